@@ -1,0 +1,17 @@
+import { defineConfig } from "vite";
+
+// The front end lives in frontend/; its build output dist/ is embedded into the host.
+export default defineConfig({
+  root: "frontend",
+  base: "/",
+  publicDir: false,
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    target: "es2022",
+    assetsDir: "assets",
+    sourcemap: false,
+  },
+  oxc: { jsx: { runtime: "automatic" } },
+  server: { port: 1420, strictPort: true },
+});
