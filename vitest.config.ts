@@ -6,5 +6,6 @@ export default defineConfig({
     include: ["frontend/**/*.test.ts", "frontend/**/*.test.tsx"],
     exclude: ["**/node_modules/**", "dist/**"],
     environment: "node",
+    passWithNoTests: true,
   },
 });
