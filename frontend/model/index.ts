@@ -1,4 +1,6 @@
 // The script document model's public names.
 export * from "./document";
 export * from "./formats";
+export * from "./styles";
+export * from "./find";
 export { documentLimits, DocumentError } from "./limits";
