@@ -1,0 +1,19 @@
+#include "lib/setup_app.hpp"
+
+#include <memory>
+
+#include "lan/lan_state.hpp"
+#include "shell/core_services.hpp"
+
+namespace lib {
+
+std::optional<std::string> setup_app(shell::App& app) {
+  const auto& services = app.context().services;
+  if (auto it = services.find("updater"); it != services.end()) {
+    if (auto error = app.register_service(shell::make_updater_service(it->second))) return error;
+  }
+  app.state().manage(std::make_shared<lan::LanState>());
+  return std::nullopt;
+}
+
+}  // namespace lib

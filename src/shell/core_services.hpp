@@ -1,0 +1,16 @@
+// Shell services that need no toolkit: file system and updater.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "shell/service.hpp"
+
+namespace shell {
+
+// Registered for the page; it has no commands the page uses.
+std::unique_ptr<Service> make_fs_service();
+// Built from the updater's service settings (endpoints and public key).
+std::unique_ptr<Service> make_updater_service(const nlohmann::json& settings);
+
+}  // namespace shell

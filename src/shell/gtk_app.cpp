@@ -1,0 +1,351 @@
+// The application on GTK 3 and WebKitGTK: the main window, its web view, the app:// asset scheme,
+// the command bridge and the delivery of events into the page.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "shell/app.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/builtin_services.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/page_events.hpp"
+#include "shell/permissions.hpp"
+#include "shell/runtime.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kOrigin = "app://localhost";
+
+bool is_app_uri(const char* uri) {
+  if (!uri) return false;
+  std::string_view u(uri);
+  return u.rfind(kOrigin, 0) == 0 && (u.size() == std::string_view(kOrigin).size() || u[std::string_view(kOrigin).size()] == '/');
+}
+
+class GtkApp final : public RunningApp {
+ public:
+  GtkApp(Context context, Builder& builder)
+      : context_(std::move(context)),
+        setup_(std::move(builder.setup_hook())),
+        commands_(std::move(builder.command_handler())),
+        events_([this](std::string script) { deliver(std::move(script)); }),
+        csp_(content_security_policy(context_)) {
+    for (auto& s : builder.services()) {
+      if (auto* d = dynamic_cast<DialogPlugin*>(s.get())) dialog_ = d;
+      services_.add(std::move(s));
+    }
+    handle_.context = &context_;
+    handle_.paths = PathResolver(context_.identity.identifier);
+    handle_.state = &state_;
+    handle_.io = &runtime_.io();
+    handle_.events = &events_;
+    handle_.dialog = dialog_;
+  }
+
+  ~GtkApp() override { runtime_.stop(); }
+
+  const Context& context() const override { return context_; }
+  StateStore& state() override { return state_; }
+  std::optional<std::string> register_service(std::unique_ptr<Service> service) override {
+    return services_.add(std::move(service));
+  }
+  std::vector<std::string> service_names() const override { return services_.names(); }
+
+  void create_window() {
+    const WindowConfig& w = context_.windows.at(0);
+
+    WebKitWebsiteDataManager* data = nullptr;
+    // The page's storage persists under the app data folder; its caches go to the cache folder.
+    auto dir = handle_.paths.app_data_dir();
+    auto cache_dir = handle_.paths.app_cache_dir();
+    if (dir && cache_dir) {
+      const std::string base = (*dir / "webview").string();
+      const std::string cache = (*cache_dir / "webview").string();
+      data = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+                                             cache.c_str(), nullptr);
+    } else {
+      data = webkit_website_data_manager_new_ephemeral();
+    }
+    web_context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+    webkit_web_context_register_uri_scheme(
+        web_context_, "app",
+        [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }, this,
+        nullptr);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const char* allow[] = {"app://localhost/*", nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+#ifdef FRAMEWICK_TEST_HOOKS
+    // Test builds only: a script run in the page after load, and the page's console on standard output.
+    const bool test_hooks = add_test_script(content, allow);
+#endif
+    g_signal_connect(content, "script-message-with-reply-received::ipc",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self) -> gboolean {
+                       return static_cast<GtkApp*>(self)->on_message(message, reply);
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                         content, nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+#ifdef FRAMEWICK_TEST_HOOKS
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, test_hooks);
+#endif
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d,
+                                                            WebKitPolicyDecisionType t, gpointer self) -> gboolean {
+                       return static_cast<GtkApp*>(self)->decide(d, t);
+                     }),
+                     this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer self) {
+                       if (e == WEBKIT_LOAD_STARTED) static_cast<GtkApp*>(self)->events_.set_ready(false);
+                     }),
+                     this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, w.label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+    GdkGeometry hints{};
+    hints.min_width = w.min_width;
+    hints.min_height = w.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), w.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focus);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    g_signal_connect(window_, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer self) -> gboolean {
+                       static_cast<GtkApp*>(self)->fullscreen_ =
+                           (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+                       return FALSE;
+                     }),
+                     this);
+  }
+
+  int run() override {
+    if (setup_) {
+      if (auto error = setup_(*this)) {
+        std::fprintf(stderr, "error while setting up the application: %s\n", error->c_str());
+        return 1;
+      }
+    }
+    const WindowConfig& w = context_.windows.at(0);
+    const std::string url = std::string(kOrigin) + "/" + w.url;
+    webkit_web_view_load_uri(view_, url.c_str());
+    if (w.visible) gtk_widget_show_all(window_);
+    gtk_main();
+    runtime_.stop();
+    return 0;
+  }
+
+ private:
+#ifdef FRAMEWICK_TEST_HOOKS
+  static bool add_test_script(WebKitUserContentManager* content, const char* const* allow) {
+    const char* path = std::getenv("FRAMEWICK_TEST_PAGE_SCRIPT");
+    gchar* source = nullptr;
+    if (!path || !g_file_get_contents(path, &source, nullptr, nullptr)) return false;
+    WebKitUserScript* s = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
+    webkit_user_content_manager_add_script(content, s);
+    webkit_user_script_unref(s);
+    g_free(source);
+    return true;
+  }
+#endif
+
+  void serve(WebKitURISchemeRequest* request) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    std::string path = parsed && g_uri_get_path(parsed) ? g_uri_get_path(parsed) : "";
+    const bool local_host = parsed && g_uri_get_host(parsed) && std::string_view(g_uri_get_host(parsed)) == "localhost";
+    if (parsed) g_uri_unref(parsed);
+    if (path.empty() || path == "/") path = "/index.html";
+
+    const AssetEntry* entry = local_host ? context_.assets.find(path) : nullptr;
+    std::optional<std::string> body = entry ? context_.assets.decompress(*entry) : std::nullopt;
+    const int status = body ? 200 : 404;
+    if (!body) body = "Not found";
+
+    auto* owned = new std::string(std::move(*body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+    webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, entry ? entry->mime : "text/plain; charset=utf-8");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", csp_.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The window never leaves the app; a link the user follows goes to the system's handler.
+    std::string_view u(uri ? uri : "");
+    if (webkit_navigation_action_is_user_gesture(action) && (u.rfind("https://", 0) == 0 || u.rfind("mailto:", 0) == 0))
+      g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  gboolean on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+    // Only pages of the app's own origin reach the host.
+    if (!is_app_uri(webkit_web_view_get_uri(view_)) || !jsc_value_is_string(message)) return FALSE;
+    gchar* raw = jsc_value_to_string(message);
+    std::string text(raw ? raw : "");
+    g_free(raw);
+
+    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    webkit_script_message_reply_ref(reply);
+    auto answer = std::make_shared<Reply>([js, reply](std::string envelope) {
+      on_main_thread([js, reply, envelope = std::move(envelope)] {
+        JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
+      });
+    });
+
+    const auto newline = text.find('\n');
+    Request request;
+    request.command = text.substr(0, newline);
+    request.args_text = newline == std::string::npos ? "{}" : text.substr(newline + 1);
+    request.reply = answer;
+    request.args = nlohmann::json::parse(request.args_text, nullptr, false);
+    if (request.args.is_discarded() || !request.args.is_object()) {
+      answer->reject("invalid args for command " + request.command + ": the arguments are not a JSON object");
+      return TRUE;
+    }
+
+    if (request.command == "__ready") {
+      events_.set_ready(true);
+      answer->resolve(nullptr);
+    } else if (auto service = split_service_command(request.command)) {
+      call_service(service->first, service->second, request.args, *answer);
+    } else {
+      runtime_.post_command([this, request = std::move(request)]() mutable {
+        if (!commands_ || !commands_(handle_, request)) request.reply->reject(unknown_command_text(request.command));
+      });
+    }
+    return TRUE;
+  }
+
+  void call_service(const std::string& service, const std::string& command, const nlohmann::json& args, Reply& reply) {
+    const std::string full = "plugin:" + service + "|" + command;
+    if (!permitted(context_.windows.at(0).label, full)) {
+      reply.reject(full + " not allowed on window " + context_.windows.at(0).label);
+      return;
+    }
+    if (service == "app" && command == "version") return void(reply.resolve(context_.identity.version));
+    if (service == "app" && command == "name") return void(reply.resolve(context_.identity.product_name));
+    if (service == "window") return window_command(command, args, reply);
+    services_.call(service, command, args, reply);
+  }
+
+  void window_command(const std::string& command, const nlohmann::json& args, Reply& reply) {
+    GtkWindow* win = GTK_WINDOW(window_);
+    if (command == "is_fullscreen") return void(reply.resolve(fullscreen_));
+    if (command == "set_fullscreen") {
+      const bool on = args.value("value", false);
+      if (on) gtk_window_fullscreen(win); else gtk_window_unfullscreen(win);
+      return void(reply.resolve(nullptr));
+    }
+    if (command == "toggle_maximize") {
+      if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win); else gtk_window_maximize(win);
+      return void(reply.resolve(nullptr));
+    }
+    if (command == "start_dragging") {
+      GdkDisplay* display = gtk_widget_get_display(window_);
+      GdkSeat* seat = gdk_display_get_default_seat(display);
+      gint x = 0, y = 0;
+      gdk_window_get_device_position(gdk_get_default_root_window(), gdk_seat_get_pointer(seat), &x, &y, nullptr);
+      gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
+      return void(reply.resolve(nullptr));
+    }
+    reply.reject(unknown_command_text("plugin:window|" + command));
+  }
+
+  void deliver(std::string script) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  Context context_;
+  SetupHook setup_;
+  CommandHandler commands_;
+  ServiceRegistry services_;
+  DialogPlugin* dialog_ = nullptr;
+  StateStore state_;
+  Runtime runtime_;
+  PageEventQueue events_;
+  AppHandle handle_;
+  const std::string csp_;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  bool fullscreen_ = false;
+};
+
+}  // namespace
+
+Builder& Builder::service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+Builder& Builder::commands(CommandHandler handler) {
+  commands_ = std::move(handler);
+  return *this;
+}
+
+std::variant<std::unique_ptr<RunningApp>, std::string> Builder::build(Context context) {
+  if (context.windows.empty()) return std::string("the configuration has no window");
+  if (!gtk_init_check(nullptr, nullptr)) return std::string("failed to initialize GTK: cannot open the display");
+  auto app = std::make_unique<GtkApp>(std::move(context), *this);
+  app->create_window();
+  return std::unique_ptr<RunningApp>(std::move(app));
+}
+
+}  // namespace shell

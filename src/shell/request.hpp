@@ -1,0 +1,44 @@
+// One native command from the page, answered exactly once with a JSON value or an error text.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace shell {
+
+class Reply {
+ public:
+  // Receives the answer as a JSON envelope: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+  using Sink = std::function<void(std::string envelope)>;
+  explicit Reply(Sink sink) : sink_(std::move(sink)) {}
+
+  // The first answer wins; later ones are dropped and answer false.
+  bool resolve(const nlohmann::json& value) { return send(nlohmann::json{{"ok", true}, {"value", value}}); }
+  bool reject(const std::string& error) { return send(nlohmann::json{{"ok", false}, {"error", error}}); }
+  bool answered() const { return done_.load(); }
+
+ private:
+  bool send(const nlohmann::json& envelope) {
+    if (done_.exchange(true)) return false;
+    // Invalid UTF-8 in a text is replaced rather than thrown on.
+    sink_(envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return true;
+  }
+  std::atomic<bool> done_{false};
+  Sink sink_;
+};
+
+struct Request {
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();  // the named arguments
+  std::string args_text;                           // the same arguments as the page sent them
+  std::shared_ptr<Reply> reply;
+};
+
+// The shell's own rejection texts.
+std::string unknown_command_text(const std::string& command);
+
+}  // namespace shell

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "lib/base64.hpp"
+#include "lib/setup_app.hpp"
+#include "lan/lan_state.hpp"
+#include "shell/context.hpp"
+#include "shell/page_events.hpp"
+#include "shell/paths.hpp"
+#include "shell/service.hpp"
+#include "shell/state_store.hpp"
+
+namespace {
+
+TEST(StateStore, KeepsTheFirstValueOfEachType) {
+  shell::StateStore store;
+  EXPECT_EQ(store.get<int>(), nullptr);
+  auto first = std::make_shared<int>(1);
+  EXPECT_TRUE(store.manage(first));
+  EXPECT_FALSE(store.manage(std::make_shared<int>(2)));
+  EXPECT_EQ(store.get<int>(), first);
+  EXPECT_TRUE(store.manage(std::make_shared<std::string>("other type")));
+  EXPECT_EQ(*store.get<std::string>(), "other type");
+}
+
+TEST(Paths, FollowTheXdgFoldersAndTheIdentifier) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    Env env;
+    std::optional<std::string> data, config;
+  };
+  const std::vector<Case> cases = {
+      {{{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}, "/d/id", "/c/id"},
+      {{{"HOME", "/h"}}, "/h/.local/share/id", "/h/.config/id"},
+      {{{"XDG_DATA_HOME", "relative"}, {"HOME", "/h"}}, "/h/.local/share/id", "/h/.config/id"},
+      {{{"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}, "/h/.local/share/id", "/c/id"},
+  };
+  for (const auto& c : cases) {
+    shell::PathResolver paths("id", [env = c.env](const char* n) -> std::optional<std::string> {
+      auto it = env.find(n);
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    });
+    EXPECT_EQ(paths.app_data_dir().value().string(), c.data);
+    EXPECT_EQ(paths.app_config_dir().value().string(), c.config);
+  }
+}
+
+TEST(Assets, EveryEmbeddedFileIsFoundByItsPathAndDecompresses) {
+  const shell::Context context = generate_context();
+  ASSERT_NE(context.assets.find("/index.html"), nullptr);
+  std::size_t scripts = 0;
+  for (const auto& e : context.assets.all()) {
+    EXPECT_EQ(context.assets.find(e.path), &e) << e.path;
+    auto bytes = context.assets.decompress(e);
+    ASSERT_TRUE(bytes) << e.path;
+    EXPECT_EQ(bytes->size(), e.raw_size);
+    if (*e.sha256) ++scripts;
+  }
+  EXPECT_EQ(scripts, context.script_hashes.size());
+  EXPECT_NE(context.assets.decompress(*context.assets.find("/index.html"))->find("<div id=\"root\">"),
+            std::string::npos);
+  for (const char* missing : {"/", "/missing.js", "index.html", "/INDEX.HTML", "/index.html/"})
+    EXPECT_EQ(context.assets.find(missing), nullptr) << missing;
+}
+
+TEST(Context, CarriesTheIdentityWindowAndUpdaterEntry) {
+  const shell::Context c = generate_context();
+  EXPECT_EQ(c.identity.product_name, "Framewick Studio");
+  EXPECT_EQ(c.identity.version, "0.2.1");
+  EXPECT_EQ(c.identity.identifier, "com.quillary.desktop");
+  ASSERT_EQ(c.windows.size(), 1u);
+  EXPECT_EQ(c.windows[0].label, "main");
+  EXPECT_EQ(c.windows[0].url, "index.html");
+  EXPECT_EQ(c.windows[0].title, "Framewick Studio");
+  EXPECT_EQ(std::pair(c.windows[0].width, c.windows[0].height), std::pair(1440, 900));
+  EXPECT_EQ(std::pair(c.windows[0].min_width, c.windows[0].min_height), std::pair(1024, 640));
+  ASSERT_TRUE(c.services.count("updater"));
+  const auto& updater = c.services.at("updater");
+  EXPECT_EQ(updater["pubkey"].get<std::string>().size(), 152u);
+  const std::string endpoint = updater["endpoints"][0];
+  EXPECT_EQ(endpoint.rfind("https://", 0), 0u);
+  EXPECT_EQ(endpoint.substr(endpoint.size() - 20), "/updates/latest.json");
+}
+
+class FakeApp : public shell::App {
+ public:
+  shell::Context ctx;
+  shell::StateStore store;
+  shell::ServiceRegistry registry;
+  const shell::Context& context() const override { return ctx; }
+  shell::StateStore& state() override { return store; }
+  std::optional<std::string> register_service(std::unique_ptr<shell::Service> s) override {
+    return registry.add(std::move(s));
+  }
+  std::vector<std::string> service_names() const override { return registry.names(); }
+};
+
+TEST(SetupApp, RegistersTheUpdaterOnlyWhenConfiguredAndStoresOneLanState) {
+  FakeApp without;
+  EXPECT_FALSE(lib::setup_app(without));
+  EXPECT_TRUE(without.service_names().empty());
+  auto lan = without.store.get<lan::LanState>();
+  ASSERT_NE(lan, nullptr);
+  // A second run keeps the first LanState; the updater would fail as already registered.
+  EXPECT_FALSE(lib::setup_app(without));
+  EXPECT_EQ(without.store.get<lan::LanState>(), lan);
+
+  FakeApp with;
+  with.ctx.services.emplace("updater", nlohmann::json::object());
+  EXPECT_FALSE(lib::setup_app(with));
+  EXPECT_EQ(with.service_names(), std::vector<std::string>{"updater"});
+  EXPECT_TRUE(lib::setup_app(with).has_value());
+}
+
+TEST(ServiceRegistry, KeepsOrderAndAnswersUnknownNamesWithTheShellsTexts) {
+  shell::ServiceRegistry r;
+  struct Named : shell::Service {
+    std::string n;
+    explicit Named(std::string s) : n(std::move(s)) {}
+    std::string name() const override { return n; }
+    bool handle(const std::string& c, const nlohmann::json&, shell::Reply& reply) override {
+      if (c != "ping") return false;
+      reply.resolve("pong");
+      return true;
+    }
+  };
+  for (const char* n : {"dialog", "fs", "process", "opener"}) EXPECT_FALSE(r.add(std::make_unique<Named>(n)));
+  EXPECT_EQ(r.names(), (std::vector<std::string>{"dialog", "fs", "process", "opener"}));
+  std::string got;
+  shell::Reply reply([&](std::string e) { got = e; });
+  r.call("updater", "check", {}, reply);
+  EXPECT_NE(got.find("plugin updater not found"), std::string::npos);
+  shell::Reply reply2([&](std::string e) { got = e; });
+  r.call("fs", "nope", {}, reply2);
+  EXPECT_NE(got.find("not found"), std::string::npos);
+  shell::Reply reply3([&](std::string e) { got = e; });
+  r.call("fs", "ping", {}, reply3);
+  EXPECT_EQ(got, R"({"ok":true,"value":"pong"})");
+  EXPECT_EQ(shell::split_service_command("plugin:app|version"), (std::pair<std::string, std::string>{"app", "version"}));
+  EXPECT_FALSE(shell::split_service_command("plugin:|x"));
+  EXPECT_FALSE(shell::split_service_command("app_version"));
+}
+
+TEST(Reply, AnswersOnceAndEscapesWhatJavaScriptCannotTakeRaw) {
+  std::vector<std::string> got;
+  shell::Reply reply([&](std::string e) { got.push_back(std::move(e)); });
+  EXPECT_TRUE(reply.resolve(std::string("a\0b", 3)));
+  EXPECT_FALSE(reply.reject("second"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], R"({"ok":true,"value":"a\u0000b"})");
+}
+
+TEST(PageEvents, BatchesInOrderAndSendsALargeEventAlone) {
+  shell::PageEventQueue q([](std::string) {}, 64);
+  q.emit("a", {{"conn", 1}});
+  q.emit("b", {{"conn", 1}, {"data", std::string(100, 'x')}});
+  q.emit("c", {{"conn", 2}});
+  const std::string first = q.take_batch();
+  EXPECT_NE(first.find(R"(["a",{"conn":1}])"), std::string::npos);
+  EXPECT_EQ(first.find("\"b\""), std::string::npos);
+  const std::string second = q.take_batch();
+  EXPECT_NE(second.find("\"b\""), std::string::npos);
+  EXPECT_EQ(second.find("\"c\""), std::string::npos);
+  EXPECT_NE(q.take_batch().find("\"c\""), std::string::npos);
+  EXPECT_EQ(q.take_batch(), "");
+}
+
+TEST(Base64, IsStrictAndCanonical) {
+  const std::vector<std::pair<std::string, std::string>> round = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
+  for (const auto& [raw, text] : round) {
+    EXPECT_EQ(lib::base64_encode(raw), text);
+    EXPECT_EQ(lib::base64_decode(text), raw) << text;
+  }
+  for (const char* bad : {"Zg", "Zg=", "Zh==", "Zm9=", "Zm 9v", "Zm9v\n", "=Zm9", "Zg==Zg==", "Z===", "====", "Zm-v",
+                          "Zm_v", "Zm9vYg"})
+    EXPECT_FALSE(lib::base64_decode(bad)) << bad;
+}
+
+}  // namespace
