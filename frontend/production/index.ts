@@ -1,0 +1,20 @@
+// Production planning's public names.
+export * from "./production";
+export * from "./enumerations";
+export * from "./categories";
+export { sanitizeProduction } from "./sanitizeProduction";
+export * from "./budget";
+export * from "./chartOfAccounts";
+export { sanitizeBudget } from "./sanitizeBudget";
+export * from "./money";
+export * from "./timecode";
+export * from "./ids";
+export * from "./sceneSummary";
+export { listScenes, projectScenes, speakingCastTags, sceneOfBlock, sceneBlocks } from "./scenes";
+export * from "./stripboard";
+export * from "./dayOutOfDays";
+export * from "./shots";
+export * from "./callSheets";
+export * from "./displayNames";
+export * from "./clock";
+export * from "./sunTimes";
