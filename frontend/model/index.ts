@@ -4,4 +4,16 @@ export * from "./formats";
 export * from "./styles";
 export * from "./find";
 export * from "./pagination";
+export {
+  nextRevisionColor,
+  currentRevision,
+  startRevision,
+  markRevisedBlocks,
+  clearRevisionMarks,
+  lockPages,
+  unlockPages,
+  numberScenes,
+  nextSceneSuffix,
+  omitScene,
+} from "./revisions";
 export { documentLimits, DocumentError } from "./limits";
