@@ -33,3 +33,70 @@ export function listen(event: string, handler: (payload: unknown) => void): () =
   const b = bridge();
   return b ? b.listen(event, handler) : () => {};
 }
+
+/** Tells the host the page listens now, so the events it held back are delivered. */
+export function markReady(): void {
+  bridge()?.ready();
+}
+
+/** The message of a failed native call: the host's sentence as it came. */
+export function nativeErrorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+// ---- the host's commands ----
+
+/** One file for the backup folder; `data` is standard base64 with padding. */
+export interface BackupFile {
+  name: string;
+  data: string;
+}
+
+export const saveProject = (name: string, contents: string): Promise<null> =>
+  invoke("save_project", { name, contents });
+export const listBackups = (name: string): Promise<string[]> => invoke("list_backups", { name });
+export const loadBackup = (name: string, file: string): Promise<string> => invoke("load_backup", { name, file });
+export const backupFolder = (): Promise<string | null> => invoke("backup_folder");
+export const chooseBackupFolder = (): Promise<string | null> => invoke("choose_backup_folder");
+export const clearBackupFolder = (): Promise<null> => invoke("clear_backup_folder");
+export const writeBackup = (files: BackupFile[]): Promise<number> => invoke("write_backup", { files });
+export const secretGet = (key: string): Promise<string | null> => invoke("secret_get", { key });
+export const secretSet = (key: string, value: string): Promise<null> => invoke("secret_set", { key, value });
+export const secretDelete = (key: string): Promise<null> => invoke("secret_delete", { key });
+
+// Used only to keep two projects of the same name apart and to recover a lost browser copy.
+export const listProjects = (): Promise<string[]> => invoke("list_projects");
+export const loadProject = (name: string): Promise<string> => invoke("load_project", { name });
+
+// ---- shell services ----
+
+/** The application's version as the shell reports it. */
+export const appVersion = (): Promise<string> => invoke("plugin:app|version");
+
+/** Full screen on or off, inside the app or in a browser; every failure is ignored. */
+export async function setFullscreen(on: boolean): Promise<void> {
+  try {
+    if (isNativeApp()) {
+      const now = await invoke<boolean>("plugin:window|is_fullscreen");
+      if (now !== on) await invoke("plugin:window|set_fullscreen", { value: on });
+      return;
+    }
+    if (typeof document === "undefined") return;
+    if (on && !document.fullscreenElement) await document.documentElement.requestFullscreen();
+    else if (!on && document.fullscreenElement) await document.exitFullscreen();
+  } catch {
+    // Full screen is a nicety; nothing depends on it.
+  }
+}
+
+/** Starts moving the window with the pointer (inside the app only). */
+export function startWindowDrag(): void {
+  if (isNativeApp()) invoke("plugin:window|start_dragging").catch(() => {});
+}
+
+/** Maximises the window, or puts it back (inside the app only). */
+export function toggleMaximize(): void {
+  if (isNativeApp()) invoke("plugin:window|toggle_maximize").catch(() => {});
+}
