@@ -17,3 +17,4 @@ export {
   omitScene,
 } from "./revisions";
 export { documentLimits, DocumentError } from "./limits";
+export { validateDocument, validateBlock } from "./validation";
