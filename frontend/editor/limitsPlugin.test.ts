@@ -1,0 +1,23 @@
+import { describe, expect, it } from "vitest";
+import { EditorState } from "prosemirror-state";
+import { editorDocFromBlocks } from "./conversion";
+import { documentLimitsPlugin } from "./limitsPlugin";
+import { markFromOutside } from "./transactionMeta";
+
+describe("documentLimitsPlugin", () => {
+  it("refuses local text past a block's limit with the sentence, and lets other changes through", () => {
+    const notices: string[] = [];
+    const state = EditorState.create({
+      doc: editorDocFromBlocks([{ id: "a", type: "action", text: "x".repeat(99_999) }]),
+      plugins: [documentLimitsPlugin((m) => notices.push(m))],
+    });
+    const fits = state.apply(state.tr.insertText("y", 1));
+    expect(fits.doc.child(0).content.size).toBe(100_000);
+    const refused = fits.apply(fits.tr.insertText("zz", 1));
+    expect(refused.doc).toBe(fits.doc);
+    expect(notices).toEqual(["A block can hold at most 100,000 characters."]);
+    // Documents handed in from outside were checked before they arrived.
+    const outside = fits.apply(markFromOutside(fits.tr.insertText("zz", 1)));
+    expect(outside.doc.child(0).content.size).toBe(100_002);
+  });
+});

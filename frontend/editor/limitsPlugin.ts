@@ -1,0 +1,37 @@
+// Refuses local changes that would make a document too large to load again.
+import type { Node as PMNode } from "prosemirror-model";
+import { Plugin } from "prosemirror-state";
+import { documentLimits } from "../model";
+import { limitMessages } from "../model/limits";
+import { isFromOutside } from "./transactionMeta";
+
+/** The sentence for a document past the limits, or null when it is within them. */
+export function limitBreach(doc: PMNode, before: PMNode): string | null {
+  if (doc.childCount > documentLimits.blocks && doc.childCount > before.childCount) return limitMessages.blocks;
+  let breach: string | null = null;
+  doc.forEach((node) => {
+    if (breach !== null) return;
+    if (node.content.size > documentLimits.blockText) breach = limitMessages.text;
+    else if (node.childCount > documentLimits.styleRanges) {
+      // Neighbouring text nodes always differ in their marks, so each styled one is one range.
+      let styled = 0;
+      node.forEach((child) => {
+        if (child.marks.length > 0) styled++;
+      });
+      if (styled > documentLimits.styleRanges) breach = limitMessages.styles;
+    }
+  });
+  return breach;
+}
+
+export function documentLimitsPlugin(onRefused: (message: string) => void): Plugin {
+  return new Plugin({
+    filterTransaction(tr, state) {
+      if (!tr.docChanged || isFromOutside(tr)) return true;
+      const breach = limitBreach(tr.doc, state.doc);
+      if (breach === null) return true;
+      onRefused(breach);
+      return false;
+    },
+  });
+}

@@ -1,0 +1,86 @@
+// The smallest editing change that turns the editor's document into a given block list.
+import type { Node as PMNode } from "prosemirror-model";
+import type { EditorState, Transaction } from "prosemirror-state";
+import { makeBlock, type Block } from "../model";
+import { blockMeta, blockToNode, nodeEqualsBlock, sameMeta, sameNodeStyles, styledContent, type BlockMeta } from "./conversion";
+import { scriptSchema } from "./schema";
+
+function isBlankAction(node: PMNode): boolean {
+  return node.attrs.type === "action" && node.content.size === 0 && node.attrs.meta === null;
+}
+
+/** Brings one node at `pos` in line with its block (same id), with positions after it free to move. */
+function fixNode(tr: Transaction, pos: number, node: PMNode, block: Block): void {
+  if (nodeEqualsBlock(node, block)) return;
+  const meta = blockMeta(block);
+  if (node.attrs.type !== block.type || !sameMeta(node.attrs.meta as BlockMeta | null, meta)) {
+    tr.setNodeMarkup(pos, undefined, { ...node.attrs, type: block.type, meta });
+  }
+  const oldText = node.textContent;
+  const newText = block.text;
+  if (oldText !== newText) {
+    let prefix = 0;
+    const max = Math.min(oldText.length, newText.length);
+    while (prefix < max && oldText.charCodeAt(prefix) === newText.charCodeAt(prefix)) prefix++;
+    let suffix = 0;
+    while (
+      suffix < max - prefix &&
+      oldText.charCodeAt(oldText.length - 1 - suffix) === newText.charCodeAt(newText.length - 1 - suffix)
+    ) {
+      suffix++;
+    }
+    const from = pos + 1 + prefix;
+    const to = pos + 1 + oldText.length - suffix;
+    const part = newText.slice(prefix, newText.length - suffix);
+    if (part === "") tr.delete(from, to);
+    else tr.replaceWith(from, to, scriptSchema.text(part));
+  }
+  const now = tr.doc.nodeAt(pos) as PMNode;
+  if (!sameNodeStyles(now, block)) {
+    tr.replaceWith(pos + 1, pos + 1 + now.content.size, styledContent(block));
+  }
+}
+
+/**
+ * A transaction that makes the editor show `blocks`, touching only what differs, or null when
+ * nothing does. The caller marks where it comes from.
+ */
+export function syncEditorState(state: EditorState, blocks: readonly Block[]): Transaction | null {
+  const doc = state.doc;
+  const n = doc.childCount;
+  if (blocks.length === 0) {
+    if (n === 1 && isBlankAction(doc.child(0))) return null;
+    blocks = [makeBlock("action")];
+  }
+  const m = blocks.length;
+  if (n === m) {
+    let same = true;
+    for (let i = 0; i < n && same; i++) same = nodeEqualsBlock(doc.child(i), blocks[i]);
+    if (same) return null;
+  }
+  const min = Math.min(n, m);
+  let lead = 0;
+  while (lead < min && doc.child(lead).attrs.id === blocks[lead].id) lead++;
+  let trail = 0;
+  while (trail < min - lead && doc.child(n - 1 - trail).attrs.id === blocks[m - 1 - trail].id) trail++;
+
+  const positions: number[] = new Array(n + 1);
+  let pos = 0;
+  for (let i = 0; i < n; i++) {
+    positions[i] = pos;
+    pos += doc.child(i).nodeSize;
+  }
+  positions[n] = pos;
+
+  const tr = state.tr;
+  // Last to first, so that every position taken from the old document stays valid.
+  for (let k = 0; k < trail; k++) {
+    fixNode(tr, positions[n - 1 - k], doc.child(n - 1 - k), blocks[m - 1 - k]);
+  }
+  if (n - lead - trail > 0 || m - lead - trail > 0) {
+    const nodes = blocks.slice(lead, m - trail).map(blockToNode);
+    tr.replaceWith(positions[lead], positions[n - trail], nodes);
+  }
+  for (let i = lead - 1; i >= 0; i--) fixNode(tr, positions[i], doc.child(i), blocks[i]);
+  return tr.docChanged ? tr : null;
+}
