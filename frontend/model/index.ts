@@ -18,3 +18,4 @@ export {
 } from "./revisions";
 export { documentLimits, DocumentError } from "./limits";
 export { validateDocument, validateBlock } from "./validation";
+export { scriptTemplates, titleCase, type ScriptTemplate } from "./templates";
