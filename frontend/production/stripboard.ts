@@ -1,6 +1,6 @@
 // The stripboard: scenes ordered into shoot days, a day break closing each day.
 import { dayId, scheduleId } from "./ids";
-import type { Schedule, ShootDay, Strip } from "./production";
+import { productionLimits, type Schedule, type ShootDay, type Strip } from "./production";
 import type { SceneSetting, SceneSummary } from "./sceneSummary";
 
 export interface ScheduledDay {
@@ -51,7 +51,7 @@ export function draftSchedule(scenes: readonly SceneSummary[], name = "Draft sch
     total += scene.eighths;
   }
   if (days.length > 0) strips.push({ kind: "day_break", dayId: days[days.length - 1].id });
-  return { id: scheduleId(), name, days, strips };
+  return { id: scheduleId(), name: name.slice(0, productionLimits.maxShort), days, strips };
 }
 
 /** The board read into shoot days, and the scenes after the last day break. */
