@@ -92,6 +92,41 @@ describe("listScenes", () => {
   });
 });
 
+describe("the sample script", () => {
+  // The sample script as the Fountain reader gives it.
+  const sample = scriptOf(
+    "feature",
+    "T:FADE IN:",
+    "H:EXT. BAYOU ROAD - NIGHT",
+    "A:Headlights cut through fog. A rusted pickup crawls along the levee.",
+    "H:int pickup truck -- continuous",
+    "A:Marcus (40s, tired eyes) grips the wheel. Beside him, LENA (30s) studies a map by flashlight. We see the needle on the gas gauge touching E.",
+    "C:MARCUS",
+    "D:We should've turned back an hour ago.",
+    "C:LENA",
+    "P:(Not looking up.)",
+    "D:We're close. I can feel it.",
+    "C:MARKUS",
+    "D:You said that in Lafayette.",
+    "C:LENA|os",
+    "D:And I was right in Lafayette.",
+    "T:CUT TO:",
+    "H:EXT. FISHING CAMP - NIGHT",
+    "A:A single bulb burns over a screen door. Somebody is awake.",
+  );
+
+  it("has three scenes with their settings, places, times and speakers", () => {
+    const scenes = listScenes(sample);
+    expect(scenes.map((s) => [s.id, s.heading, s.setting, s.location, s.time, s.page, s.speaking])).toEqual([
+      ["b2", "EXT. BAYOU ROAD - NIGHT", "EXT", "BAYOU ROAD", "NIGHT", 1, []],
+      ["b4", "INT PICKUP TRUCK -- CONTINUOUS", "INT", "PICKUP TRUCK", "CONTINUOUS", 1, ["MARCUS", "LENA", "MARKUS"]],
+      ["b16", "EXT. FISHING CAMP - NIGHT", "EXT", "FISHING CAMP", "NIGHT", 1, []],
+    ]);
+    expect(scenes.every((s) => s.eighths >= 1 && !s.omitted && s.number === undefined)).toBe(true);
+    expect(speakingCastTags(scenes).map((t) => t.id)).toEqual(["tag_b4_MARCUS", "tag_b4_LENA", "tag_b4_MARKUS"]);
+  });
+});
+
 describe("projectScenes", () => {
   it.each<[FormatId, number]>([
     ["feature", 2],
