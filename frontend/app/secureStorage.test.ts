@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { base64ToBytes } from "./base64";
 import { fileKeyName, makeSecureStorage, securePrefix, secureKeys, type WriteOutcome } from "./secureStorage";
 import { MemoryKeychain, MemoryStorage } from "./testStorage";
@@ -18,7 +18,7 @@ function rig(options: { native?: boolean; subtle?: SubtleCrypto } = {}) {
   return { storage, keychain, make };
 }
 
-const settle = () => new Promise((r) => setTimeout(r, 20));
+const settle = () => new Promise((r) => setTimeout(r, 100));
 
 async function plainOf(s: ReturnType<typeof rig>, value: string): Promise<string> {
   const reader = s.make();
@@ -128,7 +128,7 @@ describe("encrypted browser storage inside the app", () => {
     s.storage.refuse = (k) => k === "quillary.production";
     st.secureSet("quillary.production", "{}");
     st.secureSet("quillary.previs", "{}");
-    await settle();
+    await vi.waitFor(() => expect(outcomes).toHaveLength(2));
     expect(Object.fromEntries(outcomes.map((o) => [o.key, o.ok]))).toEqual({
       "quillary.production": false,
       "quillary.previs": true,

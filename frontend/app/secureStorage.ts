@@ -206,15 +206,18 @@ export function makeSecureStorage(env: SecureStorageEnv) {
 
 export type SecureStorage = ReturnType<typeof makeSecureStorage>;
 
+/** The page's local storage, or nothing where it is missing or refused. */
+export function browserStorage(): Storage | undefined {
+  try {
+    return typeof localStorage === "undefined" ? undefined : localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
 const page = makeSecureStorage({
   native: isNativeApp,
-  storage: () => {
-    try {
-      return typeof localStorage === "undefined" ? undefined : localStorage;
-    } catch {
-      return undefined;
-    }
-  },
+  storage: browserStorage,
   secretGet,
   secretSet,
   subtle: () => crypto.subtle,

@@ -1,0 +1,130 @@
+// The whole project as one JSON text, and the loaders of its smaller parts.
+import { validateDocument, type ScriptDocument } from "../model";
+import { emptyBudget, type Budget } from "../production/budget";
+import { emptyProduction, type Production } from "../production/production";
+import { sanitizeBudget } from "../production/sanitizeBudget";
+import { sanitizeProduction } from "../production/sanitizeProduction";
+
+/** One stored media file's record, or one storyboard frame: only the id is known here. */
+export interface PrevisItem {
+  id: string;
+  [field: string]: unknown;
+}
+
+export interface PrevisData {
+  media: PrevisItem[];
+  frames: PrevisItem[];
+}
+
+export interface LaterItem {
+  id: string;
+  text: string;
+  done: boolean;
+  at: number;
+}
+
+/** The five parts the application holds. */
+export interface ProjectParts {
+  document: ScriptDocument;
+  previs: PrevisData;
+  production: Production;
+  budget: Budget;
+  later: LaterItem[];
+}
+
+export interface ProjectFile extends ProjectParts {
+  app: "quillary";
+  version: 1;
+}
+
+/** The largest file opened, imported or compared. */
+export const maxOpenBytes = 52_428_800;
+export const laterLimit = 500;
+
+export const emptyPrevis = (): PrevisData => ({ media: [], frames: [] });
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const hasTextId = (v: unknown): v is PrevisItem => isObject(v) && typeof v.id === "string";
+
+export function validatePrevis(value: unknown): PrevisData {
+  if (!isObject(value) || !Array.isArray(value.media) || !Array.isArray(value.frames)) {
+    throw new Error("Bad previs data");
+  }
+  return { media: value.media.filter(hasTextId), frames: value.frames.filter(hasTextId) };
+}
+
+export function validateLaterList(value: unknown): LaterItem[] {
+  if (!Array.isArray(value)) throw new Error("Bad list");
+  const out: LaterItem[] = [];
+  for (const item of value) {
+    if (out.length === laterLimit) break;
+    if (!isObject(item) || typeof item.id !== "string" || typeof item.text !== "string") continue;
+    const at = typeof item.at === "number" && Number.isFinite(item.at) ? item.at : 0;
+    out.push({ id: item.id, text: item.text.slice(0, laterLimit), done: item.done === true, at });
+  }
+  return out;
+}
+
+/** The project's text: keys in their fixed order, no indentation. */
+export function projectFileText(parts: ProjectParts): string {
+  const file: ProjectFile = {
+    app: "quillary",
+    version: 1,
+    document: parts.document,
+    previs: parts.previs,
+    production: parts.production,
+    budget: parts.budget,
+    later: parts.later,
+  };
+  return JSON.stringify(file);
+}
+
+export class ProjectFileError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "ProjectFileError";
+  }
+}
+
+/**
+ * The parts of a project file's text. Parts the file lacks take their empty defaults; the parked
+ * ideas stay as `later` when the file has none. Throws before anything is used when a part fails.
+ */
+export function readProjectFile(text: string, later: LaterItem[]): ProjectParts {
+  const value: unknown = JSON.parse(text);
+  if (!isObject(value) || value.app !== "quillary") throw new ProjectFileError("Not a Framewick Studio project file.");
+  return {
+    document: validateDocument(value.document),
+    previs: "previs" in value ? validatePrevis(value.previs) : emptyPrevis(),
+    production: "production" in value ? sanitizeProduction(value.production) : emptyProduction(),
+    budget: "budget" in value ? sanitizeBudget(value.budget) : emptyBudget(),
+    later: "later" in value ? validateLaterList(value.later) : later,
+  };
+}
+
+const projectNameLength = 100;
+
+/** The name the host keeps the project file under, made from the title. */
+export function projectFileName(title: string | undefined): string {
+  const name = (title ?? "")
+    .replace(/[^A-Za-z0-9 _-]+/g, " ")
+    .replace(/\s+/g, " ")
+    .slice(0, projectNameLength)
+    .trim();
+  return name === "" ? "Untitled" : name;
+}
+
+/** The name `base` takes as the `n`th project of that name: "Untitled", "Untitled 2", … */
+export function numberedProjectName(base: string, n: number): string {
+  if (n <= 1) return base;
+  const suffix = ` ${n}`;
+  return base.slice(0, projectNameLength - suffix.length).trim() + suffix;
+}
+
+/** The time of an earlier version from its file name, or null. */
+export function backupTime(file: string): number | null {
+  const stem = file.endsWith(".quillary") ? file.slice(0, -".quillary".length) : file;
+  const last = stem.split(".").at(-1) ?? "";
+  const ms = Number(last);
+  return Number.isFinite(ms) && ms > 0 ? ms : null;
+}
