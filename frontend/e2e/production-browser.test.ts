@@ -14,14 +14,14 @@ import type { BrowserTestReport } from "./browserTestApi";
 const here = dirname(fileURLToPath(import.meta.url));
 const frontend = resolve(here, "..");
 
-/** The logic test files that need nothing of Node. */
+/** The planning logic's test files (and spot timing's) that need nothing of Node. */
 function browserTestFiles(): string[] {
-  const dirs = [join(frontend, "production"), join(frontend, "editor")];
-  return dirs.flatMap((dir) =>
-    readdirSync(dir)
-      .filter((f) => f.endsWith(".test.ts"))
-      .map((f) => join(dir, f))
-      .filter((file) => !/from "(?:node:[^"]+|typescript)"/.test(readFileSync(file, "utf8"))),
+  const production = join(frontend, "production");
+  const files = readdirSync(production)
+    .filter((f) => f.endsWith(".test.ts"))
+    .map((f) => join(production, f));
+  return [...files, join(frontend, "editor", "spotTiming.test.ts")].filter(
+    (file) => !/from "(?:node:[^"]+|typescript)"/.test(readFileSync(file, "utf8")),
   );
 }
 
