@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import type { Block } from "../model";
-import { blocksOfEditorDoc, editorDocFromBlocks, seedCaches } from "./conversion";
-import { syncEditorState } from "./syncEditorState";
+import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
+import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
 
 const base: Block[] = [
   { id: "h", type: "scene_heading", text: "INT. HOUSE - DAY", sceneNumber: "1" },
@@ -13,7 +13,7 @@ const base: Block[] = [
 ];
 
 function stateOf(blocks: readonly Block[]): EditorState {
-  return EditorState.create({ doc: editorDocFromBlocks(blocks) });
+  return EditorState.create({ doc: editorDocFromBlocks(blocks), plugins: [cacheSeedPlugin()] });
 }
 
 /** Applies the minimal change and returns the new state, the transaction and the blocks read back. */
@@ -21,7 +21,6 @@ function sync(blocks: readonly Block[], target: readonly Block[]) {
   const state = stateOf(blocks);
   const tr = syncEditorState(state, target);
   const next = tr ? state.apply(tr) : state;
-  if (tr) seedCaches(next.doc, target);
   return { state, tr, next, read: blocksOfEditorDoc(next.doc) };
 }
 

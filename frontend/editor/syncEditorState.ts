@@ -1,8 +1,8 @@
 // The smallest editing change that turns the editor's document into a given block list.
 import type { Node as PMNode } from "prosemirror-model";
-import type { EditorState, Transaction } from "prosemirror-state";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { makeBlock, type Block } from "../model";
-import { blockMeta, blockToNode, nodeEqualsBlock, sameMeta, sameNodeStyles, styledContent, type BlockMeta } from "./conversion";
+import { blockMeta, blockToNode, nodeEqualsBlock, sameMeta, sameNodeStyles, seedCaches, styledContent, type BlockMeta } from "./conversion";
 import { scriptSchema } from "./schema";
 
 function isBlankAction(node: PMNode): boolean {
@@ -82,5 +82,25 @@ export function syncEditorState(state: EditorState, blocks: readonly Block[]): T
     tr.replaceWith(positions[lead], positions[n - trail], nodes);
   }
   for (let i = lead - 1; i >= 0; i--) fixNode(tr, positions[i], doc.child(i), blocks[i]);
-  return tr.docChanged ? tr : null;
+  return tr.docChanged ? tr.setMeta(syncedKey, blocks) : null;
+}
+
+const syncedKey = new PluginKey("syncedBlocks");
+
+/**
+ * After a minimal update, pairs every node changed in place with the block it now shows, so that
+ * reading the document back gives the very blocks it was synced to.
+ */
+export function cacheSeedPlugin(): Plugin {
+  return new Plugin({
+    key: syncedKey,
+    state: {
+      init: () => null,
+      apply(tr, _value, _old, state) {
+        const blocks = tr.getMeta(syncedKey) as readonly Block[] | undefined;
+        if (blocks) seedCaches(state.doc, blocks);
+        return null;
+      },
+    },
+  });
 }
