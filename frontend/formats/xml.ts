@@ -20,7 +20,7 @@ export const maxXmlDepth = 64;
 const named: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
 const entity = /&(#[xX][0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos);/g;
 
-function decodeReference(match: string, body: string): string {
+function decodeReference(_match: string, body: string): string {
   if (body[0] !== "#") return named[body];
   const code = body[1] === "x" || body[1] === "X" ? parseInt(body.slice(2), 16) : parseInt(body.slice(1), 10);
   // Surrogate code points would leave a lone half in the text, so they go like other bad values.
