@@ -26,19 +26,22 @@ export interface GenerateOptions {
   format?: FormatId;
   blocks: number;
   seed?: number;
+  /** Shorter speeches and actions, nearer an ordinary feature's 33 blocks a page. */
+  short?: boolean;
 }
 
-/** A script of about `blocks` blocks in the given format, the same for the same seed. */
-export function generateScript({ format = "feature", blocks: count, seed = 1 }: GenerateOptions): ScriptDocument {
+/** A script of `blocks` blocks in the given format, the same for the same seed. */
+export function generateScript({ format = "feature", blocks: count, seed = 1, short = false }: GenerateOptions): ScriptDocument {
   const rnd = seededRandom(seed);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(rnd() * list.length)];
   const sentence = (): string => {
-    const n = 3 + Math.floor(rnd() * 10);
+    const n = short ? 2 + Math.floor(rnd() * 8) : 3 + Math.floor(rnd() * 10);
     const ws = Array.from({ length: n }, () => pick(words));
     ws[0] = ws[0][0].toUpperCase() + ws[0].slice(1);
     return ws.join(" ") + pick([".", ".", ".", "!", "?", "..."]);
   };
-  const sentences = (max: number): string => Array.from({ length: 1 + Math.floor(rnd() * max) }, sentence).join(" ");
+  const sentences = (max: number): string =>
+    Array.from({ length: 1 + Math.floor(rnd() * (short ? Math.ceil(max / 2) : max)) }, sentence).join(" ");
   const blocks: Block[] = [];
   let n = 0;
   const add = (type: BlockType, text: string, extra: Partial<Block> = {}): void => {
@@ -86,5 +89,5 @@ export function generateScript({ format = "feature", blocks: count, seed = 1 }: 
       else add("action", sentence(), { styles: [{ start: 0, end: 4, bold: true }] });
     }
   }
-  return { id: `doc_gen${seed}`, format, titlePage: {}, blocks };
+  return { id: `doc_gen${seed}`, format, titlePage: {}, blocks: blocks.slice(0, count) };
 }

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Block, FormatId, ScriptDocument } from "./document";
 import { linesPerPage, scriptFormats } from "./formats";
-import { generateScript } from "./generated-scripts";
-import { formatEighths, pageLabel, paginate, revisionHeader, splitSentences, wrapText, type Page, type PageLine } from "./pagination";
+import { generateScript, seededRandom } from "./generated-scripts";
+import { countLinesUpTo, formatEighths, pageLabel, paginate, revisionHeader, splitSentences, wrapText, type Page, type PageLine } from "./pagination";
 import { fillers, scriptOf } from "./script-notation";
 
 const show = (l: PageLine): string => {
@@ -11,6 +11,37 @@ const show = (l: PageLine): string => {
 };
 const rowsOf = (page: Page): string[] => page.lines.map(show);
 const lastText = (page: Page): string => rowsOf(page).filter((r) => r !== "").at(-1) ?? "";
+
+/** A plain reading of the wrapping rules, to check the fast wrapper against. */
+function plainWrap(text: string, width: number): string[] {
+  const out: string[] = [];
+  for (const piece of text.split("\n")) {
+    if (!/\S/.test(piece)) {
+      out.push("");
+      continue;
+    }
+    let line: string | null = null;
+    for (let word of piece.split(/\s+/)) {
+      if (word === "") continue;
+      if (word.length > width) {
+        if (line !== null) out.push(line);
+        line = null;
+        while (word.length > width) {
+          out.push(word.slice(0, width));
+          word = word.slice(width);
+        }
+      }
+      if (line === null) line = word;
+      else if (line.length + 1 + word.length <= width) line += " " + word;
+      else {
+        out.push(line);
+        line = word;
+      }
+    }
+    if (line !== null) out.push(line);
+  }
+  return out;
+}
 
 describe("wrapText", () => {
   it.each<[string, number, string[]]>([
@@ -25,6 +56,20 @@ describe("wrapText", () => {
     ["abcdefghij", 5, ["abcde", "fghij"]],
   ])("%j at %i", (text, width, lines) => {
     expect(wrapText(text, width)).toEqual(lines);
+  });
+
+  it("agrees with a plain reading of the rules on generated texts, as does its line counter", () => {
+    const rnd = seededRandom(5);
+    const alphabet = ["a", "b", "c", " ", " ", "  ", "\n", "\t", "\u00a0", "xyzxyzxyzxyz", ".", "\r"];
+    for (let k = 0; k < 20000; k++) {
+      let t = "";
+      const n = Math.floor(rnd() * 30);
+      for (let i = 0; i < n; i++) t += alphabet[Math.floor(rnd() * alphabet.length)];
+      const w = 1 + Math.floor(rnd() * 8);
+      expect(wrapText(t, w)).toEqual(plainWrap(t, w));
+      const lim = Math.floor(rnd() * 6);
+      expect(countLinesUpTo(t, w, lim)).toBe(Math.min(plainWrap(t, w).length, lim + 1));
+    }
   });
 });
 

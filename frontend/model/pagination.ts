@@ -37,36 +37,75 @@ export interface Pagination {
 
 // ---- text ----
 
-const spaceRun = /\s+/;
-const nonSpace = /\S/;
+
+/** Whether a UTF-16 code unit is white space as a regular expression's \s sees it. */
+function isSpaceCode(c: number): boolean {
+  if (c === 32 || (c >= 9 && c <= 13)) return true;
+  if (c < 160) return false;
+  return (
+    c === 160 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
+  );
+}
+
+/** Wraps one line-feed-free piece into `out`. */
+function wrapPiece(piece: string, width: number, out: string[]): void {
+  const n = piece.length;
+  let i = 0;
+  // the current line as a slice of the piece while its gaps are single spaces, else as built text
+  let lineStart = -1;
+  let lineEnd = -1;
+  let built: string | null = null;
+  let lineLen = 0;
+  const close = () => {
+    if (lineStart >= 0) out.push(built ?? piece.slice(lineStart, lineEnd));
+    lineStart = -1;
+    built = null;
+  };
+  while (i < n) {
+    while (i < n && isSpaceCode(piece.charCodeAt(i))) i++;
+    if (i >= n) break;
+    let start = i;
+    while (i < n && !isSpaceCode(piece.charCodeAt(i))) i++;
+    let len = i - start;
+    if (len > width) {
+      close();
+      while (len > width) {
+        out.push(piece.slice(start, start + width));
+        start += width;
+        len -= width;
+      }
+    }
+    if (lineStart < 0) {
+      lineStart = start;
+      lineEnd = i;
+      lineLen = len;
+    } else if (lineLen + 1 + len <= width) {
+      if (built !== null) built += " " + piece.slice(start, i);
+      else if (start !== lineEnd + 1 || piece.charCodeAt(lineEnd) !== 32) built = piece.slice(lineStart, lineEnd) + " " + piece.slice(start, i);
+      lineEnd = i;
+      lineLen += 1 + len;
+    } else {
+      close();
+      lineStart = start;
+      lineEnd = i;
+      lineLen = len;
+    }
+  }
+  close();
+}
 
 /** Wraps text greedily into lines of at most `width` characters; long words are cut hard. */
 export function wrapText(text: string, width: number): string[] {
   const out: string[] = [];
-  for (const piece of text.split("\n")) {
-    if (!nonSpace.test(piece)) {
-      out.push("");
-      continue;
-    }
-    let line: string | null = null;
-    for (let word of piece.split(spaceRun)) {
-      if (word === "") continue;
-      if (word.length > width) {
-        if (line !== null) out.push(line);
-        line = null;
-        while (word.length > width) {
-          out.push(word.slice(0, width));
-          word = word.slice(width);
-        }
-      }
-      if (line === null) line = word;
-      else if (line.length + 1 + word.length <= width) line += " " + word;
-      else {
-        out.push(line);
-        line = word;
-      }
-    }
-    if (line !== null) out.push(line);
+  let from = 0;
+  for (;;) {
+    const lf = text.indexOf("\n", from);
+    const piece = lf < 0 ? (from === 0 ? text : text.slice(from)) : text.slice(from, lf);
+    const before = out.length;
+    wrapPiece(piece, width, out);
+    if (out.length === before) out.push("");
+    if (lf < 0) break;
+    from = lf + 1;
   }
   return out;
 }
@@ -304,35 +343,44 @@ function withLines(seg: Segment, text: string): Segment {
   return { ...seg, lines: wrapText(text, seg.chars) };
 }
 
-/** Wraps at most `limit` + 1 lines of a text; enough to tell whether it exceeds `limit`. */
-function countLinesUpTo(text: string, width: number, limit: number): number {
+/** The number of lines `wrapText` gives, counted only up to `limit` + 1. */
+export function countLinesUpTo(text: string, width: number, limit: number): number {
   let lines = 0;
-  for (const piece of text.split("\n")) {
-    if (!nonSpace.test(piece)) {
-      if (++lines > limit) return lines;
+  let len = -1;
+  let any = false;
+  const n = text.length;
+  let i = 0;
+  while (i <= n && lines <= limit) {
+    const c = i < n ? text.charCodeAt(i) : 10;
+    if (c === 10) {
+      if (len >= 0 || !any) lines++;
+      len = -1;
+      any = false;
+      i++;
       continue;
     }
-    let len = -1;
-    for (let word of piece.split(spaceRun)) {
-      if (word === "") continue;
-      if (word.length > width) {
-        if (len >= 0 && ++lines > limit) return lines;
-        len = -1;
-        while (word.length > width) {
-          if (++lines > limit) return lines;
-          word = word.slice(width);
-        }
-      }
-      if (len < 0) len = word.length;
-      else if (len + 1 + word.length <= width) len += 1 + word.length;
-      else {
-        if (++lines > limit) return lines;
-        len = word.length;
-      }
+    if (isSpaceCode(c)) {
+      i++;
+      continue;
     }
-    if (len >= 0 && ++lines > limit) return lines;
+    const start = i;
+    while (i < n && text.charCodeAt(i) !== 10 && !isSpaceCode(text.charCodeAt(i))) i++;
+    let w = i - start;
+    any = true;
+    if (w > width) {
+      if (len >= 0) lines++;
+      len = -1;
+      lines += Math.ceil(w / width) - 1;
+      w -= (Math.ceil(w / width) - 1) * width;
+    }
+    if (len < 0) len = w;
+    else if (len + 1 + w <= width) len += 1 + w;
+    else {
+      lines++;
+      len = w;
+    }
   }
-  return lines;
+  return Math.min(lines, limit + 1);
 }
 
 function rowsOf(lines: number, spacing: number): number {
@@ -379,7 +427,8 @@ function findSplit(unit: Unit, room: number): { head: Segment[]; tail: Segment[]
 
 // ---- the page builder ----
 
-const blankLine = (): PageLine => ({ kind: "blank", text: "", left: 0, width: 0, align: "left" });
+/** The one blank row; page lines are never changed in place, so every blank row can be this one. */
+const blankRow: PageLine = Object.freeze({ kind: "blank", text: "", left: 0, width: 0, align: "left" });
 
 interface Mark {
   pages: number;
@@ -414,11 +463,27 @@ class Paginator {
     this.onlyActBreak = true;
   }
 
+  // rows are counted for the block being placed and added to blockRows when the owner changes
+  private rowOwner: string | null = null;
+  private ownerRows = 0;
+
   private push(line: PageLine, owner: string): void {
     this.lines.push(line);
     this.used++;
-    if (line.right || (line.kind !== "blank" && line.kind !== "act_break")) this.onlyActBreak = false;
-    this.blockRows.set(owner, (this.blockRows.get(owner) ?? 0) + 1);
+    if (this.onlyActBreak && (line.right || (line.kind !== "blank" && line.kind !== "act_break"))) this.onlyActBreak = false;
+    if (owner === this.rowOwner) {
+      this.ownerRows++;
+    } else {
+      this.flushRows();
+      this.rowOwner = owner;
+      this.ownerRows = 1;
+    }
+  }
+
+  flushRows(): void {
+    if (this.rowOwner !== null) this.blockRows.set(this.rowOwner, (this.blockRows.get(this.rowOwner) ?? 0) + this.ownerRows);
+    this.rowOwner = null;
+    this.ownerRows = 0;
   }
 
   private limit(): number {
@@ -426,7 +491,7 @@ class Paginator {
   }
 
   private blanks(n: number, owner: string): void {
-    for (let k = 0; k < n; k++) this.push(blankLine(), owner);
+    for (let k = 0; k < n; k++) this.push(blankRow, owner);
   }
 
   private more(owner: string): void {
@@ -462,11 +527,12 @@ class Paginator {
 
   private placeSegment(seg: Segment): void {
     const id = seg.block.id;
-    seg.lines.forEach((text, j) => {
-      if (j > 0) for (let k = 1; k < seg.spacing && this.used < this.limit(); k++) this.push(blankLine(), id);
-      this.textLine(lineOf(seg.block, seg.style, text, true), id);
+    const lines = seg.lines;
+    for (let j = 0; j < lines.length; j++) {
+      if (j > 0) for (let k = 1; k < seg.spacing && this.used < this.limit(); k++) this.push(blankRow, id);
+      this.textLine(lineOf(seg.block, seg.style, lines[j], true), id);
       if (j === 0 && !this.blockPage.has(id)) this.blockPage.set(id, this.pages.length);
-    });
+    }
   }
 
   private placeColumns([left, right]: [PageLine[], PageLine[]]): void {
@@ -475,8 +541,7 @@ class Paginator {
       if (this.used >= this.max) this.closePage();
       const l = left[r];
       const rt = right[r];
-      const row: PageLine = l ? { ...l } : blankLine();
-      if (rt) row.right = rt;
+      const row: PageLine = rt ? { ...(l ?? blankRow), right: rt } : l;
       const owner = (l ?? rt).blockId as string;
       this.push(row, owner);
       for (const id of [l?.blockId, rt?.blockId]) {
@@ -499,6 +564,7 @@ class Paginator {
 
   /** Takes back the units placed on this page since `mark` and closes the page before them. */
   private rollBack(mark: Mark, units: readonly Unit[]): void {
+    this.flushRows();
     this.lines.length = mark.lines;
     this.used = mark.used;
     this.onlyActBreak = mark.onlyActBreak;
@@ -518,7 +584,7 @@ class Paginator {
       // 1. a unit that opens a page; an act header and the heading after it share one
       if (unit.newPage && !(unit.segments.length > 0 && this.onlyActBreak)) this.closePage();
       if (unit.pageBreak) continue;
-      marks[k] = this.mark();
+      if (unit.keepWithNext) marks[k] = this.mark();
       let space = this.used === 0 ? 0 : unit.spaceBefore;
       let needed = space + unit.height;
       const next = units[k + 1];
@@ -711,6 +777,7 @@ export function paginate(doc: ScriptDocument): Pagination {
   markRevisions(doc, pages);
   styleLines(blocks, pages);
 
+  paginator.flushRows();
   const max = paginator.max;
   const sceneEighths = new Map<string, number>();
   let scene: string | undefined;
@@ -735,7 +802,7 @@ function markRevisions(doc: ScriptDocument, pages: readonly Page[]): void {
     let best = -1;
     let color: string | undefined;
     for (const line of page.lines) {
-      for (const l of line.right ? [line, line.right] : [line]) {
+      for (let l: PageLine | undefined = line; l !== undefined; l = l === line ? line.right : undefined) {
         if (l.revision === undefined) continue;
         const rank = revisionRank(l.revision);
         if (rank > best) {
@@ -758,7 +825,9 @@ function styleLines(blocks: readonly Block[], pages: readonly Page[]): void {
   const rows = new Map<string, PageLine[]>();
   for (const page of pages) {
     for (const line of page.lines) {
-      for (const l of line.right && line.right.kind !== "av_row" ? [line, line.right] : [line]) {
+      // the right column of a commercial row carries the audio, which has no styles
+      const right = line.right && line.right.kind !== "av_row" ? line.right : undefined;
+      for (let l: PageLine | undefined = line; l !== undefined; l = l === line ? right : undefined) {
         if (l.blockId === undefined || !styled.has(l.blockId)) continue;
         const list = rows.get(l.blockId);
         if (list) list.push(l);
