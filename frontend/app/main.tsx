@@ -1,26 +1,25 @@
-import { StrictMode, useEffect, useState } from "react";
+// The page's start-up: mark the Mac window chrome, open the encrypted storage and wait for it, then
+// render the application.
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { invoke, isNativeApp } from "./native";
+import { App } from "./App";
+import { isNativeApp, markReady } from "./native";
+import { loadStoredPart, isStale } from "./persistence";
+import { openSecureStorage } from "./secureStorage";
+import { loadStartingProject } from "./startup";
+import { installWindowDrag } from "./windowDrag";
 
-function Shell() {
-  const [where, setWhere] = useState(isNativeApp() ? "Connecting to the app…" : "Running in the browser");
-  useEffect(() => {
-    if (!isNativeApp()) return;
-    invoke<string>("app_version").then(
-      (v) => setWhere(`Framewick Studio ${v}`),
-      (e) => setWhere(String(e)),
-    );
-  }, []);
-  return (
-    <main>
-      <h1>Framewick Studio</h1>
-      <p id="host-status">{where}</p>
-    </main>
+async function start(): Promise<void> {
+  if (isNativeApp() && /mac/i.test(navigator.userAgent)) document.documentElement.setAttribute("data-native", "mac");
+  await openSecureStorage();
+  const project = loadStartingProject({ loadStoredPart, isStale });
+  installWindowDrag();
+  createRoot(document.getElementById("root")!).render(
+    <StrictMode>
+      <App start={project} />
+    </StrictMode>,
   );
+  markReady();
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <Shell />
-  </StrictMode>,
-);
+void start();

@@ -1,0 +1,170 @@
+// The application in a plain browser: start-up, notices, autosave, undo and opening project files.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { emptyBudget } from "../production/budget";
+import { emptyProduction } from "../production/production";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const title = (app: { page: import("playwright-core").Page }) => app.page.getByLabel("Title").inputValue();
+const status = (app: { page: import("playwright-core").Page }) => app.page.locator(".save-status");
+
+describe("the application in a browser", () => {
+  it("starts with the sample script, saved in this browser, and writes it back after 400 ms", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    expect(await title(app)).toBe("The Long Night");
+    expect(await page.locator(".el-scene_heading").allTextContents()).toEqual([
+      "EXT. BAYOU ROAD - NIGHT",
+      "int pickup truck -- continuous",
+      "EXT. FISHING CAMP - NIGHT",
+    ]);
+    expect(await page.evaluate(() => "__framewickBridge" in window)).toBe(false);
+    expect(await page.locator("html").getAttribute("data-native")).toBeNull();
+    await page.clock.runFor(400);
+    const stored = await app.storage();
+    expect(JSON.parse(stored["quillary.draft"]).titlePage.title).toBe("The Long Night");
+    expect(JSON.parse(stored["quillary.production"])).toEqual(emptyProduction());
+    expect(JSON.parse(stored["quillary.budget"])).toEqual(emptyBudget());
+    expect(JSON.parse(stored["quillary.previs"])).toEqual({ media: [], frames: [] });
+    expect(stored["quillary.later"]).toBe("[]");
+    expect(await status(app).textContent()).toBe("Saved just now");
+    expect(await status(app).getAttribute("title")).toBe("Saved in this browser");
+    // No earlier versions outside the app.
+    await page.getByRole("button", { name: "File" }).click();
+    expect(await page.getByRole("group", { name: "Earlier versions" }).count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("starts with the sample for a draft that fails validation and keeps the draft aside; a production of 42 loads empty", async () => {
+    const broken = JSON.stringify({ id: "doc_1", format: "feature", blocks: [{ id: "b", type: "mist", text: "" }] });
+    const app = await openApp(site, { "quillary.draft": broken, "quillary.production": "42" });
+    expect(await title(app)).toBe("The Long Night");
+    expect(await app.page.getByRole("alert").textContent()).toContain("Your script in this browser couldn't be read");
+    await app.page.clock.runFor(400);
+    const stored = await app.storage();
+    expect(stored["quillary.draft.unreadable"]).toBe(broken);
+    expect(JSON.parse(stored["quillary.draft"]).titlePage.title).toBe("The Long Night");
+    expect(JSON.parse(stored["quillary.production"])).toEqual(emptyProduction());
+    await app.context.close();
+  });
+
+  it("shows a notice cut to 300 characters, until dismissed", async () => {
+    const app = await openApp(site);
+    const text = "n".repeat(299) + "xy" + "z".repeat(199);
+    await app.page.evaluate((detail) => window.dispatchEvent(new CustomEvent("quillary:notice", { detail })), text);
+    const alert = app.page.getByRole("alert");
+    expect(await alert.locator("span").textContent()).toBe(text.slice(0, 300));
+    await alert.getByRole("button", { name: "Dismiss" }).click();
+    expect(await alert.count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("autosaves an edit to browser storage 400 ms after the last change", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.clock.runFor(1_000);
+    await page.getByLabel("Title").fill("Rain");
+    expect(await status(app).textContent()).toBe("Saving…");
+    await page.clock.runFor(399);
+    expect(JSON.parse((await app.storage())["quillary.draft"]).titlePage.title).toBe("The Long Night");
+    await page.clock.runFor(1);
+    expect(JSON.parse((await app.storage())["quillary.draft"]).titlePage.title).toBe("Rain");
+    expect(await status(app).textContent()).toBe("Saved just now");
+    // The work is there after a reload.
+    await page.reload();
+    expect(await title(app)).toBe("Rain");
+    await app.context.close();
+  });
+
+  it("undoes and redoes title typing by the one-second merge rule", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const field = page.getByLabel("Title");
+    await field.fill("");
+    await page.clock.runFor(1_500);
+    await field.press("End");
+    for (const [key, pause] of [["A", 500], ["B", 999], ["C", 1_000], ["D", 0]] as const) {
+      await field.pressSequentially(key);
+      await page.clock.runFor(pause);
+    }
+    expect(await field.inputValue()).toBe("ABCD");
+    // Inside the field, the field keeps its own undo.
+    await field.blur();
+    const steps: [string, string][] = [
+      ["Control+z", "ABC"],
+      ["Control+z", ""],
+      ["Control+z", "The Long Night"],
+      ["Control+z", "The Long Night"],
+      ["Control+Shift+z", ""],
+      ["Control+y", "ABC"],
+      ["Control+y", "ABCD"],
+      ["Control+y", "ABCD"],
+    ];
+    const seen: string[] = [];
+    for (const [keys] of steps) {
+      await page.keyboard.press(keys);
+      seen.push(await field.inputValue());
+    }
+    expect(seen).toEqual(steps.map(([, v]) => v));
+    await app.context.close();
+  });
+
+  it("saves with Ctrl+S: the toast says it was saved in this browser", async () => {
+    const app = await openApp(site);
+    await app.page.keyboard.press("Control+s");
+    expect(await app.page.getByRole("status").locator(".toast-message").textContent()).toBe("Saved in this browser.");
+    await app.page.clock.runFor(7_000);
+    expect(await app.page.locator(".toast").count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("opens a project file, and one undo takes back every part of the project", async () => {
+    const app = await openApp(site, { "quillary.later": JSON.stringify([{ id: "l1", text: "mine", done: false, at: 1 }]) });
+    const { page } = app;
+    await page.clock.runFor(500);
+    const before = await app.storage();
+    const file = {
+      app: "quillary",
+      version: 1,
+      document: { id: "doc_other", format: "feature", titlePage: { title: "Other" }, blocks: [{ id: "b1", type: "action", text: "Hi." }] },
+      previs: { media: [{ id: "m1" }], frames: [] },
+      production: { ...emptyProduction(), contacts: [{ id: "c1", name: "Ada", role: "Gaffer" }] },
+      budget: emptyBudget(),
+      later: [{ id: "l2", text: "theirs", done: true, at: 2 }],
+    };
+    const picker = page.locator('input[data-picker="open-script"]');
+    await picker.setInputFiles({ name: "bad.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify({ ...file, app: "else" })) });
+    expect(await page.getByRole("alert").locator("span").textContent()).toBe("Could not open bad.quillary: Not a Framewick Studio project file.");
+    const damaged = { ...file, document: { ...file.document, blocks: [{ id: "b1", type: "mist", text: "" }] } };
+    await picker.setInputFiles({ name: "damaged.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(damaged)) });
+    expect(await page.getByRole("alert").locator("span").textContent()).toBe("Could not open damaged.quillary: Block 1 has an unknown type");
+    expect(await title(app)).toBe("The Long Night");
+
+    await picker.setInputFiles({ name: "Other.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(file)) });
+    await page.getByText("Opened Other.quillary.").waitFor();
+    expect(await page.getByRole("alert").count()).toBe(0);
+    expect(await title(app)).toBe("Other");
+    await page.clock.runFor(500);
+    expect(JSON.parse((await app.storage())["quillary.later"])).toEqual(file.later);
+
+    await page.getByRole("button", { name: "Undo" }).click();
+    expect(await title(app)).toBe("The Long Night");
+    await page.clock.runFor(500);
+    const after = await app.storage();
+    for (const key of ["quillary.previs", "quillary.production", "quillary.budget", "quillary.later"]) {
+      expect(JSON.parse(after[key]), key).toEqual(JSON.parse(before[key]));
+    }
+    // Redo brings the opened project back whole.
+    await page.keyboard.press("Control+Shift+z");
+    await page.clock.runFor(500);
+    expect(JSON.parse((await app.storage())["quillary.production"]).contacts).toHaveLength(1);
+    await app.context.close();
+  });
+});

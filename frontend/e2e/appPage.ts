@@ -1,0 +1,94 @@
+// The built front end served on loopback and opened in headless Chromium, for the app's browser tests.
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { build } from "vite";
+
+const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
+const chromiumArgs = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+const types: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".json": "application/json",
+  ".woff2": "font/woff2",
+  ".svg": "image/svg+xml",
+};
+
+export interface AppSite {
+  url: string;
+  browser: Browser;
+  close(): Promise<void>;
+}
+
+/** Builds the front end into a folder of its own, serves it on 127.0.0.1 and starts Chromium. */
+export async function startAppSite(): Promise<AppSite> {
+  const out = mkdtempSync(join(tmpdir(), "framewick-site-"));
+  await build({ configFile: join(root, "vite.config.ts"), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
+  const server: Server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    const file = join(out, path === "/" ? "index.html" : path);
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end("Not found");
+    }
+  });
+  await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumArgs });
+  return {
+    url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/`,
+    browser,
+    async close() {
+      await browser.close();
+      await new Promise((ok) => server.close(ok));
+      rmSync(out, { recursive: true, force: true });
+    },
+  };
+}
+
+export interface AppPage {
+  page: Page;
+  context: BrowserContext;
+  /** The page's browser storage as it stands. */
+  storage(): Promise<Record<string, string>>;
+}
+
+/**
+ * Opens the app in a fresh context with a fake clock, with `stored` in browser storage before the
+ * page's scripts run.
+ */
+export async function openApp(site: AppSite, stored: Record<string, string> = {}): Promise<AppPage> {
+  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+  await page.addInitScript((items) => {
+    if (sessionStorage.getItem("seeded")) return;
+    sessionStorage.setItem("seeded", "1");
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, stored);
+  await page.goto(site.url);
+  await page.locator(".app").waitFor();
+  // From here on time moves only when a test moves it.
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 10);
+  return {
+    page,
+    context,
+    storage: () => page.evaluate(() => Object.fromEntries(Object.entries(localStorage))),
+  };
+}
