@@ -2,14 +2,12 @@
 #include "backups/backup_folder.hpp"
 #include "lib/earlier_versions.hpp"
 #include "lib/project_files.hpp"
-#include "lib/secrets.hpp"
 #include "lan/lan_commands.hpp"
 
 namespace lib {
 
 namespace {
 Outcome projects_unbuilt() { return Outcome::failure("Project files are not available in this build yet"); }
-Outcome secrets_unbuilt() { return Outcome::failure("The keychain is not available in this build yet"); }
 }  // namespace
 
 Outcome list_projects(const shell::AppHandle&) { return projects_unbuilt(); }
@@ -17,9 +15,6 @@ Outcome load_project(const shell::AppHandle&, const std::string&) { return proje
 Outcome save_project(const shell::AppHandle&, const std::string&, const std::string&) { return projects_unbuilt(); }
 Outcome list_backups(const shell::AppHandle&, const std::string&) { return projects_unbuilt(); }
 Outcome load_backup(const shell::AppHandle&, const std::string&, const std::string&) { return projects_unbuilt(); }
-Outcome secret_get(const std::string&) { return secrets_unbuilt(); }
-Outcome secret_set(const std::string&, const std::string&) { return secrets_unbuilt(); }
-Outcome secret_delete(const std::string&) { return secrets_unbuilt(); }
 
 }  // namespace lib
 

@@ -1,0 +1,144 @@
+// A fixture for the storage commands: temporary XDG folders, the real keyring under a service of this
+// test process alone (removed at the end), an adjustable clock and a file system that can be told to fail.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "lib/keychain.hpp"
+#include "lib/storage_env.hpp"
+#include "shell/app_handle.hpp"
+#include "test_support.hpp"
+
+namespace storage_testing {
+
+// Records the accounts it hands out, so that the test can remove them.
+class RecordingKeychain : public lib::Keychain {
+ public:
+  explicit RecordingKeychain(std::unique_ptr<lib::Keychain> inner) : inner_(std::move(inner)) {}
+  ~RecordingKeychain() override {
+    for (const auto& account : accounts_)
+      if (auto item = inner_->item(account)) item->remove();
+  }
+  std::unique_ptr<lib::KeychainItem> item(const std::string& account) override {
+    accounts_.insert(account);
+    return inner_->item(account);
+  }
+
+ private:
+  std::unique_ptr<lib::Keychain> inner_;
+  std::set<std::string> accounts_;
+};
+
+// A keychain in memory whose reads, writes and handles can be made to fail.
+class FakeKeychain : public lib::Keychain {
+ public:
+  bool unavailable = false;
+  lib::KeychainStatus read_status = lib::KeychainStatus::ok;  // failed: every read fails
+  bool write_fails = false;
+  bool remove_fails = false;
+  std::map<std::string, std::string> values;
+  int writes = 0;
+
+  std::unique_ptr<lib::KeychainItem> item(const std::string& account) override {
+    if (unavailable) return nullptr;
+    return std::make_unique<Item>(*this, account);
+  }
+
+ private:
+  struct Item : lib::KeychainItem {
+    Item(FakeKeychain& k, std::string a) : keychain(k), account(std::move(a)) {}
+    lib::KeychainRead read() override {
+      if (keychain.read_status == lib::KeychainStatus::failed) return {lib::KeychainStatus::failed, {}};
+      auto it = keychain.values.find(account);
+      if (it == keychain.values.end()) return {lib::KeychainStatus::missing, {}};
+      return {lib::KeychainStatus::ok, it->second};
+    }
+    bool write(std::string_view value) override {
+      if (keychain.write_fails) return false;
+      ++keychain.writes;
+      keychain.values[account] = std::string(value);
+      return true;
+    }
+    lib::KeychainStatus remove() override {
+      if (keychain.remove_fails) return lib::KeychainStatus::failed;
+      return keychain.values.erase(account) ? lib::KeychainStatus::ok : lib::KeychainStatus::missing;
+    }
+    FakeKeychain& keychain;
+    std::string account;
+  };
+};
+
+// The process's file system, with steps that a test can make fail.
+class FaultyFileSystem : public lib::FileSystem {
+ public:
+  bool fail_open_for_write = false;
+  bool fail_append = false;
+  bool fail_sync = false;
+  bool fail_rename = false;
+  bool fail_remove = false;
+
+  bool create_directories(const std::filesystem::path& d) override { return real().create_directories(d); }
+  std::optional<lib::FileInfo> stat(const std::filesystem::path& p) override { return real().stat(p); }
+  std::optional<std::vector<std::string>> list(const std::filesystem::path& d) override { return real().list(d); }
+  std::optional<std::string> read_file(const std::filesystem::path& p) override { return real().read_file(p); }
+  std::unique_ptr<lib::SequentialFile> open_for_read(const std::filesystem::path& p) override {
+    return real().open_for_read(p);
+  }
+  std::unique_ptr<lib::WritableFile> open_for_write(const std::filesystem::path& p) override {
+    if (fail_open_for_write) return nullptr;
+    auto file = real().open_for_write(p);
+    if (!file) return nullptr;
+    return std::make_unique<File>(*this, std::move(file));
+  }
+  bool rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
+    return !fail_rename && real().rename(a, b);
+  }
+  bool sync_directory(const std::filesystem::path& d) override { return real().sync_directory(d); }
+  bool remove(const std::filesystem::path& p) override { return !fail_remove && real().remove(p); }
+
+ private:
+  static lib::FileSystem& real() { return lib::posix_file_system(); }
+  struct File : lib::WritableFile {
+    File(FaultyFileSystem& f, std::unique_ptr<lib::WritableFile> i) : fs(f), inner(std::move(i)) {}
+    bool append(std::string_view b) override { return !fs.fail_append && inner->append(b); }
+    bool sync() override { return !fs.fail_sync && inner->sync(); }
+    bool close() override { return inner->close(); }
+    FaultyFileSystem& fs;
+    std::unique_ptr<lib::WritableFile> inner;
+  };
+};
+
+inline std::string test_service() { return "com.quillary.desktop.test-" + std::to_string(::getpid()); }
+
+struct StorageFixture : ::testing::Test {
+  testing_support::TempDir home;
+  RecordingKeychain real_keychain{lib::make_secret_service_keychain(test_service())};
+  FaultyFileSystem files;
+  std::int64_t now = 1'700'000'000'000;  // 2023-11-14T22:13:20Z
+  lib::StorageEnv env;
+  shell::AppHandle app;
+
+  StorageFixture() {
+    env.keychain = &real_keychain;
+    env.files = &files;
+    env.now_ms = [this] { return now; };
+    env.random_bytes = lib::StorageEnv::system().random_bytes;
+    const auto base = home.path;
+    app.paths = shell::PathResolver("com.quillary.desktop", [base](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "XDG_DATA_HOME") return (base / "data").string();
+      if (std::string(name) == "XDG_CONFIG_HOME") return (base / "config").string();
+      if (std::string(name) == "HOME") return base.string();
+      return std::nullopt;
+    });
+  }
+
+  std::filesystem::path projects() const { return home.path / "data" / "com.quillary.desktop" / "projects"; }
+  std::filesystem::path versions() const { return projects() / "backups"; }
+};
+
+}  // namespace storage_testing
