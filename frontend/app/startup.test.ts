@@ -1,0 +1,80 @@
+import { describe, expect, it } from "vitest";
+import { makeBlock, makeDocument } from "../model";
+import { emptyBudget } from "../production/budget";
+import { emptyProduction } from "../production/production";
+import { sanitizeProduction } from "../production/sanitizeProduction";
+import type { PartStatus } from "./persistence";
+import { emptyPrevis, projectFileText, type ProjectParts } from "./projectFile";
+import { loadStartingProject, recoverFromProjectFile, type PartName, type StartingProject } from "./startup";
+
+const mine = makeDocument("feature", [makeBlock("action", "Mine.")], { title: "Mine" });
+const fileParts: ProjectParts = {
+  document: { ...mine, blocks: [makeBlock("action", "Mine, newer.")] },
+  previs: { media: [{ id: "m" }], frames: [] },
+  production: sanitizeProduction({ ...emptyProduction(), contacts: [{ id: "c", name: "Ada" }] }),
+  budget: emptyBudget(),
+  later: [{ id: "l", text: "from the file", done: false, at: 0 }],
+};
+const fileText = projectFileText(fileParts);
+
+function starting(statuses: Partial<Record<PartName, PartStatus>>, stale: string[] = []): StartingProject {
+  const stored: Record<string, unknown> = {
+    "quillary.draft": mine,
+    "quillary.previs": emptyPrevis(),
+    "quillary.production": emptyProduction(),
+    "quillary.budget": emptyBudget(),
+    "quillary.later": [],
+  };
+  const keyOf: Record<string, PartName> = {
+    "quillary.draft": "document",
+    "quillary.previs": "previs",
+    "quillary.production": "production",
+    "quillary.budget": "budget",
+    "quillary.later": "later",
+  };
+  return loadStartingProject({
+    loadStoredPart: <T,>(key: string, validator: (v: unknown) => T, fallback: () => T) => {
+      const status = statuses[keyOf[key]] ?? "loaded";
+      return status === "loaded" ? { value: validator(stored[key]), status } : { value: fallback(), status };
+    },
+    isStale: (key) => stale.includes(key),
+  });
+}
+
+const load = async (name: string) => {
+  if (name !== "Mine") throw "Project not found";
+  return fileText;
+};
+
+describe("the starting project", () => {
+  it.each([
+    ["everything loaded", {}, [], []],
+    ["a first start: nothing stored", { document: "missing", previs: "missing", production: "missing", budget: "missing", later: "missing" }, [], []],
+    ["a lost production", { production: "missing" }, [], ["production"]],
+    ["a stale script", {}, ["quillary.draft"], ["document"]],
+    ["an unreadable budget", { budget: "unreadable" }, [], ["budget"]],
+  ] as const)("%s", (_name, statuses, stale, untrusted) => {
+    expect(starting(statuses, [...stale]).untrusted).toEqual(untrusted);
+  });
+
+  it("takes only the untrusted parts from this document's project file", async () => {
+    const start = starting({ production: "missing" });
+    const out = await recoverFromProjectFile(start, { id: mine.id, name: "Mine" }, load);
+    expect(out?.production).toEqual(fileParts.production);
+    expect(out?.document).toBe(start.parts.document);
+    expect(out?.previs).toBe(start.parts.previs);
+  });
+
+  it("takes the whole project from the file when the script itself is stale", async () => {
+    const out = await recoverFromProjectFile(starting({}, ["quillary.draft"]), { id: mine.id, name: "Mine" }, load);
+    expect(out).toEqual(fileParts);
+  });
+
+  it.each([
+    ["no pointer", null],
+    ["another document's file", { id: "doc_else", name: "Mine" }],
+    ["a file that cannot be read", { id: mine.id, name: "Gone" }],
+  ])("gives nothing back for %s", async (_name, pointer) => {
+    expect(await recoverFromProjectFile(starting({ production: "missing" }), pointer, load)).toBeNull();
+  });
+});
