@@ -1,8 +1,60 @@
-// The LAN relay's shared state, one per process, kept in the shell's state store.
+// The LAN relay's shared state, one per process, kept in the shell's state store. Each field has a
+// lock of its own, held only for a lookup, an insertion, a removal or a take, never across a wait.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "lan/lan_clock.hpp"
+#include "lan/mdns_responder.hpp"
+#include "lan/out_queue.hpp"
+#include "lan/stop_signal.hpp"
 
 namespace lan {
 
-struct LanState {};
+// One registered connection; its key in `peers` is its connection id.
+struct Peer {
+  std::shared_ptr<OutQueue> tx;                   // read by the connection's writer
+  std::shared_ptr<std::atomic<bool>> trusted;    // set by lan_trust, read by the session
+  bool joined = false;                           // made by lan_join; lan_stop leaves it alone
+};
+
+// A value behind its own lock.
+template <class T>
+class Locked {
+ public:
+  template <class F>
+  auto with(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(value_);
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+};
+
+struct LanState {
+  explicit LanState(std::shared_ptr<const Clock> clock = std::make_shared<Clock>(),
+                    ResponderFactory make_responder = avahi_responder_factory())
+      : clock(std::move(clock)), make_responder(std::move(make_responder)) {}
+
+  Locked<std::map<std::uint64_t, Peer>> peers;
+  Locked<std::optional<StopSender>> shutdown;  // present while hosting
+  std::atomic<std::uint64_t> next_id{0};       // a new connection takes the incremented value
+  Locked<std::unique_ptr<MdnsResponder>> mdns;
+
+  // Seams: the sessions' clock and how the advertisement is made.
+  const std::shared_ptr<const Clock> clock;
+  const ResponderFactory make_responder;
+
+  // Accepted sockets still in their WebSocket handshake, and server tasks that have not ended yet.
+  std::atomic<unsigned> handshaking{0};
+  std::atomic<unsigned> live_servers{0};
+};
 
 }  // namespace lan

@@ -2,7 +2,6 @@
 #include "backups/backup_folder.hpp"
 #include "lib/earlier_versions.hpp"
 #include "lib/project_files.hpp"
-#include "lan/lan_commands.hpp"
 
 namespace lib {
 
@@ -35,23 +34,3 @@ lib::Outcome clear_backup_folder(const shell::AppHandle&) { return unbuilt(); }
 lib::Outcome write_backup(const shell::AppHandle&, const std::vector<BackupFile>&) { return unbuilt(); }
 
 }  // namespace backups
-
-namespace lan {
-
-namespace {
-lib::Outcome unbuilt() { return lib::Outcome::failure("On-set sync is not available in this build yet"); }
-}  // namespace
-
-boost::asio::awaitable<lib::Outcome> lan_start(std::shared_ptr<LanState>, const shell::AppHandle&, std::uint16_t) {
-  co_return unbuilt();
-}
-lib::Outcome lan_stop(LanState&) { return lib::Outcome::success(nullptr); }
-lib::Outcome lan_address() { return lib::Outcome::success(nullptr); }
-boost::asio::awaitable<lib::Outcome> lan_join(std::shared_ptr<LanState>, const shell::AppHandle&, std::string) {
-  co_return unbuilt();
-}
-lib::Outcome lan_send(LanState&, std::uint64_t, const std::string&) { return unbuilt(); }
-lib::Outcome lan_trust(LanState&, std::uint64_t) { return lib::Outcome::success(nullptr); }
-lib::Outcome lan_close(LanState&, std::uint64_t) { return lib::Outcome::success(nullptr); }
-
-}  // namespace lan

@@ -1,0 +1,139 @@
+// The hub: lan_start, the server task with its accept loop, and the server handshake of each socket.
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "lan/lan_commands.hpp"
+#include "lan/lan_limits.hpp"
+#include "lan/peer_session.hpp"
+
+namespace lan {
+
+namespace net = boost::asio;
+using net::ip::tcp;
+using net::experimental::awaitable_operators::operator||;
+
+namespace {
+
+constexpr auto tuple_awaitable = net::as_tuple(net::use_awaitable);
+
+// Counts an accepted socket as handshaking until its handshake has ended.
+class HandshakeSlot {
+ public:
+  explicit HandshakeSlot(LanState& state) : state_(&state) {}
+  HandshakeSlot(HandshakeSlot&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+  ~HandshakeSlot() { release(); }
+  void release() {
+    if (state_) std::exchange(state_, nullptr)->handshaking.fetch_sub(1);
+  }
+
+ private:
+  LanState* state_;
+};
+
+net::awaitable<void> handle_connection(tcp::socket socket, std::shared_ptr<LanState> state, LanEmitter emitter,
+                                       HandshakeSlot slot) {
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  WebSocket ws(std::move(socket));
+  configure_websocket(ws);
+  auto [ec] = co_await ws.async_accept(tuple_awaitable);
+  slot.release();
+  if (ec) co_return;  // a failed or slow handshake: the socket goes, nothing is reported
+  const std::uint64_t id = state->next_id.fetch_add(1) + 1;
+  co_await run_peer(std::move(ws), std::move(state), std::move(emitter), id, false);
+}
+
+net::awaitable<void> accept_loop(net::io_context& io, tcp::acceptor& acceptor, std::shared_ptr<LanState> state,
+                                 LanEmitter emitter) {
+  net::steady_timer pause(acceptor.get_executor());
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(io), tuple_awaitable);
+    if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return;
+    if (ec) {
+      // Out of descriptors, say: pause instead of spinning.
+      pause.expires_after(kAcceptErrorPause);
+      co_await pause.async_wait(tuple_awaitable);
+      if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return;
+      continue;
+    }
+    const std::size_t registered = state->peers.with([](auto& peers) { return peers.size(); });
+    if (registered >= kRegisteredLimit || state->handshaking.load() >= kHandshakingLimit) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      continue;
+    }
+    state->handshaking.fetch_add(1);
+    HandshakeSlot slot(*state);
+    auto executor = socket.get_executor();
+    net::co_spawn(executor, handle_connection(std::move(socket), state, emitter, std::move(slot)), net::detached);
+  }
+}
+
+net::awaitable<void> serve(net::io_context& io, tcp::acceptor acceptor, StopReceiver stop,
+                           std::shared_ptr<LanState> state, LanEmitter emitter) {
+  co_await (stop.wait() || accept_loop(io, acceptor, state, emitter));
+  boost::system::error_code ignored;
+  acceptor.close(ignored);
+  state->live_servers.fetch_sub(1);
+}
+
+// A listener of the previous hosting may still be closing: give it a moment to let go of the port.
+net::awaitable<void> wait_for_ended_servers(LanState& state) {
+  net::steady_timer timer(co_await net::this_coro::executor);
+  for (int i = 0; i < 200 && state.live_servers.load() > 0; ++i) {
+    timer.expires_after(std::chrono::milliseconds(10));
+    co_await timer.async_wait(tuple_awaitable);
+  }
+}
+
+}  // namespace
+
+net::awaitable<lib::Outcome> lan_start(std::shared_ptr<LanState> state, const shell::AppHandle& app,
+                                       std::uint16_t port) {
+  if (state->shutdown.with([](auto& s) { return s.has_value(); }))
+    co_return lib::Outcome::failure("On-set sync is already running");
+  co_await wait_for_ended_servers(*state);
+
+  auto strand = net::make_strand(*app.io);
+  tcp::acceptor acceptor(strand);
+  boost::system::error_code ec;
+  const tcp::endpoint endpoint(net::ip::address_v4::any(), port);
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(128, ec);
+  if (ec) co_return lib::Outcome::failure("Could not open the network port");
+  const auto local = acceptor.local_endpoint(ec);
+  if (ec || !(local.address().is_v4() || local.address().is_v6()))
+    co_return lib::Outcome::failure("No local address");
+
+  StopReceiver stop(strand);
+  state->shutdown.with([&](auto& s) { s.emplace(stop); });
+
+  ServiceDescription service;
+  service.type = "_quillary._tcp.local.";
+  service.instance = app.context ? app.context->identity.product_name : "Framewick Studio";
+  service.host = "quillary-host.local.";
+  service.port = local.port();
+  service.txt = {"v=1"};
+  if (state->make_responder) {
+    if (auto responder = state->make_responder(service)) {
+      auto older = state->mdns.with([&](auto& m) { return std::exchange(m, std::move(responder)); });
+      shut_down_without_waiting(std::move(older));
+    }
+  }
+
+  LanEmitter emitter{app.events, "lan"};
+  state->live_servers.fetch_add(1);
+  net::co_spawn(strand, serve(*app.io, std::move(acceptor), std::move(stop), state, std::move(emitter)), net::detached);
+  co_return lib::Outcome::success(local.port());
+}
+
+}  // namespace lan

@@ -1,0 +1,170 @@
+#include "lan/peer_session.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "lan/lan_limits.hpp"
+
+namespace lan {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using net::experimental::awaitable_operators::operator&&;
+
+void configure_websocket(WebSocket& ws) {
+  websocket::stream_base::timeout timeouts;
+  timeouts.handshake_timeout = kHandshakeTimeout;
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
+  ws.set_option(timeouts);
+  ws.read_message_max(kLargestFrame);
+  ws.write_buffer_bytes(kWriteBufferBytes);
+  ws.auto_fragment(false);
+  ws.binary(true);
+}
+
+namespace {
+
+constexpr auto tuple_awaitable = net::as_tuple(net::use_awaitable);
+
+struct Session : std::enable_shared_from_this<Session> {
+  Session(WebSocket s, std::shared_ptr<LanState> st, LanEmitter e, std::uint64_t i, bool trusted_at_start)
+      : ws(std::move(s)),
+        state(std::move(st)),
+        clock(*state->clock),
+        emitter(std::move(e)),
+        id(i),
+        trusted(std::make_shared<std::atomic<bool>>(trusted_at_start)),
+        watch_timer(ws.get_executor()),
+        write_timer(ws.get_executor()) {}
+
+  WebSocket ws;
+  std::shared_ptr<LanState> state;
+  const Clock& clock;
+  LanEmitter emitter;
+  const std::uint64_t id;
+  std::shared_ptr<std::atomic<bool>> trusted;
+  std::shared_ptr<OutQueue> queue;
+
+  Clock::time_point start{}, window_start{}, deadline{};
+  unsigned count = 0;
+  bool ending = false;    // the session has begun its end: nothing more is reported
+  bool finished = false;  // the read side is done
+  net::steady_timer watch_timer;
+  net::steady_timer write_timer;
+
+  // Re-arms the deadline; the trusted flag is read here only.
+  void arm() { deadline = trusted->load() ? clock.now() + kIdleLimit : start + kTrustDeadline; }
+
+  void count_message() {
+    const auto now = clock.now();
+    if (now - window_start >= kRateWindow) {
+      window_start = now;
+      count = 1;
+    } else {
+      ++count;
+    }
+  }
+
+  // The first half of the end: unregister, and queue a Close when the entry was still there.
+  void begin_end() {
+    if (ending) return;
+    ending = true;
+    state->peers.with([&](auto& peers) {
+      auto it = peers.find(id);
+      if (it == peers.end()) return;
+      it->second.tx->push(OutMessage::close());
+      peers.erase(it);
+    });
+  }
+};
+
+net::awaitable<void> read_loop(std::shared_ptr<Session> s) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    s->arm();
+    // Until trusted, read with the untrusted limit, so no large message is buffered first.
+    s->ws.read_message_max(s->trusted->load() ? kLargestFrame : kUntrustedFrame);
+    buffer.clear();
+    auto [ec, size] = co_await s->ws.async_read(buffer, tuple_awaitable);
+    if (ec || s->ending) break;
+    s->count_message();
+    if (!s->ws.got_binary()) break;
+    const std::size_t limit = s->trusted->load() ? kLargestFrame : kUntrustedFrame;
+    if (s->count > kRateLimit || size > limit) break;
+    const auto bytes = buffer.cdata();
+    emit_lan_event(s->emitter, {LanEvent::Kind::frame, s->id,
+                                std::string_view(static_cast<const char*>(bytes.data()), bytes.size())});
+  }
+  s->begin_end();
+  s->finished = true;
+  s->watch_timer.cancel();
+}
+
+// Ends the session when its deadline passes; woken by nothing else, since deadlines only move later.
+net::awaitable<void> watchdog(std::shared_ptr<Session> s) {
+  while (!s->finished) {
+    const auto now = s->clock.now();
+    if (now >= s->deadline) {
+      s->begin_end();
+      co_return;
+    }
+    const auto wait = std::min<Clock::duration>(s->deadline - now, s->clock.tick());
+    s->watch_timer.expires_after(std::chrono::duration_cast<net::steady_timer::duration>(wait));
+    co_await s->watch_timer.async_wait(tuple_awaitable);
+  }
+}
+
+// Writes the queued messages one at a time; each write is bounded, so a peer that stops reading is cut
+// off instead of holding the session's end forever.
+net::awaitable<void> peer_writer(std::shared_ptr<Session> s) {
+  for (;;) {
+    auto message = co_await s->queue->next();
+    if (!message) break;
+    if (message->kind == OutMessage::Kind::close) {
+      co_await s->ws.async_close(websocket::close_reason(), tuple_awaitable);
+      break;
+    }
+    s->write_timer.expires_after(kWriteTimeout);
+    s->write_timer.async_wait([w = std::weak_ptr<Session>(s)](boost::system::error_code ec) {
+      if (auto s = w.lock(); s && !ec) beast::get_lowest_layer(s->ws).close();
+    });
+    auto [ec, written] = co_await s->ws.async_write(net::buffer(message->bytes), tuple_awaitable);
+    s->write_timer.cancel();
+    if (ec) break;
+  }
+  s->queue->close();
+}
+
+}  // namespace
+
+net::awaitable<void> run_peer(WebSocket ws, std::shared_ptr<LanState> state, LanEmitter emitter, std::uint64_t id,
+                              bool initially_trusted) {
+  auto s = std::make_shared<Session>(std::move(ws), std::move(state), std::move(emitter), id, initially_trusted);
+  s->queue = std::make_shared<OutQueue>(s->ws.get_executor(), kQueuedBytesLimit, [w = std::weak_ptr<Session>(s)] {
+    if (auto s = w.lock()) beast::get_lowest_layer(s->ws).close();
+  });
+  s->state->peers.with([&](auto& peers) { peers[id] = Peer{s->queue, s->trusted, initially_trusted}; });
+  emit_lan_event(s->emitter, {LanEvent::Kind::open, id, {}});
+
+  s->start = s->window_start = s->clock.now();
+  s->count = 0;
+  s->arm();
+  // Pings and pongs are messages too: they count toward the window and re-arm the deadline.
+  s->ws.control_callback([raw = s.get()](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::close) return;
+    raw->count_message();
+    raw->arm();
+  });
+
+  co_await (read_loop(s) && peer_writer(s) && watchdog(s));
+  s->ws.control_callback();
+  emit_lan_event(s->emitter, {LanEvent::Kind::close, id, {}});
+}
+
+}  // namespace lan
