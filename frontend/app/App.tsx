@@ -40,6 +40,9 @@ export function isTypingInField(): boolean {
   return el.matches("input, textarea, select") && el.closest(".script-page") === null;
 }
 
+export const firstRenderMark = "framewick:first-render";
+export const projectLoadedMark = "framewick:project-loaded";
+
 const localTime = (ms: number) => new Date(ms).toLocaleString();
 
 export function App({ start }: { start: StartingProject }) {
@@ -130,6 +133,11 @@ export function App({ start }: { start: StartingProject }) {
 
   const updateTitle = (title: string) =>
     commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
+
+  // The moment the page first shows the project, for the start-up benchmark.
+  useEffect(() => {
+    if (performance.getEntriesByName(firstRenderMark).length === 0) performance.mark(firstRenderMark);
+  }, []);
 
   // ---- notices ----
   useEffect(() => {

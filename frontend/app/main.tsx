@@ -2,7 +2,7 @@
 // render the application.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { App, projectLoadedMark } from "./App";
 import { isNativeApp, markReady } from "./native";
 import { loadStoredPart, isStale } from "./persistence";
 import { openSecureStorage } from "./secureStorage";
@@ -13,6 +13,7 @@ async function start(): Promise<void> {
   if (isNativeApp() && /mac/i.test(navigator.userAgent)) document.documentElement.setAttribute("data-native", "mac");
   await openSecureStorage();
   const project = loadStartingProject({ loadStoredPart, isStale });
+  performance.mark(projectLoadedMark);
   installWindowDrag();
   createRoot(document.getElementById("root")!).render(
     <StrictMode>

@@ -166,7 +166,9 @@ export function makeSecureStorage(env: SecureStorageEnv) {
     cache.set(key, text);
     const turn = (counters.get(key) ?? 0) + 1;
     counters.set(key, turn);
-    void encryptValue(fileKey, text).then(
+    const openKey = fileKey;
+    // The encryption starts after the caller's task, so a write never holds up typing.
+    void new Promise<string>((ok, fail) => setTimeout(() => encryptValue(openKey, text).then(ok, fail), 0)).then(
       (value) => {
         if (counters.get(key) !== turn) return;
         try {
