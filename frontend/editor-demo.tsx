@@ -1,0 +1,11 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { demoScript } from "./editor/demoScript";
+import { EditorDemo } from "./editor/EditorDemo";
+import "./editor-demo.css";
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <EditorDemo initial={demoScript()} />
+  </StrictMode>,
+);

@@ -1,0 +1,126 @@
+// A page that holds a script and its whole-document undo around the editor, so that the editor
+// can be tried (and tested) before the application component hosts it.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { type ScriptDocument } from "../model";
+import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
+import { noticeEvent, sendEditorCommand, type CaretPosition } from "./editorCommand";
+import { ScriptEditor } from "./ScriptEditor";
+
+/** Hooks the browser tests drive the page with. */
+export interface EditorDemoHooks {
+  load(doc: ScriptDocument): void;
+  setDoc(doc: ScriptDocument): void;
+  doc(): ScriptDocument;
+  reports(): ScriptDocument[];
+  caret(): CaretPosition | null;
+  notices(): string[];
+  /** Puts the caret at the start of a block. */
+  focus(blockId: string): void;
+}
+
+declare global {
+  interface Window {
+    editorDemo?: EditorDemoHooks;
+  }
+}
+
+const modKey = (e: KeyboardEvent) => e.ctrlKey || e.metaKey;
+
+export function EditorDemo({ initial }: { initial: ScriptDocument }) {
+  const [doc, setDocState] = useState(initial);
+  const [key, setKey] = useState(0);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [focusId, setFocusId] = useState<string | null>(null);
+  const docRef = useRef(doc);
+  const history = useRef(new UndoHistory<ScriptDocument>());
+  const reports = useRef<ScriptDocument[]>([]);
+  const notices = useRef<string[]>([]);
+  const caret = useRef<CaretPosition | null>(null);
+
+  const show = useCallback((next: ScriptDocument) => {
+    docRef.current = next;
+    setDocState(next);
+  }, []);
+
+  const onChange = useCallback(
+    (next: ScriptDocument) => {
+      reports.current.push(next);
+      history.current.record(docRef.current, editorRoadKey(docRef.current, next));
+      show(next);
+    },
+    [show],
+  );
+
+  useEffect(() => {
+    window.editorDemo = {
+      load(next) {
+        history.current.clear();
+        reports.current = [];
+        docRef.current = next;
+        setDocState(next);
+        setKey((k) => k + 1);
+      },
+      setDoc(next) {
+        history.current.record(docRef.current);
+        show(next);
+      },
+      doc: () => docRef.current,
+      reports: () => reports.current,
+      caret: () => caret.current,
+      notices: () => notices.current,
+      focus: setFocusId,
+    };
+    const onNotice = (e: Event) => {
+      const text = String((e as CustomEvent).detail ?? "").slice(0, 300);
+      notices.current.push(text);
+      setNotice(text);
+    };
+    // The keys the application's menus would own: undo and redo, find.
+    const onKey = (e: KeyboardEvent) => {
+      if (!modKey(e)) return;
+      const k = e.key.toLowerCase();
+      if (k === "z" || k === "y") {
+        e.preventDefault();
+        const redo = k === "y" || e.shiftKey;
+        const next = redo ? history.current.redo(docRef.current) : history.current.undo(docRef.current);
+        if (next) show(next);
+      } else if (k === "f") {
+        e.preventDefault();
+        sendEditorCommand({ cmd: "find", replace: e.altKey });
+      } else if (k === "g") {
+        e.preventDefault();
+        sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
+      }
+    };
+    window.addEventListener(noticeEvent, onNotice);
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener(noticeEvent, onNotice);
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [show]);
+
+  return (
+    <div className="editor-demo">
+      {notice !== null && (
+        <div className="notice" role="alert">
+          <span>{notice}</span>
+          <button type="button" aria-label="Dismiss" onClick={() => setNotice(null)}>
+            ×
+          </button>
+        </div>
+      )}
+      <ScriptEditor
+        key={key}
+        doc={doc}
+        onChange={onChange}
+        onCaret={(c) => (caret.current = c)}
+        focusId={focusId}
+        onFocused={() => setFocusId(null)}
+        onComment={(range) => {
+          notices.current.push(`note ${range.blockId} ${range.start}-${range.end}`);
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,430 @@
+// The structured script editor: shows a ScriptDocument, reports every local change as a new one,
+// and applies documents changed elsewhere as the smallest editing change.
+import { baseKeymap } from "prosemirror-commands";
+import { keymap } from "prosemirror-keymap";
+import { EditorState, TextSelection, type Command, type Transaction } from "prosemirror-state";
+import { EditorView } from "prosemirror-view";
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { getFormat, replaceAllMatches, DocumentError, type BlockType, type ScriptDocument, type ScriptFormat } from "../model";
+import { computedTransaction } from "./computedChange";
+import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
+import { decorationsPlugin } from "./decorations";
+import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "./editorCommand";
+import {
+  caseCommand,
+  cycleCommand,
+  dualCommand,
+  insertCommand,
+  noteCommand,
+  overtypeParenthesis,
+  styleCommand,
+  typeCommand,
+  type CommandHost,
+} from "./elementCommands";
+import { ElementBar, ElementHint, type TagCategory } from "./ElementBar";
+import { cycleStep, tabChainPlugin } from "./elementType";
+import type { ComputedChange } from "./enterFlow";
+import { FindBar } from "./FindBar";
+import { closedFind, countLabel, findHits, replaceNotice, stepMatch, type FindBarState, type FindHits } from "./findState";
+import { formatStyleSheet, pageLeft } from "./formatStyleSheet";
+import { editorKeymap } from "./keys";
+import { documentLimitsPlugin } from "./limitsPlugin";
+import { removeEmptyAfter, removeEmptyBefore } from "./neighbourKeys";
+import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selection";
+import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
+import { isFromOutside, markFromOutside } from "./transactionMeta";
+import { uniqueIdPlugin } from "./uniqueIdPlugin";
+
+export interface NoteRange {
+  blockId: string;
+  start: number;
+  end: number;
+}
+
+export interface ScriptEditorProps {
+  doc: ScriptDocument;
+  onChange(doc: ScriptDocument): void;
+  focusId?: string | null;
+  onFocused?: () => void;
+  issuesByBlock?: Readonly<Record<string, readonly unknown[]>>;
+  incoming?: { doc: ScriptDocument; by: string } | null;
+  cowriters?: readonly unknown[];
+  onCaret?: (caret: CaretPosition | null) => void;
+  tags?: readonly unknown[];
+  onTag?: (range: NoteRange, category: string, all: boolean) => void;
+  categories?: readonly TagCategory[];
+  speller?: unknown | null;
+  spellIgnored?: ReadonlySet<string>;
+  onSpelling?: (word: string, action: string) => void;
+  onComment?: (range: NoteRange) => void;
+  activeComment?: string | null;
+  onCommentClick?: (id: string) => void;
+  readingBlock?: string | null;
+  pageStarts?: Readonly<Record<string, string>>;
+}
+
+interface BarState {
+  type: BlockType | null;
+  tabType: BlockType | null;
+  selection: NoteRange | null;
+}
+
+const noBar: BarState = { type: null, tabType: null, selection: null };
+
+function sameBar(a: BarState, b: BarState): boolean {
+  return (
+    a.type === b.type &&
+    a.tabType === b.tabType &&
+    a.selection?.blockId === b.selection?.blockId &&
+    a.selection?.start === b.selection?.start &&
+    a.selection?.end === b.selection?.end
+  );
+}
+
+function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
+  const at = blockPosition(view.state.doc, blockId);
+  const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
+  dom?.scrollIntoView?.({ block: "center", behavior: smooth ? "smooth" : "auto" });
+}
+
+export function ScriptEditor(props: ScriptEditorProps) {
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const format: ScriptFormat = getFormat(props.doc.format) ?? (getFormat("feature") as ScriptFormat);
+  const formatRef = useRef(format);
+  formatRef.current = format;
+
+  const mountRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const lastDocRef = useRef<ScriptDocument>(props.doc);
+  const pendingRef = useRef<ScriptDocument | null>(null);
+  const caretRef = useRef<CaretPosition | null>(null);
+  const [bar, setBar] = useState<BarState>(noBar);
+  const barRef = useRef<BarState>(noBar);
+  const [tagAll, setTagAll] = useState(false);
+
+  const [find, setFind] = useState<FindBarState>(closedFind);
+  const findRef = useRef(find);
+  findRef.current = find;
+  const [findFocus, setFindFocus] = useState(0);
+  const hitsRef = useRef<{ doc: unknown; find: FindBarState; found: FindHits } | null>(null);
+  const [, setRevision] = useState(0);
+
+  /** The matches for the current document and bar, computed once per pair. */
+  const currentHits = useCallback((): FindHits => {
+    const view = viewRef.current;
+    const state = findRef.current;
+    if (!view) return { hits: [], capped: false };
+    const memo = hitsRef.current;
+    if (memo && memo.doc === view.state.doc && memo.find === state) return memo.found;
+    const found = findHits(view.state.doc, state);
+    hitsRef.current = { doc: view.state.doc, find: state, found };
+    return found;
+  }, []);
+
+  const updateBar = useCallback((state: EditorState) => {
+    const cur = currentBlock(state);
+    const next: BarState = cur
+      ? {
+          type: cur.node.attrs.type as BlockType,
+          tabType: cycleStep(state, formatRef.current, false)?.type ?? null,
+          selection: cur.from === cur.to ? null : { blockId: cur.node.attrs.id as string, start: cur.from, end: cur.to },
+        }
+      : noBar;
+    if (!sameBar(barRef.current, next)) {
+      barRef.current = next;
+      setBar(next);
+    }
+  }, []);
+
+  const afterUpdate = useCallback(
+    (state: EditorState, docChanged: boolean) => {
+      updateBar(state);
+      const caret = caretPosition(state);
+      if (!sameCaret(caret, caretRef.current)) {
+        caretRef.current = caret;
+        propsRef.current.onCaret?.(caret);
+      }
+      if (docChanged && findRef.current.open) setRevision((r) => r + 1);
+    },
+    [updateBar],
+  );
+
+  const report = useCallback((doc: ScriptDocument) => {
+    lastDocRef.current = doc;
+    propsRef.current.onChange(doc);
+  }, []);
+
+  const host = useMemo<CommandHost>(
+    () => ({
+      format: () => formatRef.current,
+      doc: () => propsRef.current.doc,
+      commit(change: ComputedChange) {
+        const view = viewRef.current;
+        if (!view) return;
+        view.dispatch(computedTransaction(view.state, change.doc.blocks, change.caret));
+        report(change.doc);
+      },
+      notice: sendNotice,
+      comment(range) {
+        propsRef.current.onComment?.(range);
+      },
+    }),
+    [report],
+  );
+
+  /** Runs a command on the view; with `focus` the page takes the keyboard focus afterwards. */
+  const run = useCallback((command: Command, focus: boolean) => {
+    const view = viewRef.current;
+    if (!view) return;
+    command(view.state, view.dispatch, view);
+    if (focus) view.focus();
+  }, []);
+
+  const applyDoc = useCallback((doc: ScriptDocument) => {
+    const view = viewRef.current;
+    if (!view || doc === lastDocRef.current) return;
+    if (view.composing) {
+      pendingRef.current = doc;
+      return;
+    }
+    pendingRef.current = null;
+    lastDocRef.current = doc;
+    const tr = syncEditorState(view.state, doc.blocks);
+    if (tr) view.dispatch(markFromOutside(tr));
+  }, []);
+
+  // The view lives as long as the component.
+  useEffect(() => {
+    const mount = mountRef.current!;
+    const start = propsRef.current.doc;
+    lastDocRef.current = start;
+    const state = EditorState.create({
+      doc: editorDocFromBlocks(start.blocks),
+      plugins: [
+        uniqueIdPlugin(),
+        documentLimitsPlugin(sendNotice),
+        tabChainPlugin(),
+        cacheSeedPlugin(),
+        editorKeymap(host),
+        keymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
+        keymap(baseKeymap),
+        decorationsPlugin({ find: () => currentHits().hits }),
+      ],
+    });
+    const view: EditorView = new EditorView(mount, {
+      state,
+      attributes: () => ({
+        class: "paper pm-paper",
+        role: "textbox",
+        "aria-multiline": "true",
+        "aria-label": "Script",
+        spellcheck: propsRef.current.speller ? "false" : "true",
+      }),
+      handleTextInput: (v, from, to, text) => {
+        if (!overtypeParenthesis(v.state, from, to, text)) return false;
+        v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, from + 1)));
+        return true;
+      },
+      handleDOMEvents: {
+        beforeinput: (_v, event) => {
+          const type = (event as InputEvent).inputType;
+          if (type === "historyUndo" || type === "historyRedo") {
+            event.preventDefault();
+            return true;
+          }
+          return false;
+        },
+        compositionend: () => {
+          setTimeout(() => {
+            const pending = pendingRef.current;
+            if (pending && viewRef.current && !viewRef.current.composing) applyDoc(pending);
+          }, 0);
+          return false;
+        },
+      },
+      dispatchTransaction(tr: Transaction) {
+        const { state: next, transactions } = view.state.applyTransaction(tr);
+        view.updateState(next);
+        const docChanged = transactions.some((t) => t.docChanged);
+        afterUpdate(next, docChanged);
+        if (docChanged && !isFromOutside(tr)) {
+          report({ ...propsRef.current.doc, blocks: blocksOfEditorDoc(next.doc) });
+        }
+      },
+    });
+    viewRef.current = view;
+    afterUpdate(view.state, false);
+    return () => {
+      view.destroy();
+      viewRef.current = null;
+    };
+  }, [host, afterUpdate, report, applyDoc, currentHits]);
+
+  useEffect(() => applyDoc(props.doc), [props.doc, applyDoc]);
+
+  // Redraw decorations when the find bar or the format changes.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view) view.dispatch(markFromOutside(view.state.tr));
+  }, [find, format]);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    const id = props.focusId;
+    if (!view || !id) return;
+    const at = blockPosition(view.state.doc, id);
+    if (at) {
+      view.dispatch(markFromOutside(view.state.tr.setSelection(TextSelection.create(view.state.doc, at.pos + 1))));
+      view.focus();
+      scrollToMiddle(view, id, true);
+    }
+    propsRef.current.onFocused?.();
+  }, [props.focusId]);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view && props.readingBlock) scrollToMiddle(view, props.readingBlock, true);
+  }, [props.readingBlock]);
+
+  const selectedText = useCallback((): string => {
+    const view = viewRef.current;
+    if (!view || view.state.selection.empty) return "";
+    const { from, to } = view.state.selection;
+    return view.state.doc.textBetween(from, to, " ").slice(0, 200);
+  }, []);
+
+  const stepFind = useCallback(
+    (back: boolean) => {
+      const view = viewRef.current;
+      if (!view) return;
+      const { from, to } = view.state.selection;
+      const hit = stepMatch(currentHits().hits, { from, to }, back);
+      if (!hit) return;
+      view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, hit.from, hit.to)));
+      const dom = view.domAtPos(hit.from).node;
+      const el = dom instanceof HTMLElement ? dom : dom.parentElement;
+      el?.scrollIntoView?.({ block: "center" });
+    },
+    [currentHits],
+  );
+
+  const replaceOne = useCallback(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    const { from, to } = view.state.selection;
+    if (currentHits().hits.some((h) => h.from === from && h.to === to)) {
+      const text = findRef.current.with;
+      view.dispatch(text === "" ? view.state.tr.delete(from, to) : view.state.tr.insertText(text, from, to));
+    }
+    stepFind(false);
+  }, [currentHits, stepFind]);
+
+  const replaceAll = useCallback(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    const state = findRef.current;
+    const base: ScriptDocument = { ...propsRef.current.doc, blocks: blocksOfEditorDoc(view.state.doc) };
+    let result: { doc: ScriptDocument; count: number };
+    try {
+      result = replaceAllMatches(base, state.query, state.with, { matchCase: state.matchCase, wholeWord: state.wholeWord });
+    } catch (e) {
+      if (e instanceof DocumentError) {
+        sendNotice(e.message);
+        return;
+      }
+      throw e;
+    }
+    if (result.doc !== base) host.commit({ doc: result.doc });
+    sendNotice(replaceNotice(result.count));
+  }, [host]);
+
+  const closeFind = useCallback(() => {
+    setFind((f) => ({ ...f, open: false }));
+    viewRef.current?.focus();
+  }, []);
+
+  // Commands from the menus and the application.
+  useEffect(() => {
+    const onCommand = (event: Event) => {
+      const command = (event as CustomEvent<EditorCommand>).detail;
+      if (!command || !viewRef.current) return;
+      switch (command.cmd) {
+        case "type":
+          return run(typeCommand(command.type, host), true);
+        case "cycle":
+          return run(cycleCommand(command.back === true, host), true);
+        case "dual":
+          return run(dualCommand(host), true);
+        case "style":
+          return run(styleCommand(command.mark), true);
+        case "case":
+          return run(caseCommand(command.to), true);
+        case "insert":
+          return run(insertCommand(command.type, host), true);
+        case "note":
+          return run(noteCommand(host), false);
+        case "find": {
+          const text = selectedText();
+          setFind((f) => ({ ...f, open: true, replace: command.replace === true || (f.open && f.replace), query: f.query === "" && text !== "" ? text : f.query }));
+          setFindFocus((n) => n + 1);
+          return;
+        }
+        case "find-selection": {
+          const text = selectedText();
+          setFind((f) => ({ ...f, open: true, query: text !== "" ? text : f.query }));
+          return;
+        }
+        case "find-next":
+          return stepFind(command.back === true);
+      }
+    };
+    window.addEventListener(editorCommandEvent, onCommand);
+    return () => window.removeEventListener(editorCommandEvent, onCommand);
+  }, [host, run, selectedText, stepFind]);
+
+  const found = find.open ? currentHits() : { hits: [], capped: false };
+  const hostStyle = { "--page-left": pageLeft(format) } as CSSProperties;
+
+  return (
+    <div className="script-editor" style={hostStyle}>
+      <style>{formatStyleSheet(format)}</style>
+      <ElementBar
+        format={format}
+        current={bar.type}
+        hasSelection={bar.selection !== null}
+        onType={(type) => run(typeCommand(type, host), false)}
+        onStyle={(mark) => run(styleCommand(mark), true)}
+        onNote={props.onComment ? () => run(noteCommand(host), false) : undefined}
+        categories={props.categories}
+        tagAll={tagAll}
+        onTagAll={setTagAll}
+        onTag={
+          props.onTag
+            ? (category) => {
+                const range = barRef.current.selection;
+                if (range) propsRef.current.onTag?.(range, category, tagAll);
+                viewRef.current?.focus();
+              }
+            : undefined
+        }
+      />
+      {find.open && (
+        <FindBar
+          state={find}
+          count={countLabel(find, found)}
+          hasMatches={found.hits.length > 0}
+          focusRequest={findFocus}
+          onChange={(patch) => setFind((f) => ({ ...f, ...patch }))}
+          onStep={stepFind}
+          onReplace={replaceOne}
+          onReplaceAll={replaceAll}
+          onClose={closeFind}
+        />
+      )}
+      <div className="page-host" ref={mountRef} />
+      {bar.type && bar.tabType && <ElementHint format={format} type={bar.type} tabType={bar.tabType} />}
+    </div>
+  );
+}
+
