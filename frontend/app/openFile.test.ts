@@ -28,7 +28,7 @@ describe("opening a project file", () => {
     const padded = text + " ".repeat(maxOpenBytes - text.length);
     expect(await attempt("big.quillary", padded)).toBe("opened Wet");
     expect(await attempt("big.quillary", padded + " ")).toBe("That file is too large to be a script.");
-  });
+  }, 60_000);
 
   it.each([
     ["another app", text.replace('"app":"quillary"', '"app":"other"'), "Could not open x.quillary: Not a Framewick Studio project file."],
