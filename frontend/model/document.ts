@@ -253,7 +253,8 @@ export function makeDocument(format: FormatId, blocks: Block[] = [], titlePage: 
 
 // ---- edits ----
 
-function sameStyles(a: readonly TextStyle[] | undefined, b: readonly TextStyle[] | undefined): boolean {
+/** Whether two style lists hold the same ranges with the same flags. */
+export function sameStyles(a: readonly TextStyle[] | undefined, b: readonly TextStyle[] | undefined): boolean {
   if (a === b) return true;
   if (a === undefined || b === undefined || a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) {

@@ -16,6 +16,6 @@ export {
   nextSceneSuffix,
   omitScene,
 } from "./revisions";
-export { documentLimits, DocumentError } from "./limits";
+export { documentLimits, DocumentError, limitMessages } from "./limits";
 export { validateDocument, validateBlock } from "./validation";
 export { scriptTemplates, titleCase, type ScriptTemplate } from "./templates";

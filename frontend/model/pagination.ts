@@ -397,17 +397,18 @@ function findSplit(unit: Unit, room: number): { head: Segment[]; tail: Segment[]
     const seg = unit.segments[s];
     if (before + keep > room) break;
     if (splitTypes.has(seg.block.type)) {
-      const sentences = splitSentences(seg.block.text);
-      let head = "";
+      const text = seg.block.text;
+      const sentences = splitSentences(text);
+      let cut = 0;
       for (let h = 1; h < sentences.length; h++) {
-        head += sentences[h - 1];
-        const headText = head.trim();
+        cut += sentences[h - 1].length;
+        const headText = text.slice(0, cut).trim();
         const limit = Math.ceil((room - keep - before + seg.spacing) / seg.spacing);
         const headLines = countLinesUpTo(headText, seg.chars, Math.max(0, limit));
         const headRows = before + rowsOf(headLines, seg.spacing);
         if (headRows + keep > room) break;
         if (headRows - cueRows < 2) continue;
-        const tailText = sentences.slice(h).join("").trim();
+        const tailText = text.slice(cut).trim();
         const tailSegs = unit.segments.slice(s + 1);
         let tailRows = sumRows(tailSegs);
         if (tailRows < 2) tailRows += rowsOf(countLinesUpTo(tailText, seg.chars, 2), seg.spacing);
