@@ -1,0 +1,221 @@
+// Opening another program's script file: choosing the reader by the bytes, reading and checking.
+import { unzipSync } from "fflate";
+import { validateDocument, type FormatId, type ScriptDocument } from "../model";
+import { readFdx } from "./fdx";
+import { parseFountain } from "./fountain";
+import { decodeText, readPlainText } from "./plainText";
+
+/** A file that cannot be read as a script; the message is a sentence for the user. */
+export class ImportError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "ImportError";
+  }
+}
+
+export interface ImportResult {
+  doc: ScriptDocument;
+  /** The source format as the user is told it. */
+  kind: string;
+  /** True when the element types were read from the page layout. */
+  inferred: boolean;
+}
+
+/** Reads a PDF's pages for import; handed in by the caller, since it needs a worker. */
+export type PdfReader = (bytes: Uint8Array, progress?: (done: number, total: number) => void) => Promise<unknown>;
+
+export interface ImportOptions {
+  format?: FormatId;
+  readPdf?: PdfReader;
+}
+
+export const maxImportBytes = 52_428_800;
+/** The most bytes one package entry may inflate to. */
+export const maxEntryBytes = 64 * 1024 * 1024;
+
+export const openableExtensions = [
+  ".fountain",
+  ".spmd",
+  ".txt",
+  ".text",
+  ".md",
+  ".fdx",
+  ".fdxt",
+  ".pdf",
+  ".docx",
+  ".rtf",
+  ".fadein",
+  ".osf",
+  ".highland",
+  ".celtx",
+  ".quillary",
+] as const;
+
+export const importAdvice: Readonly<Record<string, string>> = {
+  ".doc": "This is an older Word file. Open it in Word or Pages and save it as .docx, then open that here.",
+  ".pages": "Pages files can't be read outside Pages. In Pages, choose File > Export To > Word, then open the .docx here.",
+  ".mmsw": "Movie Magic Screenwriter files can't be read outside it. In Screenwriter, export as Final Draft (.fdx) or RTF, then open that here.",
+  ".scw": "Movie Magic Screenwriter files can't be read outside it. In Screenwriter, export as Final Draft (.fdx) or RTF, then open that here.",
+  ".wdz": "In WriterDuet, choose Export and pick Final Draft (.fdx), then open that here.",
+  ".scriv": "In Scrivener, choose File > Export > Final Draft or Fountain, then open that here.",
+  ".scrivx": "In Scrivener, choose File > Export > Final Draft or Fountain, then open that here.",
+  ".astx": "Adobe Story files: export as Final Draft (.fdx) or PDF, then open that here.",
+  ".trelby": "In Trelby, choose File > Export and pick Final Draft (.fdx) or Fountain, then open that here.",
+  ".gdoc": "In Google Docs, choose File > Download > Microsoft Word (.docx), then open that here.",
+};
+
+export const importMessages = {
+  tooLarge: "That file is too large to be a script.",
+  pdfInBrowser: "PDF scripts can be opened in the Mac app.",
+  damaged: "That file looks damaged: it couldn't be unpacked.",
+  unknownPackage: "That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.",
+  notText: "That file isn't text Framewick Studio can read. Export the script as Final Draft (.fdx), PDF, Word or Fountain and open that.",
+  notYet: (kind: string) => `${kind} files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.`,
+} as const;
+
+export type Reader = "pdf" | "word" | "fadein" | "highland" | "celtx" | "fdx" | "rtf" | "osf" | "fountain" | "plain";
+
+/** What detection chose: the reader, the kind shown, whether types are inferred, and for packages the entry. */
+export interface Detected {
+  reader: Reader;
+  kind: string;
+  inferred: boolean;
+  entry?: string;
+  /** The decoded text of a text file. */
+  text?: string;
+}
+
+const kinds: Record<Reader, [string, boolean]> = {
+  pdf: ["PDF", true],
+  word: ["Word", true],
+  fadein: ["Fade In", false],
+  highland: ["Highland", false],
+  celtx: ["Celtx", false],
+  fdx: ["Final Draft", false],
+  rtf: ["RTF", true],
+  osf: ["Open Screenplay Format", false],
+  fountain: ["Fountain", false],
+  plain: ["plain text", true],
+};
+
+const detected = (reader: Reader, entry?: string): Detected => {
+  const [kind, inferred] = kinds[reader];
+  return entry === undefined ? { reader, kind, inferred } : { reader, kind, inferred, entry };
+};
+
+/** The extension of a file name: the last "." and the letters and digits after it, lower case. */
+export function fileExtension(name: string): string {
+  const m = /\.[a-z0-9]+$/.exec(name.toLowerCase());
+  return m ? m[0] : "";
+}
+
+const startsWith = (bytes: Uint8Array, text: string): boolean => {
+  if (bytes.length < text.length) return false;
+  for (let i = 0; i < text.length; i++) if (bytes[i] !== text.charCodeAt(i)) return false;
+  return true;
+};
+
+function packageEntries(bytes: Uint8Array): string[] {
+  const names: string[] = [];
+  try {
+    unzipSync(bytes, {
+      filter: (file) => {
+        names.push(file.name);
+        return false;
+      },
+    });
+  } catch {
+    throw new ImportError(importMessages.damaged);
+  }
+  return names;
+}
+
+function detectPackage(bytes: Uint8Array): Detected {
+  const names = packageEntries(bytes);
+  if (names.includes("word/document.xml")) return detected("word");
+  if (names.includes("document.xml")) return detected("fadein");
+  const fountain = names.find((n) => /\.(?:fountain|md|markdown)$/i.test(n) && !n.startsWith("__MACOSX"));
+  if (fountain !== undefined) return detected("highland", fountain);
+  const celtx = names.find((n) => /script.*\.html?$/i.test(n));
+  if (celtx !== undefined) return detected("celtx", celtx);
+  const fdx = names.find((n) => /\.fdx$/i.test(n));
+  if (fdx !== undefined) return detected("fdx", fdx);
+  throw new ImportError(importMessages.unknownPackage);
+}
+
+const controlCharacter = /[\u0000-\u0008\u000E-\u001A]/;
+const osfTag = /<document\b([^>]*)>/i;
+const celtxTag = /<p\b[^>]*\bclass\s*=\s*(["']?)(?:sceneheading|action|character)\1(?=[\s/>])/i;
+
+/** The reader for a text file, by its markers and then its extension. */
+export function detectText(text: string, extension: string): Detected {
+  if (text.trimStart().startsWith("{\\rtf")) return detected("rtf");
+  const head = text.slice(0, 2000);
+  if (/<FinalDraft\W/.test(head)) return detected("fdx");
+  const osf = osfTag.exec(head);
+  if ((osf && /open screenplay|type=/i.test(osf[1])) || extension === ".osf") return detected("osf");
+  if (celtxTag.test(text)) return detected("celtx");
+  if (controlCharacter.test(text.slice(0, 4000))) throw new ImportError(importMessages.notText);
+  if (extension === ".fountain" || extension === ".spmd") return detected("fountain");
+  return detected("plain");
+}
+
+/**
+ * The reader a file's name and bytes call for, in a fixed order: size, advice by extension, PDF,
+ * packages, then text markers. Fails with ImportError for files no reader takes.
+ */
+export function detectFormat(name: string, bytes: Uint8Array): Detected {
+  if (bytes.length > maxImportBytes) throw new ImportError(importMessages.tooLarge);
+  const extension = fileExtension(name);
+  const advice = importAdvice[extension];
+  if (advice !== undefined) throw new ImportError(advice);
+  if (startsWith(bytes, "%PDF")) return detected("pdf");
+  if (startsWith(bytes, "PK")) return detectPackage(bytes);
+  const text = decodeText(bytes);
+  return { ...detectText(text, extension), text };
+}
+
+/** One package entry as UTF-8 text, its inflated size capped. */
+function entryText(bytes: Uint8Array, entry: string): string {
+  let files: Record<string, Uint8Array>;
+  try {
+    files = unzipSync(bytes, {
+      filter: (file) => {
+        if (file.name !== entry) return false;
+        if (file.originalSize > maxEntryBytes) throw new ImportError(importMessages.tooLarge);
+        return true;
+      },
+    });
+  } catch (error) {
+    if (error instanceof ImportError) throw error;
+    throw new ImportError(importMessages.damaged);
+  }
+  return new TextDecoder("utf-8").decode(files[entry]);
+}
+
+/** A checked document from another program's file; fails with ImportError, FdxError or DocumentError. */
+export async function importScript(name: string, bytes: Uint8Array, options: ImportOptions = {}): Promise<ImportResult> {
+  const format = options.format ?? "feature";
+  const found = detectFormat(name, bytes);
+  let doc: ScriptDocument;
+  switch (found.reader) {
+    case "pdf":
+      if (!options.readPdf) throw new ImportError(importMessages.pdfInBrowser);
+      throw new ImportError(importMessages.notYet(found.kind));
+    case "highland":
+      doc = parseFountain(entryText(bytes, found.entry as string), format);
+      break;
+    case "fdx":
+      doc = readFdx(found.entry === undefined ? (found.text as string) : entryText(bytes, found.entry), format);
+      break;
+    case "fountain":
+      doc = parseFountain(found.text as string, format);
+      break;
+    case "plain":
+      doc = readPlainText(found.text as string, format);
+      break;
+    default:
+      throw new ImportError(importMessages.notYet(found.kind));
+  }
+  return { doc: validateDocument(doc), kind: found.kind, inferred: found.inferred };
+}

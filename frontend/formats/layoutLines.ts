@@ -1,0 +1,285 @@
+// Typing the lines of a laid-out page (PDF, Word, RTF, indented plain text) by where they stand.
+import { makeDocument, newId, orderBlock, type Block, type BlockType, type FormatId, type ScriptDocument, type TitlePage } from "../model";
+import { documentLimits } from "../model";
+import { splitCue } from "./cues";
+
+/** One line of a laid-out page; `indent` is in inches. */
+export interface LayoutLine {
+  text: string;
+  indent: number;
+  page?: number;
+  style?: string;
+  centered?: boolean;
+  right?: boolean;
+  gapBefore?: boolean;
+  cells?: { x: number; text: string }[];
+}
+
+export interface ClassifiedLines {
+  doc: ScriptDocument;
+  dropped: number;
+}
+
+// ---- paragraph style names ----
+
+const styleRules: [RegExp, BlockType][] = [
+  [/scene ?heading|^slug|^heading$/, "scene_heading"],
+  [/^character|^char\b/, "character"],
+  [/parenthetical|^paren/, "parenthetical"],
+  [/^dialog/, "dialogue"],
+  [/transition/, "transition"],
+  [/^shot/, "shot"],
+  [/^(?:action|general|description|scene description)/, "action"],
+  [/^lyric/, "lyric"],
+  [/^(?:new act|act break)/, "act_break"],
+  [/^end of act/, "act_end"],
+];
+
+/** The element type a paragraph style name names, if any. */
+export function styleNameTypes(name: string): BlockType | undefined {
+  const n = name.trim().toLowerCase();
+  for (const [pattern, type] of styleRules) if (pattern.test(n)) return type;
+  return undefined;
+}
+
+// ---- line tests ----
+
+/** A scene heading prefix, optionally after a scene number such as "12" or "12AB". */
+const headingStart = /^(?:\d+[A-Z]{0,2} )?(?:INT\.?\/EXT|EXT\.?\/INT|I\/E|INT|EXT|EST)[.\s]/i;
+const numberedHeading = /^(\d+[A-Z]{0,2})\s+(.+?)(?:\s+\1)?$/;
+const cueLike = /^[A-Z .'-]+(?:\s*\([^)]*\))?$/;
+const furniture = [
+  /^\(?(?:MORE|CONTINUED)\)?:?$/i,
+  /^CONTINUED:\s*\(\d+\)$/i,
+  /^\(CONT['\u2019]D\)$/i,
+  /^\d+\.?$/,
+  /^PAGE \d+(?: OF \d+)?$/i,
+];
+const transitions = [
+  /^FADE (?:IN|OUT|TO BLACK)[:.]?$/,
+  /^(?:(?:SMASH|MATCH|JUMP|HARD) )?CUT TO(?: BLACK)?[:.]$/,
+  /^DISSOLVE TO:$/,
+  /^WIPE TO:$/,
+  /^[A-Z .'-]* TO:$/,
+  /^THE END\.?$/,
+  /^END OF (?:ACT|TEASER|EPISODE)/,
+];
+const actMarker = /^(?:TEASER|COLD OPEN|ACT (?:ONE|TWO|THREE|FOUR|FIVE|SIX)|ACT (?:[IVXLC]+|\d+)|TAG)$/;
+const lower = /\p{Ll}/u;
+const upper = /\p{Lu}/u;
+const isCaps = (text: string): boolean => !lower.test(text) && upper.test(text);
+const isTransition = (text: string): boolean => transitions.some((t) => t.test(text));
+
+const collapse = (text: string): string => text.replace(/\s+/g, " ").trim();
+
+/** Running headers and footers: texts that open or close most pages, unless they look like a cue. */
+export function dropRunningLines(lines: readonly LayoutLine[]): { lines: LayoutLine[]; dropped: number } {
+  const pages = new Map<number, number[]>();
+  lines.forEach((line, i) => {
+    const page = line.page ?? 1;
+    const list = pages.get(page);
+    if (list) list.push(i);
+    else pages.set(page, [i]);
+  });
+  if (pages.size < 3) return { lines: lines.slice(), dropped: 0 };
+  const candidates = new Map<number, string>();
+  const counts = new Map<string, number>();
+  for (const indices of pages.values()) {
+    const picked = new Set([...indices.slice(0, 2), ...indices.slice(-2)]);
+    const seen = new Set<string>();
+    for (const i of picked) {
+      const text = collapse(lines[i].text);
+      if (text === "") continue;
+      candidates.set(i, text);
+      if (!seen.has(text)) {
+        seen.add(text);
+        counts.set(text, (counts.get(text) ?? 0) + 1);
+      }
+    }
+  }
+  const threshold = Math.max(3, Math.ceil(0.6 * pages.size));
+  const drop = new Set<number>();
+  for (const indices of pages.values()) {
+    const done = new Set<string>();
+    for (const i of indices) {
+      const text = candidates.get(i);
+      if (text === undefined || done.has(text)) continue;
+      if ((counts.get(text) ?? 0) >= threshold && !cueLike.test(text)) {
+        drop.add(i);
+        done.add(text);
+      }
+    }
+  }
+  return { lines: lines.filter((_, i) => !drop.has(i)), dropped: drop.size };
+}
+
+function cleanText(text: string): string {
+  return text
+    .replace(/\u00a0/g, " ")
+    .replace(/[ \t]+/g, " ")
+    .replace(/\s+\*+$/, "")
+    .trim();
+}
+
+// ---- title page ----
+
+const creditWords = /written by|screenplay by|teleplay by|draft|copyright|\u00a9/i;
+const creditLine = /^(?:(?:written|screenplay|teleplay|story)\s+)?by\b/i;
+const notAuthor = /based on|draft|copyright|\u00a9/i;
+
+function opensScript(line: LayoutLine): boolean {
+  return headingStart.test(line.text) || /^FADE IN/i.test(line.text) || (line.style !== undefined && styleNameTypes(line.style) === "scene_heading");
+}
+
+/** The title page at the front of the lines, and where the body starts. */
+function takeTitlePage(lines: readonly LayoutLine[]): { titlePage: TitlePage; start: number } {
+  const none = { titlePage: {}, start: 0 };
+  const first = lines.findIndex(opensScript);
+  if (first <= 0) return none;
+  let candidates: LayoutLine[];
+  if (lines.some((line) => (line.page ?? 1) > 1)) {
+    const page = lines[0].page ?? 1;
+    candidates = lines.filter((line) => (line.page ?? 1) === page);
+    if (candidates.some((line) => headingStart.test(line.text))) return none;
+  } else {
+    candidates = lines.slice(0, first);
+  }
+  const n = candidates.length;
+  const telling = candidates.filter((l) => l.centered || creditWords.test(l.text) || l.text.toLowerCase() === "by").length;
+  if (n > 30 || telling < Math.min(2, n)) return none;
+
+  const centred = candidates.filter((l) => l.centered);
+  const list = centred.length > 0 ? centred : candidates;
+  const titleLine = list[0];
+  const page: TitlePage = {};
+  const title = titleLine.text.replace(/^["\u201c\u201d]|["\u201c\u201d]$/g, "");
+  if (title !== "") page.title = title;
+  const creditAt = list.findIndex((l, k) => k > 0 && creditLine.test(l.text));
+  if (creditAt > 0) {
+    page.credit = list[creditAt].text;
+    const authors = list.slice(creditAt + 1).filter((l) => !notAuthor.test(l.text)).slice(0, 3).map((l) => l.text);
+    if (authors.length > 0) page.authors = authors;
+  }
+  const draft = candidates.find((l) => l !== titleLine && /draft|revis/i.test(l.text));
+  if (draft) page.draftDate = draft.text;
+  if (centred.length > 0) {
+    const contact = candidates
+      .filter((l) => !l.centered && !/draft/i.test(l.text) && l !== titleLine)
+      .map((l) => l.text)
+      .join("\n")
+      .slice(0, 500);
+    if (contact !== "") page.contact = contact;
+  }
+  const last = candidates[candidates.length - 1];
+  return { titlePage: page, start: lines.indexOf(last) + 1 };
+}
+
+// ---- classifying ----
+
+function baseIndent(lines: readonly LayoutLine[]): number {
+  const counts = new Map<number, number>();
+  for (const line of lines) {
+    if (line.centered || line.right) continue;
+    const tenth = Math.round(line.indent * 10);
+    counts.set(tenth, (counts.get(tenth) ?? 0) + 1);
+  }
+  let best: number | undefined;
+  let bestCount = 0;
+  for (const [tenth, count] of counts) {
+    if (count > bestCount || (count === bestCount && best !== undefined && tenth < best)) {
+      best = tenth;
+      bestCount = count;
+    }
+  }
+  return best === undefined ? 0 : best / 10;
+}
+
+const inSpeech = (type: BlockType | undefined): boolean => type === "character" || type === "dialogue" || type === "parenthetical";
+
+function lineType(line: LayoutLine, offset: number, previous: BlockType | undefined): BlockType {
+  if (line.style !== undefined) {
+    const named = styleNameTypes(line.style);
+    if (named) return named;
+  }
+  const text = line.text;
+  const caps = isCaps(text);
+  if (headingStart.test(text) && offset < 0.6) return "scene_heading";
+  if ((caps && isTransition(text) && (offset > 2.5 || line.right || text.endsWith("TO:"))) || (line.right && caps)) return "transition";
+  if (caps && actMarker.test(text) && (line.centered || offset > 1)) return "act_break";
+  if (line.centered && inSpeech(previous) && offset >= 0.6 && offset < 2 && !(previous === "dialogue" && line.gapBefore)) return "dialogue";
+  if (line.centered && !line.right) return "centered";
+  if (offset >= 1.6 && offset < 3.6 && caps && text.length <= 50) return "character";
+  if (text.startsWith("(") && offset >= 1.1 && offset < 2.6 && inSpeech(previous)) return "parenthetical";
+  if (offset >= 0.6 && offset < 2 && inSpeech(previous)) return "dialogue";
+  return "action";
+}
+
+function makeLineBlock(type: BlockType, text: string): Block {
+  if (type === "scene_heading") {
+    const m = numberedHeading.exec(text);
+    if (m) return orderBlock({ id: newId(), type, text: m[2].toUpperCase(), sceneNumber: m[1].slice(0, documentLimits.sceneNumber) });
+    return orderBlock({ id: newId(), type, text: text.toUpperCase() });
+  }
+  if (type === "character") {
+    const cue = splitCue(text);
+    return orderBlock({ id: newId(), type, text: cue.name, extension: cue.extension });
+  }
+  return orderBlock({ id: newId(), type, text });
+}
+
+/** The document of laid-out lines, and how many lines were dropped as page furniture. */
+export function classifyLines(input: readonly LayoutLine[], format: FormatId = "feature"): ClassifiedLines {
+  const running = dropRunningLines(input);
+  let dropped = running.dropped;
+  const kept: LayoutLine[] = [];
+  let gap = false;
+  for (const line of running.lines) {
+    const text = cleanText(line.text);
+    if (text === "") {
+      gap = true;
+      continue;
+    }
+    const gapBefore: boolean = gap || line.gapBefore === true;
+    gap = false;
+    if (furniture.some((f) => f.test(text))) {
+      dropped++;
+      gap = gapBefore;
+      continue;
+    }
+    kept.push({ ...line, text, gapBefore });
+  }
+
+  const { titlePage, start } = takeTitlePage(kept);
+  const body = kept.slice(start);
+  const base = baseIndent(body);
+  const blocks: Block[] = [];
+  let lastCue: string | undefined;
+  let previousLine: LayoutLine | undefined;
+  for (const line of body) {
+    const prevBlock = blocks[blocks.length - 1];
+    const type = lineType(line, line.indent - base, prevBlock?.type);
+    const samePage = previousLine !== undefined && previousLine.page === line.page;
+    if (type === "character" && previousLine !== undefined && !samePage && prevBlock?.type === "dialogue" && /cont/i.test(line.text) && splitCue(line.text).name === lastCue) {
+      dropped++;
+      previousLine = { ...line, gapBefore: false };
+      continue;
+    }
+    const joins =
+      prevBlock !== undefined &&
+      !line.gapBefore &&
+      samePage &&
+      type === prevBlock.type &&
+      (type === "action" || type === "dialogue" || type === "lyric" || (type === "parenthetical" && !prevBlock.text.endsWith(")")));
+    if (joins) {
+      const sep = prevBlock.text.endsWith("-") ? "" : " ";
+      blocks[blocks.length - 1] = { ...prevBlock, text: prevBlock.text + sep + line.text };
+    } else {
+      const block = makeLineBlock(type, line.text);
+      if (type === "character") lastCue = block.text;
+      blocks.push(block);
+    }
+    previousLine = line;
+  }
+  if (blocks.length === 0) blocks.push(orderBlock({ id: newId(), type: "scene_heading", text: "" }));
+  return { doc: makeDocument(format, blocks, titlePage), dropped };
+}
