@@ -12,6 +12,7 @@
 #include "shell/app.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_services.hpp"
+#include "shell/downloads.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/page_events.hpp"
 #include "shell/permissions.hpp"
@@ -138,6 +139,14 @@ class GtkApp final : public RunningApp {
     gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focus);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    // The page sees a key before the window's accelerators; WebKit hands back the keys the page left
+    // alone, and only those reach the accelerators.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* e, gpointer) -> gboolean {
+                       if (!gtk_window_propagate_key_event(GTK_WINDOW(w), e)) gtk_window_activate_key(GTK_WINDOW(w), e);
+                       return TRUE;
+                     }),
+                     nullptr);
+    handle_downloads(web_context_, GTK_WINDOW(window_));
     g_signal_connect(window_, "window-state-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer self) -> gboolean {
                        static_cast<GtkApp*>(self)->fullscreen_ =
@@ -197,8 +206,11 @@ class GtkApp final : public RunningApp {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
     webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, entry ? entry->mime : "text/plain; charset=utf-8");
+    // WebKit compares the response's type whole, so it gets the bare type and the header the charset too.
+    const std::string content_type = entry ? entry->mime : "text/plain; charset=utf-8";
+    webkit_uri_scheme_response_set_content_type(response, content_type.substr(0, content_type.find(';')).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", csp_.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -214,6 +226,12 @@ class GtkApp final : public RunningApp {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // The page's own files (object addresses) are downloaded, never shown.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
+        std::string_view(uri).rfind(std::string("blob:") + kOrigin + "/", 0) == 0) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
       webkit_policy_decision_use(decision);
       return TRUE;
