@@ -163,7 +163,6 @@ struct Peer {
     boost::system::error_code ec;
     ws.next_layer().connect({net::ip::make_address(address), port}, ec);
     if (ec) return ec;
-    set_receive_timeout(ws.next_layer().native_handle(), 15s);
     ws.read_message_max(64u << 20);
     ws.auto_fragment(false);
     ws.handshake(address + ":" + std::to_string(port), "/", ec);
@@ -180,14 +179,11 @@ struct Peer {
     ws.ping({}, ec);
     return ec;
   }
-  // Reads one message; empty optional on any error (the close included).
+  // Reads one message; nothing on an error (the close included) or when none came within the limit.
   std::optional<std::string> read(std::chrono::milliseconds limit = 15s) {
-    set_receive_timeout(ws.next_layer().native_handle(), limit);
-    beast::flat_buffer buffer;
-    boost::system::error_code ec;
-    ws.read(buffer, ec);
-    if (ec) return std::nullopt;
-    return beast::buffers_to_string(buffer.data());
+    auto r = read_for(limit);
+    if (!r || r->first) return std::nullopt;
+    return r->second;
   }
   // True when the hub ends the connection within the limit (close frame or end of stream).
   bool closed_within(std::chrono::milliseconds limit) {
@@ -195,14 +191,31 @@ struct Peer {
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left <= 0ms) return false;
-      set_receive_timeout(ws.next_layer().native_handle(), left);
-      beast::flat_buffer buffer;
-      boost::system::error_code ec;
-      ws.read(buffer, ec);
-      if (!ec) continue;
-      return ec != net::error::would_block && ec != net::error::try_again && ec != net::error::timed_out;
+      auto r = read_for(left);
+      if (!r) return false;
+      if (r->first) return true;
     }
   }
+
+ private:
+  // Runs this peer's reads until one message or error arrives, or the limit passes (the read then stays
+  // pending for the next call).
+  std::optional<std::pair<boost::system::error_code, std::string>> read_for(std::chrono::milliseconds limit) {
+    if (!reading_) {
+      reading_ = true;
+      ws.async_read(buffer_, [this](boost::system::error_code ec, std::size_t) {
+        done_.emplace(ec, beast::buffers_to_string(buffer_.data()));
+        buffer_.consume(buffer_.size());
+        reading_ = false;
+      });
+    }
+    io.restart();
+    io.run_for(limit);
+    return std::exchange(done_, std::nullopt);
+  }
+  bool reading_ = false;
+  beast::flat_buffer buffer_;
+  std::optional<std::pair<boost::system::error_code, std::string>> done_;
 };
 
 // A raw TCP socket, for clients that break the protocol.

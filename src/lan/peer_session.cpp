@@ -16,6 +16,13 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using net::experimental::awaitable_operators::operator&&;
 
+void teardown(beast::role_type, LanStream& stream, boost::system::error_code& ec) {
+  ec = {};
+  boost::system::error_code ignored;
+  stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+  stream.close();
+}
+
 void configure_websocket(WebSocket& ws) {
   websocket::stream_base::timeout timeouts;
   timeouts.handshake_timeout = kHandshakeTimeout;
@@ -41,7 +48,8 @@ struct Session : std::enable_shared_from_this<Session> {
         id(i),
         trusted(std::make_shared<std::atomic<bool>>(trusted_at_start)),
         watch_timer(ws.get_executor()),
-        write_timer(ws.get_executor()) {}
+        write_timer(ws.get_executor()),
+        end_timer(ws.get_executor()) {}
 
   WebSocket ws;
   std::shared_ptr<LanState> state;
@@ -57,6 +65,19 @@ struct Session : std::enable_shared_from_this<Session> {
   bool finished = false;  // the read side is done
   net::steady_timer watch_timer;
   net::steady_timer write_timer;
+  net::steady_timer end_timer;
+  bool end_timer_armed = false;
+
+  // Once the end has begun, the closing handshake gets the handshake's limit; after it the socket is
+  // shut, whatever the other side does, so the close event always comes.
+  void bound_the_end() {
+    if (end_timer_armed) return;
+    end_timer_armed = true;
+    end_timer.expires_after(kHandshakeTimeout);
+    end_timer.async_wait([w = weak_from_this()](boost::system::error_code ec) {
+      if (auto s = w.lock(); s && !ec) beast::get_lowest_layer(s->ws).close();
+    });
+  }
 
   // Re-arms the deadline; the trusted flag is read here only.
   void arm() { deadline = trusted->load() ? clock.now() + kIdleLimit : start + kTrustDeadline; }
@@ -75,6 +96,7 @@ struct Session : std::enable_shared_from_this<Session> {
   void begin_end() {
     if (ending) return;
     ending = true;
+    bound_the_end();
     state->peers.with([&](auto& peers) {
       auto it = peers.find(id);
       if (it == peers.end()) return;
@@ -84,19 +106,29 @@ struct Session : std::enable_shared_from_this<Session> {
   }
 };
 
+// Reads one message in pieces, so that no more than its limit (read from the trusted flag as the bytes
+// come in) plus one piece is ever buffered. Answers false when the session must end.
+net::awaitable<bool> read_message(Session& s, beast::flat_buffer& buffer) {
+  constexpr std::size_t kPiece = 65536;
+  buffer.clear();
+  do {
+    const std::size_t limit = s.trusted->load() ? kLargestFrame : kUntrustedFrame;
+    const std::size_t room = limit - std::min(limit, buffer.size());
+    auto [ec, size] = co_await s.ws.async_read_some(buffer, std::min(kPiece, room + 1), tuple_awaitable);
+    if (ec || s.ending) co_return false;
+    if (!s.ws.got_binary()) co_return false;  // a text message ends the session at once
+    if (buffer.size() > (s.trusted->load() ? kLargestFrame : kUntrustedFrame)) co_return false;
+  } while (!s.ws.is_message_done());
+  co_return true;
+}
+
 net::awaitable<void> read_loop(std::shared_ptr<Session> s) {
   beast::flat_buffer buffer;
   for (;;) {
     s->arm();
-    // Until trusted, read with the untrusted limit, so no large message is buffered first.
-    s->ws.read_message_max(s->trusted->load() ? kLargestFrame : kUntrustedFrame);
-    buffer.clear();
-    auto [ec, size] = co_await s->ws.async_read(buffer, tuple_awaitable);
-    if (ec || s->ending) break;
+    if (!co_await read_message(*s, buffer)) break;
     s->count_message();
-    if (!s->ws.got_binary()) break;
-    const std::size_t limit = s->trusted->load() ? kLargestFrame : kUntrustedFrame;
-    if (s->count > kRateLimit || size > limit) break;
+    if (s->count > kRateLimit) break;
     const auto bytes = buffer.cdata();
     emit_lan_event(s->emitter, {LanEvent::Kind::frame, s->id,
                                 std::string_view(static_cast<const char*>(bytes.data()), bytes.size())});
@@ -127,6 +159,7 @@ net::awaitable<void> peer_writer(std::shared_ptr<Session> s) {
     auto message = co_await s->queue->next();
     if (!message) break;
     if (message->kind == OutMessage::Kind::close) {
+      s->bound_the_end();
       co_await s->ws.async_close(websocket::close_reason(), tuple_awaitable);
       break;
     }
@@ -163,6 +196,7 @@ net::awaitable<void> run_peer(WebSocket ws, std::shared_ptr<LanState> state, Lan
   });
 
   co_await (read_loop(s) && peer_writer(s) && watchdog(s));
+  s->end_timer.cancel();
   s->ws.control_callback();
   emit_lan_event(s->emitter, {LanEvent::Kind::close, id, {}});
 }

@@ -1,0 +1,246 @@
+// The hub with real WebSocket peers on loopback: starting, limits, deadlines, events and ends.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lan/lan_commands.hpp"
+#include "lan/lan_limits.hpp"
+#include "lan_test_support.hpp"
+
+namespace {
+
+using namespace lan_testing;
+
+using HubTest = LanTest;
+
+TEST_F(HubTest, StartAnswersThePortAndRefusesWhileHosting) {
+  Host host;
+  const auto port = host.start();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(host.call("lan_start", {{"port", 0}}).error(), "On-set sync is already running");
+  Peer peer;
+  EXPECT_FALSE(peer.connect(port));  // the first hosting still serves
+
+  // A port in use by someone else, and nothing left behind: starting elsewhere still works after.
+  Host other;
+  EXPECT_EQ(other.call("lan_start", {{"port", port}}).error(), "Could not open the network port");
+  EXPECT_FALSE(other.state->shutdown.with([](auto& s) { return s.has_value(); }));
+  EXPECT_NE(other.start(), 0);
+}
+
+TEST_F(HubTest, FramesReachThePageInOrderAndSendTrustAndCloseReachThePeer) {
+  Host host;
+  const auto port = host.start();
+  Peer peer;
+  ASSERT_FALSE(peer.connect(port));
+  auto id = host.events.opened("lan-open");
+  ASSERT_TRUE(id);
+  std::vector<std::string> sent;
+  for (int i = 0; i < 50; ++i) sent.push_back(std::string(i, char('a' + i % 26)));
+  for (const auto& s : sent) ASSERT_FALSE(peer.send(s));
+  ASSERT_TRUE(host.events.wait_for([&](const auto& events) {
+    return std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == "lan-frame"; }) == 50;
+  }));
+  std::vector<std::string> got;
+  for (const auto& [name, payload] : host.events.all())
+    if (name == "lan-frame") got.push_back(*lib::base64_decode(payload["data"].get<std::string>()));
+  EXPECT_EQ(got, sent);
+
+  EXPECT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", b64("to the phone")}}).ok());
+  EXPECT_EQ(peer.read(), "to the phone");
+  EXPECT_TRUE(host.call("lan_trust", {{"conn", *id}}).ok());
+  EXPECT_TRUE(host.call("lan_close", {{"conn", *id}}).ok());
+  EXPECT_TRUE(peer.closed_within(5s));
+  ASSERT_TRUE(host.events.wait_event("lan-close", *id));
+  std::this_thread::sleep_for(200ms);
+  auto names = host.events.names_for(*id);
+  EXPECT_EQ(names.front(), "lan-open");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "lan-close"), 1);
+  EXPECT_EQ(names.back(), "lan-close");
+  EXPECT_EQ(host.call("lan_send", {{"conn", *id}, {"data", ""}}).error(), "Not connected");
+}
+
+// One peer per case; `trust` first, then `act` on the open connection, then whether it was closed.
+struct LimitCase {
+  const char* what;
+  bool trust;
+  std::function<void(Peer&)> act;
+  bool closes;
+  std::size_t frames;  // lan-frame events expected
+};
+
+TEST_F(HubTest, EveryReceivedMessageIsHeldToItsLimit) {
+  const std::string largest(lan::kLargestFrame, 'L');
+  const std::vector<LimitCase> cases = {
+      {"untrusted 1,024 bytes", false, [](Peer& p) { p.send(std::string(1024, 'u')); }, false, 1},
+      {"untrusted 1,025 bytes", false, [](Peer& p) { p.send(std::string(1025, 'u')); }, true, 0},
+      {"trusted 12 MiB", true, [&](Peer& p) { p.send(largest); }, false, 1},
+      {"trusted 12 MiB and one byte", true, [&](Peer& p) { p.send(largest + "+"); }, true, 0},
+      {"a text message", true, [](Peer& p) { p.send("hello", true); }, true, 0},
+      {"an empty binary message", false, [](Peer& p) { p.send(""); }, false, 1},
+      {"400 messages", false, [](Peer& p) { for (int i = 0; i < 400; ++i) p.send("m"); }, false, 400},
+      {"401 messages in one window", false, [](Peer& p) { for (int i = 0; i < 401; ++i) p.send("m"); }, true, 400},
+      {"400, a pause of a second, 400", false,
+       [](Peer& p) {
+         for (int i = 0; i < 400; ++i) p.send("m");
+         std::this_thread::sleep_for(1100ms);
+         for (int i = 0; i < 400; ++i) p.send("m");
+       },
+       false, 800},
+      {"400 pings then a binary message", false,
+       [](Peer& p) {
+         for (int i = 0; i < 400; ++i) p.ping();
+         p.send("m");
+       },
+       true, 0},
+      {"pings alone never close", false, [](Peer& p) { for (int i = 0; i < 450; ++i) p.ping(); }, false, 0},
+  };
+  Host host;
+  const auto port = host.start();
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const auto& c = cases[n];
+    Peer peer;
+    ASSERT_FALSE(peer.connect(port)) << c.what;
+    auto id = host.events.opened("lan-open", n);
+    ASSERT_TRUE(id) << c.what;
+    if (c.trust) host.call("lan_trust", {{"conn", *id}});
+    c.act(peer);
+    EXPECT_EQ(peer.closed_within(c.closes ? 5000ms : 700ms), c.closes) << c.what;
+    if (!c.closes) {
+      host.call("lan_close", {{"conn", *id}});
+      EXPECT_TRUE(peer.closed_within(5s)) << c.what;  // answers the hub's close
+    }
+    ASSERT_TRUE(host.events.wait_event("lan-close", *id)) << c.what;
+    auto names = host.events.names_for(*id);
+    EXPECT_EQ(std::size_t(std::count(names.begin(), names.end(), "lan-frame")), c.frames) << c.what;
+  }
+}
+
+TEST_F(HubTest, UnmaskedClientFramesAndUnfinishedHandshakesAreDroppedWithoutEvents) {
+  Host host;
+  const auto port = host.start();
+  RawPeer unmasked;
+  ASSERT_FALSE(unmasked.connect(port));
+  unmasked.write(upgrade_request(port));
+  auto id = host.events.opened("lan-open");
+  ASSERT_TRUE(id);
+  unmasked.write(std::string("\x82\x02hi", 4));  // a binary frame without a mask
+  // The hub fails the connection at once, without waiting for the peer to go.
+  EXPECT_TRUE(unmasked.closed_within(3s));
+  EXPECT_TRUE(host.events.wait_event("lan-close", *id, 3s));
+  EXPECT_EQ(host.events.names_for(*id), (std::vector<std::string>{"lan-open", "lan-close"}));
+
+  RawPeer silent, half;
+  ASSERT_FALSE(silent.connect(port));
+  ASSERT_FALSE(half.connect(port));
+  half.write("GET / HTTP/1.1\r\nHost: x\r\n");
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_TRUE(silent.closed_within(13s));
+  EXPECT_TRUE(half.closed_within(2s));
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_GE(took, 9s);
+  EXPECT_LE(took, 12s);
+  EXPECT_EQ(host.events.all().size(), 2u);  // only the unmasked peer's open and close
+}
+
+TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnce) {
+  Host host;
+  const auto port = host.start();
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 32; ++i) {
+    peers.push_back(std::make_unique<Peer>());
+    ASSERT_FALSE(peers.back()->connect(port)) << i;
+    ASSERT_TRUE(host.events.opened("lan-open", i)) << i;
+  }
+  Peer extra;
+  EXPECT_TRUE(extra.connect(port));  // accepted by the system, closed by the hub
+  EXPECT_EQ(host.events.all().size(), 32u);
+  // A slot frees up: the next one is served.
+  host.call("lan_close", {{"conn", host.events.opened("lan-open", 0).value()}});
+  EXPECT_TRUE(peers[0]->closed_within(5s));
+  ASSERT_TRUE(host.events.wait_for([](const auto& events) { return events.size() == 33; }));
+  std::this_thread::sleep_for(100ms);
+  Peer next;
+  EXPECT_FALSE(next.connect(port));
+  EXPECT_TRUE(host.events.opened("lan-open", 32));
+}
+
+TEST_F(HubTest, UntrustedConnectionsMustBeTrustedAndSpeakWithinThirtySeconds) {
+  Host host;
+  const auto port = host.start();
+  Peer silent, trusted_only, trusted_and_speaking;
+  for (auto* p : {&silent, &trusted_only, &trusted_and_speaking}) ASSERT_FALSE(p->connect(port));
+  const auto ids = std::vector<std::uint64_t>{*host.events.opened("lan-open", 0), *host.events.opened("lan-open", 1),
+                                              *host.events.opened("lan-open", 2)};
+  const auto opened = std::chrono::steady_clock::now();
+  host.call("lan_trust", {{"conn", ids[1]}});
+  host.call("lan_trust", {{"conn", ids[2]}});
+  std::this_thread::sleep_for(1s);
+  trusted_and_speaking.send("after trust");
+  // Pings keep the trusted one's deadline moving even without frames.
+  std::thread pinger([&] {
+    for (int i = 0; i < 8; ++i) {
+      std::this_thread::sleep_for(4s);
+      trusted_and_speaking.ping();
+    }
+  });
+  EXPECT_TRUE(silent.closed_within(33s));
+  const auto closed_after = std::chrono::steady_clock::now() - opened;
+  EXPECT_GE(closed_after, 29s);
+  EXPECT_LE(closed_after, 32s);
+  EXPECT_TRUE(trusted_only.closed_within(2s));
+  pinger.join();
+  EXPECT_TRUE(host.events.wait_event("lan-close", ids[0]));
+  EXPECT_TRUE(host.events.wait_event("lan-close", ids[1]));
+  EXPECT_FALSE(WaitingEvents::has(host.events.all(), "lan-close", ids[2]));
+}
+
+TEST_F(HubTest, TrustedConnectionsCloseAfterADayWithoutMessages) {
+  auto clock = std::make_shared<lan::ManualClock>();
+  Host host(clock);
+  const auto port = host.start();
+  Peer peer;
+  ASSERT_FALSE(peer.connect(port));
+  auto id = host.events.opened("lan-open");
+  host.call("lan_trust", {{"conn", *id}});
+  peer.send("hello");
+  ASSERT_TRUE(host.events.wait_event("lan-frame", *id));
+  clock->advance(86399s);
+  EXPECT_FALSE(peer.closed_within(300ms));
+  clock->advance(2s);
+  EXPECT_TRUE(peer.closed_within(3s));
+  EXPECT_TRUE(host.events.wait_event("lan-close", *id));
+}
+
+TEST_F(HubTest, StopClosesHostedSessionsAndIdsKeepRisingAcrossRestarts) {
+  Host host;
+  auto port = host.start();
+  Peer first;
+  ASSERT_FALSE(first.connect(port));
+  auto id1 = host.events.opened("lan-open", 0);
+  EXPECT_EQ(id1, 1u);
+  EXPECT_TRUE(host.call("lan_stop").ok());
+  EXPECT_TRUE(first.closed_within(5s));
+  EXPECT_TRUE(host.events.wait_event("lan-close", *id1));
+  // The same port again, once the first server task has let go of it.
+  EXPECT_EQ(host.start(port), port);
+  Peer second;
+  ASSERT_FALSE(second.connect(port));
+  EXPECT_EQ(host.events.opened("lan-open", 1), 2u);
+}
+
+TEST_F(HubTest, APeerThatStopsReadingIsCutOffAndStillGetsOneCloseEvent) {
+  Host host;
+  const auto port = host.start();
+  Peer peer;  // never reads
+  ASSERT_FALSE(peer.connect(port));
+  auto id = host.events.opened("lan-open");
+  const std::string frame = b64(std::string(lan::kLargestFrame, 'q'));
+  std::string answer;
+  for (int i = 0; i < 20 && answer.empty(); ++i) answer = host.call("lan_send", {{"conn", *id}, {"data", frame}}).error();
+  EXPECT_EQ(answer, "Not connected");
+  EXPECT_TRUE(host.events.wait_event("lan-close", *id, 10s));
+  EXPECT_EQ(host.events.names_for(*id), (std::vector<std::string>{"lan-open", "lan-close"}));
+}
+
+}  // namespace
