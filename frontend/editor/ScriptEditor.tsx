@@ -81,6 +81,27 @@ function sameBar(a: BarState, b: BarState): boolean {
   );
 }
 
+/**
+ * Takes over a caret the browser moved by itself (End, arrows) but whose selection change the
+ * view has not read yet, so that a key pressed right after it acts where the caret is.
+ */
+function readDomSelection(view: EditorView): void {
+  const dom = view.dom.ownerDocument.getSelection();
+  if (!dom || !dom.anchorNode || !dom.focusNode || !view.dom.contains(dom.anchorNode) || !view.dom.contains(dom.focusNode)) return;
+  let anchor: number;
+  let head: number;
+  try {
+    anchor = view.posAtDOM(dom.anchorNode, dom.anchorOffset);
+    head = view.posAtDOM(dom.focusNode, dom.focusOffset);
+  } catch {
+    return;
+  }
+  const { selection, doc } = view.state;
+  if (selection.anchor === anchor && selection.head === head) return;
+  if (anchor < 0 || head < 0 || anchor > doc.content.size || head > doc.content.size) return;
+  view.dispatch(view.state.tr.setSelection(TextSelection.between(doc.resolve(anchor), doc.resolve(head))));
+}
+
 function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
   const at = blockPosition(view.state.doc, blockId);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
@@ -221,6 +242,10 @@ export function ScriptEditor(props: ScriptEditorProps) {
         "aria-label": "Script",
         spellcheck: propsRef.current.speller ? "false" : "true",
       }),
+      handleKeyDown: (v) => {
+        if (!v.composing) readDomSelection(v);
+        return false;
+      },
       handleTextInput: (v, from, to, text) => {
         if (!overtypeParenthesis(v.state, from, to, text)) return false;
         v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, from + 1)));
