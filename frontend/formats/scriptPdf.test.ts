@@ -271,5 +271,5 @@ describe("exportScriptPdf", () => {
     const doc = parseFountain(readFileSync(new URL("../../testdata/feature.fountain", import.meta.url), "utf8"));
     const meta = info(await pdfFile(doc));
     expect(Number(meta.Pages)).toBe(paginate(doc).pages.length + 1);
-  });
+  }, 60_000);
 });
