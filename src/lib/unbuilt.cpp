@@ -1,21 +1,5 @@
 // Bodies of commands whose features are not in this build yet: each answers one plain sentence.
 #include "backups/backup_folder.hpp"
-#include "lib/earlier_versions.hpp"
-#include "lib/project_files.hpp"
-
-namespace lib {
-
-namespace {
-Outcome projects_unbuilt() { return Outcome::failure("Project files are not available in this build yet"); }
-}  // namespace
-
-Outcome list_projects(const shell::AppHandle&) { return projects_unbuilt(); }
-Outcome load_project(const shell::AppHandle&, const std::string&) { return projects_unbuilt(); }
-Outcome save_project(const shell::AppHandle&, const std::string&, const std::string&) { return projects_unbuilt(); }
-Outcome list_backups(const shell::AppHandle&, const std::string&) { return projects_unbuilt(); }
-Outcome load_backup(const shell::AppHandle&, const std::string&, const std::string&) { return projects_unbuilt(); }
-
-}  // namespace lib
 
 namespace backups {
 

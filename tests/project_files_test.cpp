@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "child_process.hpp"
+#include "lib/base64.hpp"
+#include "lib/project_files.hpp"
+#include "lib/secrets.hpp"
+#include "storage_fixture.hpp"
+
+namespace {
+
+using storage_testing::FakeKeychain;
+using storage_testing::StorageFixture;
+namespace fs = std::filesystem;
+
+const std::string kAnotherMac = "This project was encrypted on another Mac or under another user";
+const std::string kDamaged = "The project file is damaged";
+
+std::string read_file(const fs::path& p) { return testing_support::read_text_file(p); }
+void write_file(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+TEST(ProjectNames, FollowTheRule) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {std::string(100, 'a'), true},  {std::string(101, 'a'), false}, {"My Script - draft_2", true},
+      {"A", true},                    {"", false},                    {" A", false},
+      {"A ", false},                  {"A.B", false},                 {"A/B", false},
+      {"..", false},                  {"Caf\xC3\xA9", false},         {"A\tB", false},
+      {"A\nB", false},                {"A(1)", false},
+  };
+  for (const auto& [name, ok] : cases) EXPECT_EQ(lib::is_valid_project_name(name), ok) << name;
+}
+
+struct ProjectFiles : StorageFixture {
+  lib::Outcome save(const std::string& name, const std::string& text) { return lib::save_project(env, app, name, text); }
+  lib::Outcome load(const std::string& name) { return lib::load_project(env, app, name); }
+  std::string stored_key() { return real_keychain.item("quillary.files")->read().value; }
+  void set_key(const std::string& value) { ASSERT_TRUE(real_keychain.item("quillary.files")->write(value)); }
+};
+
+TEST_F(ProjectFiles, SaveEncryptsWithAFreshNonceAndLoadGivesTheTextBack) {
+  const std::string text = R"({"app":"quillary","version":1,"title":"Caf\u00e9 ✓"})";
+  ASSERT_TRUE(save("My Script", text).ok);
+  const auto file = read_file(projects() / "My Script.quillary");
+  ASSERT_EQ(file.size(), text.size() + 35);
+  EXPECT_EQ(file.substr(0, 7), std::string("QLENC1\n"));
+  EXPECT_EQ(file.find(text), std::string::npos);
+  // The key was made on first use: 32 random bytes as padded base64.
+  const auto key = stored_key();
+  ASSERT_EQ(key.size(), 44u);
+  EXPECT_EQ(lib::base64_decode(key)->size(), 32u);
+
+  ASSERT_TRUE(save("My Script", text).ok);
+  const auto again = read_file(projects() / "My Script.quillary");
+  EXPECT_NE(file.substr(7, 12), again.substr(7, 12));
+  EXPECT_EQ(stored_key(), key);
+  auto loaded = load("My Script");
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.value, text);
+}
+
+TEST_F(ProjectFiles, TheSizeLimitsHoldAtTheByte) {
+  const std::string largest(lib::kMaxProjectText, 'x');
+  ASSERT_TRUE(save("Big", largest).ok);
+  EXPECT_EQ(load("Big").value, largest);
+
+  // One byte more is refused before any folder, file or keychain is touched.
+  fs::remove_all(home.path / "data");
+  FakeKeychain fake;
+  env.keychain = &fake;
+  EXPECT_EQ(save("Big", largest + "x").error, "Project is too large to save");
+  EXPECT_EQ(save("bad/name", largest + "x").error, "Project is too large to save");
+  EXPECT_FALSE(fs::exists(home.path / "data"));
+  EXPECT_TRUE(fake.values.empty());
+}
+
+TEST_F(ProjectFiles, TheProjectsFolderIsMadeBeforeTheNameIsChecked) {
+  write_file(projects(), "a file where the folder belongs");
+  EXPECT_EQ(save("bad/name", "{}").error, "Could not create the projects folder");
+  EXPECT_EQ(load("bad/name").error, "Could not create the projects folder");
+  EXPECT_EQ(lib::list_projects(env, app).error, "Could not create the projects folder");
+  fs::remove(projects());
+  EXPECT_EQ(save("bad/name", "{}").error, "Project names may use letters, numbers, spaces, - and _");
+  EXPECT_EQ(load("A.B").error, "Project names may use letters, numbers, spaces, - and _");
+  EXPECT_TRUE(fs::is_directory(versions()));
+}
+
+TEST_F(ProjectFiles, LoadAnswersEachFileWithItsSentence) {
+  ASSERT_TRUE(save("Real", "{}").ok);  // makes the key
+  const auto real = read_file(projects() / "Real.quillary");
+  std::string flipped_tag = real;
+  flipped_tag.back() ^= 1;
+  // Encrypted bytes that are not UTF-8.
+  std::string not_utf8 = real.substr(0, 19);
+  {
+    std::string tmp;
+    struct Sink : lib::WritableFile {
+      std::string& out;
+      explicit Sink(std::string& o) : out(o) {}
+      bool append(std::string_view b) override { return out.append(b), true; }
+      bool sync() override { return true; }
+      bool close() override { return true; }
+    } sink(tmp);
+    lib::FileKey key = *lib::file_key(env);
+    lib::Nonce nonce{};
+    ASSERT_EQ(lib::seal_project(key, nonce, "\xFF\xFE", sink), lib::SealStatus::ok);
+    not_utf8 = tmp;
+  }
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string error;  // empty: loads as the bytes themselves
+  };
+  const std::vector<Case> cases = {
+      {"Plain", R"({"app":"quillary"})", ""},
+      {"Plain latin", "Caf\xE9", "Could not read the project"},
+      {"Empty", "", ""},
+      {"Ten", std::string("QLENC1\n") + "abc", kDamaged},
+      {"Eighteen", std::string("QLENC1\n") + std::string(11, 'n'), kDamaged},
+      {"Nineteen", std::string("QLENC1\n") + std::string(12, 'n'), kAnotherMac},
+      {"Thirty", std::string("QLENC1\n") + std::string(23, 'n'), kAnotherMac},
+      {"Bad tag", flipped_tag, kAnotherMac},
+      {"Not text", not_utf8, kDamaged},
+  };
+  for (const auto& c : cases) {
+    write_file(projects() / (c.name + ".quillary"), c.bytes);
+    auto loaded = load(c.name);
+    if (c.error.empty()) {
+      EXPECT_TRUE(loaded.ok) << c.name << ": " << loaded.error;
+      EXPECT_EQ(loaded.value, c.bytes) << c.name;
+    } else {
+      EXPECT_EQ(loaded.error, c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(load("Missing").error, "Project not found");
+  fs::create_directory(projects() / "Folder.quillary");
+  EXPECT_EQ(load("Folder").error, "Could not read the project");
+}
+
+TEST_F(ProjectFiles, AFileLargerThanTheLimitIsNotRead) {
+  for (auto [size, error] : {std::pair<std::uint64_t, std::string>{lib::kMaxProjectFile, "Could not read the project"},
+                             {lib::kMaxProjectFile + 1, "Project file is too large"}}) {
+    const auto path = projects() / "Huge.quillary";
+    write_file(path, std::string(1, '\xFF'));
+    fs::resize_file(path, size);
+    EXPECT_EQ(load("Huge").error, error) << size;
+  }
+}
+
+TEST_F(ProjectFiles, NoByteOfAnEncryptedFileCanBeChangedUnnoticed) {
+  const std::string text = R"({"app":"quillary","document":{"blocks":[]}})";
+  ASSERT_TRUE(save("Flip", text).ok);
+  const auto file = read_file(projects() / "Flip.quillary");
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    for (unsigned char bit : {0x01, 0x80}) {
+      std::string changed = file;
+      changed[at] = static_cast<char>(changed[at] ^ bit);
+      write_file(projects() / "Flip.quillary", changed);
+      auto loaded = load("Flip");
+      ASSERT_FALSE(loaded.ok) << "byte " << at;
+      // In the magic the file no longer reads as encrypted, and its random bytes are no text.
+      EXPECT_EQ(loaded.error, at < 7 ? "Could not read the project" : kAnotherMac) << "byte " << at;
+    }
+  }
+}
+
+TEST_F(ProjectFiles, TheFileKeyIsTrimmedAndADamagedOneIsNeverReplaced) {
+  const std::string key32 = lib::base64_encode(std::string(32, '\x07'));
+  set_key(" " + key32 + "\n");
+  ASSERT_TRUE(save("Keyed", "{}").ok);
+  EXPECT_EQ(load("Keyed").value, "{}");
+  EXPECT_EQ(stored_key(), " " + key32 + "\n");
+
+  for (const std::string damaged : {lib::base64_encode(std::string(31, 'k')), lib::base64_encode(std::string(33, 'k')),
+                                    std::string(""), std::string("not base64!"), key32.substr(0, 43) + "\n="}) {
+    set_key(damaged);
+    EXPECT_EQ(save("Keyed", "{\"new\":1}").error, "The file key in the Keychain is damaged") << damaged;
+    EXPECT_EQ(load("Keyed").error, "The file key in the Keychain is damaged") << damaged;
+    EXPECT_EQ(stored_key(), damaged);
+  }
+  // A plain file needs no key.
+  write_file(projects() / "Plain.quillary", "{}");
+  EXPECT_EQ(load("Plain").value, "{}");
+  // The failed saves left the file as it was.
+  set_key(key32);
+  EXPECT_EQ(load("Keyed").value, "{}");
+}
+
+TEST_F(ProjectFiles, KeychainFailuresNeverMintASecondKey) {
+  FakeKeychain fake;
+  env.keychain = &fake;
+  fake.read_status = lib::KeychainStatus::failed;
+  EXPECT_EQ(save("A", "{}").error, "Could not reach the Keychain");
+  fake.read_status = lib::KeychainStatus::ok;
+  fake.write_fails = true;
+  EXPECT_EQ(save("A", "{}").error, "Could not save the file key in the Keychain");
+  EXPECT_EQ(fake.writes, 0);
+  fake.unavailable = true;
+  EXPECT_EQ(save("A", "{}").error, "Keychain unavailable");
+  EXPECT_FALSE(fs::exists(projects() / "A.quillary"));
+  EXPECT_FALSE(fs::exists(projects() / ".A.tmp"));
+
+  // An encrypted file asks for the key first, even when it is too short to open.
+  write_file(projects() / "Short.quillary", "QLENC1\nab");
+  EXPECT_EQ(load("Short").error, "Keychain unavailable");
+  fake.unavailable = false;
+  fake.read_status = lib::KeychainStatus::failed;
+  EXPECT_EQ(load("Short").error, "Could not reach the Keychain");
+}
+
+TEST_F(ProjectFiles, AFailedWriteLeavesThePreviousFileAndItsTemporaryFile) {
+  ASSERT_TRUE(save("Doc", "old").ok);
+  for (bool* step : {&files.fail_append, &files.fail_sync, &files.fail_rename}) {
+    *step = true;
+    EXPECT_EQ(save("Doc", "new").error, "Could not write the project");
+    *step = false;
+    EXPECT_EQ(load("Doc").value, "old");
+    EXPECT_TRUE(fs::exists(projects() / ".Doc.tmp"));
+    EXPECT_EQ(lib::list_projects(env, app).value, nlohmann::json::array({"Doc"}));
+  }
+  // The next save truncates the leftover and goes through.
+  ASSERT_TRUE(save("Doc", "newer").ok);
+  EXPECT_EQ(load("Doc").value, "newer");
+  EXPECT_FALSE(fs::exists(projects() / ".Doc.tmp"));
+
+  // A folder where the temporary file belongs cannot be opened.
+  fs::create_directory(projects() / ".Doc.tmp");
+  EXPECT_EQ(save("Doc", "newest").error, "Could not write the project");
+  EXPECT_EQ(load("Doc").value, "newer");
+}
+
+TEST_F(ProjectFiles, ListingKeepsOnlyProjectFilesInByteOrder) {
+  ASSERT_TRUE(save("b", "{}").ok);
+  ASSERT_TRUE(save("B", "{}").ok);
+  ASSERT_TRUE(save("A b-c_d", "{}").ok);
+  for (const char* other : {".b.tmp", "c.txt", "d.e.quillary", ".quillary", "quillary", " e.quillary",
+                            "\xFF.quillary"})
+    write_file(projects() / other, "x");
+  fs::create_directory(projects() / "Dir.quillary");
+  EXPECT_EQ(lib::list_projects(env, app).value, nlohmann::json::array({"A b-c_d", "B", "Dir", "b"}));
+}
+
+TEST_F(ProjectFiles, AnIndependentDecryptionReadsTheSavedFile) {
+  const std::string text = "{\"app\":\"quillary\",\"t\":\"Caf\xC3\xA9 \xE2\x9C\x93 line\\nnext\"}";
+  ASSERT_TRUE(save("Web Crypto", text).ok);
+  // The front end's own path: WebCrypto AES-GCM with the key from the keychain.
+  const std::string script = R"(
+    const fs = require('fs');
+    const [keyText, path] = process.argv.slice(1);
+    const file = fs.readFileSync(path);
+    if (file.subarray(0, 7).toString('latin1') !== 'QLENC1\n') throw new Error('magic');
+    (async () => {
+      const key = await crypto.subtle.importKey('raw', Buffer.from(keyText, 'base64'), 'AES-GCM', false, ['decrypt']);
+      const plain = await crypto.subtle.decrypt({name: 'AES-GCM', iv: file.subarray(7, 19)}, key, file.subarray(19));
+      process.stdout.write(Buffer.from(plain));
+    })().catch(e => { console.error(e); process.exit(1); });
+  )";
+  auto lines = testing_support::run_child("node", {"-e", script, stored_key(),
+                                                            (projects() / "Web Crypto.quillary").string()},
+                                          {}, "", home.path.string());
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ(lines->front(), text);
+}
+
+TEST(ProjectFilesWithoutAKeyring, SaveAnswersKeychainUnavailableAndWritesNothing) {
+  testing_support::TempDir dir;
+  auto lines = testing_support::run_child(
+      HOST_HARNESS_PATH, {},
+      {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/framewick-bus", "XDG_DATA_HOME=" + dir.path.string() + "/data",
+       "XDG_CONFIG_HOME=" + dir.path.string() + "/config"},
+      R"({"cmd":"save_project","args":{"name":"A","contents":"{}"}})" "\n", dir.path.string());
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(lines->front()).value("error", ""), "Keychain unavailable");
+  for (const auto& e : fs::recursive_directory_iterator(dir.path / "data")) EXPECT_FALSE(e.is_regular_file()) << e.path();
+}
+
+}  // namespace
