@@ -2,8 +2,11 @@
 // the project in browser storage and, inside the app, in its project file.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { markRevisedBlocks, validateDocument, type ScriptDocument } from "../model";
+import { exportFileName } from "../formats/fileNames";
+import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
+import { downloadFile } from "./download";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { isProjectFileName, openFailureNotice, readOpenedProject } from "./openFile";
@@ -30,8 +33,7 @@ export const notices = {
   recovered: "The copy of your project in this browser was out of date, so it was brought back from its project file.",
 } as const;
 
-const openTypes =
-  ".fountain,.spmd,.txt,.text,.md,.fdx,.fdxt,.pdf,.docx,.rtf,.fadein,.osf,.highland,.celtx,.quillary";
+const openTypes = openableExtensions.join(",");
 
 /** A focused input, text area or selection list outside the script page keeps its own undo. */
 export function isTypingInField(): boolean {
@@ -225,6 +227,12 @@ export function App({ start }: { start: StartingProject }) {
     else setNotice(notices.saveFailed);
   }, [saveToProjectFile]);
 
+  const saveCopy = () =>
+    downloadFile(
+      new Blob([projectFileText(parts.current)], { type: "application/json" }),
+      exportFileName(parts.current.document, "project"),
+    );
+
   // ---- opening a file ----
   const openFile = useCallback(
     async (file: File) => {
@@ -342,6 +350,9 @@ export function App({ start }: { start: StartingProject }) {
               </button>
               <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), void saveNow())}>
                 Save
+              </button>
+              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), saveCopy())}>
+                Save a Copy of the Project…
               </button>
               {native && (
                 <div role="group" aria-label="Earlier versions" className="versions">

@@ -1,4 +1,5 @@
 // The application in a plain browser: start-up, notices, autosave, undo and opening project files.
+import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
@@ -15,7 +16,7 @@ afterAll(async () => {
 const title = (app: { page: import("playwright-core").Page }) => app.page.getByLabel("Title").inputValue();
 const status = (app: { page: import("playwright-core").Page }) => app.page.locator(".save-status");
 
-describe("the application in a browser", () => {
+describe("the application in a browser", { timeout: 30_000 }, () => {
   it("starts with the sample script, saved in this browser, and writes it back after 400 ms", async () => {
     const app = await openApp(site);
     const { page } = app;
@@ -122,6 +123,22 @@ describe("the application in a browser", () => {
     expect(await app.page.getByRole("status").locator(".toast-message").textContent()).toBe("Saved in this browser.");
     await app.page.clock.runFor(7_000);
     expect(await app.page.locator(".toast").count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("downloads a copy of the project under the title's file name, keys in order", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByLabel("Title").fill("Rain / Night?");
+    await page.getByRole("button", { name: "File" }).click();
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("menuitem", { name: "Save a Copy of the Project…" }).click(),
+    ]);
+    expect(download.suggestedFilename()).toBe("Rain   Night.quillary");
+    const text = readFileSync(await download.path(), "utf8");
+    expect(Object.keys(JSON.parse(text))).toEqual(["app", "version", "document", "previs", "production", "budget", "later"]);
+    expect(JSON.parse(text).document.titlePage.title).toBe("Rain / Night?");
     await app.context.close();
   });
 

@@ -37,7 +37,14 @@ export interface AppSite {
 /** Builds the front end into a folder of its own, serves it on 127.0.0.1 and starts Chromium. */
 export async function startAppSite(): Promise<AppSite> {
   const out = mkdtempSync(join(tmpdir(), "framewick-site-"));
-  await build({ configFile: join(root, "vite.config.ts"), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
+  // The shipped build, also when the test runner has set NODE_ENV to "test".
+  const env = process.env.NODE_ENV;
+  process.env.NODE_ENV = "production";
+  try {
+    await build({ configFile: join(root, "vite.config.ts"), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
+  } finally {
+    process.env.NODE_ENV = env;
+  }
   const server: Server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
     const file = join(out, path === "/" ? "index.html" : path);
