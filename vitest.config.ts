@@ -1,11 +1,39 @@
 import { defineConfig } from "vitest/config";
 
+const shared = {
+  exclude: ["**/node_modules/**", "dist/**"],
+  environment: "node" as const,
+  testTimeout: 30_000,
+  hookTimeout: 120_000,
+};
+
+// Unit tests run in parallel first; the browser tests (each drives its own Chromium) then run one
+// file at a time, so a small machine is not swamped and nothing times out for want of a core.
 export default defineConfig({
   oxc: { jsx: { runtime: "automatic" } },
   test: {
-    include: ["frontend/**/*.test.ts", "frontend/**/*.test.tsx"],
-    exclude: ["**/node_modules/**", "dist/**"],
-    environment: "node",
     passWithNoTests: true,
+    projects: [
+      {
+        extends: true,
+        test: {
+          ...shared,
+          name: "unit",
+          include: ["frontend/**/*.test.ts", "frontend/**/*.test.tsx"],
+          exclude: [...shared.exclude, "frontend/e2e/**"],
+          sequence: { groupOrder: 0 },
+        },
+      },
+      {
+        extends: true,
+        test: {
+          ...shared,
+          name: "browser",
+          include: ["frontend/e2e/**/*.test.ts"],
+          fileParallelism: false,
+          sequence: { groupOrder: 1 },
+        },
+      },
+    ],
   },
 });
