@@ -21,6 +21,7 @@ namespace lan {
 namespace {
 
 constexpr unsigned kRefreshMs = 5000;
+constexpr int kRenames = 32;
 
 std::string without_suffix(std::string name, std::string_view suffix) {
   if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -100,50 +101,80 @@ class AvahiResponder : public MdnsResponder {
   void group_changed(AvahiEntryGroup* group, AvahiEntryGroupState state) {
     if (state != AVAHI_ENTRY_GROUP_COLLISION) return;
     if (group == addresses_ && addresses_) {
-      char* next = avahi_alternative_host_name(host_label_.c_str());
-      host_label_ = next;
-      avahi_free(next);
+      rename_host();
       publish_addresses();
       publish_service();
     } else if (group == service_group_ && service_group_) {
-      char* next = avahi_alternative_service_name(instance_.c_str());
-      instance_ = next;
-      avahi_free(next);
+      rename_instance();
       publish_service();
     }
   }
 
+  static bool collided(int rc) { return rc == AVAHI_ERR_COLLISION; }
+
+  void rename_host() {
+    char* next = avahi_alternative_host_name(host_label_.c_str());
+    host_label_ = next;
+    avahi_free(next);
+  }
+  void rename_instance() {
+    char* next = avahi_alternative_service_name(instance_.c_str());
+    instance_ = next;
+    avahi_free(next);
+  }
+
+  // A name already held on this host is refused at once; one held elsewhere comes back as a collision
+  // of the group. Either way the next free name is taken.
   void publish_addresses() {
     if (!addresses_) return;
-    avahi_entry_group_reset(addresses_);
     published_ = source_();
-    bool any = false;
-    for (const auto& a : published_) {
-      AvahiAddress address{};
-      if (a.v6) {
-        address.proto = AVAHI_PROTO_INET6;
-        std::memcpy(address.data.ipv6.address, a.bytes.data(), 16);
-      } else {
-        address.proto = AVAHI_PROTO_INET;
-        std::memcpy(&address.data.ipv4.address, a.bytes.data(), 4);
+    for (int attempt = 0; attempt < kRenames; ++attempt) {
+      avahi_entry_group_reset(addresses_);
+      bool any = false, collision = false;
+      for (const auto& a : published_) {
+        AvahiAddress address{};
+        if (a.v6) {
+          address.proto = AVAHI_PROTO_INET6;
+          std::memcpy(address.data.ipv6.address, a.bytes.data(), 16);
+        } else {
+          address.proto = AVAHI_PROTO_INET;
+          std::memcpy(&address.data.ipv4.address, a.bytes.data(), 4);
+        }
+        const int rc = avahi_entry_group_add_address(addresses_, a.ifindex, address.proto, AVAHI_PUBLISH_NO_REVERSE,
+                                                     host().c_str(), &address);
+        if (collided(rc)) {
+          collision = true;
+          break;
+        }
+        any = any || rc == 0;
       }
-      if (avahi_entry_group_add_address(addresses_, a.ifindex, address.proto, AVAHI_PUBLISH_NO_REVERSE,
-                                        host().c_str(), &address) == 0)
-        any = true;
+      if (collision) {
+        rename_host();
+        continue;
+      }
+      if (any) avahi_entry_group_commit(addresses_);
+      return;
     }
-    if (any) avahi_entry_group_commit(addresses_);
   }
 
   void publish_service() {
     if (!service_group_) return;
-    avahi_entry_group_reset(service_group_);
-    AvahiStringList* txt = nullptr;
-    for (auto it = service_.txt.rbegin(); it != service_.txt.rend(); ++it) txt = avahi_string_list_add(txt, it->c_str());
-    const int rc = avahi_entry_group_add_service_strlst(service_group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                        AvahiPublishFlags(0), instance_.c_str(), type_.c_str(),
-                                                        nullptr, host().c_str(), service_.port, txt);
-    avahi_string_list_free(txt);
-    if (rc == 0) avahi_entry_group_commit(service_group_);
+    for (int attempt = 0; attempt < kRenames; ++attempt) {
+      avahi_entry_group_reset(service_group_);
+      AvahiStringList* txt = nullptr;
+      for (auto it = service_.txt.rbegin(); it != service_.txt.rend(); ++it)
+        txt = avahi_string_list_add(txt, it->c_str());
+      const int rc = avahi_entry_group_add_service_strlst(service_group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                                          AvahiPublishFlags(0), instance_.c_str(), type_.c_str(),
+                                                          nullptr, host().c_str(), service_.port, txt);
+      avahi_string_list_free(txt);
+      if (collided(rc)) {
+        rename_instance();
+        continue;
+      }
+      if (rc == 0) avahi_entry_group_commit(service_group_);
+      return;
+    }
   }
 
   ServiceDescription service_;
