@@ -36,6 +36,10 @@ std::string Args::type_error(const char* key, const std::string& found, const ch
 
 const nlohmann::json* Args::value(const char* key) { return find(key); }
 
+void Args::reject(const char* key, const std::string& reason) {
+  if (!failed()) error_ = std::string("invalid args `") + key + "` for command `" + command_ + "`: " + reason;
+}
+
 std::optional<std::string> Args::text(const char* key) {
   const auto* v = find(key);
   if (!v) return std::nullopt;

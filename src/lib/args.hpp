@@ -25,6 +25,8 @@ class Args {
 
   // The shell's text for a value of the wrong type.
   std::string type_error(const char* key, const std::string& found, const char* expected);
+  // Fails the read of a present key whose value has the wrong shape.
+  void reject(const char* key, const std::string& reason);
 
  private:
   const nlohmann::json* find(const char* key);

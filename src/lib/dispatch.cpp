@@ -160,7 +160,7 @@ bool dispatch_command(const shell::AppHandle& app, shell::Request& request) {
       answer(reply, backups::clear_backup_folder(app));
       break;
     case Cmd::write_backup: {
-      auto files = backups::read_backup_files(args);
+      auto files = backups::read_backup_files(args, request.args_text);
       in_place(reply, args, [&] { return backups::write_backup(app, *files); });
       break;
     }
