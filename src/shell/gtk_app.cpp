@@ -4,10 +4,13 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <boost/asio/post.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "shell/app.hpp"
 #include "shell/bridge_script.hpp"
@@ -263,6 +266,9 @@ class GtkApp final : public RunningApp {
       });
     });
 
+#ifdef FRAMEWICK_TEST_HOOKS
+    if (recording_arrivals_) arrivals_.push_back(std::chrono::steady_clock::now());
+#endif
     const auto newline = text.find('\n');
     Request request;
     request.command = text.substr(0, newline);
@@ -277,6 +283,12 @@ class GtkApp final : public RunningApp {
     if (request.command == "__ready") {
       events_.set_ready(true);
       answer->resolve(nullptr);
+#ifdef FRAMEWICK_TEST_HOOKS
+    } else if (request.command == "plugin:test|emit") {
+      emit_test_events(request.args, answer);
+    } else if (request.command == "plugin:test|arrivals") {
+      record_arrivals(request.args.value("start", false), *answer);
+#endif
     } else if (auto service = split_service_command(request.command)) {
       call_service(service->first, service->second, request.args, *answer);
     } else {
@@ -286,6 +298,34 @@ class GtkApp final : public RunningApp {
     }
     return TRUE;
   }
+
+#ifdef FRAMEWICK_TEST_HOOKS
+  // Test builds only: `count` events named `event`, each {"seq": i, "data": the base64 text of `bytes`
+  // zero bytes}, emitted from the async runtime through the page's queue; answers once all are queued.
+  void emit_test_events(const nlohmann::json& args, std::shared_ptr<Reply> reply) {
+    const std::string name = args.value("event", std::string("test"));
+    const std::size_t count = args.value("count", std::size_t{1});
+    const std::size_t bytes = args.value("bytes", std::size_t{0});
+    boost::asio::post(runtime_.io(), [this, name, count, bytes, reply] {
+      std::string data(4 * ((bytes + 2) / 3), 'A');
+      if (bytes % 3) data.replace(data.size() - (3 - bytes % 3), 3 - bytes % 3, 3 - bytes % 3, '=');
+      for (std::size_t i = 0; i < count; ++i) events_.emit(name, {{"seq", i}, {"data", data}});
+      reply->resolve(count);
+    });
+  }
+
+  // Test builds only: {"start": true} starts noting when each message arrives; {} stops and answers the
+  // gaps between consecutive arrivals in microseconds: for calls made one after another, each call's
+  // round trip as the page sees it (the last gap ends with this stop).
+  void record_arrivals(bool start, Reply& reply) {
+    recording_arrivals_ = start;
+    nlohmann::json gaps = nlohmann::json::array();
+    for (std::size_t i = 1; i < arrivals_.size(); ++i)
+      gaps.push_back(std::chrono::duration_cast<std::chrono::microseconds>(arrivals_[i] - arrivals_[i - 1]).count());
+    arrivals_.clear();
+    reply.resolve(start ? nlohmann::json(nullptr) : gaps);
+  }
+#endif
 
   void call_service(const std::string& service, const std::string& command, const nlohmann::json& args, Reply& reply) {
     const std::string full = "plugin:" + service + "|" + command;
@@ -341,6 +381,10 @@ class GtkApp final : public RunningApp {
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   bool fullscreen_ = false;
+#ifdef FRAMEWICK_TEST_HOOKS
+  bool recording_arrivals_ = false;
+  std::vector<std::chrono::steady_clock::time_point> arrivals_;
+#endif
 };
 
 }  // namespace

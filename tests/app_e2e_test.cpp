@@ -1,0 +1,150 @@
+// The real application under X: its page, the bridge as the page sees it, the asset scheme, the window,
+// and what the app leaves on disk.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "e2e/app_under_xvfb.hpp"
+#include "shell/request.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// Every entry under root that is not a folder, outside the skipped folder.
+std::vector<std::string> files_outside(const fs::path& root, const fs::path& skipped) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path() == skipped) it.disable_recursion_pending();
+    else if (!it->is_directory()) out.push_back(it->path().string());
+  }
+  return out;
+}
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+constexpr const char* kPageChecks = R"JS((async () => {
+  const bridge = window.__framewickBridge;
+  const settle = (p) => p.then((value) => ({ ok: true, value }),
+                               (e) => ({ ok: false, type: typeof e, error: String(e) }));
+  const answers = {
+    version: await settle(bridge.invoke("app_version")),
+    unknown: await settle(bridge.invoke("App_version")),
+    missing: await settle(bridge.invoke("save_project", { name: "A" })),
+  };
+
+  const module = [...document.scripts].map((s) => s.src).find(Boolean);
+  const responses = {};
+  for (const path of ["/", "/index.html", new URL(module).pathname, "/no-such-file.js", "/assets/"]) {
+    const r = await fetch(path);
+    responses[path === new URL(module).pathname ? "script" : path] =
+      { status: r.status, csp: r.headers.get("content-security-policy") };
+  }
+
+  let violation = null;
+  document.addEventListener("securitypolicyviolation", (e) => { violation = e.violatedDirective; });
+  window.__inlineRan = false;
+  const inline = document.createElement("script");
+  inline.textContent = "window.__inlineRan = true";
+  document.head.appendChild(inline);
+  await new Promise((r) => setTimeout(r, 200));
+
+  // The front end starts under the policy: its script ran and its stylesheet applied.
+  const rendered = await new Promise((resolve) => {
+    const started = Date.now();
+    const look = () => {
+      const root = document.getElementById("root");
+      if ((root && root.childElementCount > 0) || Date.now() - started > 10000) resolve(root.childElementCount > 0);
+      else setTimeout(look, 20);
+    };
+    look();
+  });
+  const styled = [...document.styleSheets].some((sheet) => sheet.cssRules.length > 0);
+  const hostVersion = await settle(bridge.invoke("plugin:app|version"));
+
+  console.log("RESULT " + JSON.stringify({ answers, responses, inlineRan: window.__inlineRan, violation, rendered, styled, hostVersion }));
+  // The window never leaves the app: this navigation is refused, so the page lives on to report.
+  location.href = "https://127.0.0.1:9/";
+  setTimeout(() => console.log("STAYED " + location.href), 1500);
+})().catch((e) => console.log("FAILED " + e));)JS";
+
+TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndNothingIsWritten) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kPageChecks});
+  const auto result = app.wait_for_json("RESULT ");
+  ASSERT_TRUE(result) << app.transcript();
+  const auto& a = (*result)["answers"];
+  EXPECT_EQ(a["version"], (nlohmann::json{{"ok", true}, {"value", "0.2.1"}}));
+  // Rejections reach the page as the bare sentence, not as an Error.
+  EXPECT_EQ(a["unknown"], (nlohmann::json{{"ok", false}, {"type", "string"},
+                                          {"error", shell::unknown_command_text("App_version")}}));
+  EXPECT_EQ(a["missing"], (nlohmann::json{{"ok", false}, {"type", "string"},
+                                          {"error", "invalid args `contents` for command `save_project`: command "
+                                                    "save_project missing required key contents"}}));
+
+  const auto& r = (*result)["responses"];
+  for (const char* path : {"/", "/index.html", "script"}) EXPECT_EQ(r[path]["status"], 200) << path;
+  for (const char* path : {"/no-such-file.js", "/assets/"}) EXPECT_EQ(r[path]["status"], 404) << path;
+  const auto policy = r["/index.html"]["csp"];
+  ASSERT_TRUE(policy.is_string());
+  EXPECT_EQ(policy.get<std::string>().rfind("default-src 'self'", 0), 0u) << policy;
+  for (const auto& [path, response] : r.items()) EXPECT_EQ(response["csp"], policy) << path;
+  EXPECT_EQ((*result)["inlineRan"], false);
+  EXPECT_EQ((*result)["violation"].get<std::string>().rfind("script-src", 0), 0u) << (*result)["violation"];
+
+  EXPECT_EQ((*result)["rendered"], true);
+  EXPECT_EQ((*result)["styled"], true);
+  EXPECT_EQ((*result)["hostVersion"], (nlohmann::json{{"ok", true}, {"value", "0.2.1"}}));
+
+  const std::string geometry = command_output("timeout 10 xdotool search --sync --all --pid " +
+                                              std::to_string(app.pid()) +
+                                              " --name '^Framewick Studio$' getwindowgeometry 2>&1");
+  EXPECT_NE(geometry.find("Geometry: 1440x900"), std::string::npos) << geometry;
+
+  EXPECT_EQ(app.wait_for_console("STAYED "), "app://localhost/index.html") << app.transcript();
+  app.stop();
+
+  // No file was written: the web view keeps its own data (the page's storage) in webview/; the only
+  // other entries are the empty folders that the front end's first listings make.
+  EXPECT_EQ(entries(folders.data_home()), std::set<std::string>{"com.quillary.desktop"});
+  EXPECT_TRUE(entries(folders.app_data()).count("webview"));
+  EXPECT_EQ(files_outside(folders.data_home(), folders.app_data() / "webview"), std::vector<std::string>{});
+  EXPECT_EQ(files_outside(folders.config_home(), {}), std::vector<std::string>{});
+}
+
+TEST(AppEndToEnd, PageStorageSurvivesARestart) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  {
+    e2e::AppUnderXvfb app(folders, {.page_script = R"JS(
+      const before = localStorage.getItem("e2e-restart");
+      localStorage.setItem("e2e-restart", "kept across a restart");
+      console.log("WROTE " + JSON.stringify(before));)JS"});
+    ASSERT_EQ(app.wait_for_console("WROTE "), "null") << app.transcript();
+  }
+  e2e::AppUnderXvfb again(folders, {.page_script = R"JS(
+    console.log("READ " + JSON.stringify(localStorage.getItem("e2e-restart")));)JS"});
+  EXPECT_EQ(again.wait_for_console("READ "), "\"kept across a restart\"") << again.transcript();
+}
+
+}  // namespace

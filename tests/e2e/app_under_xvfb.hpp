@@ -1,0 +1,289 @@
+// Runs the real application (FRAMEWICK_BINARY_PATH) as a child process with temporary XDG folders and,
+// optionally, a script run in its page; collects the page's console.log lines (the web view writes them
+// to standard output or standard error) and the app's output.
+//
+//   e2e::AppFolders folders;                      // one set of XDG folders; a restart reuses it
+//   e2e::AppUnderXvfb app(folders, {.page_script = "console.log('RESULT ' + 1)"});
+//   auto result = app.wait_for_console("RESULT ");  // the rest of the first matching line, or nothing
+//   app.stop();                                     // also done by the destructor
+//
+// The app needs an X display (DISPLAY); tests skip without one (see have_display()).
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+inline bool have_display() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+// Temporary XDG data, configuration and cache folders, removed at the end.
+struct AppFolders {
+  std::filesystem::path root;
+  AppFolders() {
+    char tmpl[] = "/tmp/framewick-e2e-XXXXXX";
+    root = mkdtemp(tmpl);
+    for (const char* d : {"data", "config", "cache"}) std::filesystem::create_directories(root / d);
+  }
+  ~AppFolders() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  AppFolders(const AppFolders&) = delete;
+  AppFolders& operator=(const AppFolders&) = delete;
+
+  std::filesystem::path data_home() const { return root / "data"; }
+  std::filesystem::path config_home() const { return root / "config"; }
+  std::filesystem::path cache_home() const { return root / "cache"; }
+  // The app's own folders under them.
+  std::filesystem::path app_data() const { return data_home() / "com.quillary.desktop"; }
+  std::filesystem::path app_config() const { return config_home() / "com.quillary.desktop"; }
+};
+
+struct AppOptions {
+  std::string page_script;  // JavaScript run in the page at document end; empty: none
+  // Extra environment: a value sets the variable, nothing removes it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::string binary = FRAMEWICK_BINARY_PATH;
+};
+
+class AppUnderXvfb {
+ public:
+  AppUnderXvfb(const AppFolders& folders, AppOptions options) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> env = {
+        {"XDG_DATA_HOME", folders.data_home().string()},
+        {"XDG_CONFIG_HOME", folders.config_home().string()},
+        {"XDG_CACHE_HOME", folders.cache_home().string()},
+        {"NO_AT_BRIDGE", "1"},
+        {"FRAMEWICK_TEST_PAGE_SCRIPT", std::nullopt},
+    };
+    if (!options.page_script.empty()) {
+      script_path_ = folders.root / ("page-" + std::to_string(++script_counter()) + ".js");
+      std::ofstream(script_path_) << options.page_script;
+      env.back().second = script_path_.string();
+    }
+    // Without a session bus the toolkit would launch one of its own that outlives the app; a bus that
+    // is not there makes the keychain unavailable instead.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus) env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folders.root / "no-bus").string());
+    for (auto& e : options.env) env.push_back(std::move(e));
+    start(options.binary, env);
+  }
+
+  ~AppUnderXvfb() { stop(); }
+  AppUnderXvfb(const AppUnderXvfb&) = delete;
+  AppUnderXvfb& operator=(const AppUnderXvfb&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Waits (bounded) for the first console.log message that starts with prefix and answers the rest of it;
+  // nothing when the time runs out or the app's output ends first.
+  std::optional<std::string> wait_for_console(std::string_view prefix, std::chrono::milliseconds timeout = 30s) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> found;
+    cv_.wait_for(lock, timeout, [&] {
+      for (const auto& m : console_) {
+        if (m.rfind(prefix, 0) != 0) continue;
+        found = m.substr(prefix.size());
+        return true;
+      }
+      return output_ended_;
+    });
+    return found;
+  }
+
+  // The same for a message whose rest is JSON; nothing also when it does not parse.
+  std::optional<nlohmann::json> wait_for_json(std::string_view prefix, std::chrono::milliseconds timeout = 30s) {
+    auto text = wait_for_console(prefix, timeout);
+    if (!text) return std::nullopt;
+    auto value = nlohmann::json::parse(*text, nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+  }
+
+  // Every console.log message so far, in order.
+  std::vector<std::string> console() const {
+    std::lock_guard lock(mutex_);
+    return console_;
+  }
+  std::string stderr_text() const {
+    std::lock_guard lock(mutex_);
+    return err_;
+  }
+  // All output so far, for a failing test's message.
+  std::string transcript() const {
+    std::lock_guard lock(mutex_);
+    return "--- stdout ---\n" + out_ + "--- stderr ---\n" + err_;
+  }
+
+  // Waits (bounded) for the app to end by itself: its exit status, or 128 + the signal that ended it.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+    if (pid_ <= 0) return status_;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+      int raw = 0;
+      const pid_t r = waitpid(pid_, &raw, WNOHANG);
+      if (r == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      } else if (r < 0) {
+        status_ = -1;
+      } else {
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    return status_;
+  }
+
+  // Ends the app as a user's quit would (the web view's helper processes then store what they hold),
+  // then whatever of its process group remains. Answers the exit status.
+  int stop() {
+    if (pid_ > 0) {
+      if (!wait_exit(0ms)) {
+        kill(pid_, SIGTERM);
+        if (!wait_exit(5s)) {
+          kill(-pid_, SIGKILL);
+          wait_exit(5s);
+        }
+      }
+      // The helper processes end once the app is gone; give them time to write, then insist.
+      const auto end = std::chrono::steady_clock::now() + 5s;
+      while (kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      kill(-pid_, SIGKILL);
+      pid_ = -1;
+    }
+    if (reader_.joinable()) {
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, 2s, [&] { return output_ended_; });
+      }
+      stopping_ = true;  // a process outside the group may still hold the pipes
+      reader_.join();
+    }
+    return status_.value_or(-1);
+  }
+
+ private:
+  static int& script_counter() {
+    static int n = 0;
+    return n;
+  }
+
+  void start(const std::string& binary, const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      std::string_view kv(*e);
+      const auto name = kv.substr(0, kv.find('='));
+      bool replaced = false;
+      for (const auto& [k, _] : env) replaced = replaced || k == name;
+      if (!replaced) vars.emplace_back(kv);
+    }
+    for (const auto& [k, v] : env)
+      if (v) vars.push_back(k + "=" + *v);
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);  // a group of its own, so its helper processes can be ended with it
+    std::string path = binary;
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, &attr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(out[1]);
+    close(err[1]);
+    reader_ = std::thread([this, o = out[0], e = err[0]] { read_output(o, e); });
+  }
+
+  void read_output(int out_fd, int err_fd) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string out_partial, err_partial;
+    int open_fds = 2;
+    while (open_fds > 0 && !stopping_) {
+      if (poll(fds, 2, 100) <= 0) continue;
+      for (auto& f : fds) {
+        if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[65536];
+        const ssize_t n = read(f.fd, buf, sizeof buf);
+        if (n <= 0) {
+          close(f.fd);
+          f.fd = -1;
+          --open_fds;
+          continue;
+        }
+        std::lock_guard lock(mutex_);
+        const bool is_out = f.fd == out_fd;
+        (is_out ? out_ : err_).append(buf, static_cast<std::size_t>(n));
+        std::string& partial = is_out ? out_partial : err_partial;
+        partial.append(buf, static_cast<std::size_t>(n));
+        take_console_lines(partial);
+        cv_.notify_all();
+      }
+    }
+    for (auto& f : fds)
+      if (f.fd >= 0) close(f.fd);
+    std::lock_guard lock(mutex_);
+    output_ended_ = true;
+    cv_.notify_all();
+  }
+
+  // Lines look like "<source>:<line>:<column>: CONSOLE LOG <message>".
+  void take_console_lines(std::string& partial) {
+    static constexpr std::string_view tag = " CONSOLE LOG ";
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string_view line(partial.data() + start, nl - start);
+      if (auto at = line.find(tag); at != std::string_view::npos) console_.emplace_back(line.substr(at + tag.size()));
+    }
+    partial.erase(0, start);
+  }
+
+  std::filesystem::path script_path_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::thread reader_;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::string out_, err_;
+  std::vector<std::string> console_;
+  bool output_ended_ = false;
+};
+
+}  // namespace e2e
