@@ -33,7 +33,7 @@ async function load(doc: ScriptDocument, focusIndex: number, atEnd = true): Prom
   await page.evaluate((d) => window.editorDemo!.load(d), doc);
   await page.evaluate((id) => window.editorDemo!.focus(id), doc.blocks[focusIndex].id);
   await page.waitForFunction((id) => window.editorDemo!.caret()?.blockId === id, doc.blocks[focusIndex].id);
-  if (atEnd) await page.keyboard.press("End");
+  if (atEnd) await play(["End"]);
 }
 
 const shown = () => page.evaluate(() => window.editorDemo!.doc().blocks.map((b) => [b.type, b.text]));
@@ -46,11 +46,17 @@ const caret = () =>
     return c.end === undefined ? [index, c.offset] : [index, c.offset, c.end];
   });
 
+/** Waits a frame, so that a caret the browser moved by itself has reached the editor. */
+const settle = () => page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+const moves = /^(Home|End|Arrow\w+|Control\+End|Control\+Home)$/;
+
 type Step = string | { type: string };
 async function play(steps: Step[]): Promise<void> {
   for (const step of steps) {
-    if (typeof step === "string") await page.keyboard.press(step);
-    else await page.keyboard.type(step.type);
+    if (typeof step === "string") {
+      await page.keyboard.press(step);
+      if (moves.test(step)) await settle();
+    } else await page.keyboard.type(step.type);
   }
 }
 
@@ -165,18 +171,20 @@ describe("the script editor in a browser", () => {
     expect(await page.evaluate(() => window.editorDemo!.doc().blocks[1].dual)).toBeUndefined();
   });
 
-  it("carries bold typed with Ctrl+B and moves it with the text on Enter", async () => {
+  it("carries bold typed with Ctrl+B, and moves styles with the text on Enter", async () => {
     await load(script([["action", ""]]), 0);
     await page.keyboard.type("Run ");
     await page.keyboard.press("Control+b");
     await page.keyboard.type("now");
     await page.keyboard.press("Control+b");
-    await page.keyboard.press("Home");
-    for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowRight");
-    await page.keyboard.press("Enter");
-    const blocks = await page.evaluate(() => window.editorDemo!.doc().blocks);
-    expect(blocks.map((b) => [b.text, b.styles])).toEqual([
-      ["Run ", undefined],
+    await page.keyboard.type(" fast");
+    expect(await page.evaluate(() => window.editorDemo!.doc().blocks.map((b) => [b.text, b.styles]))).toEqual([
+      ["Run now fast", [{ start: 4, end: 7, bold: true }]],
+    ]);
+    await load(script([["action", "Run now", { styles: [{ start: 0, end: 2, italic: true }, { start: 4, end: 7, bold: true }] }]]), 0, false);
+    await play(["ArrowRight", "ArrowRight", "ArrowRight", "ArrowRight", "Enter"]);
+    expect(await page.evaluate(() => window.editorDemo!.doc().blocks.map((b) => [b.text, b.styles]))).toEqual([
+      ["Run ", [{ start: 0, end: 2, italic: true }]],
       ["now", [{ start: 0, end: 3, bold: true }]],
     ]);
   });
@@ -239,10 +247,12 @@ describe("the script editor in a browser", () => {
   });
 
   it("applies an undo handed back by the application as a minimal change without echoing it", async () => {
-    await load(script([["action", "Rain falls."], ["action", "Wind."]]), 0);
+    const doc = script([["action", "Rain falls."], ["action", "Wind."]]);
+    await load(doc, 0);
     await page.keyboard.type("!");
-    await page.keyboard.press("Home");
-    await page.keyboard.press("ArrowRight");
+    await page.evaluate((id) => window.editorDemo!.focus(id), doc.blocks[1].id);
+    await page.waitForFunction((id) => window.editorDemo!.caret()?.blockId === id, doc.blocks[1].id);
+    await play(["End"]);
     const beforeUndo = await page.evaluate(() => {
       const paper = document.querySelector(".pm-paper")!;
       (window as unknown as { second: Element }).second = paper.querySelectorAll("p")[1];
@@ -256,7 +266,7 @@ describe("the script editor in a browser", () => {
     }));
     expect(after).toEqual({ reports: beforeUndo, text: "Rain falls.Wind.", sameNode: true });
     expect(await shown()).toEqual([["action", "Rain falls."], ["action", "Wind."]]);
-    expect(await caret()).toEqual([0, 1]);
+    expect(await caret()).toEqual([1, 5]);
     await page.keyboard.press("Control+Shift+z");
     expect(await shown()).toEqual([["action", "Rain falls.!"], ["action", "Wind."]]);
     expect(await page.evaluate(() => window.editorDemo!.reports().length)).toBe(beforeUndo);
@@ -264,7 +274,7 @@ describe("the script editor in a browser", () => {
 
   it("refuses typing past a block's limit with a notice", async () => {
     await load(script([["action", "x".repeat(99_999)]]), 0, false);
-    await page.keyboard.press("Control+End");
+    await play(["Control+End"]);
     await page.keyboard.insertText("yz");
     expect(await page.evaluate(() => window.editorDemo!.doc().blocks[0].text.length)).toBe(99_999);
     expect(await page.getByRole("alert").locator("span").textContent()).toBe("A block can hold at most 100,000 characters.");

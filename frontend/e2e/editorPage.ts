@@ -25,7 +25,10 @@ export async function startEditorSite(): Promise<EditorSite> {
     logLevel: "silent",
     root: frontend,
     base: "/",
-    oxc: { jsx: { runtime: "automatic" } },
+    mode: "production",
+    // The test runner sets NODE_ENV to "test", which would bundle React's development build.
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    oxc: { jsx: { runtime: "automatic", development: false } },
     build: { outDir: out, emptyOutDir: true, target: "es2022", rollupOptions: { input: join(frontend, "editor-demo.html") } },
   });
   const server = createServer((req, res) => {

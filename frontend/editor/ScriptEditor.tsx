@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties }
 import { getFormat, replaceAllMatches, DocumentError, type BlockType, type ScriptDocument, type ScriptFormat } from "../model";
 import { computedTransaction } from "./computedChange";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
-import { decorationsPlugin } from "./decorations";
+import { decorationsPlugin, documentDecorationsPlugin } from "./decorations";
 import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "./editorCommand";
 import {
   caseCommand,
@@ -82,24 +82,12 @@ function sameBar(a: BarState, b: BarState): boolean {
 }
 
 /**
- * Takes over a caret the browser moved by itself (End, arrows) but whose selection change the
- * view has not read yet, so that a key pressed right after it acts where the caret is.
+ * Reads a caret the browser moved by itself (End, arrows) whose selection change the view has not
+ * taken in yet, so that a key pressed right after it acts where the caret is. The view's own
+ * observer does the reading, which knows its cursor wrappers and widgets.
  */
 function readDomSelection(view: EditorView): void {
-  const dom = view.dom.ownerDocument.getSelection();
-  if (!dom || !dom.anchorNode || !dom.focusNode || !view.dom.contains(dom.anchorNode) || !view.dom.contains(dom.focusNode)) return;
-  let anchor: number;
-  let head: number;
-  try {
-    anchor = view.posAtDOM(dom.anchorNode, dom.anchorOffset);
-    head = view.posAtDOM(dom.focusNode, dom.focusOffset);
-  } catch {
-    return;
-  }
-  const { selection, doc } = view.state;
-  if (selection.anchor === anchor && selection.head === head) return;
-  if (anchor < 0 || head < 0 || anchor > doc.content.size || head > doc.content.size) return;
-  view.dispatch(view.state.tr.setSelection(TextSelection.between(doc.resolve(anchor), doc.resolve(head))));
+  (view as unknown as { domObserver?: { flush(): void } }).domObserver?.flush();
 }
 
 function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
@@ -230,6 +218,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         editorKeymap(host),
         keymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
         keymap(baseKeymap),
+        documentDecorationsPlugin(),
         decorationsPlugin({ find: () => currentHits().hits }),
       ],
     });

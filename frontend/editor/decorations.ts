@@ -1,7 +1,7 @@
 // What the page draws besides the text: the current block and its placeholder, dual speeches,
 // cue extensions, the completion ghost and find matches. Every text is set as text, never as markup.
 import type { Node as PMNode } from "prosemirror-model";
-import { Plugin, type EditorState } from "prosemirror-state";
+import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import type { BlockType } from "../model";
 import { completionOffer } from "./completion";
@@ -17,12 +17,8 @@ function textWidget(className: string, text: string): HTMLElement {
   return span;
 }
 
-const staticOf = new WeakMap<PMNode, Decoration[]>();
-
-/** Decorations that depend on the document alone. */
-function documentDecorations(doc: PMNode): Decoration[] {
-  const cached = staticOf.get(doc);
-  if (cached) return cached;
+/** Decorations that depend on the blocks' types and fields alone. */
+function documentDecorations(doc: PMNode): DecorationSet {
   const out: Decoration[] = [];
   let inDual = false;
   doc.forEach((node, pos) => {
@@ -36,8 +32,31 @@ function documentDecorations(doc: PMNode): Decoration[] {
       out.push(Decoration.widget(pos + 1 + node.content.size, () => textWidget("extension", text), { side: 1, key: `ext${text}`, ignoreSelection: true }));
     }
   });
-  staticOf.set(doc, out);
-  return out;
+  return DecorationSet.create(doc, out);
+}
+
+/** Whether every block kept its type and fields (typing inside blocks), so that the set can be mapped. */
+function sameFields(a: PMNode, b: PMNode): boolean {
+  if (a.childCount !== b.childCount) return false;
+  for (let i = 0; i < a.childCount; i++) if (a.child(i).attrs !== b.child(i).attrs) return false;
+  return true;
+}
+
+const documentKey = new PluginKey<DecorationSet>("documentDecorations");
+
+/** Dual speeches and cue extensions, rebuilt only when blocks change their type or fields. */
+export function documentDecorationsPlugin(): Plugin<DecorationSet> {
+  return new Plugin<DecorationSet>({
+    key: documentKey,
+    state: {
+      init: (_config, state) => documentDecorations(state.doc),
+      apply: (tr, set, old, state) => {
+        if (!tr.docChanged) return set;
+        return sameFields(old.doc, state.doc) ? set.map(tr.mapping, state.doc) : documentDecorations(state.doc);
+      },
+    },
+    props: { decorations: (state) => documentKey.getState(state) },
+  });
 }
 
 export interface DecorationInputs {
@@ -45,7 +64,7 @@ export interface DecorationInputs {
 }
 
 export function buildDecorations(state: EditorState, inputs: DecorationInputs): DecorationSet {
-  const decos = documentDecorations(state.doc).slice();
+  const decos: Decoration[] = [];
   const cur = currentBlock(state);
   if (cur) {
     const empty = cur.node.content.size === 0;
@@ -66,6 +85,7 @@ export function buildDecorations(state: EditorState, inputs: DecorationInputs): 
   return DecorationSet.create(state.doc, decos);
 }
 
+/** The current block, the completion ghost and find matches, drawn anew for every state. */
 export function decorationsPlugin(inputs: DecorationInputs): Plugin {
   return new Plugin({ props: { decorations: (state) => buildDecorations(state, inputs) } });
 }

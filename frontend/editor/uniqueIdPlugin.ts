@@ -1,7 +1,8 @@
 // Keeps block ids unique: a block without an id gets one, and a copy of a block gets a fresh id
 // and loses the fields (scene number, revision and the like) of the block it was copied from.
 import type { Node as PMNode } from "prosemirror-model";
-import { Plugin, PluginKey } from "prosemirror-state";
+import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
+import { AttrStep, ReplaceAroundStep, ReplaceStep } from "prosemirror-transform";
 import { newId } from "../model";
 import { changedRanges, type ChangedRange } from "./changedRanges";
 
@@ -11,11 +12,25 @@ function touches(ranges: readonly ChangedRange[], start: number, end: number): b
   return ranges.some((r) => (r.from === r.to ? r.from > start && r.from < end : r.from < end && r.to > start));
 }
 
+function addsBlocks(tr: Transaction): boolean {
+  return tr.steps.some((step) => {
+    if (step instanceof AttrStep) return true;
+    if (!(step instanceof ReplaceStep) && !(step instanceof ReplaceAroundStep)) return true;
+    let blocks = false;
+    step.slice.content.forEach((node) => {
+      if (!node.isText) blocks = true;
+    });
+    return blocks;
+  });
+}
+
 export function uniqueIdPlugin(): Plugin {
   return new Plugin({
     key: uniqueIdKey,
     appendTransaction(trs, _old, state) {
       if (!trs.some((tr) => tr.docChanged)) return null;
+      // Typing inside blocks brings in no block, so no id can be missing or repeated.
+      if (!trs.some(addsBlocks)) return null;
       const holders = new Map<string, number>();
       let fix = false;
       state.doc.forEach((node) => {
