@@ -6,6 +6,7 @@ import {
   makeBlock,
   normalizeStyles,
   orderBlock,
+  sameStyles,
   styleRuns,
   type Block,
   type TextStyle,
@@ -93,18 +94,6 @@ export function nodeToBlock(node: PMNode): Block {
   return block;
 }
 
-function sameStyleList(a: readonly TextStyle[], b: readonly TextStyle[]): boolean {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) {
-    const x = a[i];
-    const y = b[i];
-    if (x.start !== y.start || x.end !== y.end || !x.bold !== !y.bold || !x.italic !== !y.italic || !x.underline !== !y.underline) {
-      return false;
-    }
-  }
-  return true;
-}
-
 /** Whether two meta records hold the same fields; none counts as an empty record. */
 export function sameMeta(a: BlockMeta | null, b: BlockMeta | null): boolean {
   for (const key of metaFields) {
@@ -114,7 +103,7 @@ export function sameMeta(a: BlockMeta | null, b: BlockMeta | null): boolean {
 }
 
 export function sameNodeStyles(node: PMNode, block: Block): boolean {
-  return sameStyleList(nodeStyles(node), normalizeStyles(block.text, block.styles));
+  return sameStyles(nodeStyles(node), normalizeStyles(block.text, block.styles));
 }
 
 /** Whether a node shows exactly a block: the cached pair, or the same fields. */
