@@ -1,7 +1,9 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { markRevisedBlocks, validateDocument, type ScriptDocument } from "../model";
+import { getFormat, markRevisedBlocks, validateDocument, type ScriptDocument } from "../model";
+import { sendEditorCommand } from "../editor/editorCommand";
+import { ScriptEditor } from "../editor/ScriptEditor";
 import { exportFileName } from "../formats/fileNames";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
@@ -39,7 +41,7 @@ const openTypes = openableExtensions.join(",");
 export function isTypingInField(): boolean {
   const el = document.activeElement;
   if (!(el instanceof HTMLElement)) return false;
-  return el.matches("input, textarea, select") && el.closest(".script-page") === null;
+  return el.matches("input, textarea, select") && el.closest(".script-page, .pm-paper") === null;
 }
 
 export const firstRenderMark = "framewick:first-render";
@@ -73,6 +75,8 @@ export function App({ start }: { start: StartingProject }) {
   const holdStart = useRef(native && start.untrusted.length > 0);
   const picker = useRef<HTMLInputElement>(null);
   const closeToast = useCallback(() => setToast(null), []);
+  const [focusId, setFocusId] = useState<string | null>(null);
+  const clearFocus = useCallback(() => setFocusId(null), []);
 
   const showDoc = useCallback((next: ScriptDocument) => {
     parts.current = { ...parts.current, document: next };
@@ -294,6 +298,12 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "KeyS" && !e.shiftKey) {
         e.preventDefault();
         void saveNow();
+      } else if (key === "KeyF" && !e.shiftKey) {
+        e.preventDefault();
+        sendEditorCommand({ cmd: "find", replace: false });
+      } else if (key === "KeyG") {
+        e.preventDefault();
+        sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
       }
     };
     window.addEventListener("keydown", onKey);
@@ -392,7 +402,12 @@ export function App({ start }: { start: StartingProject }) {
             </button>
           </div>
         )}
-        {shown === "script" && <ScriptPage doc={doc} onChange={onEditorChange} />}
+        {shown === "script" &&
+          (getFormat(doc.format)?.kind === "av" ? (
+            <ScriptPage doc={doc} />
+          ) : (
+            <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
+          ))}
       </main>
       <footer className="status-bar">
         <span className="save-status" title={saveStatusHint(save)}>
@@ -416,8 +431,8 @@ export function App({ start }: { start: StartingProject }) {
   );
 }
 
-/** The script page as text, until the structured editor takes its place. */
-function ScriptPage({ doc }: { doc: ScriptDocument; onChange: (next: ScriptDocument) => void }) {
+/** A two-column script as text, until its own editor takes its place. */
+function ScriptPage({ doc }: { doc: ScriptDocument }) {
   return (
     <div className="script-page" aria-label="Script">
       {doc.blocks.map((b) => (

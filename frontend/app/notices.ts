@@ -1,11 +1,6 @@
-// Notices: one line of text that any part of the front end can show through a window event.
+// Notices: one line of text that any part of the front end shows through the window event.
+export { noticeEvent, sendNotice } from "../editor/editorCommand";
 
-export const noticeEvent = "quillary:notice";
 export const noticeLimit = 300;
-
-export function showNotice(text: string): void {
-  if (typeof window === "undefined") return;
-  window.dispatchEvent(new CustomEvent(noticeEvent, { detail: text }));
-}
 
 export const cutNotice = (detail: unknown): string => String(detail ?? "").slice(0, noticeLimit);

@@ -21,7 +21,7 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     const app = await openApp(site);
     const { page } = app;
     expect(await title(app)).toBe("The Long Night");
-    expect(await page.locator(".el-scene_heading").allTextContents()).toEqual([
+    expect(await page.locator('.pm-paper [data-type="scene_heading"]').allTextContents()).toEqual([
       "EXT. BAYOU ROAD - NIGHT",
       "int pickup truck -- continuous",
       "EXT. FISHING CAMP - NIGHT",
@@ -114,6 +114,28 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
       seen.push(await field.inputValue());
     }
     expect(seen).toEqual(steps.map(([, v]) => v));
+    await app.context.close();
+  });
+
+  it("records typing in the script page as one undo step and autosaves it", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const action = page.locator('.pm-paper [data-type="action"]', { hasText: "Headlights" });
+    await action.click();
+    await page.keyboard.press("End");
+    for (const ch of " Rain.") {
+      await page.keyboard.type(ch);
+      await page.clock.runFor(300);
+    }
+    const typed = "Headlights cut through fog. A rusted pickup crawls along the levee. Rain.";
+    expect(await action.textContent()).toBe(typed);
+    await page.clock.runFor(400);
+    const draft = JSON.parse((await app.storage())["quillary.draft"]);
+    expect(draft.blocks.map((b: { text: string }) => b.text)).toContain(typed);
+    await page.keyboard.press("Control+z");
+    expect(await action.textContent()).toBe(typed.slice(0, -" Rain.".length));
+    await page.keyboard.press("Control+Shift+z");
+    expect(await action.textContent()).toBe(typed);
     await app.context.close();
   });
 

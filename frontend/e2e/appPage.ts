@@ -92,7 +92,7 @@ export async function openApp(site: AppSite, stored: Record<string, string> = {}
   await page.goto(site.url);
   await page.locator(".app").waitFor();
   // From here on time moves only when a test moves it.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 10);
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
   return {
     page,
     context,
