@@ -16,11 +16,12 @@ function openOnce(): Promise<number> {
   return page.evaluate(
     (d) =>
       new Promise<number>((done) => {
+        const before = document.querySelector(".pm-paper");
         const start = performance.now();
         window.editorDemo!.load(d);
         const check = () => {
           const paper = document.querySelector(".pm-paper");
-          if (paper && paper.childElementCount >= d.blocks.length) {
+          if (paper && paper !== before && paper.childElementCount >= d.blocks.length) {
             requestAnimationFrame(() => setTimeout(() => done(performance.now() - start), 0));
           } else requestAnimationFrame(check);
         };

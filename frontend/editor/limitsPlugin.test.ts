@@ -20,4 +20,18 @@ describe("documentLimitsPlugin", () => {
     const outside = fits.apply(markFromOutside(fits.tr.insertText("zz", 1)));
     expect(outside.doc.child(0).content.size).toBe(100_002);
   });
+
+  it("refuses joining two blocks into one past the limit", () => {
+    const notices: string[] = [];
+    const state = EditorState.create({
+      doc: editorDocFromBlocks([
+        { id: "a", type: "action", text: "x".repeat(60_000) },
+        { id: "b", type: "action", text: "y".repeat(60_000) },
+      ]),
+      plugins: [documentLimitsPlugin((m) => notices.push(m))],
+    });
+    const boundary = state.doc.child(0).nodeSize;
+    expect(state.apply(state.tr.join(boundary)).doc).toBe(state.doc);
+    expect(notices).toEqual(["A block can hold at most 100,000 characters."]);
+  });
 });

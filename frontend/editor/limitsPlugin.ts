@@ -3,13 +3,17 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin } from "prosemirror-state";
 import { documentLimits } from "../model";
 import { limitMessages } from "../model/limits";
+import { changedRanges, type ChangedRange } from "./changedRanges";
 import { isFromOutside } from "./transactionMeta";
 
-/** The sentence for a document past the limits, or null when it is within them. */
-export function limitBreach(doc: PMNode, before: PMNode): string | null {
+/**
+ * The sentence for a document past the limits, or null when it is within them. Only the blocks
+ * in `ranges` (what a change touched) are looked at; the rest were checked before.
+ */
+export function limitBreach(doc: PMNode, before: PMNode, ranges: readonly ChangedRange[] = [{ from: 0, to: doc.content.size }]): string | null {
   if (doc.childCount > documentLimits.blocks && doc.childCount > before.childCount) return limitMessages.blocks;
   let breach: string | null = null;
-  doc.forEach((node) => {
+  const check = (node: PMNode) => {
     if (breach !== null) return;
     if (node.content.size > documentLimits.blockText) breach = limitMessages.text;
     else if (node.childCount > documentLimits.styleRanges) {
@@ -20,7 +24,13 @@ export function limitBreach(doc: PMNode, before: PMNode): string | null {
       });
       if (styled > documentLimits.styleRanges) breach = limitMessages.styles;
     }
-  });
+  };
+  for (const { from, to } of ranges) {
+    doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node) => {
+      check(node);
+      return false;
+    });
+  }
   return breach;
 }
 
@@ -28,7 +38,7 @@ export function documentLimitsPlugin(onRefused: (message: string) => void): Plug
   return new Plugin({
     filterTransaction(tr, state) {
       if (!tr.docChanged || isFromOutside(tr)) return true;
-      const breach = limitBreach(tr.doc, state.doc);
+      const breach = limitBreach(tr.doc, state.doc, changedRanges([tr]));
       if (breach === null) return true;
       onRefused(breach);
       return false;
