@@ -1,0 +1,148 @@
+// The real application under X with the real keyring: the page's autosave reaches the encrypted
+// project file, browser storage holds only encrypted values, the work survives a restart, and two
+// untitled scripts keep files of their own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "e2e/app_under_xvfb.hpp"
+#include "lan/lan_state.hpp"
+#include "lib/dispatch.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Types a title into the page's title field, waits past the project file's 2 s and reports.
+std::string page_script(const std::string& title) {
+  return R"JS((async () => {
+  const until = async (f, ms = 20000) => {
+    const start = Date.now();
+    for (;;) {
+      const v = f();
+      if (v || Date.now() - start > ms) return v;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+  const field = await until(() => document.querySelector(".title-field"));
+  const before = field.value;
+  const title = )JS" + json(title).dump() + R"JS(;
+  if (title !== null) {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  }
+  await new Promise((r) => setTimeout(r, 2500));
+  const keys = ["quillary.draft", "quillary.previs", "quillary.later", "quillary.production", "quillary.budget"];
+  console.log("REPORT " + JSON.stringify({
+    before,
+    stored: keys.map((k) => (localStorage.getItem(k) ?? "").slice(0, 5)),
+    status: document.querySelector(".save-status")?.textContent,
+    notice: document.querySelector(".notice span")?.textContent ?? null,
+  }));
+})();)JS";
+}
+
+json run_app(const e2e::AppFolders& folders, const std::string& title) {
+  e2e::AppUnderXvfb app(folders, {.page_script = page_script(title)});
+  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(40));
+  EXPECT_TRUE(report) << app.transcript();
+  return report.value_or(json::object());
+}
+
+// The dispatcher over the same folders the app used, to read what it stored.
+struct HostReader {
+  shell::Context context = [] {
+    shell::Context c;
+    c.identity = {"Framewick Studio", "0.2.1", "com.quillary.desktop"};
+    return c;
+  }();
+  shell::StateStore state;
+  shell::Runtime runtime;
+  testing_support::CollectingEvents events;
+  shell::AppHandle app;
+
+  explicit HostReader(const e2e::AppFolders& folders) {
+    const auto data = folders.data_home().string();
+    const auto config = folders.config_home().string();
+    app.context = &context;
+    app.paths = shell::PathResolver("com.quillary.desktop", [data, config](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "XDG_DATA_HOME") return data;
+      if (std::string(name) == "XDG_CONFIG_HOME") return config;
+      return std::nullopt;
+    });
+    app.state = &state;
+    app.io = &runtime.io();
+    app.events = &events;
+    state.manage(std::make_shared<lan::LanState>());
+  }
+
+  nlohmann::ordered_json project(const std::string& name) {
+    auto answer = testing_support::call(app, "load_project", {{"name", name}});
+    EXPECT_TRUE(answer.ok()) << name << ": " << answer.error();
+    return answer.ok() ? nlohmann::ordered_json::parse(answer.value().get<std::string>()) : nlohmann::ordered_json();
+  }
+};
+
+std::string head_of(const fs::path& file, std::size_t n) {
+  std::ifstream in(file, std::ios::binary);
+  std::string out(n, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+TEST(AppAutosave, TheProjectFileIsWrittenEncryptedAndTheWorkSurvivesARestart) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const fs::path projects = folders.app_data() / "projects";
+
+  const json first = run_app(folders, "Night Shift");
+  EXPECT_EQ(first["before"], "The Long Night");
+  EXPECT_EQ(first["stored"], json(std::vector<std::string>(5, "qlx1:")));
+  EXPECT_EQ(first["status"], "Saved just now");
+  ASSERT_TRUE(fs::exists(projects / "Night Shift.quillary"));
+  EXPECT_EQ(head_of(projects / "Night Shift.quillary", 7), "QLENC1\n");
+
+  HostReader host(folders);
+  const auto file = host.project("Night Shift");
+  std::vector<std::string> keys;
+  for (const auto& item : file.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"app", "version", "document", "previs", "production", "budget", "later"}));
+  EXPECT_EQ(file["app"], "quillary");
+  EXPECT_EQ(file["document"]["titlePage"]["title"], "Night Shift");
+  const std::string first_id = file["document"]["id"];
+
+  // After a restart the draft is back; then it is made untitled.
+  const json second = run_app(folders, "");
+  EXPECT_EQ(second["before"], "Night Shift");
+  ASSERT_TRUE(fs::exists(projects / "Untitled.quillary"));
+  EXPECT_EQ(host.project("Untitled")["document"]["id"], first_id);
+
+  // A new script (fresh browser storage), untitled too, saves beside the first, not over it.
+  fs::remove_all(folders.app_data() / "webview");
+  const json third = run_app(folders, "");
+  EXPECT_EQ(third["before"], "The Long Night");
+  ASSERT_TRUE(fs::exists(projects / "Untitled 2.quillary"));
+  EXPECT_EQ(host.project("Untitled")["document"]["id"], first_id);
+  EXPECT_NE(host.project("Untitled 2")["document"]["id"], first_id);
+}
+
+TEST(AppAutosave, AProjectsFolderThatCannotBeWrittenShowsTheNotSavedState) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  // A file where the folder should be: no one can make projects in it, the superuser neither.
+  fs::create_directories(folders.app_data());
+  std::ofstream(folders.app_data() / "projects") << "not a folder";
+
+  const json report = run_app(folders, "Blocked");
+  EXPECT_EQ(report["status"], "Not saved yet. Your work is still here.");
+  EXPECT_EQ(report["notice"],
+            "Autosave to the project file didn't go through. Your work is safe in this window; Save project keeps a copy.");
+  EXPECT_EQ(report["stored"], json(std::vector<std::string>(5, "qlx1:")));
+}
+
+}  // namespace

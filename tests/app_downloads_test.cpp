@@ -1,0 +1,45 @@
+// Downloads from the real application's page land in a folder under a free name, never over a file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "e2e/app_under_xvfb.hpp"
+
+namespace {
+
+constexpr const char* kTwoDownloads = R"JS((async () => {
+  const save = (text) => {
+    const url = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = "../Night Shift.fountain";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+  };
+  save("first");
+  await new Promise((r) => setTimeout(r, 1500));
+  save("second");
+  await new Promise((r) => setTimeout(r, 1500));
+  console.log("DONE " + location.href);
+})();)JS";
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(AppDownloads, EachDownloadTakesAFreeNameInTheFolder) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const auto target = folders.root / "downloads";
+  std::filesystem::create_directories(target);
+  e2e::AppUnderXvfb app(folders, {.page_script = kTwoDownloads, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
+  // The page stays where it was: a download never replaces it.
+  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(40)), "app://localhost/index.html") << app.transcript();
+  EXPECT_EQ(read_file(target / "Night Shift.fountain"), "first");
+  EXPECT_EQ(read_file(target / "Night Shift (2).fountain"), "second");
+}
+
+}  // namespace
