@@ -157,6 +157,10 @@ describe("the script editor in a browser", () => {
     expect(await page.locator(".ghost").textContent()).toBe("Enter: MARCUS");
     expect(await page.getByRole("toolbar", { name: "Element type" }).locator(".active").textContent()).toBe("Character");
     expect(await page.locator(".element-hint").textContent()).toBe("Character Tab for Parenthetical · Enter for Dialogue · Ctrl+D dual dialogue");
+    // A bar button gives the block its type and leaves the focus on the page.
+    await page.getByRole("button", { name: "Transition" }).click();
+    expect((await shown())[2]).toEqual(["transition", "ma"]);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains("pm-paper"))).toBe(true);
   });
 
   it("switches dual dialogue on the second speaker with Ctrl+D, and not on the first", async () => {
@@ -270,6 +274,15 @@ describe("the script editor in a browser", () => {
     await page.keyboard.press("Control+Shift+z");
     expect(await shown()).toEqual([["action", "Rain falls.!"], ["action", "Wind."]]);
     expect(await page.evaluate(() => window.editorDemo!.reports().length)).toBe(beforeUndo);
+    // The browser's own undo never runs inside the page.
+    const prevented = await page.evaluate(() =>
+      ["historyUndo", "historyRedo"].map((inputType) => {
+        const event = new InputEvent("beforeinput", { inputType, bubbles: true, cancelable: true });
+        document.querySelector(".pm-paper")!.dispatchEvent(event);
+        return event.defaultPrevented;
+      }),
+    );
+    expect(prevented).toEqual([true, true]);
   });
 
   it("refuses typing past a block's limit with a notice", async () => {
