@@ -21,12 +21,12 @@ std::set<std::string> entries(const fs::path& dir) {
   return out;
 }
 
-// Every entry under root that is not a folder, outside the skipped folder.
-std::vector<std::string> files_outside(const fs::path& root, const fs::path& skipped) {
+// Every entry under root that is not a folder, outside the skipped folders.
+std::vector<std::string> files_outside(const fs::path& root, const std::set<fs::path>& skipped) {
   std::vector<std::string> out;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path() == skipped) it.disable_recursion_pending();
+    if (skipped.count(it->path())) it.disable_recursion_pending();
     else if (!it->is_directory()) out.push_back(it->path().string());
   }
   return out;
@@ -87,7 +87,7 @@ constexpr const char* kPageChecks = R"JS((async () => {
   setTimeout(() => console.log("STAYED " + location.href), 1500);
 })().catch((e) => console.log("FAILED " + e));)JS";
 
-TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndNothingIsWritten) {
+TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndTheHostWritesNoFile) {
   if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageChecks});
@@ -116,19 +116,23 @@ TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndNothingIsWritten) {
   EXPECT_EQ((*result)["styled"], true);
   EXPECT_EQ((*result)["hostVersion"], (nlohmann::json{{"ok", true}, {"value", "0.2.1"}}));
 
-  const std::string geometry = command_output("timeout 10 xdotool search --sync --all --pid " +
-                                              std::to_string(app.pid()) +
-                                              " --name '^Framewick Studio$' getwindowgeometry 2>&1");
+  // xdotool gives up when another app's window goes away while it looks, so it gets a few tries.
+  std::string geometry;
+  for (int attempt = 0; attempt < 5 && geometry.find("Geometry: 1440x900") == std::string::npos; ++attempt)
+    geometry = command_output("timeout 10 xdotool search --sync --all --pid " + std::to_string(app.pid()) +
+                              " --name '^Framewick Studio$' getwindowgeometry 2>&1");
   EXPECT_NE(geometry.find("Geometry: 1440x900"), std::string::npos) << geometry;
 
   EXPECT_EQ(app.wait_for_console("STAYED "), "app://localhost/index.html") << app.transcript();
   app.stop();
 
-  // No file was written: the web view keeps its own data (the page's storage) in webview/; the only
-  // other entries are the empty folders that the front end's first listings make.
+  // The host wrote no file: under the data folder there is only the web view's own data (webview/,
+  // the page's storage) and what the front end's own commands asked for (projects/); the
+  // configuration folder holds no file.
   EXPECT_EQ(entries(folders.data_home()), std::set<std::string>{"com.quillary.desktop"});
   EXPECT_TRUE(entries(folders.app_data()).count("webview"));
-  EXPECT_EQ(files_outside(folders.data_home(), folders.app_data() / "webview"), std::vector<std::string>{});
+  EXPECT_EQ(files_outside(folders.data_home(), {folders.app_data() / "webview", folders.app_data() / "projects"}),
+            std::vector<std::string>{});
   EXPECT_EQ(files_outside(folders.config_home(), {}), std::vector<std::string>{});
 }
 

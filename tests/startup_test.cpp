@@ -1,6 +1,10 @@
 // The ways start-up fails: the exit status, the message on standard error, and nothing left on disk.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <stdexcept>
 
 #include "e2e/app_under_xvfb.hpp"
@@ -25,6 +29,25 @@ TEST(StartUpDeathTest, AFailingContextBuildExitsWith101AndItsLine) {
   EXPECT_EXIT(lib::run([]() -> shell::Context { throw std::runtime_error("broken"); }),
               ::testing::ExitedWithCode(101),
               "^thread 'gen-context' panicked: the generated application context panicked during creation\n$");
+}
+
+// Leaves the process a few MiB of address space beyond what it holds, too few for an 8 MiB stack.
+void limit_address_space() {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlimit limit{held + (4u << 20), held + (4u << 20)};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(StartUpDeathTest, AContextThreadThatCannotStartStopsWithItsMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        limit_address_space();
+        lib::build_context_on_thread([] { return shell::Context{}; });
+      },
+      ::testing::ExitedWithCode(101), "^unable to create thread with 8MiB stack: .+\n$");
 }
 
 }  // namespace
