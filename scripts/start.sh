@@ -8,7 +8,10 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   ./scripts/build.sh -DFRAMEWICK_TESTS=OFF
   source scripts/headless-services.sh
   framewick_need_keyring
-  exec ./build/framewick-studio
+  # Not exec: the keyring and bus started above are stopped when the app ends.
+  status=0
+  ./build/framewick-studio || status=$?
+  exit "$status"
 fi
 npm run build
 port="${PORT:-4173}"
