@@ -18,7 +18,9 @@ const stored = {
 
 const site = await startAppSite();
 const context = await site.browser.newContext();
+// Stored once, before the first start; every start after it reads what the app left there.
 await context.addInitScript((items) => {
+  if (localStorage.getItem("quillary.draft") !== null) return;
   for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
 }, stored);
 const page = await context.newPage();
