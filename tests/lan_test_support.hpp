@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "lan/lan_commands.hpp"
 #include "lan/lan_state.hpp"
 #include "lib/base64.hpp"
 #include "test_support.hpp"
