@@ -165,6 +165,22 @@ TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnce) {
   EXPECT_TRUE(host.events.opened("lan-open", 32));
 }
 
+TEST_F(HubTest, SocketsStillInTheirHandshakeAreBoundedToo) {
+  Host host;
+  const auto port = host.start();
+  std::vector<std::unique_ptr<RawPeer>> silent;
+  for (unsigned i = 0; i < lan::kHandshakingLimit; ++i) {
+    silent.push_back(std::make_unique<RawPeer>());
+    ASSERT_FALSE(silent.back()->connect(port));
+  }
+  std::this_thread::sleep_for(300ms);
+  RawPeer over;
+  ASSERT_FALSE(over.connect(port));
+  EXPECT_TRUE(over.closed_within(2s));
+  EXPECT_FALSE(silent.front()->closed_within(500ms));  // still given its ten seconds
+  EXPECT_TRUE(host.events.all().empty());
+}
+
 TEST_F(HubTest, UntrustedConnectionsMustBeTrustedAndSpeakWithinThirtySeconds) {
   Host host;
   const auto port = host.start();
