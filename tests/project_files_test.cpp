@@ -174,7 +174,7 @@ TEST_F(ProjectFiles, TheFileKeyIsTrimmedAndADamagedOneIsNeverReplaced) {
   EXPECT_EQ(load("Keyed").value, "{}");
   EXPECT_EQ(stored_key(), " " + key32 + "\n");
 
-  for (const std::string damaged : {lib::base64_encode(std::string(31, 'k')), lib::base64_encode(std::string(33, 'k')),
+  for (const std::string& damaged : {lib::base64_encode(std::string(31, 'k')), lib::base64_encode(std::string(33, 'k')),
                                     std::string(""), std::string("not base64!"), key32.substr(0, 43) + "\n="}) {
     set_key(damaged);
     EXPECT_EQ(save("Keyed", "{\"new\":1}").error, "The file key in the Keychain is damaged") << damaged;
@@ -209,6 +209,17 @@ TEST_F(ProjectFiles, KeychainFailuresNeverMintASecondKey) {
   fake.unavailable = false;
   fake.read_status = lib::KeychainStatus::failed;
   EXPECT_EQ(load("Short").error, "Could not reach the Keychain");
+}
+
+TEST_F(ProjectFiles, AKeyStoredMeanwhileByTheFrontEndIsTheOneUsed) {
+  FakeKeychain fake;
+  env.keychain = &fake;
+  const std::string theirs = lib::base64_encode(std::string(32, '\x2A'));
+  fake.after_write = [&] { fake.values["quillary.files"] = theirs; };
+  ASSERT_TRUE(save("Race", "{}").ok);
+  fake.after_write = nullptr;
+  EXPECT_EQ(fake.values["quillary.files"], theirs);
+  EXPECT_EQ(load("Race").value, "{}");
 }
 
 TEST_F(ProjectFiles, AFailedWriteLeavesThePreviousFileAndItsTemporaryFile) {

@@ -43,6 +43,7 @@ class FakeKeychain : public lib::Keychain {
   bool remove_fails = false;
   std::map<std::string, std::string> values;
   int writes = 0;
+  std::function<void()> after_write;  // another writer, just after each write
 
   std::unique_ptr<lib::KeychainItem> item(const std::string& account) override {
     if (unavailable) return nullptr;
@@ -62,6 +63,7 @@ class FakeKeychain : public lib::Keychain {
       if (keychain.write_fails) return false;
       ++keychain.writes;
       keychain.values[account] = std::string(value);
+      if (keychain.after_write) keychain.after_write();
       return true;
     }
     lib::KeychainStatus remove() override {

@@ -49,35 +49,50 @@ Result<std::filesystem::path> project_path(const std::filesystem::path& projects
   return R::ok(projects / (std::string(name) + std::string(kProjectExtension)));
 }
 
+namespace {
+
+// A stored key's text to the key: padded base64 of 32 bytes, white space around it allowed. The text is
+// wiped.
+std::optional<FileKey> decode_file_key(std::string& stored) {
+  auto decoded = base64_decode(trim_space(stored));
+  OPENSSL_cleanse(stored.data(), stored.size());
+  std::optional<FileKey> key;
+  if (decoded && decoded->size() == kFileKeyBytes) {
+    key.emplace();
+    std::copy(decoded->begin(), decoded->end(), key->bytes.begin());
+  }
+  if (decoded) OPENSSL_cleanse(decoded->data(), decoded->size());
+  return key;
+}
+
+}  // namespace
+
 Result<FileKey> file_key(const StorageEnv& env) {
   using R = Result<FileKey>;
+  constexpr const char* kDamagedKey = "The file key in the Keychain is damaged";
+  constexpr const char* kNotSaved = "Could not save the file key in the Keychain";
   auto entry = secret_entry(*env.keychain, kFileKeyName);
   if (!entry) return R::fail(entry.error());
   auto stored = (*entry)->read();
-  FileKey key;
-  switch (stored.status) {
-    case KeychainStatus::ok: {
-      auto decoded = base64_decode(trim_space(stored.value));
-      OPENSSL_cleanse(stored.value.data(), stored.value.size());
-      const bool fits = decoded && decoded->size() == kFileKeyBytes;
-      if (fits) std::copy(decoded->begin(), decoded->end(), key.bytes.begin());
-      if (decoded) OPENSSL_cleanse(decoded->data(), decoded->size());
-      // A damaged key is left as it is: replacing it would lock out every file made under it.
-      if (!fits) return R::fail("The file key in the Keychain is damaged");
-      return R::ok(key);
-    }
-    case KeychainStatus::missing: {
-      if (!env.random_bytes(key.bytes.data(), key.bytes.size()))
-        return R::fail("Could not save the file key in the Keychain");
-      std::string text = base64_encode({reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()});
-      const bool saved = (*entry)->write(text);
-      OPENSSL_cleanse(text.data(), text.size());
-      if (!saved) return R::fail("Could not save the file key in the Keychain");
-      return R::ok(key);
-    }
-    default:
-      return R::fail("Could not reach the Keychain");
+  if (stored.status == KeychainStatus::ok) {
+    // A damaged key is left as it is: replacing it would lock out every file made under it.
+    auto key = decode_file_key(stored.value);
+    return key ? R::ok(*key) : R::fail(kDamagedKey);
   }
+  if (stored.status != KeychainStatus::missing) return R::fail("Could not reach the Keychain");
+
+  FileKey fresh;
+  if (!env.random_bytes(fresh.bytes.data(), fresh.bytes.size())) return R::fail(kNotSaved);
+  std::string text = base64_encode({reinterpret_cast<const char*>(fresh.bytes.data()), fresh.bytes.size()});
+  const bool saved = (*entry)->write(text);
+  OPENSSL_cleanse(text.data(), text.size());
+  if (!saved) return R::fail(kNotSaved);
+  // The front end makes the key too when it finds none: the key is what the keychain holds now,
+  // whichever side stored it last.
+  auto now = (*entry)->read();
+  if (now.status != KeychainStatus::ok) return R::fail(kNotSaved);
+  auto key = decode_file_key(now.value);
+  return key ? R::ok(*key) : R::fail(kDamagedKey);
 }
 
 Result<std::string> read_project_file(const StorageEnv& env, const std::filesystem::path& path) {
