@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "e2e/app_under_xvfb.hpp"
 #include "lan/lan_state.hpp"
@@ -17,9 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Types a title into the page's title field, waits past the project file's 2 s and reports.
-std::string page_script(const std::string& title) {
+// Types each title into the page's title field, waiting past the project file's 2 s after each, and
+// reports, with the earlier versions the File menu lists; `restore` brings back the newest of them.
+std::string page_script(const std::vector<std::string>& titles, bool restore) {
   return R"JS((async () => {
+  const restore = )JS" + std::string(restore ? "true" : "false") + R"JS(;
   const until = async (f, ms = 20000) => {
     const start = Date.now();
     for (;;) {
@@ -30,24 +33,38 @@ std::string page_script(const std::string& title) {
   };
   const field = await until(() => document.querySelector(".title-field"));
   const before = field.value;
-  const title = )JS" + json(title).dump() + R"JS(;
-  if (title !== null) {
+  for (const title of )JS" + json(titles).dump() + R"JS() {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);
     field.dispatchEvent(new Event("input", { bubbles: true }));
+    await new Promise((r) => setTimeout(r, 2500));
   }
-  await new Promise((r) => setTimeout(r, 2500));
+  [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
+  await until(() => {
+    const list = document.querySelector(".versions");
+    return list && !list.textContent.includes("Loading");
+  }, 5000);
+  const versions = document.querySelectorAll(".versions button").length;
+  let restored = null;
+  if (restore && versions > 0) {
+    document.querySelector(".versions button").click();
+    restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
+    await new Promise((r) => setTimeout(r, 2500));
+  }
   const keys = ["quillary.draft", "quillary.previs", "quillary.later", "quillary.production", "quillary.budget"];
   console.log("REPORT " + JSON.stringify({
     before,
     stored: keys.map((k) => (localStorage.getItem(k) ?? "").slice(0, 5)),
     status: document.querySelector(".save-status")?.textContent,
     notice: document.querySelector(".notice span")?.textContent ?? null,
+    versions,
+    restored,
+    after: field.value,
   }));
 })();)JS";
 }
 
-json run_app(const e2e::AppFolders& folders, const std::string& title) {
-  e2e::AppUnderXvfb app(folders, {.page_script = page_script(title)});
+json run_app(const e2e::AppFolders& folders, const std::vector<std::string>& titles, bool restore = false) {
+  e2e::AppUnderXvfb app(folders, {.page_script = page_script(titles, restore)});
   auto report = app.wait_for_json("REPORT ", std::chrono::seconds(40));
   EXPECT_TRUE(report) << app.transcript();
   return report.value_or(json::object());
@@ -100,12 +117,20 @@ TEST(AppAutosave, TheProjectFileIsWrittenEncryptedAndTheWorkSurvivesARestart) {
   e2e::AppFolders folders;
   const fs::path projects = folders.app_data() / "projects";
 
-  const json first = run_app(folders, "Night Shift");
+  // The second title makes the same project name, so the second save keeps the first as an earlier version.
+  const json first = run_app(folders, {"Night Shift", "Night Shift!"}, true);
   EXPECT_EQ(first["before"], "The Long Night");
   EXPECT_EQ(first["stored"], json(std::vector<std::string>(5, "qlx1:")));
   EXPECT_EQ(first["status"], "Saved just now");
   ASSERT_TRUE(fs::exists(projects / "Night Shift.quillary"));
   EXPECT_EQ(head_of(projects / "Night Shift.quillary", 7), "QLENC1\n");
+  EXPECT_EQ(first["versions"], 1);
+  EXPECT_TRUE(first["restored"].get<std::string>().starts_with("Restored the version from ")) << first["restored"];
+  EXPECT_EQ(first["after"], "Night Shift");
+  std::vector<std::string> versions;
+  for (const auto& e : fs::directory_iterator(projects / "backups")) versions.push_back(e.path().filename().string());
+  ASSERT_GE(versions.size(), 1u);
+  EXPECT_TRUE(versions[0].starts_with("Night Shift.") && versions[0].ends_with(".quillary")) << versions[0];
 
   HostReader host(folders);
   const auto file = host.project("Night Shift");
@@ -117,14 +142,14 @@ TEST(AppAutosave, TheProjectFileIsWrittenEncryptedAndTheWorkSurvivesARestart) {
   const std::string first_id = file["document"]["id"];
 
   // After a restart the draft is back; then it is made untitled.
-  const json second = run_app(folders, "");
+  const json second = run_app(folders, {""});
   EXPECT_EQ(second["before"], "Night Shift");
   ASSERT_TRUE(fs::exists(projects / "Untitled.quillary"));
   EXPECT_EQ(host.project("Untitled")["document"]["id"], first_id);
 
   // A new script (fresh browser storage), untitled too, saves beside the first, not over it.
   fs::remove_all(folders.app_data() / "webview");
-  const json third = run_app(folders, "");
+  const json third = run_app(folders, {""});
   EXPECT_EQ(third["before"], "The Long Night");
   ASSERT_TRUE(fs::exists(projects / "Untitled 2.quillary"));
   EXPECT_EQ(host.project("Untitled")["document"]["id"], first_id);
@@ -138,7 +163,7 @@ TEST(AppAutosave, AProjectsFolderThatCannotBeWrittenShowsTheNotSavedState) {
   fs::create_directories(folders.app_data());
   std::ofstream(folders.app_data() / "projects") << "not a folder";
 
-  const json report = run_app(folders, "Blocked");
+  const json report = run_app(folders, {"Blocked"});
   EXPECT_EQ(report["status"], "Not saved yet. Your work is still here.");
   EXPECT_EQ(report["notice"],
             "Autosave to the project file didn't go through. Your work is safe in this window; Save project keeps a copy.");
