@@ -1,17 +1,20 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { getFormat, markRevisedBlocks, validateDocument, type ScriptDocument } from "../model";
+import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
-import { exportFileName } from "../formats/fileNames";
+import { canExportFdx, writeFdx } from "../formats/fdx";
+import { exportFileName, type ScriptExport } from "../formats/fileNames";
+import { writeFountain } from "../formats/fountain";
+import { exportScriptPdf } from "../formats/scriptPdf";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
-import { isProjectFileName, openFailureNotice, readOpenedProject } from "./openFile";
+import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
 import { shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
@@ -33,6 +36,7 @@ export const notices = {
   unreadableScript: "Your script in this browser couldn't be read, so the sample script opened. The stored copy was kept aside.",
   unreadablePart: "Part of your project in this browser couldn't be read and opened empty. The stored copy was kept aside.",
   recovered: "The copy of your project in this browser was out of date, so it was brought back from its project file.",
+  pdfFailed: "Could not make the PDF.",
 } as const;
 
 const openTypes = openableExtensions.join(",");
@@ -231,17 +235,42 @@ export function App({ start }: { start: StartingProject }) {
     else setNotice(notices.saveFailed);
   }, [saveToProjectFile]);
 
-  const saveCopy = () =>
-    downloadFile(
-      new Blob([projectFileText(parts.current)], { type: "application/json" }),
-      exportFileName(parts.current.document, "project"),
-    );
+  /** Downloads one export of the newest document under its file name. */
+  const exportAs = async (kind: ScriptExport) => {
+    const project = parts.current;
+    const current = project.document;
+    let blob: Blob;
+    try {
+      if (kind === "pdf" || kind === "revised-pdf") {
+        try {
+          const bytes = await exportScriptPdf(current, { pages: kind === "pdf" ? "all" : "revised" });
+          blob = new Blob([bytes as Uint8Array<ArrayBuffer>], { type: "application/pdf" });
+        } catch {
+          setNotice(notices.pdfFailed);
+          return;
+        }
+      } else if (kind === "fdx") blob = new Blob([writeFdx(current)], { type: "application/xml" });
+      else if (kind === "fountain") blob = new Blob([writeFountain(current)], { type: "text/plain" });
+      else blob = new Blob([projectFileText(project)], { type: "application/json" });
+    } catch (error) {
+      setNotice(error instanceof Error ? error.message : String(error));
+      return;
+    }
+    downloadFile(blob, exportFileName(current, kind));
+  };
 
   // ---- opening a file ----
   const openFile = useCallback(
     async (file: File) => {
       try {
-        if (!isProjectFileName(file.name)) setToast({ message: `Reading ${file.name.slice(0, 80)}…` });
+        if (!isProjectFileName(file.name)) {
+          setToast({ message: `Reading ${file.name.slice(0, 80)}…` });
+          const imported = await readImportedScript(file, parts.current.document);
+          commit(imported.doc);
+          setNotice(null);
+          setToast({ message: importedToast(file.name, imported), undo });
+          return;
+        }
         const opened = await readOpenedProject(file, parts.current.later);
         const before = parts.current.document;
         attached.set(before, othersNow());
@@ -337,6 +366,12 @@ export function App({ start }: { start: StartingProject }) {
     setMenuOpen(false);
     picker.current?.click();
   };
+  const revision = currentRevision(doc);
+  const exportItem = (kind: ScriptExport, label: string, enabled = true) => (
+    <button type="button" role="menuitem" disabled={!enabled} onClick={() => (setMenuOpen(false), void exportAs(kind))}>
+      {label}
+    </button>
+  );
 
   return (
     <div className="app">
@@ -361,9 +396,17 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), void saveNow())}>
                 Save
               </button>
-              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), saveCopy())}>
-                Save a Copy of the Project…
-              </button>
+              {exportItem("project", "Save a Copy of the Project…")}
+              <div role="group" aria-label="Export" className="exports">
+                {exportItem("pdf", "PDF…")}
+                {exportItem(
+                  "revised-pdf",
+                  revision ? `PDF, ${revisionColor(revision.color).name} Pages Only…` : "PDF, Revised Pages Only…",
+                  revision !== undefined,
+                )}
+                {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
+                {exportItem("fountain", "Fountain…")}
+              </div>
               {native && (
                 <div role="group" aria-label="Earlier versions" className="versions">
                   {versions === null ? (

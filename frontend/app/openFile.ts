@@ -1,5 +1,6 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
-import { DocumentError } from "../model";
+import { DocumentError, getFormat, type ScriptDocument } from "../model";
+import { importScript, type ImportResult } from "../formats/importScript";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */
@@ -18,9 +19,28 @@ export function openFailureNotice(name: string, error: unknown): string {
   return `Could not open ${name}. If it's a script, try exporting it as PDF, Final Draft or Word.`;
 }
 
+const checkSize = (file: Blob) => {
+  if (file.size > maxOpenBytes) throw new OpenFailure("That file is too large to be a script.");
+};
+
 /** The parts of a project file the writer opened; throws with the reason when it cannot be used. */
 export async function readOpenedProject(file: Blob & { name: string }, later: LaterItem[]): Promise<ProjectParts> {
-  if (file.size > maxOpenBytes) throw new OpenFailure("That file is too large to be a script.");
-  if (!isProjectFileName(file.name)) throw new Error("This build opens only project files.");
+  checkSize(file);
+  if (!isProjectFileName(file.name)) throw new Error("Not a project file.");
   return readProjectFile(await file.text(), later);
+}
+
+/** Another program's script file, read in the current format (a commercial imports as a feature). */
+export async function readImportedScript(file: Blob & { name: string }, current: ScriptDocument): Promise<ImportResult> {
+  checkSize(file);
+  const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
+  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { format });
+}
+
+/** The toast after a script file replaced the script. */
+export function importedToast(name: string, result: ImportResult): string {
+  const n = result.doc.blocks.filter((b) => b.type === "scene_heading").length;
+  const opened = `Opened ${name.slice(0, 60)} (${result.kind}, ${n} ${n === 1 ? "scene" : "scenes"}).`;
+  const layout = result.inferred ? " Elements were read from the page layout, so give it a quick look." : "";
+  return `${opened}${layout} Undo puts back what you had.`;
 }

@@ -206,4 +206,40 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(JSON.parse((await app.storage())["quillary.production"]).contacts).toHaveLength(1);
     await app.context.close();
   });
+
+  it("opens a Fountain file as the script, undoably, and exports it under the title's names", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const picker = page.locator('input[data-picker="open-script"]');
+    const fountain = "Title: Low Tide\n\nEXT. PIER - DAY\n\nGulls wheel overhead.\n";
+    await picker.setInputFiles({ name: "tide.fountain", mimeType: "text/plain", buffer: Buffer.from(fountain) });
+    await page.getByText("Opened tide.fountain (Fountain, 1 scene). Undo puts back what you had.").waitFor();
+    expect(await title(app)).toBe("Low Tide");
+    expect(await page.locator('.pm-paper [data-type="scene_heading"]').allTextContents()).toEqual(["EXT. PIER - DAY"]);
+
+    const exported = async (item: string) => {
+      await page.getByRole("button", { name: "File" }).click();
+      const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("menuitem", { name: item }).click()]);
+      return download;
+    };
+    const text = await exported("Fountain…");
+    expect(text.suggestedFilename()).toBe("Low Tide.fountain");
+    expect(readFileSync(await text.path(), "utf8")).toContain("EXT. PIER - DAY");
+    expect((await exported("Final Draft (.fdx)…")).suggestedFilename()).toBe("Low Tide.fdx");
+    const pdf = await exported("PDF…");
+    expect(pdf.suggestedFilename()).toBe("Low Tide.pdf");
+    expect(readFileSync(await pdf.path()).subarray(0, 5).toString()).toBe("%PDF-");
+    // No colour revision is open: the revised-pages export is not offered.
+    await page.getByRole("button", { name: "File" }).click();
+    expect(await page.getByRole("menuitem", { name: "PDF, Revised Pages Only…" }).isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "File" }).click();
+
+    const bad = Buffer.from([0, 1, 2, 255, 0, 7]);
+    await picker.setInputFiles({ name: "noise.txt", mimeType: "text/plain", buffer: bad });
+    expect(await page.getByRole("alert").locator("span").textContent()).toMatch(/^Could not open noise\.txt/);
+    expect(await title(app)).toBe("Low Tide");
+    await page.keyboard.press("Control+z");
+    expect(await title(app)).toBe("The Long Night");
+    await app.context.close();
+  });
 });
