@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
-import { openFailureNotice, readOpenedProject } from "./openFile";
+import { importedToast, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
 
 const text = projectFileText({
@@ -37,5 +37,24 @@ describe("opening a project file", () => {
     ["text that is not JSON", "{", "Could not open x.quillary. If it's a script, try exporting it as PDF, Final Draft or Word."],
   ])("names the file and the rule for %s", async (_name, body, notice) => {
     expect(await attempt("x.quillary", body)).toBe(notice);
+  });
+});
+
+describe("opening a script file", () => {
+  const scenes = (n: number) => makeDocument("feature", Array.from({ length: n }, () => makeBlock("scene_heading", "INT. ROOM - DAY")));
+  it.each([
+    [0, false, "Opened a.fdx (Final Draft, 0 scenes). Undo puts back what you had."],
+    [1, false, "Opened a.fdx (Final Draft, 1 scene). Undo puts back what you had."],
+    [2, true, "Opened a.fdx (Final Draft, 2 scenes). Elements were read from the page layout, so give it a quick look. Undo puts back what you had."],
+  ])("counts %i scenes in the toast", (n, inferred, toast) => {
+    expect(importedToast("a.fdx", { doc: scenes(n), kind: "Final Draft", inferred })).toBe(toast);
+  });
+
+  it("cuts the name to 60 characters and refuses a file over the size limit by name", async () => {
+    const long = "x".repeat(70) + ".fountain";
+    expect(importedToast(long, { doc: scenes(1), kind: "Fountain", inferred: false })).toBe(`Opened ${"x".repeat(60)} (Fountain, 1 scene). Undo puts back what you had.`);
+    const big = new File([new Uint8Array(maxOpenBytes + 1)], "big.fountain");
+    const notice = await readImportedScript(big, scenes(0)).catch((e) => openFailureNotice(big.name, e));
+    expect(notice).toBe("That file is too large to be a script.");
   });
 });
