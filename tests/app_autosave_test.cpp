@@ -72,30 +72,10 @@ json run_app(const e2e::AppFolders& folders, const std::vector<std::string>& tit
 
 // The dispatcher over the same folders the app used, to read what it stored.
 struct HostReader {
-  shell::Context context = [] {
-    shell::Context c;
-    c.identity = {"Framewick Studio", "0.2.1", "com.quillary.desktop"};
-    return c;
-  }();
-  shell::StateStore state;
-  shell::Runtime runtime;
-  testing_support::CollectingEvents events;
-  shell::AppHandle app;
+  testing_support::HostApp host;
+  shell::AppHandle& app = host.app;
 
-  explicit HostReader(const e2e::AppFolders& folders) {
-    const auto data = folders.data_home().string();
-    const auto config = folders.config_home().string();
-    app.context = &context;
-    app.paths = shell::PathResolver("com.quillary.desktop", [data, config](const char* name) -> std::optional<std::string> {
-      if (std::string(name) == "XDG_DATA_HOME") return data;
-      if (std::string(name) == "XDG_CONFIG_HOME") return config;
-      return std::nullopt;
-    });
-    app.state = &state;
-    app.io = &runtime.io();
-    app.events = &events;
-    state.manage(std::make_shared<lan::LanState>());
-  }
+  explicit HostReader(const e2e::AppFolders& folders) : host(folders.data_home(), folders.config_home()) {}
 
   nlohmann::ordered_json project(const std::string& name) {
     auto answer = testing_support::call(app, "load_project", {{"name", name}});

@@ -11,30 +11,9 @@ namespace {
 
 struct Fixture : ::testing::Test {
   TempDir home;
-  shell::Context context = [] {
-    shell::Context c;
-    c.identity = {"Framewick Studio", "0.2.1", "com.quillary.desktop"};
-    return c;
-  }();
-  shell::StateStore state;
-  shell::Runtime runtime;
-  testing_support::CollectingEvents events;
-  shell::AppHandle app;
-
-  void SetUp() override {
-    const auto base = home.path;
-    app.context = &context;
-    app.paths = shell::PathResolver("com.quillary.desktop", [base](const char* name) -> std::optional<std::string> {
-      if (std::string(name) == "XDG_DATA_HOME") return (base / "data").string();
-      if (std::string(name) == "XDG_CONFIG_HOME") return (base / "config").string();
-      if (std::string(name) == "HOME") return base.string();
-      return std::nullopt;
-    });
-    app.state = &state;
-    app.io = &runtime.io();
-    app.events = &events;
-    state.manage(std::make_shared<lan::LanState>());
-  }
+  testing_support::HostApp host{home.path / "data", home.path / "config"};
+  shell::AppHandle& app = host.app;
+  shell::StateStore& state = host.state;
 };
 
 TEST_F(Fixture, AppVersionAnswersTheConfiguredVersionWithoutArguments) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lan/lan_state.hpp"
 #include "lib/dispatch.hpp"
 #include "shell/runtime.hpp"
 
@@ -44,6 +45,35 @@ struct TempDir {
     std::error_code ec;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path, ec);
+  }
+};
+
+// The dispatcher's view of an application whose folders are data_home and config_home, with the
+// state setup_app leaves behind.
+struct HostApp {
+  shell::Context context = [] {
+    shell::Context c;
+    c.identity = {"Framewick Studio", "0.2.1", "com.quillary.desktop"};
+    return c;
+  }();
+  shell::StateStore state;
+  shell::Runtime runtime;
+  CollectingEvents events;
+  shell::AppHandle app;
+
+  HostApp(const std::filesystem::path& data_home, const std::filesystem::path& config_home) {
+    app.context = &context;
+    app.paths = shell::PathResolver("com.quillary.desktop",
+                                    [data = data_home.string(), config = config_home.string()](
+                                        const char* name) -> std::optional<std::string> {
+                                      if (std::string(name) == "XDG_DATA_HOME") return data;
+                                      if (std::string(name) == "XDG_CONFIG_HOME") return config;
+                                      return std::nullopt;
+                                    });
+    app.state = &state;
+    app.io = &runtime.io();
+    app.events = &events;
+    state.manage(std::make_shared<lan::LanState>());
   }
 };
 
