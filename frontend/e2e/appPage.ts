@@ -7,18 +7,9 @@ import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { build } from "vite";
+import { chromiumArgs, chromiumPath } from "./chromium";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
-const chromiumArgs = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 const types: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript",
@@ -57,7 +48,7 @@ export async function startAppSite(): Promise<AppSite> {
     }
   });
   await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumArgs });
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
   return {
     url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/`,
     browser,

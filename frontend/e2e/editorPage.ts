@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
+import { chromiumArgs, chromiumPath } from "./chromium";
 import { build } from "vite";
 
 const frontend = resolve(fileURLToPath(new URL("..", import.meta.url)));
@@ -45,8 +46,8 @@ export async function startEditorSite(): Promise<EditorSite> {
   const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/editor-demo.html`;
   const profile = mkdtempSync(join(tmpdir(), "framewick-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    executablePath: chromiumPath,
+    args: chromiumArgs,
     viewport: { width: 1100, height: 900 },
   });
   return {
