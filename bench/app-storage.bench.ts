@@ -1,22 +1,14 @@
 // Browser storage of the project: a large encrypted write, and a keystroke's way to stored text.
 import { bench, describe } from "vitest";
 import { makePersistence } from "../frontend/app/persistence";
-import { makeSecureStorage } from "../frontend/app/secureStorage";
-import { MemoryKeychain, MemoryStorage } from "../frontend/app/testStorage";
+import { MemoryKeychain, MemoryStorage, memorySecureStorage } from "../frontend/app/testStorage";
 import { paginate, updateBlock } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
 import { report } from "./model-median";
 
 const storage = new MemoryStorage();
 const keychain = new MemoryKeychain();
-const secure = makeSecureStorage({
-  native: () => true,
-  storage: () => storage,
-  secretGet: keychain.get,
-  secretSet: keychain.set,
-  subtle: () => crypto.subtle,
-  randomBytes: (n) => crypto.getRandomValues(new Uint8Array(n)),
-});
+const secure = memorySecureStorage(storage, keychain);
 await secure.openSecureStorage();
 const persistence = makePersistence(secure, () => storage, () => true);
 

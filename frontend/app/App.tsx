@@ -10,6 +10,7 @@ import { writeFountain } from "../formats/fountain";
 import { exportScriptPdf } from "../formats/scriptPdf";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
+import { NoticeBanner } from "../writer/NoticeBanner";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
@@ -437,14 +438,7 @@ export function App({ start }: { start: StartingProject }) {
         />
       </header>
       <main className="workspace">
-        {notice !== null && (
-          <div className="notice" role="alert">
-            <span>{notice}</span>
-            <button type="button" aria-label="Dismiss" onClick={() => setNotice(null)}>
-              ×
-            </button>
-          </div>
-        )}
+        <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
         {shown === "script" &&
           (getFormat(doc.format)?.kind === "av" ? (
             <ScriptPage doc={doc} />

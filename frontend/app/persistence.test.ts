@@ -1,20 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import { asideSuffix, makePersistence, staleKey } from "./persistence";
-import { makeSecureStorage } from "./secureStorage";
-import { MemoryKeychain, MemoryStorage } from "./testStorage";
+import { MemoryKeychain, MemoryStorage, memorySecureStorage } from "./testStorage";
 
 async function rig(native: boolean) {
   const storage = new MemoryStorage();
   const keychain = new MemoryKeychain();
   const start = async () => {
-    const secure = makeSecureStorage({
-      native: () => native,
-      storage: () => storage,
-      secretGet: keychain.get,
-      secretSet: keychain.set,
-      subtle: () => crypto.subtle,
-      randomBytes: (n) => crypto.getRandomValues(new Uint8Array(n)),
-    });
+    const secure = memorySecureStorage(storage, keychain, native);
     await secure.openSecureStorage();
     return { secure, p: makePersistence(secure, () => storage, () => native) };
   };

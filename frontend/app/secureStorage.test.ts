@@ -1,20 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import { base64ToBytes } from "./base64";
-import { fileKeyName, makeSecureStorage, securePrefix, secureKeys, type WriteOutcome } from "./secureStorage";
-import { MemoryKeychain, MemoryStorage } from "./testStorage";
+import { fileKeyName, securePrefix, secureKeys, type WriteOutcome } from "./secureStorage";
+import { MemoryKeychain, MemoryStorage, memorySecureStorage } from "./testStorage";
 
 function rig(options: { native?: boolean; subtle?: SubtleCrypto } = {}) {
   const storage = new MemoryStorage();
   const keychain = new MemoryKeychain();
-  const make = () =>
-    makeSecureStorage({
-      native: () => options.native ?? true,
-      storage: () => storage,
-      secretGet: keychain.get,
-      secretSet: keychain.set,
-      subtle: () => options.subtle ?? crypto.subtle,
-      randomBytes: (n) => crypto.getRandomValues(new Uint8Array(n)),
-    });
+  const make = () => memorySecureStorage(storage, keychain, options.native ?? true, options.subtle ?? crypto.subtle);
   return { storage, keychain, make };
 }
 

@@ -1,5 +1,7 @@
 // In-memory stand-ins for browser storage and the keychain, for the app's unit tests.
 
+import { makeSecureStorage } from "./secureStorage";
+
 export class MemoryStorage implements Storage {
   readonly items = new Map<string, string>();
   /** When set, a write whose key matches fails as a full browser storage does. */
@@ -39,4 +41,21 @@ export class MemoryKeychain {
     this.secrets.set(key, value);
     return null;
   };
+}
+
+/** Encrypted storage over in-memory browser storage and keychain, as inside the app (or not). */
+export function memorySecureStorage(
+  storage: MemoryStorage,
+  keychain: MemoryKeychain,
+  native = true,
+  subtle: SubtleCrypto = crypto.subtle,
+) {
+  return makeSecureStorage({
+    native: () => native,
+    storage: () => storage,
+    secretGet: keychain.get,
+    secretSet: keychain.set,
+    subtle: () => subtle,
+    randomBytes: (n) => crypto.getRandomValues(new Uint8Array(n)),
+  });
 }

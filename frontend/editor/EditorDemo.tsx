@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { type ScriptDocument } from "../model";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
+import { NoticeBanner } from "../writer/NoticeBanner";
 import { noticeEvent, sendEditorCommand, type CaretPosition } from "./editorCommand";
 import { ScriptEditor } from "./ScriptEditor";
 
@@ -102,14 +103,7 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
 
   return (
     <div className="editor-demo">
-      {notice !== null && (
-        <div className="notice" role="alert">
-          <span>{notice}</span>
-          <button type="button" aria-label="Dismiss" onClick={() => setNotice(null)}>
-            ×
-          </button>
-        </div>
-      )}
+      <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
       <ScriptEditor
         key={key}
         doc={doc}
