@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -115,7 +116,8 @@ class FaultyFileSystem : public lib::FileSystem {
   };
 };
 
-inline std::string test_service() { return "com.quillary.desktop.test-" + std::to_string(::getpid()); }
+// The keychain service of this test process (see own_keychain_service.cpp).
+inline std::string test_service() { return std::getenv("FRAMEWICK_TEST_KEYCHAIN_SERVICE"); }
 
 struct StorageFixture : ::testing::Test {
   testing_support::TempDir home;

@@ -36,6 +36,19 @@ describe("encrypted browser storage inside the app", () => {
     expect(second.secureGet("quillary.draft")).toBe('{"a":1}');
   });
 
+  it("uses the key the keychain holds when the host stored its own just after the page", async () => {
+    const s = rig();
+    const theirs = "A".repeat(43) + "=";
+    s.keychain.afterSet = (key) => s.keychain.secrets.set(key, theirs);
+    const st = s.make();
+    await st.openSecureStorage();
+    st.secureSet("quillary.draft", '{"d":2}');
+    await settle();
+    s.keychain.afterSet = null;
+    expect(s.keychain.secrets.get(fileKeyName)).toBe(theirs);
+    expect(await plainOf(s, s.storage.getItem("quillary.draft")!)).toBe('{"d":2}');
+  });
+
   it("stores the value format: prefix, 12-byte IV, ciphertext as long as the text, 16-byte tag", async () => {
     const s = rig();
     const st = s.make();

@@ -84,8 +84,11 @@ export function makeSecureStorage(env: SecureStorageEnv) {
   async function keychainFileKey(): Promise<CryptoKey> {
     let text = await env.secretGet(fileKeyName);
     if (text === null || text === undefined || text === "") {
-      text = bytesToBase64(env.randomBytes(32));
-      await env.secretSet(fileKeyName, text);
+      await env.secretSet(fileKeyName, bytesToBase64(env.randomBytes(32)));
+      // The host makes the key too when it finds none: the key is what the keychain holds now,
+      // whichever side stored it last.
+      text = await env.secretGet(fileKeyName);
+      if (text === null || text === undefined || text === "") throw new Error("key not kept");
     }
     let bytes: Uint8Array;
     try {

@@ -36,9 +36,13 @@ export class MemoryKeychain {
     if (this.failing) throw this.failing;
     return this.secrets.get(key) ?? null;
   };
+  /** Another writer, just after each write. */
+  afterSet: ((key: string) => void) | null = null;
+
   set = async (key: string, value: string): Promise<null> => {
     if (this.failing) throw this.failing;
     this.secrets.set(key, value);
+    this.afterSet?.(key);
     return null;
   };
 }
