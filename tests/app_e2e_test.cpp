@@ -32,16 +32,6 @@ std::vector<std::string> files_outside(const fs::path& root, const std::set<fs::
   return out;
 }
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
 constexpr const char* kPageChecks = R"JS((async () => {
   const bridge = window.__framewickBridge;
   const settle = (p) => p.then((value) => ({ ok: true, value }),
@@ -119,7 +109,7 @@ TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndTheHostWritesNoFile) {
   // xdotool gives up when another app's window goes away while it looks, so it gets a few tries.
   std::string geometry;
   for (int attempt = 0; attempt < 5 && geometry.find("Geometry: 1440x900") == std::string::npos; ++attempt)
-    geometry = command_output("timeout 10 xdotool search --sync --all --pid " + std::to_string(app.pid()) +
+    geometry = e2e::command_output("timeout 10 xdotool search --sync --all --pid " + std::to_string(app.pid()) +
                               " --name '^Framewick Studio$' getwindowgeometry 2>&1");
   EXPECT_NE(geometry.find("Geometry: 1440x900"), std::string::npos) << geometry;
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +66,65 @@ struct AppFolders {
   // The app's own folders under them.
   std::filesystem::path app_data() const { return data_home() / "com.quillary.desktop"; }
   std::filesystem::path app_config() const { return config_home() / "com.quillary.desktop"; }
+};
+
+// What a shell command prints on standard output.
+inline std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// An X server of the test's own (Xvfb), so that the keyboard focus and the keys a test types reach no
+// other test's window. name() is empty when it could not be started.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // Xvfb writes its display number there
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd in{fds[0], POLLIN, 0};
+    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&in, 1, 10000) > 0) {
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (const auto end = number.find('\n'); end != std::string::npos) name_ = ":" + number.substr(0, end);
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Runs xdotool on this display and answers what it prints.
+  std::string xdotool(const std::string& arguments) const {
+    return command_output("DISPLAY=" + name_ + " timeout 20 xdotool " + arguments + " 2>&1");
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
 };
 
 struct AppOptions {
