@@ -1,0 +1,112 @@
+// The hub under stalls: a trusted peer that stops reading is cut off by the write limit with one close
+// event, and an accept loop that runs out of descriptors pauses instead of spinning, then accepts again.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <thread>
+
+#include "lan/lan_limits.hpp"
+#include "lan_test_support.hpp"
+
+namespace {
+
+using namespace lan_testing;
+
+using StallTest = LanTest;
+
+TEST_F(StallTest, APeerThatStopsReadingIsCutOffByTheWriteLimitWithOneCloseEvent) {
+  Host host;
+  const auto port = host.start();
+  Peer peer;  // never reads; a small receive buffer so the socket fills soon
+  peer.ws.next_layer().open(tcp::v4());
+  peer.ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096));
+  ASSERT_FALSE(peer.connect(port));
+  auto id = host.events.opened("lan-open");
+  ASSERT_TRUE(id);
+  // Trusted, so neither the trust deadline nor the day's idle limit can end it first.
+  host.call("lan_trust", {{"conn", *id}});
+
+  // Two large frames stay within the queued-bytes bound: only the stalled write can end the session.
+  const std::string frame = b64(std::string(lan::kLargestFrame, 'w'));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", frame}}).ok());
+  ASSERT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", frame}}).ok());
+
+  EXPECT_FALSE(host.events.wait_event("lan-close", *id, 27s));
+  EXPECT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", b64("still queued")}}).ok());
+  ASSERT_TRUE(host.events.wait_event("lan-close", *id, 10s));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_GE(took, lan::kWriteTimeout - 1s);
+  EXPECT_LE(took, lan::kWriteTimeout + 4s);
+
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(host.events.names_for(*id), (std::vector<std::string>{"lan-open", "lan-close"}));
+  EXPECT_EQ(host.call("lan_send", {{"conn", *id}, {"data", b64("late")}}).error(), "Not connected");
+  EXPECT_TRUE(peer.closed_within(5s));  // the socket was shut, not left open
+  EXPECT_TRUE(host.state->peers.with([](auto& peers) { return peers.empty(); }));
+}
+
+// Lowers the process's descriptor limit to what is open now, so no new descriptor can be made;
+// the old limit comes back at the end of the scope, whatever happens in it.
+class NoMoreDescriptors {
+ public:
+  NoMoreDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(lowest_free);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(lowest_free);
+    active_ = lowest_free > 0 && setrlimit(RLIMIT_NOFILE, &low) == 0;
+  }
+  ~NoMoreDescriptors() { restore(); }
+  bool active() const { return active_; }
+  void restore() {
+    if (std::exchange(active_, false)) setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
+
+std::chrono::nanoseconds process_cpu_time() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST_F(StallTest, AnAcceptErrorPausesTheLoopAndAcceptingGoesOnAfterwards) {
+  Host host;
+  const auto port = host.start();
+  // The phones' sockets exist before the descriptors run out; connecting them needs none.
+  std::vector<std::unique_ptr<RawPeer>> phones;
+  for (int i = 0; i < 3; ++i) {
+    phones.push_back(std::make_unique<RawPeer>());
+    phones.back()->socket.open(tcp::v4());
+  }
+  std::this_thread::sleep_for(200ms);
+
+  NoMoreDescriptors limit;
+  ASSERT_TRUE(limit.active());
+  for (auto& p : phones) ASSERT_FALSE(p->connect(port));  // queued by the system, refused by accept
+  std::this_thread::sleep_for(300ms);
+  const auto cpu_before = process_cpu_time();
+  const auto wall_before = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(2s);
+  const auto cpu = process_cpu_time() - cpu_before;
+  const auto wall = std::chrono::steady_clock::now() - wall_before;
+  limit.restore();
+
+  // A loop that retried at once would keep a thread busy the whole time.
+  EXPECT_LT(cpu, wall / 5) << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count() << " ms of CPU in "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() << " ms";
+  EXPECT_TRUE(host.events.all().empty());
+
+  // The queued connections are accepted once descriptors are free again, and served.
+  for (auto& p : phones) p->write(upgrade_request(port));
+  for (std::size_t i = 0; i < phones.size(); ++i) EXPECT_TRUE(host.events.opened("lan-open", i, 5s)) << i;
+}
+
+}  // namespace
