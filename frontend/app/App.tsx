@@ -7,7 +7,6 @@ import { ScriptEditor } from "../editor/ScriptEditor";
 import { canExportFdx, writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
-import { exportScriptPdf } from "../formats/scriptPdf";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
 import { NoticeBanner } from "../writer/NoticeBanner";
@@ -244,6 +243,8 @@ export function App({ start }: { start: StartingProject }) {
     try {
       if (kind === "pdf" || kind === "revised-pdf") {
         try {
+          // The PDF writer is loaded when first asked for, so the page starts without it.
+          const { exportScriptPdf } = await import("../formats/scriptPdf");
           const bytes = await exportScriptPdf(current, { pages: kind === "pdf" ? "all" : "revised" });
           blob = new Blob([bytes as Uint8Array<ArrayBuffer>], { type: "application/pdf" });
         } catch {

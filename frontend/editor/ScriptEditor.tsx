@@ -90,6 +90,23 @@ function readDomSelection(view: EditorView): void {
   (view as unknown as { domObserver?: { flush(): void } }).domObserver?.flush();
 }
 
+/**
+ * Puts a typed character into the document ourselves instead of letting the browser insert it and
+ * reading the change back: the browser's own insertion lays out and reads the whole page's text
+ * for every key. Composition (input methods) and line breaks keep the browser's road.
+ */
+function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
+  if (view.composing || !event.charCode) return false;
+  const text = String.fromCodePoint(event.charCode);
+  if (/[\r\n]/.test(text)) return false;
+  const sel = view.state.selection;
+  if (!(sel instanceof TextSelection) || !sel.$from.sameParent(sel.$to)) return false;
+  const { from, to } = sel;
+  const deflt = () => view.state.tr.insertText(text, from, to).scrollIntoView();
+  if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  return true;
+}
+
 function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
   const at = blockPosition(view.state.doc, blockId);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
@@ -235,6 +252,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         if (!v.composing) readDomSelection(v);
         return false;
       },
+      handleKeyPress: (v, event) => typeCharacter(v, event),
       handleTextInput: (v, from, to, text) => {
         if (!overtypeParenthesis(v.state, from, to, text)) return false;
         v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, from + 1)));
