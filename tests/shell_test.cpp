@@ -152,19 +152,52 @@ TEST(Reply, AnswersOnceAndEscapesWhatJavaScriptCannotTakeRaw) {
   EXPECT_EQ(got[0], R"({"ok":true,"value":"a\u0000b"})");
 }
 
+// The one script of a batch without pieces; empty when nothing waits.
+std::string only_script(shell::PageEventQueue& q) {
+  auto scripts = q.take_batch();
+  EXPECT_LE(scripts.size(), 1u);
+  return scripts.empty() ? "" : scripts[0];
+}
+
 TEST(PageEvents, BatchesInOrderAndSendsALargeEventAlone) {
   shell::PageEventQueue q([](std::string) {}, 64);
   q.emit("a", {{"conn", 1}});
   q.emit("b", {{"conn", 1}, {"data", std::string(100, 'x')}});
   q.emit("c", {{"conn", 2}});
-  const std::string first = q.take_batch();
+  const std::string first = only_script(q);
   EXPECT_NE(first.find(R"(["a",{"conn":1}])"), std::string::npos);
   EXPECT_EQ(first.find("\"b\""), std::string::npos);
-  const std::string second = q.take_batch();
+  const std::string second = only_script(q);
   EXPECT_NE(second.find("\"b\""), std::string::npos);
   EXPECT_EQ(second.find("\"c\""), std::string::npos);
-  EXPECT_NE(q.take_batch().find("\"c\""), std::string::npos);
-  EXPECT_EQ(q.take_batch(), "");
+  EXPECT_NE(only_script(q).find("\"c\""), std::string::npos);
+  EXPECT_EQ(only_script(q), "");
+}
+
+TEST(PageEvents, HandsALongStringOverInPiecesCutBetweenCharacters) {
+  shell::PageEventQueue q([](std::string) {}, 1024, 8);
+  const std::string data = "ab\"cd\\\xc3\xa9\xe2\x82\xac" + std::string(20, 'x') + "\xf0\x9f\x98\x80";
+  q.emit("small", {{"conn", 1}});
+  q.emit("lan-frame", {{"conn", 2}, {"data", data}, {"tag", "short"}});
+  q.emit("after", {{"conn", 3}});
+  auto scripts = q.take_batch();
+  ASSERT_GE(scripts.size(), 2u);
+  const std::string batch = scripts.back();
+  scripts.pop_back();
+  // Each piece is a string literal of whole characters; together they are the string.
+  std::string joined;
+  const std::string head = "window.__framewickBridge&&window.__framewickBridge.__piece(";
+  for (const auto& piece : scripts) {
+    ASSERT_EQ(piece.rfind(head, 0), 0u) << piece;
+    const auto literal = nlohmann::json::parse(piece.substr(head.size(), piece.size() - head.size() - 1));
+    joined += literal.get<std::string>();
+  }
+  EXPECT_EQ(joined, data);
+  const std::string item = R"(["lan-frame",{"conn":2,"data":b.__take()" + std::to_string(scripts.size()) + R"(),"tag":"short"}])";
+  EXPECT_NE(batch.find(R"(["small",{"conn":1}],)" + item + "]"), std::string::npos) << batch;
+  // The event with the long string ended its batch.
+  EXPECT_EQ(batch.find("after"), std::string::npos);
+  EXPECT_NE(only_script(q).find("after"), std::string::npos);
 }
 
 TEST(Base64, IsStrictAndCanonical) {

@@ -3,19 +3,40 @@
 
 namespace shell {
 
+// A message of more than 1 Mi UTF-16 units (and at most 64 Mi) goes to the host in pieces of 1 Mi
+// under a one-time id the host hands out ("__begin"; see message_pieces.hpp): the web view carries
+// many small messages far faster than one large one. Events bring long strings the same way
+// (page_events.hpp): `__piece` scripts first, then `b.__take(n)` in the batch.
 inline constexpr const char* kBridgeScript = R"JS((() => {
   if (window.__framewickBridge || location.protocol !== "app:" || location.host !== "localhost") return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
   if (!handler) return;
+  const PIECE = 1048576, PIECED = 67108864;
   const listeners = new Map();
+  let pieces = [];
   const unwrap = (envelope) => {
     const answer = JSON.parse(envelope);
     if (answer.ok) return answer.value;
     throw answer.error;
   };
+  const post = (text) => handler.postMessage(text).then(unwrap);
+  const postInPieces = async (text) => {
+    const id = await post("__begin\n" + text.length).catch(() => null);
+    if (id === null) return post(text);
+    for (let at = 0; ; ) {
+      let end = Math.min(text.length, at + PIECE);
+      const code = text.charCodeAt(end - 1);
+      if (end < text.length && code >= 0xd800 && code < 0xdc00) end--;  // never between a surrogate pair
+      const piece = text.slice(at, end);
+      at = end;
+      if (at === text.length) return post("__call\n" + id + "\n" + piece);
+      handler.postMessage("__piece\n" + id + "\n" + piece);
+    }
+  };
   const bridge = {
     invoke(cmd, args) {
-      return handler.postMessage(String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args)).then(unwrap);
+      const text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
+      return text.length > PIECE && text.length <= PIECED ? postInPieces(text) : post(text);
     },
     listen(event, fn) {
       let set = listeners.get(event);
@@ -25,6 +46,16 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
     },
     ready() {
       handler.postMessage("__ready\n{}");
+    },
+    __piece(text) {
+      pieces.push(text);
+    },
+    __take(count) {
+      if (pieces.length < count) {
+        pieces = [];
+        throw new Error("an event arrived incomplete");
+      }
+      return pieces.splice(0, count).join("");
     },
     __deliver(batch) {
       for (const [name, payload] of batch) {

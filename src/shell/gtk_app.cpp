@@ -16,7 +16,9 @@
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_services.hpp"
 #include "shell/downloads.hpp"
+#include "shell/json_text.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/message_pieces.hpp"
 #include "shell/page_events.hpp"
 #include "shell/permissions.hpp"
 #include "shell/runtime.hpp"
@@ -124,7 +126,10 @@ class GtkApp final : public RunningApp {
                      }),
                      this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer self) {
-                       if (e == WEBKIT_LOAD_STARTED) static_cast<GtkApp*>(self)->events_.set_ready(false);
+                       if (e != WEBKIT_LOAD_STARTED) return;
+                       // The page that was sending messages in pieces is gone.
+                       static_cast<GtkApp*>(self)->events_.set_ready(false);
+                       static_cast<GtkApp*>(self)->pieces_.clear();
                      }),
                      this);
 
@@ -269,15 +274,59 @@ class GtkApp final : public RunningApp {
 #ifdef FRAMEWICK_TEST_HOOKS
     if (recording_arrivals_) arrivals_.push_back(std::chrono::steady_clock::now());
 #endif
+    if (!take_piece(text, *answer)) handle_message(std::move(text), std::move(answer));
+    return TRUE;
+  }
+
+  // The pieces of a large message: "__begin\n<units>" answers a one-time id, "__piece\n<id>\n<text>"
+  // adds to it, and "__call\n<id>\n<text>" adds the last piece and handles the whole message, answering
+  // as it would. False for any other message.
+  bool take_piece(std::string& text, Reply& answer) {
+    const auto now = MessagePieces::Clock::now();
+    const std::string_view t(text);
+    const auto kind = t.substr(0, t.find('\n'));
+    if (kind == "__begin") {
+      std::size_t units = 0;
+      for (char c : t.substr(std::min(t.size(), kind.size() + 1)))
+        units = c >= '0' && c <= '9' ? std::min<std::size_t>(units * 10 + std::size_t(c - '0'), 1ull << 40) : units;
+      auto id = pieces_.begin(units, now);
+      if (id) answer.resolve(*id); else answer.reject("too many messages in pieces at once");
+      return true;
+    }
+    if (kind != "__piece" && kind != "__call") return false;
+    const auto rest = t.substr(std::min(t.size(), kind.size() + 1));
+    const auto id = rest.substr(0, rest.find('\n'));
+    const auto piece = rest.substr(std::min(rest.size(), id.size() + 1));
+    if (kind == "__piece") {
+      if (pieces_.add(id, piece, now)) answer.resolve(nullptr); else answer.reject(kLostPieces);
+      return true;
+    }
+    auto whole = pieces_.finish(id, piece, now);
+    if (!whole) {
+      answer.reject(kLostPieces);
+      return true;
+    }
+    text = std::move(*whole);
+    return false;
+  }
+  static constexpr const char* kLostPieces = "a message in pieces was not open or broke its limits";
+
+  void handle_message(std::string text, std::shared_ptr<Reply> answer) {
     const auto newline = text.find('\n');
     Request request;
     request.command = text.substr(0, newline);
-    request.args_text = newline == std::string::npos ? "{}" : text.substr(newline + 1);
+    // The arguments keep the message's own buffer: a large one is not copied.
+    if (newline == std::string::npos) {
+      request.args_text = "{}";
+    } else {
+      text.erase(0, newline + 1);
+      request.args_text = std::move(text);
+    }
     request.reply = answer;
-    request.args = nlohmann::json::parse(request.args_text, nullptr, false);
+    request.args = parse_json(request.args_text);
     if (request.args.is_discarded() || !request.args.is_object()) {
       answer->reject("invalid args for command " + request.command + ": the arguments are not a JSON object");
-      return TRUE;
+      return;
     }
 
     if (request.command == "__ready") {
@@ -286,6 +335,8 @@ class GtkApp final : public RunningApp {
 #ifdef FRAMEWICK_TEST_HOOKS
     } else if (request.command == "plugin:test|emit") {
       emit_test_events(request.args, answer);
+    } else if (request.command == "plugin:test|echo") {
+      answer->resolve(request.args);
     } else if (request.command == "plugin:test|arrivals") {
       record_arrivals(request.args.value("start", false), *answer);
 #endif
@@ -296,7 +347,6 @@ class GtkApp final : public RunningApp {
         if (!commands_ || !commands_(handle_, request)) request.reply->reject(unknown_command_text(request.command));
       });
     }
-    return TRUE;
   }
 
 #ifdef FRAMEWICK_TEST_HOOKS
@@ -375,6 +425,7 @@ class GtkApp final : public RunningApp {
   StateStore state_;
   Runtime runtime_;
   PageEventQueue events_;
+  MessagePieces pieces_;
   AppHandle handle_;
   const std::string csp_;
   WebKitWebContext* web_context_ = nullptr;

@@ -1,0 +1,64 @@
+// Large values through the real bridge, both ways: an argument sent to the host in pieces and an event
+// whose long string reaches the page in pieces arrive whole, in order, exactly once; pieces under an id
+// the host did not hand out, or an id already spent, are refused.
+#include <gtest/gtest.h>
+
+#include "e2e/app_under_xvfb.hpp"
+#include "shell/request.hpp"
+
+namespace {
+
+constexpr const char* kPage = R"JS((async () => {
+  const bridge = window.__framewickBridge;
+  const ipc = window.webkit.messageHandlers.ipc;
+  const settle = (p) => p.then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e) }));
+  const unwrap = (envelope) => JSON.parse(envelope);
+
+  // The message's first cut falls inside a surrogate pair; the rest mixes multi-byte characters,
+  // quotes and line breaks, which the arguments' JSON escapes.
+  const prefix = 'plugin:test|echo\n{"text":"'.length;
+  const text = "x".repeat(1048575 - prefix) + "\u{1F600}" + "é€\"\\\n".repeat(600000) + "end";
+  const echoed = await settle(bridge.invoke("plugin:test|echo", { text }));
+  const unknown = await settle(bridge.invoke("no_such_command", { text }));
+
+  const id = unwrap(await ipc.postMessage("__begin\n20")).value;
+  const call = 'plugin:test|echo\n{"a":1}';
+  const once = unwrap(await ipc.postMessage("__call\n" + id + "\n" + call));
+  const replayed = unwrap(await ipc.postMessage("__call\n" + id + "\n" + call));
+  const madeUp = unwrap(await ipc.postMessage("__piece\n" + "0".repeat(32) + "\nx"));
+
+  // Two events with long strings, then a small one, in order.
+  const seen = [];
+  bridge.listen("big", (p) => seen.push({ name: "big", seq: p.seq, data: p.data }));
+  bridge.listen("small", (p) => seen.push({ name: "small", seq: p.seq, length: p.data.length }));
+  bridge.ready();
+  await bridge.invoke("plugin:test|emit", { event: "big", count: 2, bytes: 3145729 });
+  await bridge.invoke("plugin:test|emit", { event: "small", count: 1, bytes: 3 });
+  const started = Date.now();
+  while (seen.length < 3 && Date.now() - started < 20000) await new Promise((r) => setTimeout(r, 20));
+  const expected = "A".repeat(4194306) + "==";
+  const events = seen.map((e) => e.name === "big" ? { name: e.name, seq: e.seq, whole: e.data === expected } : e);
+
+  console.log("RESULT " + JSON.stringify({
+    echoed: echoed.ok && echoed.value.text === text, echoedLength: echoed.ok ? echoed.value.text.length : -1,
+    unknown, once, replayed, madeUp, events,
+  }));
+})().catch((e) => console.log("RESULT " + JSON.stringify({ failed: String(e) }))))JS";
+
+TEST(BridgeLargeValues, ArriveWholeInOrderAndOnceBothWays) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kPage});
+  const auto r = app.wait_for_json("RESULT ", std::chrono::seconds(60));
+  ASSERT_TRUE(r) << app.transcript();
+  ASSERT_FALSE(r->contains("failed")) << r->dump();
+  EXPECT_EQ((*r)["echoed"], true) << (*r)["echoedLength"];
+  EXPECT_EQ((*r)["unknown"], (nlohmann::json{{"ok", false}, {"error", shell::unknown_command_text("no_such_command")}}));
+  EXPECT_EQ((*r)["once"], (nlohmann::json{{"ok", true}, {"value", {{"a", 1}}}}));
+  EXPECT_EQ((*r)["replayed"]["ok"], false);
+  EXPECT_EQ((*r)["madeUp"]["ok"], false);
+  EXPECT_EQ((*r)["events"], nlohmann::json::parse(R"([{"name":"big","seq":0,"whole":true},
+      {"name":"big","seq":1,"whole":true},{"name":"small","seq":0,"length":4}])"));
+}
+
+}  // namespace
