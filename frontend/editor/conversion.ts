@@ -36,13 +36,19 @@ export function blockMeta(block: Block): BlockMeta | null {
   return meta as BlockMeta | null;
 }
 
+const { strong, em, underline } = scriptSchema.marks;
+// The marks carry no attributes, so one instance of each serves every run.
+const markOf = { strong: strong.create(), em: em.create(), underline: underline.create() };
+
 function textNodes(text: string, styles: readonly TextStyle[] | undefined): PMNode[] {
-  const { strong, em, underline } = scriptSchema.marks;
+  if (text === "") return [];
+  // Most blocks carry no styles: one plain run.
+  if (!styles || styles.length === 0) return [scriptSchema.text(text)];
   return styleRuns(text, styles).map((run) => {
     const marks = [];
-    if (run.bold) marks.push(strong.create());
-    if (run.italic) marks.push(em.create());
-    if (run.underline) marks.push(underline.create());
+    if (run.bold) marks.push(markOf.strong);
+    if (run.italic) marks.push(markOf.em);
+    if (run.underline) marks.push(markOf.underline);
     return scriptSchema.text(run.text, marks);
   });
 }
