@@ -180,10 +180,11 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     };
     const picker = page.locator('input[data-picker="open-script"]');
     await picker.setInputFiles({ name: "bad.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify({ ...file, app: "else" })) });
-    expect(await page.getByRole("alert").locator("span").textContent()).toBe("Could not open bad.quillary: Not a Framewick Studio project file.");
+    await page.getByRole("alert").getByText("Could not open bad.quillary: Not a Framewick Studio project file.", { exact: true }).waitFor();
     const damaged = { ...file, document: { ...file.document, blocks: [{ id: "b1", type: "mist", text: "" }] } };
     await picker.setInputFiles({ name: "damaged.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(damaged)) });
-    expect(await page.getByRole("alert").locator("span").textContent()).toBe("Could not open damaged.quillary: Block 1 has an unknown type");
+    // The alert of the earlier file may still be showing: wait for this file's sentence.
+    await page.getByRole("alert").getByText("Could not open damaged.quillary: Block 1 has an unknown type", { exact: true }).waitFor();
     expect(await title(app)).toBe("The Long Night");
 
     await picker.setInputFiles({ name: "Other.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(file)) });
