@@ -64,6 +64,20 @@ constexpr const char* kPage = R"JS((async () => {
     for (let i = 11; i >= 8; i--) seq = seq * 256 + head.charCodeAt(i);
     return { t, seq };
   };
+  // Standard base64 as the front end writes it (frontend/app/base64.ts): two characters per table look-up
+  // into a buffer of ASCII codes, read as one string.
+  const A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const pairs = new Uint16Array(4096);
+  for (let i = 0; i < 4096; i++) pairs[i] = A.charCodeAt(i >> 6) | (A.charCodeAt(i & 63) << 8);
+  const base64 = (bytes) => {  // whole groups of three only, as the frame here is
+    const out = new Uint8Array(bytes.length / 3 * 4), words = new Uint16Array(out.buffer);
+    for (let i = 0, k = 0; i < bytes.length; i += 3, k += 2) {
+      const n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+      words[k] = pairs[n >> 12];
+      words[k + 1] = pairs[n & 4095];
+    }
+    return new TextDecoder("latin1").decode(out);
+  };
   bridge.listen("lan-open", (p) => bridge.invoke("lan_trust", { conn: p.conn }));
   bridge.listen("lan-frame", (p) => {
     const { t, seq } = header(p.data);
@@ -74,9 +88,7 @@ constexpr const char* kPage = R"JS((async () => {
       const out = new Uint8Array(12582912);
       const now = Date.now() * 1000;
       for (let i = 0; i < 8; i++) out[i] = Math.floor(now / 2 ** (8 * i)) % 256;
-      let s = "";
-      for (let i = 0; i < out.length; i += 32768) s += String.fromCharCode.apply(null, out.subarray(i, i + 32768));
-      const data = btoa(s);
+      const data = base64(out);
       bridge.invoke("lan_send", { conn: p.conn, data }).then(() => console.log("BENCH BIG_OUT_QUEUED"));
       return;
     }

@@ -193,7 +193,7 @@ TEST(PageEvents, HandsALongStringOverInPiecesCutBetweenCharacters) {
     joined += literal.get<std::string>();
   }
   EXPECT_EQ(joined, data);
-  const std::string item = R"(["lan-frame",{"conn":2,"data":b.__take()" + std::to_string(scripts.size()) + R"(),"tag":"short"}])";
+  const std::string item = R"(["lan-frame",{"conn":2,"data":window.__framewickBridge.__take()" + std::to_string(scripts.size()) + R"(),"tag":"short"}])";
   EXPECT_NE(batch.find(R"(["small",{"conn":1}],)" + item + "]"), std::string::npos) << batch;
   // The event with the long string ended its batch.
   EXPECT_EQ(batch.find("after"), std::string::npos);

@@ -91,4 +91,9 @@ describe("base64 across the bridge", () => {
     expect(text).toBe(Buffer.from(big).toString("base64"));
     expect(Buffer.from(base64ToBytes(text)).equals(Buffer.from(big))).toBe(true);
   });
+
+  it.each([0, 1, 2, 3, 4, 5, 256, 257])("matches the standard form for %i bytes of every value", (length) => {
+    const bytes = new Uint8Array(length).map((_, i) => (255 - i) & 255);
+    expect(bytesToBase64(bytes)).toBe(Buffer.from(bytes).toString("base64"));
+  });
 });

@@ -6,7 +6,7 @@ namespace shell {
 // A message of more than 1 Mi UTF-16 units (and at most 64 Mi) goes to the host in pieces of 1 Mi
 // under a one-time id the host hands out ("__begin"; see message_pieces.hpp): the web view carries
 // many small messages far faster than one large one. Events bring long strings the same way
-// (page_events.hpp): `__piece` scripts first, then `b.__take(n)` in the batch.
+// (page_events.hpp): `__piece` scripts first, then `__take(n)` in the batch.
 inline constexpr const char* kBridgeScript = R"JS((() => {
   if (window.__framewickBridge || location.protocol !== "app:" || location.host !== "localhost") return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;

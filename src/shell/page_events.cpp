@@ -51,7 +51,7 @@ void PageEventQueue::schedule_locked() {
   on_main_thread([this] { drain(); });
 }
 
-// A long string of the payload becomes `b.__take(n)` in the batch, after n scripts that each hand the page one piece
+// A long string of the payload becomes `__take(n)` in the batch, after n scripts that each hand the page one piece
 // of its escaped text, cut only between characters.
 void PageEventQueue::append_large(std::string& batch, const nlohmann::json& pair,
                                   std::vector<std::string>& scripts) const {
@@ -73,7 +73,7 @@ void PageEventQueue::append_large(std::string& batch, const nlohmann::json& pair
       scripts.push_back(std::move(script));
       at = end;
     }
-    out += "b.__take(" + std::to_string(scripts.size() - first) + ")";
+    out += std::string(kBridge) + ".__take(" + std::to_string(scripts.size() - first) + ")";
     return true;
   });
   batch += ']';
@@ -83,7 +83,8 @@ std::vector<std::string> PageEventQueue::take_batch() {
   std::vector<std::string> scripts;
   std::lock_guard lock(mutex_);
   if (queue_.empty()) return scripts;
-  std::string batch = std::string("(b=>b&&b.__deliver([");
+  // Top-level code, not a function: the web view would read a function's body twice.
+  std::string batch = std::string(kBridge) + "&&" + kBridge + ".__deliver([";
   std::size_t bytes = 0;
   bool first = true;
   // A batch takes at least one event, so a single large one goes alone; an event with a long string
@@ -102,9 +103,7 @@ std::vector<std::string> PageEventQueue::take_batch() {
     first = false;
     if (large) break;
   }
-  batch += "]))(";
-  batch += kBridge;
-  batch += ')';
+  batch += "])";
   scripts.push_back(std::move(batch));
   return scripts;
 }

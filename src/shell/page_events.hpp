@@ -18,7 +18,7 @@ class PageEventQueue : public EventSink {
   // deliver runs on the GTK thread with each script, in order. A string value longer than
   // piece_bytes (a large frame) goes ahead of its batch in scripts of about that size, which the
   // web view reads far faster than one script of many megabytes.
-  explicit PageEventQueue(std::function<void(std::string script)> deliver, std::size_t batch_bytes = 1u << 20,
+  explicit PageEventQueue(std::function<void(std::string script)> deliver, std::size_t batch_bytes = 4u << 20,
                           std::size_t piece_bytes = 1u << 20);
 
   void emit(std::string name, nlohmann::json payload) override;
