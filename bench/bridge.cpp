@@ -1,5 +1,6 @@
 // The real bridge in the real application: a small command's round trip as the page sees it, a stream
-// of small host events, and one large event. Prints the figures; needs an X display.
+// of small host events, one large event, and one large argument from the page. Prints the figures;
+// needs an X display.
 #include <cstdio>
 
 #include "../tests/e2e/app_under_xvfb.hpp"
@@ -36,7 +37,14 @@ constexpr const char* kPage = R"JS((async () => {
   });
   const small = await stream("bench-small", 4000, 1024);
   const large = await stream("bench-large", 1, 12 * 1024 * 1024);
-  console.log("BENCH " + JSON.stringify({ roundTrip, small, large }));
+
+  // One 12 MiB frame the other way: lan_send reads and decodes all of it before it finds that the
+  // connection is not open, so the answer comes once the whole argument has reached the host.
+  const data = "A".repeat(16777216);
+  const sendStarted = performance.now();
+  const sent = await bridge.invoke("lan_send", { conn: 999999, data }).then(() => "sent", (e) => e);
+  const toHost = { ms: performance.now() - sendStarted, answer: sent };
+  console.log("BENCH " + JSON.stringify({ roundTrip, small, large, toHost }));
 })().catch((e) => console.log("BENCH " + JSON.stringify({ error: String(e) })));)JS";
 
 }  // namespace
@@ -66,5 +74,8 @@ int main() {
               small["inOrder"].get<bool>() ? "in order" : "OUT OF ORDER");
   std::printf("one host event of a 12 MiB frame (%d characters of base64): %.1f ms\n",
               large["dataLength"].get<int>(), large["ms"].get<double>());
+  const auto& to_host = (*r)["toHost"];
+  std::printf("one 12 MiB frame from the page (lan_send to a closed connection, answered \"%s\"): %.1f ms\n",
+              to_host["answer"].get<std::string>().c_str(), to_host["ms"].get<double>());
   return 0;
 }

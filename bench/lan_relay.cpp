@@ -166,14 +166,16 @@ class MeasuringSink : public shell::EventSink {
     const auto conn = payload["conn"].get<std::uint64_t>();
     if (name == "lan-open") return void(lan::lan_trust(state_, conn));
     if (name != "lan-frame") return;
-    auto bytes = lib::base64_decode(payload["data"].get<std::string>());
+    // Only the stamp is read, as the page does: decoding the whole frame here would be timed too.
+    const auto& data = payload["data"].get_ref<const std::string&>();
+    auto bytes = lib::base64_decode(std::string_view(data).substr(0, 16));
     std::uint64_t t = 0;
     std::uint32_t seq = 0;
     for (int i = 7; i >= 0; --i) t = t * 256 + static_cast<unsigned char>((*bytes)[i]);
     for (int i = 11; i >= 8; --i) seq = seq * 256 + static_cast<unsigned char>((*bytes)[i]);
     const double lag_ms = (now_us() - t) / 1000.0;
     std::lock_guard lock(mutex_);
-    if (bytes->size() > 1000000) return void(big_lag_ms = lag_ms);
+    if (data.size() > 1000000) return void(big_lag_ms = lag_ms);
     if (seq == kLast) return void(++finished);
     if (last_.count(conn) && seq != last_[conn] + 1) ++out_of_order;
     last_[conn] = seq;
