@@ -23,15 +23,7 @@ using nlohmann::json;
 std::string page_script(const std::vector<std::string>& titles, bool restore) {
   return R"JS((async () => {
   const restore = )JS" + std::string(restore ? "true" : "false") + R"JS(;
-  const until = async (f, ms = 20000) => {
-    const start = Date.now();
-    for (;;) {
-      const v = f();
-      if (v || Date.now() - start > ms) return v;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  };
-  const field = await until(() => document.querySelector(".title-field"));
+)JS" + e2e::kPageUntil + R"JS(  const field = await until(() => document.querySelector(".title-field"));
   const before = field.value;
   for (const title of )JS" + json(titles).dump() + R"JS() {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);

@@ -27,15 +27,7 @@ constexpr const char* kKeychainNotice =
 // past the project file's 2 s, reports again with everything browser storage holds.
 std::string page_script(const std::string& title) {
   return R"JS((async () => {
-  const until = async (f, ms = 20000) => {
-    const start = Date.now();
-    for (;;) {
-      const v = f();
-      if (v || Date.now() - start > ms) return v;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  };
-  const title = )JS" + json(title).dump() + R"JS(;
+)JS" + e2e::kPageUntil + R"JS(  const title = )JS" + json(title).dump() + R"JS(;
   const field = await until(() => document.querySelector(".title-field"));
   await new Promise((r) => setTimeout(r, 500));
   const notice = () => document.querySelector(".notice span")?.textContent ?? null;

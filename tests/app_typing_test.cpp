@@ -15,16 +15,8 @@ using namespace std::chrono_literals;
 
 // Puts the caret at the end of the script, says READY, then waits for the last typed word and for the
 // project file's autosave, and reports the blocks from the one before the first typed block on.
-constexpr const char* kPageScript = R"JS((async () => {
-  const until = async (f, ms = 30000) => {
-    const start = Date.now();
-    for (;;) {
-      const v = f();
-      if (v || Date.now() - start > ms) return v;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  };
-  const editor = await until(() => document.querySelector(".ProseMirror"));
+const std::string kPageScript = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
   const blocks = editor.querySelectorAll("p.block");
   const last = blocks[blocks.length - 1];
   editor.focus();

@@ -37,7 +37,9 @@ TEST(JsonText, ParsesExactlyAsNlohmannDoes) {
     const json ours = shell::parse_json(text);
     const json theirs = json::parse(text, nullptr, false);
     ASSERT_EQ(ours.is_discarded(), theirs.is_discarded()) << text;
-    if (!ours.is_discarded()) EXPECT_EQ(kinds(ours), kinds(theirs)) << text;
+    if (!ours.is_discarded()) {
+      EXPECT_EQ(kinds(ours), kinds(theirs)) << text;
+    }
   }
 }
 

@@ -68,6 +68,19 @@ struct AppFolders {
   std::filesystem::path app_config() const { return config_home() / "com.quillary.desktop"; }
 };
 
+// JavaScript for page scripts: `until(f, ms)` polls f every 20 ms and answers its first truthy value,
+// or its last value after ms (20 s unless given).
+inline const std::string kPageUntil = R"JS(
+  const until = async (f, ms = 20000) => {
+    const start = Date.now();
+    for (;;) {
+      const v = f();
+      if (v || Date.now() - start > ms) return v;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+)JS";
+
 // What a shell command prints on standard output.
 inline std::string command_output(const std::string& command) {
   std::string out;
