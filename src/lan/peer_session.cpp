@@ -125,8 +125,9 @@ net::awaitable<bool> read_message(Session& s, beast::flat_buffer& buffer) {
 net::awaitable<void> read_loop(std::shared_ptr<Session> s) {
   beast::flat_buffer buffer;
   for (;;) {
-    s->arm();
     if (!co_await read_message(*s, buffer)) break;
+    // Re-armed before the frame is handed on, so whoever sees the frame sees the new deadline.
+    s->arm();
     s->count_message();
     if (s->count > kRateLimit) break;
     const auto bytes = buffer.cdata();
