@@ -30,7 +30,8 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
       const piece = text.slice(at, end);
       at = end;
       if (at === text.length) return post("__call\n" + id + "\n" + piece);
-      handler.postMessage("__piece\n" + id + "\n" + piece);
+      // A lost piece fails the last one, which the caller awaits; this answer is not needed.
+      handler.postMessage("__piece\n" + id + "\n" + piece).catch(() => {});
     }
   };
   const bridge = {
