@@ -1,5 +1,4 @@
 // The script as a PDF: the page grid of its pagination drawn with the standard fonts.
-import { degrees, grayscale, PDFDocument, rgb, StandardFonts, type PDFFont, type PDFPage, type RGB } from "pdf-lib";
 import {
   getFormat,
   paginate,
@@ -11,6 +10,7 @@ import {
   type Pagination,
   type ScriptDocument,
 } from "../model";
+import { num, pdfString, StandardFontPdf, textUnits, winAnsiText, type StandardFont } from "./pdfWriter";
 
 export interface ScriptPdfOptions {
   /** The document's pagination, when the caller has one. */
@@ -33,16 +33,14 @@ export const noRevisedPages = "No pages in this revision.";
 const maker = "Framewick Studio";
 
 // Grey levels: the sides mask is drawn in 45% ink, the watermark in 60% ink.
-const maskGrey = grayscale(0.55);
-const watermarkGrey = grayscale(0.4);
+const maskGrey = "0.55";
+const watermarkGrey = "0.4";
 
 interface Fonts {
-  regular: PDFFont;
-  bold: PDFFont;
-  italic: PDFFont;
-  boldItalic: PDFFont;
-  /** The code points the regular font can print. */
-  printable: ReadonlySet<number>;
+  regular: StandardFont;
+  bold: StandardFont;
+  italic: StandardFont;
+  boldItalic: StandardFont;
 }
 
 /** Text with every character the fonts cannot print as one "?" (a surrogate pair is one character). */
@@ -59,18 +57,25 @@ export function printableText(text: string, printable: ReadonlySet<number>): str
   return clean ? text : out;
 }
 
-function embedFonts(pdf: PDFDocument, times: boolean): Fonts {
+function standardFonts(pdf: StandardFontPdf, times: boolean): Fonts {
   const names = times
-    ? [StandardFonts.TimesRoman, StandardFonts.TimesRomanBold, StandardFonts.TimesRomanItalic, StandardFonts.TimesRomanBoldItalic]
-    : [StandardFonts.Courier, StandardFonts.CourierBold, StandardFonts.CourierOblique, StandardFonts.CourierBoldOblique];
-  const [regular, bold, italic, boldItalic] = names.map((name) => pdf.embedStandardFont(name));
-  return { regular, bold, italic, boldItalic, printable: new Set(regular.getCharacterSet()) };
+    ? ["Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"]
+    : ["Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"];
+  const [regular, bold, italic, boldItalic] = names.map((name) => pdf.font(name));
+  return { regular, bold, italic, boldItalic };
 }
 
-/** Draws on one page in inches from the paper's top left corner. */
+/**
+ * Draws one page in inches from the paper's top left corner, as content stream operators.
+ * Texts given to it are already in WinAnsi bytes (`winAnsiText`).
+ */
 class Sheet {
+  private ops: string[] = [];
+  private current: StandardFont | undefined;
+  private inText = false;
+
   constructor(
-    readonly page: PDFPage,
+    readonly pdf: StandardFontPdf,
     readonly fonts: Fonts,
     readonly size: number,
     readonly widthIn: number,
@@ -81,44 +86,73 @@ class Sheet {
     return (this.heightIn - y) * 72 - 0.8 * this.size;
   }
 
-  width(text: string, font: PDFFont = this.fonts.regular): number {
-    return font.widthOfTextAtSize(text, this.size) / 72;
+  /** The width in inches of WinAnsi text. */
+  width(bytes: string, font: StandardFont = this.fonts.regular): number {
+    return (textUnits(bytes, font) * this.size) / 1000 / 72;
   }
 
-  /** Draws text that is already printable, starting at x inches. */
-  text(text: string, x: number, y: number, font: PDFFont = this.fonts.regular): void {
-    if (text === "") return;
-    this.page.drawText(text, { x: x * 72, y: this.baseline(y), size: this.size, font, color: rgb(0, 0, 0) });
+  /** Draws WinAnsi text starting at x inches. */
+  text(bytes: string, x: number, y: number, font: StandardFont = this.fonts.regular): void {
+    if (bytes === "") return;
+    if (!this.inText) {
+      this.ops.push("BT");
+      this.inText = true;
+      this.current = undefined;
+    }
+    if (this.current !== font) {
+      this.pdf.use(font);
+      this.ops.push(`/${font.key} ${num(this.size)} Tf`);
+      this.current = font;
+    }
+    this.ops.push(`1 0 0 1 ${num(x * 72)} ${num(this.baseline(y))} Tm ${pdfString(bytes)} Tj`);
   }
 
-  /** Printable text ending at x inches. */
-  rightText(text: string, right: number, y: number, font: PDFFont = this.fonts.regular): void {
-    const shown = printableText(text, this.fonts.printable);
+  /** Operators outside a text object. */
+  graphics(ops: string): void {
+    if (this.inText) {
+      this.ops.push("ET");
+      this.inText = false;
+    }
+    this.ops.push(ops);
+  }
+
+  /** Text ending at x inches. */
+  rightText(text: string, right: number, y: number, font: StandardFont = this.fonts.regular): void {
+    const shown = winAnsiText(text);
     this.text(shown, right - this.width(shown, font), y, font);
   }
 
-  /** Printable text centred on the paper. */
-  centredText(text: string, y: number, font: PDFFont = this.fonts.regular): void {
-    const shown = printableText(text, this.fonts.printable);
+  /** Text centred on the paper. */
+  centredText(text: string, y: number, font: StandardFont = this.fonts.regular): void {
+    const shown = winAnsiText(text);
     this.text(shown, (this.widthIn - this.width(shown, font)) / 2, y, font);
   }
 
   underline(x: number, width: number, y: number): void {
-    const at = (this.heightIn - y) * 72 - 0.95 * this.size;
-    this.page.drawLine({ start: { x: x * 72, y: at }, end: { x: (x + width) * 72, y: at }, thickness: 0.6, color: rgb(0, 0, 0) });
+    const at = num((this.heightIn - y) * 72 - 0.95 * this.size);
+    this.graphics(`0.6 w 0 G ${num(x * 72)} ${at} m ${num((x + width) * 72)} ${at} l S`);
   }
 
-  rect(x: number, top: number, width: number, height: number, fill: RGB, opacity = 1): void {
-    this.page.drawRectangle({ x: x * 72, y: (this.heightIn - top - height) * 72, width: width * 72, height: height * 72, color: fill, opacity });
+  /** A filled rectangle in the given colour operator ("r g b rg"). */
+  rect(x: number, top: number, width: number, height: number, fill: string): void {
+    this.graphics(`q ${fill} ${num(x * 72)} ${num((this.heightIn - top - height) * 72)} ${num(width * 72)} ${num(height * 72)} re f Q`);
+  }
+
+  /** Ends the page and hands it to the writer. */
+  finish(): void {
+    if (this.inText) this.ops.push("ET");
+    this.inText = false;
+    this.pdf.addPage(this.widthIn * 72, this.heightIn * 72, this.ops.join("\n"));
+    this.ops = [];
   }
 }
 
-function colourOf(hex: string): RGB {
+function colourOf(hex: string): string {
   const n = parseInt(hex.replace("#", ""), 16);
-  return rgb(((n >> 16) & 255) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255);
+  return `${num(((n >> 16) & 255) / 255)} ${num(((n >> 8) & 255) / 255)} ${num((n & 255) / 255)} rg`;
 }
 
-function fontOf(fonts: Fonts, bold: boolean, italic: boolean): PDFFont {
+function fontOf(fonts: Fonts, bold: boolean, italic: boolean): StandardFont {
   if (bold && italic) return fonts.boldItalic;
   if (bold) return fonts.bold;
   if (italic) return fonts.italic;
@@ -128,7 +162,7 @@ function fontOf(fonts: Fonts, bold: boolean, italic: boolean): PDFFont {
 function drawLine(sheet: Sheet, line: PageLine, y: number): void {
   if (line.kind === "blank" || line.text === "") return;
   const { fonts } = sheet;
-  const shown = printableText(line.text, fonts.printable);
+  const shown = winAnsiText(line.text);
   const textWidth = sheet.width(shown);
   let x = line.left;
   if (line.align === "right") x = line.left + line.width - textWidth;
@@ -139,7 +173,7 @@ function drawLine(sheet: Sheet, line: PageLine, y: number): void {
     let at = x;
     for (const run of styleRuns(line.text, line.styles)) {
       const font = fontOf(fonts, run.bold, run.italic);
-      const piece = printableText(run.text, fonts.printable);
+      const piece = winAnsiText(run.text);
       const width = sheet.width(piece, font);
       sheet.text(piece, at, y, font);
       if (run.underline && !line.underline) sheet.underline(at, width, y);
@@ -149,26 +183,25 @@ function drawLine(sheet: Sheet, line: PageLine, y: number): void {
   if (line.underline) sheet.underline(x, textWidth, y);
 }
 
-function drawScriptPage(sheet: Sheet, page: Page, doc: ScriptDocument, blocks: ReadonlyMap<string, Block>, tint: boolean): void {
-  const format = getFormat(doc.format);
-  if (!format) return;
-  const lineHeight = 1 / format.page.linesPerInch;
+function drawScriptPage(sheet: Sheet, page: Page, blocks: ReadonlyMap<string, Block>, marginTop: number, lineHeight: number, tint: boolean): void {
   if (tint && page.revision) sheet.rect(0, 0, sheet.widthIn, sheet.heightIn, colourOf(revisionColor(page.revision).hex));
   if (page.label !== "") sheet.rightText(page.label, sheet.widthIn - 1, 0.5);
-  if (page.revisionHeader) sheet.text(printableText(page.revisionHeader, sheet.fonts.printable), 1.5, 0.5);
-  page.lines.forEach((line, i) => {
-    const y = format.page.marginTop + i * lineHeight;
+  if (page.revisionHeader) sheet.text(winAnsiText(page.revisionHeader), 1.5, 0.5);
+  const lines = page.lines;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const y = marginTop + i * lineHeight;
     drawLine(sheet, line, y);
     if (line.right) drawLine(sheet, line.right, y);
     if (line.revision || line.right?.revision) sheet.text("*", sheet.widthIn - 0.75, y);
-    const block = line.blockId === undefined ? undefined : blocks.get(line.blockId);
-    const above = page.lines[i - 1];
-    if (line.kind === "scene_heading" && block?.sceneNumber && above?.blockId !== line.blockId) {
-      const number = printableText(block.sceneNumber, sheet.fonts.printable);
+    if (line.kind !== "scene_heading" || line.blockId === undefined) continue;
+    const block = blocks.get(line.blockId);
+    if (block?.sceneNumber && lines[i - 1]?.blockId !== line.blockId) {
+      const number = winAnsiText(block.sceneNumber);
       sheet.text(number, line.left - 0.75, y);
       sheet.text(number, sheet.widthIn - 1.1, y);
     }
-  });
+  }
 }
 
 /** Which lines of a page belong to the chosen scenes; a line without a block takes the flag above it. */
@@ -185,8 +218,11 @@ function flagLines(page: Page, sceneOf: ReadonlyMap<string, string>, chosen: Rea
 }
 
 function drawSidesMask(sheet: Sheet, flags: readonly boolean[], top: number, lineHeight: number): void {
-  const left = 1.4;
-  const right = sheet.widthIn - 0.9;
+  const left = num(1.4 * 72);
+  const right = num((sheet.widthIn - 0.9) * 72);
+  const width = num((sheet.widthIn - 0.9 - 1.4) * 72);
+  const H = sheet.heightIn;
+  const state = sheet.pdf.fillOpacity(0.55);
   let i = 0;
   while (i < flags.length) {
     if (flags[i]) {
@@ -195,42 +231,31 @@ function drawSidesMask(sheet: Sheet, flags: readonly boolean[], top: number, lin
     }
     let j = i;
     while (j + 1 < flags.length && !flags[j + 1]) j++;
-    const y0 = top + i * lineHeight;
-    const y1 = top + (j + 1) * lineHeight;
-    const page = sheet.page;
-    const H = sheet.heightIn;
-    page.drawRectangle({
-      x: left * 72,
-      y: (H - y1) * 72,
-      width: (right - left) * 72,
-      height: (y1 - y0) * 72,
-      color: rgb(1, 1, 1),
-      opacity: 0.55,
-      borderColor: maskGrey,
-      borderWidth: 0.8,
-    });
-    page.drawLine({ start: { x: left * 72, y: (H - y0) * 72 }, end: { x: right * 72, y: (H - y1) * 72 }, thickness: 0.8, color: maskGrey });
-    page.drawLine({ start: { x: left * 72, y: (H - y1) * 72 }, end: { x: right * 72, y: (H - y0) * 72 }, thickness: 0.8, color: maskGrey });
+    const y0 = num((H - (top + i * lineHeight)) * 72);
+    const y1 = num((H - (top + (j + 1) * lineHeight)) * 72);
+    const height = num((j + 1 - i) * lineHeight * 72);
+    sheet.graphics(
+      `q /${state} gs 1 g ${maskGrey} G 0.8 w ${left} ${y1} ${width} ${height} re B Q\n` +
+        `q ${maskGrey} G 0.8 w ${left} ${y0} m ${right} ${y1} l S ${left} ${y1} m ${right} ${y0} l S Q`,
+    );
     i = j + 1;
   }
 }
 
 function drawWatermark(sheet: Sheet, text: string): void {
-  const shown = printableText(text, sheet.fonts.printable);
+  const shown = winAnsiText(text);
   const size = 48;
-  const width = sheet.fonts.bold.widthOfTextAtSize(shown, size);
+  const width = (textUnits(shown, sheet.fonts.bold) * size) / 1000;
   const angle = Math.atan(sheet.heightIn / sheet.widthIn);
-  const midX = (sheet.widthIn * 72) / 2;
-  const midY = (sheet.heightIn * 72) / 2;
-  sheet.page.drawText(shown, {
-    x: midX - (width / 2) * Math.cos(angle),
-    y: midY - (width / 2) * Math.sin(angle),
-    size,
-    font: sheet.fonts.bold,
-    color: watermarkGrey,
-    opacity: 0.25,
-    rotate: degrees((angle * 180) / Math.PI),
-  });
+  const cos = Math.cos(angle);
+  const sin = Math.sin(angle);
+  const x = (sheet.widthIn * 72) / 2 - (width / 2) * cos;
+  const y = (sheet.heightIn * 72) / 2 - (width / 2) * sin;
+  const state = sheet.pdf.fillOpacity(0.25);
+  sheet.pdf.use(sheet.fonts.bold);
+  sheet.graphics(
+    `q /${state} gs ${watermarkGrey} g BT /${sheet.fonts.bold.key} ${size} Tf ${num(cos)} ${num(sin)} ${num(-sin)} ${num(cos)} ${num(x)} ${num(y)} Tm ${pdfString(shown)} Tj ET Q`,
+  );
 }
 
 function drawTitlePage(sheet: Sheet, doc: ScriptDocument, lineHeight: number): void {
@@ -275,7 +300,7 @@ function drawTitlePage(sheet: Sheet, doc: ScriptDocument, lineHeight: number): v
   const left = tp.contact ? tp.contact.split("\n") : [];
   if (tp.draftDate) left.push("", tp.draftDate);
   left.forEach((line, k) => {
-    sheet.text(printableText(line, fonts.printable), 1.5, footLast - (left.length - 1 - k) * lineHeight);
+    sheet.text(winAnsiText(line), 1.5, footLast - (left.length - 1 - k) * lineHeight);
   });
   const right = tp.extra?.Copyright ? tp.extra.Copyright.split("\n") : [];
   right.forEach((line, k) => {
@@ -294,24 +319,27 @@ function scenesOfBlocks(doc: ScriptDocument): Map<string, string> {
   return map;
 }
 
-/** The bytes of the script's PDF. */
-export async function exportScriptPdf(doc: ScriptDocument, options: ScriptPdfOptions = {}): Promise<Uint8Array> {
+/**
+ * The PDF made page by page: the generator pauses after the set-up and after each page and
+ * returns the file's bytes. Every export runs through it, whole or in slices.
+ */
+export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions = {}): Generator<void, Uint8Array, void> {
   const format = getFormat(doc.format);
   if (!format) throw new Error(`Unknown script format ${doc.format}`);
   const pagination = options.pagination ?? paginate(doc);
-  const pdf = await PDFDocument.create({ updateMetadata: false });
-  const now = options.now ?? new Date();
-  pdf.setTitle(doc.titlePage.title || "Untitled");
-  pdf.setCreator(maker);
-  pdf.setProducer(maker);
-  if (doc.titlePage.authors && doc.titlePage.authors.length > 0) pdf.setAuthor(doc.titlePage.authors.join(", "));
-  pdf.setCreationDate(now);
-  pdf.setModificationDate(now);
+  const authors = doc.titlePage.authors ?? [];
+  const pdf = new StandardFontPdf({
+    title: doc.titlePage.title || "Untitled",
+    author: authors.length > 0 ? authors.join(", ") : undefined,
+    creator: maker,
+    producer: maker,
+    date: options.now ?? new Date(),
+  });
 
-  const fonts = embedFonts(pdf, format.page.font.toLowerCase().includes("times"));
+  const fonts = standardFonts(pdf, format.page.font.toLowerCase().includes("times"));
   const { widthIn, heightIn, fontSizePt, marginTop } = format.page;
   const lineHeight = 1 / format.page.linesPerInch;
-  const addSheet = (): Sheet => new Sheet(pdf.addPage([widthIn * 72, heightIn * 72]), fonts, fontSizePt, widthIn, heightIn);
+  const sheet = new Sheet(pdf, fonts, fontSizePt, widthIn, heightIn);
 
   const revised = options.pages === "revised";
   const current = doc.revisions?.[doc.revisions.length - 1];
@@ -330,19 +358,70 @@ export async function exportScriptPdf(doc: ScriptDocument, options: ScriptPdfOpt
 
   const wantsTitle = options.titlePage !== false && !revised && !options.sides;
   const hasTitle = Boolean(doc.titlePage.title) || (doc.format === "commercial" && Boolean(doc.spot?.client));
-  if (wantsTitle && hasTitle) drawTitlePage(addSheet(), doc, lineHeight);
-
+  if (wantsTitle && hasTitle) {
+    drawTitlePage(sheet, doc, lineHeight);
+    sheet.finish();
+  }
   const blocks = new Map(doc.blocks.map((b) => [b.id, b]));
+  yield;
+
   for (const page of pages) {
-    const sheet = addSheet();
-    drawScriptPage(sheet, page, doc, blocks, options.tint === true);
+    drawScriptPage(sheet, page, blocks, marginTop, lineHeight, options.tint === true);
     if (options.sides && flags) {
       drawSidesMask(sheet, flags.get(page) as boolean[], marginTop, lineHeight);
-      const header = printableText(options.sides.header, fonts.printable);
-      sheet.text(header, 1.5, page.revisionHeader ? 0.3 : 0.5, fonts.bold);
+      sheet.text(winAnsiText(options.sides.header), 1.5, page.revisionHeader ? 0.3 : 0.5, fonts.bold);
     }
     if (options.watermark) drawWatermark(sheet, options.watermark);
+    sheet.finish();
+    yield;
   }
-  if (pdf.getPageCount() === 0) addSheet().text(noRevisedPages, 1.5, marginTop);
-  return pdf.save();
+  if (pdf.pageCount === 0) {
+    sheet.text(winAnsiText(noRevisedPages), 1.5, marginTop);
+    sheet.finish();
+  }
+  return pdf.finish();
+}
+
+/** The bytes of the script's PDF. */
+export async function exportScriptPdf(doc: ScriptDocument, options: ScriptPdfOptions = {}): Promise<Uint8Array> {
+  return runToEnd(scriptPdfSteps(doc, options));
+}
+
+function runToEnd<T>(steps: Generator<void, T, void>): T {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+export interface Slicing {
+  /** The longest stretch of work between two pauses, in milliseconds (8 by default). */
+  sliceMs?: number;
+  /** The clock, in milliseconds. */
+  clock?: () => number;
+  /** Hands the thread back to the page; a zero timeout by default. */
+  pause?: () => Promise<void>;
+}
+
+const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The same bytes as `exportScriptPdf`, made a few pages at a time with a pause between slices,
+ * for exports that run while the writer types (timed backups). Pass the pagination the page
+ * already has, or the first slice paginates the whole script.
+ */
+export async function exportScriptPdfInSlices(doc: ScriptDocument, options: ScriptPdfOptions = {}, slicing: Slicing = {}): Promise<Uint8Array> {
+  const sliceMs = slicing.sliceMs ?? 8;
+  const clock = slicing.clock ?? (() => performance.now());
+  const pause = slicing.pause ?? nextTask;
+  const steps = scriptPdfSteps(doc, options);
+  let started = clock();
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+    if (clock() - started >= sliceMs) {
+      await pause();
+      started = clock();
+    }
+  }
 }
