@@ -75,6 +75,13 @@ describe("parseFountain: title page", () => {
     expect(doc.blocks[0].type).toBe("action");
   });
 
+  it("reads emphasis marks out of title page values and writes marks in a value so they read back", () => {
+    const doc = parseFountain("Title: _**THE LAST FERRY**_\nAuthor: *Nora* Quill\nContact:\n   **Quill & Hale**\n   2 Row\n\nText.");
+    expect(doc.titlePage).toEqual({ title: "THE LAST FERRY", authors: ["Nora Quill"], contact: "Quill & Hale\n2 Row" });
+    const marked = { ...doc, titlePage: { title: "M*A*S*H", authors: ["snake_case \\ Ann"] } };
+    expect(parseFountain(writeFountain(marked)).titlePage).toEqual(marked.titlePage);
+  });
+
   it("takes all lines as the header when there is no blank line", () => {
     const doc = parseFountain("Title: Only\nAuthor: Me");
     expect(doc.titlePage).toEqual({ title: "Only", authors: ["Me"] });
@@ -126,6 +133,13 @@ describe("parseFountain: body rules", () => {
     ["unclosed boneyard stays", "Keep /* this", [{ type: "action", text: "Keep /* this" }]],
     ["emphasis", "BOB\n*soft* and **loud**", [{ type: "character", text: "BOB" }, { type: "dialogue", text: "soft and loud", styles: [{ start: 0, end: 4, italic: true }, { start: 9, end: 13, bold: true }] }]],
     ["escapes without styles", "5 \\* 3", [{ type: "action", text: "5 * 3" }]],
+    ["a forced line directly under action goes on that action", "Text.\n!# more\n\n!BANG!", [{ type: "action", text: "Text.\n# more" }, { type: "action", text: "BANG!" }]],
+    [
+      "a page break directly under a speech ends it",
+      "BOB\nHi.\n===\nLater.",
+      [{ type: "character", text: "BOB" }, { type: "dialogue", text: "Hi." }, { type: "page_break", text: "" }, { type: "action", text: "Later." }],
+    ],
+    ["consecutive centred lines are one block each", "> THE END <\n> FIN <", [{ type: "centered", text: "THE END" }, { type: "centered", text: "FIN" }]],
   ])("%s", (_, text, blocks) => {
     expect(read(text)).toEqual(blocks);
   });
@@ -211,13 +225,10 @@ describe("writeFountain guards elements that would read back as something else",
     expect(read(writeFountain(input))).toEqual(shape(input));
   });
 
-  it("keeps later action lines with marks as action text, each as a forced action of its own", () => {
-    const text = "First.\n.forced heading\n# not a section\n= nor a synopsis\n~ nor a lyric\n> nor a transition\n[[ nor a note ]]\nFADE OUT.\n===\n!bang\nINT. HOUSE\nlast.";
-    const out = read(writeFountain({ ...doc(), blocks: [{ id: "a", type: "action", text }] }));
-    expect(out.every((b) => b.type === "action")).toBe(true);
-    expect(out.map((b) => b.text).join("\n")).toBe(text);
-    expect(out[0]).toEqual({ type: "action", text: "First.\n.forced heading" });
-    expect(out[out.length - 1]).toEqual({ type: "action", text: "!bang\nINT. HOUSE\nlast." });
+  it("keeps later action lines with marks in the one action block", () => {
+    const text = "First.\n.forced heading\n# not a section\n= nor a synopsis\n~ nor a lyric\n  > nor a transition\n[[ nor a note ]]\nFADE OUT.\n===\n!bang\nINT. HOUSE";
+    const written = writeFountain({ ...doc(), blocks: [{ id: "a", type: "action", text }, { id: "b", type: "action", text: "Next." }] });
+    expect(read(written)).toEqual([{ type: "action", text }, { type: "action", text: "Next." }]);
   });
 
   it.each<[string, Block[], object[]]>([
@@ -226,6 +237,8 @@ describe("writeFountain guards elements that would read back as something else",
     ["an empty line inside action", [{ id: "a", type: "action", text: "One.\n\nTwo." }], [{ type: "action", text: "One." }, { type: "action", text: "Two." }]],
     ["dialogue after action without a cue", [{ id: "a", type: "action", text: "One." }, { id: "d", type: "dialogue", text: "Two." }], [{ type: "action", text: "One.\nTwo." }]],
     ["a cue with no speech after it", [{ id: "c", type: "character", text: "BOB" }], [{ type: "action", text: "BOB" }]],
+    ["a centred block of several lines (each line is a block)", [{ id: "c", type: "centered", text: "THE\nEND" }], [{ type: "centered", text: "THE" }, { type: "centered", text: "END" }]],
+    ["a dialogue line of only = signs (a page break)", [{ id: "c", type: "character", text: "BOB" }, { id: "d", type: "dialogue", text: "Hi.\n===" }], [{ type: "character", text: "BOB" }, { type: "dialogue", text: "Hi." }, { type: "page_break", text: "" }]],
     ["dialogue right after a transition (the transition is kept)", [{ id: "t", type: "transition", text: "CUT TO:" }, { id: "d", type: "dialogue", text: "Hi." }], [{ type: "transition", text: "CUT TO:" }, { type: "action", text: "Hi." }]],
   ])("stays lossy: %s", (_, blocks, expected) => {
     expect(read(writeFountain({ ...doc(), blocks }))).toEqual(expected);
@@ -281,6 +294,12 @@ describe("Fountain round trip", () => {
       expect(texts(once)).toEqual(texts(input));
       expect(actionText(once)).toBe(actionText(input));
     }
+  });
+
+  it("keeps consecutive centred blocks as they were read", () => {
+    const once = parseFountain("Text.\n\n> THE END <\n> FIN <\n\n>  AND AFTER  <\n\n~la");
+    expect(once.blocks.filter((b) => b.type === "centered").map((b) => b.text)).toEqual(["THE END", "FIN", "AND AFTER"]);
+    expect(shape(parseFountain(writeFountain(once)))).toEqual(shape(once));
   });
 
   it("keeps the feature fixture through write and read", () => {

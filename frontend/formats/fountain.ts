@@ -102,6 +102,11 @@ function hasTitlePage(header: readonly string[]): boolean {
   });
 }
 
+/** A title page value without its emphasis marks: the title page keeps plain text. */
+function plainValue(value: string): string {
+  return /[*_\\]/.test(value) ? parseEmphasis(value).text : value;
+}
+
 function readTitlePage(header: readonly string[]): TitlePage {
   const values = new Map<string, string[]>();
   let current: string[] | undefined;
@@ -122,9 +127,9 @@ function readTitlePage(header: readonly string[]): TitlePage {
   for (const [key, lines] of values) {
     if (lines.length === 0) continue;
     const field = titleKeys.get(key);
-    if (field === "authors") page.authors = lines.slice();
-    else if (field) (page as Record<string, string>)[field] = lines.join("\n");
-    else extra[extraKeyNames.get(key) ?? key] = lines.join("\n");
+    if (field === "authors") page.authors = lines.map(plainValue);
+    else if (field) (page as Record<string, string>)[field] = plainValue(lines.join("\n"));
+    else extra[extraKeyNames.get(key) ?? key] = plainValue(lines.join("\n"));
   }
   if (Object.keys(extra).length > 0) page.extra = extra;
   return page;
@@ -187,6 +192,12 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
       }
       continue;
     }
+    if (inDialogue && /^={3,}$/.test(p)) {
+      // A page break ends the speech, as it would anywhere else.
+      inDialogue = false;
+      add("page_break", "");
+      continue;
+    }
     if (inDialogue) {
       if (p.startsWith("(") && p.endsWith(")")) add("parenthetical", p);
       else if (lastType() === "dialogue") append(p);
@@ -220,7 +231,9 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
         add("lyric", p.slice(1).trim());
         break;
       case "forced_action":
-        add("action", p.slice(1));
+        // Forcing marks the line, not the paragraph: directly under action it goes on that block.
+        if (lastType() === "action" && !blankBefore) append(p.slice(1));
+        else add("action", p.slice(1));
         break;
       case "heading": {
         let heading = forcedHeading.test(p) ? p.slice(1) : p;
@@ -276,8 +289,9 @@ const titleFields: [keyof TitlePage, string][] = [
 function writeTitlePage(page: TitlePage): string[] {
   const out: string[] = [];
   const entry = (key: string, all: readonly string[]): void => {
-    // An empty line would end the title page, so empty lines of a value are left out.
-    const lines = all.filter((line) => line.trim() !== "");
+    // An empty line would end the title page, so empty lines of a value are left out; marks
+    // that would read as emphasis are escaped.
+    const lines = all.filter((line) => line.trim() !== "").map((line) => writeEmphasis(line, undefined));
     if (lines.length === 0) return;
     if (lines.length === 1) out.push(`${key}: ${lines[0]}`);
     else {

@@ -7,7 +7,7 @@ import { paginate, type Block, type ScriptDocument } from "../model";
 import { fillers, scriptOf } from "../model/script-notation";
 import { makeSpotDocument } from "../editor/spotTiming";
 import { parseFountain } from "./fountain";
-import { exportScriptPdf, printableText, type ScriptPdfOptions } from "./scriptPdf";
+import { exportScriptPdf, exportScriptPdfInSlices, printableText, type ScriptPdfOptions } from "./scriptPdf";
 
 const dir = mkdtempSync(join(tmpdir(), "script-pdf-"));
 let fileCount = 0;
@@ -233,6 +233,31 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
     close(at("rights").right, 7.5);
     close(at("rights").y, foot);
     close(at("(c)").y, foot - 1 / 6);
+  });
+
+  it("prints a title page value of several lines one line each, centred, and never prints emphasis marks", async () => {
+    const doc = parseFountain("Title:\n   _**The Last**_\n   Ferry\nCredit:\n   Written\n   by\nAuthor: *Nora* Quill\n\nINT. A\n\nText.");
+    const [page] = words(await pdfFile(doc));
+    const line = (y: number) => page.filter((w) => Math.abs(w.y - y) < 0.01);
+    const centre = (ws: Word[]) => (ws[0].x + ws[ws.length - 1].right) / 2;
+    const rows = [3.85, 3.85 + 1 / 6, 3.85 + 5 / 6, 3.85 + 6 / 6, 3.85 + 8 / 6].map(line);
+    expect(rows.map((ws) => ws.map((w) => w.text).join(" "))).toEqual(["THE LAST", "FERRY", "Written", "by", "Nora Quill"]);
+    for (const ws of rows) close(centre(ws), 4.25);
+    expect(page.map((w) => w.text).join(" ")).not.toMatch(/[*_?]/);
+  });
+
+  it("makes the same bytes in slices, pausing between them", async () => {
+    const doc = parseFountain(readFileSync(new URL("../../testdata/feature.fountain", import.meta.url), "utf8"));
+    const pagination = paginate(doc);
+    const options: ScriptPdfOptions = { now, pagination, watermark: "DRAFT" };
+    const whole = await exportScriptPdf(doc, options);
+    // A clock that moves 1 ms on every reading: a slice of 3 ms pauses after every third page.
+    let t = 0;
+    let pauses = 0;
+    const sliced = await exportScriptPdfInSlices(doc, options, { sliceMs: 3, clock: () => t++, pause: async () => void pauses++ });
+    expect(Buffer.from(sliced).equals(Buffer.from(whole))).toBe(true);
+    expect(pauses).toBeGreaterThanOrEqual(Math.floor(pagination.pages.length / 3));
+    expect(Buffer.from(await exportScriptPdfInSlices(doc, options)).equals(Buffer.from(whole))).toBe(true);
   });
 
   it.each<[string, ScriptDocument, ScriptPdfOptions, number]>([

@@ -261,24 +261,25 @@ function drawWatermark(sheet: Sheet, text: string): void {
 function drawTitlePage(sheet: Sheet, doc: ScriptDocument, lineHeight: number): void {
   const tp = doc.titlePage;
   const { fonts } = sheet;
-  let y = 0.35 * sheet.heightIn;
-  sheet.centredText((tp.title ?? "").toUpperCase(), y, fonts.bold);
+  // A value of several lines prints each on its own line, one line apart; returns the next line's y.
+  const centred = (value: string, at: number, font: StandardFont = fonts.regular): number => {
+    for (const line of value.split("\n")) {
+      sheet.centredText(line, at, font);
+      at += lineHeight;
+    }
+    return at;
+  };
+  let y = centred((tp.title ?? "").toUpperCase(), 0.35 * sheet.heightIn, fonts.bold) - lineHeight;
   y += 4 * lineHeight;
   const authors = tp.authors ?? [];
   if (tp.credit || authors.length > 0) {
-    sheet.centredText(tp.credit || "Written by", y);
+    y = centred(tp.credit || "Written by", y) - lineHeight;
     y += 2 * lineHeight;
-    for (const author of authors) {
-      sheet.centredText(author, y);
-      y += lineHeight;
-    }
+    for (const author of authors) y = centred(author, y);
   }
   if (tp.source) {
     y += lineHeight;
-    for (const line of tp.source.split("\n")) {
-      sheet.centredText(line, y);
-      y += lineHeight;
-    }
+    y = centred(tp.source, y);
   }
   const spot = doc.spot;
   if (doc.format === "commercial" && spot) {
