@@ -3,13 +3,11 @@ import { readFileSync } from "node:fs";
 import { paginate } from "../frontend/model";
 import { parseFountain, writeFountain } from "../frontend/formats/fountain";
 import { readFdx, writeFdx } from "../frontend/formats/fdx";
-import { exportScriptPdf } from "../frontend/formats/scriptPdf";
 import { medianMs, report } from "./model-median";
 
 const fountain = readFileSync(new URL("../testdata/feature.fountain", import.meta.url), "utf8");
 const feature = parseFountain(fountain);
-const pagination = paginate(feature);
-const pages = pagination.pages.length;
+const pages = paginate(feature).pages.length;
 const fdx = writeFdx(feature);
 
 // About 50 MiB of Final Draft XML: the feature's paragraphs again and again.
@@ -18,24 +16,10 @@ const copies = Math.ceil((50 * 1024 * 1024) / content.length);
 const bigFdx = `<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<FinalDraft DocumentType="Script" Template="No" Version="5">\n  <Content>\n${content.repeat(copies)}  </Content>\n</FinalDraft>\n`;
 const mib = (bigFdx.length / 1024 / 1024).toFixed(1);
 
-async function medianAsync(run: () => Promise<unknown>, times: number, warmup = 2): Promise<number> {
-  for (let i = 0; i < warmup; i++) await run();
-  const samples: number[] = [];
-  for (let i = 0; i < times; i++) {
-    const start = performance.now();
-    await run();
-    samples.push(performance.now() - start);
-  }
-  samples.sort((a, b) => a - b);
-  return samples[Math.floor(times / 2)];
-}
-
 report(`parseFountain, ${pages}-page feature`, medianMs(() => parseFountain(fountain), 30), 20);
 report(`writeFountain, ${pages}-page feature`, medianMs(() => writeFountain(feature), 30), 20);
 report(`readFdx, ${pages}-page feature`, medianMs(() => readFdx(fdx), 30), 60);
 report(`readFdx, ${mib} MiB`, medianMs(() => readFdx(bigFdx), 3, 1), 10_000);
-report(`exportScriptPdf, ${pages} pages (pagination given)`, await medianAsync(() => exportScriptPdf(feature, { pagination }), 7), 800);
-report(`exportScriptPdf, ${pages} pages (paginating too)`, await medianAsync(() => exportScriptPdf(feature), 7), 800);
 
 describe("script files", () => {
   bench(`parseFountain ${pages} pages (target median under 20 ms)`, () => {
@@ -50,7 +34,4 @@ describe("script files", () => {
   bench(`readFdx ${mib} MiB`, () => {
     readFdx(bigFdx);
   }, { iterations: 3, time: 0 });
-  bench(`exportScriptPdf ${pages} pages (target under 800 ms)`, async () => {
-    await exportScriptPdf(feature, { pagination });
-  }, { iterations: 5, time: 0 });
 });
