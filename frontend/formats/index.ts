@@ -16,5 +16,5 @@ export {
   type ImportOptions,
   type PdfReader,
 } from "./importScript";
-export { exportScriptPdf, type ScriptPdfOptions } from "./scriptPdf";
+export { exportScriptPdf, exportScriptPdfInSlices, type ScriptPdfOptions, type Slicing } from "./scriptPdf";
 export { safeFileName, exportFileName, type ScriptExport } from "./fileNames";

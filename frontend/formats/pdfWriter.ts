@@ -29,9 +29,6 @@ for (const [cp, byte] of winAnsiByte) {
   else highBytes.set(cp, byte);
 }
 
-/** The code points the standard Latin fonts can print. */
-export const standardCharacterSet: ReadonlySet<number> = new Set(winAnsiByte.keys());
-
 /** A line of text in WinAnsi bytes (one char per byte), every unprintable code point as "?". */
 export function winAnsiText(text: string): string {
   let clean = true;

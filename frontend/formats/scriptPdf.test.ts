@@ -7,7 +7,8 @@ import { paginate, type Block, type ScriptDocument } from "../model";
 import { fillers, scriptOf } from "../model/script-notation";
 import { makeSpotDocument } from "../editor/spotTiming";
 import { parseFountain } from "./fountain";
-import { exportScriptPdf, exportScriptPdfInSlices, printableText, type ScriptPdfOptions } from "./scriptPdf";
+import { winAnsiText } from "./pdfWriter";
+import { exportScriptPdf, exportScriptPdfInSlices, type ScriptPdfOptions } from "./scriptPdf";
 
 const dir = mkdtempSync(join(tmpdir(), "script-pdf-"));
 let fileCount = 0;
@@ -148,7 +149,7 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
   });
 
   it("prints characters outside the fonts' set as one ? each and nothing breaks", async () => {
-    expect(printableText("Café ☕ 😀 Ελλάδα\tx", new Set([..."Caféx "].map((c) => c.codePointAt(0) as number)))).toBe("Café ? ? ???????x");
+    expect(winAnsiText("Café ☕ 😀 Ελλάδα\tx \ud800 \u2014€\x7f")).toBe("Caf\xe9 ? ? ???????x ? \x97\x80?");
     const doc = { ...scriptOf("feature", "H:INT. ΣΠΙΤΙ - DAY", "A:Café ☕ and 😀 in Ελλάδα", "C:ΓΙΑΝΝΗΣ", "D:Γεια σου 👋"), titlePage: { title: "Ελλάδα 😀", extra: { Copyright: "© 2025 Ω" } } };
     doc.blocks[0] = { ...doc.blocks[0], sceneNumber: "1Ω" };
     doc.blocks[1] = { ...doc.blocks[1], styles: [{ start: 0, end: 6, bold: true }] };

@@ -43,20 +43,6 @@ interface Fonts {
   boldItalic: StandardFont;
 }
 
-/** Text with every character the fonts cannot print as one "?" (a surrogate pair is one character). */
-export function printableText(text: string, printable: ReadonlySet<number>): string {
-  let out = "";
-  let clean = true;
-  for (const ch of text) {
-    if (printable.has(ch.codePointAt(0) as number)) out += ch;
-    else {
-      out += "?";
-      clean = false;
-    }
-  }
-  return clean ? text : out;
-}
-
 function standardFonts(pdf: StandardFontPdf, times: boolean): Fonts {
   const names = times
     ? ["Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"]
