@@ -59,6 +59,9 @@ class Sheet {
   private ops: string[] = [];
   private current: StandardFont | undefined;
   private inText = false;
+  // The start of the last text line in points, rounded as written: each line moves from it.
+  private lineX = 0;
+  private lineY = 0;
 
   constructor(
     readonly pdf: StandardFontPdf,
@@ -84,13 +87,19 @@ class Sheet {
       this.ops.push("BT");
       this.inText = true;
       this.current = undefined;
+      this.lineX = 0;
+      this.lineY = 0;
     }
     if (this.current !== font) {
       this.pdf.use(font);
       this.ops.push(`/${font.key} ${num(this.size)} Tf`);
       this.current = font;
     }
-    this.ops.push(`1 0 0 1 ${num(x * 72)} ${num(this.baseline(y))} Tm ${pdfString(bytes)} Tj`);
+    const px = Math.round(x * 72000) / 1000;
+    const py = Math.round(this.baseline(y) * 1000) / 1000;
+    this.ops.push(`${num(px - this.lineX)} ${num(py - this.lineY)} Td ${pdfString(bytes)} Tj`);
+    this.lineX = px;
+    this.lineY = py;
   }
 
   /** Operators outside a text object. */
