@@ -245,6 +245,7 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
     expect(rows.map((ws) => ws.map((w) => w.text).join(" "))).toEqual(["THE LAST", "FERRY", "Written", "by", "Nora Quill"]);
     for (const ws of rows) close(centre(ws), 4.25);
     expect(page.map((w) => w.text).join(" ")).not.toMatch(/[*_?]/);
+    expect(info(await pdfFile(doc)).Title).toBe("The Last Ferry");
   });
 
   it("makes the same bytes in slices, pausing between them", async () => {

@@ -324,9 +324,11 @@ export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions =
   if (!format) throw new Error(`Unknown script format ${doc.format}`);
   const pagination = options.pagination ?? paginate(doc);
   const authors = doc.titlePage.authors ?? [];
+  // The file's information holds one line: a value of several lines is joined with spaces.
+  const oneLine = (text: string) => text.replace(/\s*\n\s*/g, " ");
   const pdf = new StandardFontPdf({
-    title: doc.titlePage.title || "Untitled",
-    author: authors.length > 0 ? authors.join(", ") : undefined,
+    title: oneLine(doc.titlePage.title || "Untitled"),
+    author: authors.length > 0 ? oneLine(authors.join(", ")) : undefined,
     creator: maker,
     producer: maker,
     date: options.now ?? new Date(),
