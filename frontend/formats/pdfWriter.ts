@@ -34,7 +34,7 @@ export function winAnsiText(text: string): string {
   let clean = true;
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
-    if (c >= 128 || c < 32) {
+    if (c >= 127 || c < 32) {
       clean = false;
       break;
     }

@@ -150,6 +150,7 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
 
   it("prints characters outside the fonts' set as one ? each and nothing breaks", async () => {
     expect(winAnsiText("Café ☕ 😀 Ελλάδα\tx \ud800 \u2014€\x7f")).toBe("Caf\xe9 ? ? ???????x ? \x97\x80?");
+    expect(["plain (text) \\", "tab\there", "del\x7f"].map(winAnsiText)).toEqual(["plain (text) \\", "tab?here", "del?"]);
     const doc = { ...scriptOf("feature", "H:INT. ΣΠΙΤΙ - DAY", "A:Café ☕ and 😀 in Ελλάδα", "C:ΓΙΑΝΝΗΣ", "D:Γεια σου 👋"), titlePage: { title: "Ελλάδα 😀", extra: { Copyright: "© 2025 Ω" } } };
     doc.blocks[0] = { ...doc.blocks[0], sceneNumber: "1Ω" };
     doc.blocks[1] = { ...doc.blocks[1], styles: [{ start: 0, end: 6, bold: true }] };
