@@ -393,7 +393,7 @@ function runToEnd<T>(steps: Generator<void, T, void>): T {
 }
 
 export interface Slicing {
-  /** The longest stretch of work between two pauses, in milliseconds (8 by default). */
+  /** Work time after which the export pauses, once the page in hand is done (8 ms by default). */
   sliceMs?: number;
   /** The clock, in milliseconds. */
   clock?: () => number;
