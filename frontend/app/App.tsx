@@ -9,6 +9,7 @@ import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
+import { TwoColumnPage } from "../writer/TwoColumnPage";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
@@ -45,7 +46,7 @@ const openTypes = openableExtensions.join(",");
 export function isTypingInField(): boolean {
   const el = document.activeElement;
   if (!(el instanceof HTMLElement)) return false;
-  return el.matches("input, textarea, select") && el.closest(".script-page, .pm-paper") === null;
+  return el.matches("input, textarea, select") && el.closest(".pm-paper") === null;
 }
 
 export const firstRenderMark = "framewick:first-render";
@@ -442,7 +443,7 @@ export function App({ start }: { start: StartingProject }) {
         <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
         {shown === "script" &&
           (getFormat(doc.format)?.kind === "av" ? (
-            <ScriptPage doc={doc} />
+            <TwoColumnPage doc={doc} />
           ) : (
             <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
           ))}
@@ -465,19 +466,6 @@ export function App({ start }: { start: StartingProject }) {
           if (file) void openFile(file);
         }}
       />
-    </div>
-  );
-}
-
-/** A two-column script as text, until its own editor takes its place. */
-function ScriptPage({ doc }: { doc: ScriptDocument }) {
-  return (
-    <div className="script-page" aria-label="Script">
-      {doc.blocks.map((b) => (
-        <p key={b.id} className={`el el-${b.type}`}>
-          {b.text}
-        </p>
-      ))}
     </div>
   );
 }

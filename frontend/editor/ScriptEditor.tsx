@@ -26,7 +26,7 @@ import { cycleStep, tabChainPlugin } from "./elementType";
 import type { ComputedChange } from "./enterFlow";
 import { FindBar } from "./FindBar";
 import { closedFind, countLabel, findHits, replaceNotice, stepMatch, type FindBarState, type FindHits } from "./findState";
-import { formatStyleSheet, pageLeft } from "./formatStyleSheet";
+import { formatStyleSheet, pageProperties } from "./formatStyleSheet";
 import { editorKeymap } from "./keys";
 import { documentLimitsPlugin } from "./limitsPlugin";
 import { removeEmptyAfter, removeEmptyBefore } from "./neighbourKeys";
@@ -416,10 +416,10 @@ export function ScriptEditor(props: ScriptEditorProps) {
   }, [host, run, selectedText, stepFind]);
 
   const found = find.open ? currentHits() : { hits: [], capped: false };
-  const hostStyle = { "--page-left": pageLeft(format) } as CSSProperties;
+  const hostStyle = pageProperties(format) as CSSProperties;
 
   return (
-    <div className="script-editor" style={hostStyle}>
+    <div className="script-editor script-sheet" style={hostStyle}>
       <style>{formatStyleSheet(format)}</style>
       <ElementBar
         format={format}
