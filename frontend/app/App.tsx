@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
+import { shortcutKey } from "../editor/shortcutKey";
 import { canExportFdx, writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
@@ -321,19 +322,19 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (!(e.metaKey || e.ctrlKey) || e.altKey) return;
-      const key = e.code;
-      if (key === "KeyZ" || key === "KeyY") {
+      const key = shortcutKey(e);
+      if (key === "z" || key === "y") {
         if (isTypingInField()) return;
         e.preventDefault();
-        if (key === "KeyY" || e.shiftKey) redo();
+        if (key === "y" || e.shiftKey) redo();
         else undo();
-      } else if (key === "KeyS" && !e.shiftKey) {
+      } else if (key === "s" && !e.shiftKey) {
         e.preventDefault();
         void saveNow();
-      } else if (key === "KeyF" && !e.shiftKey) {
+      } else if (key === "f" && !e.shiftKey) {
         e.preventDefault();
         sendEditorCommand({ cmd: "find", replace: false });
-      } else if (key === "KeyG") {
+      } else if (key === "g") {
         e.preventDefault();
         sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
       }
