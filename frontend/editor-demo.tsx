@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { demoScript } from "./editor/demoScript";
 import { EditorDemo } from "./editor/EditorDemo";
+import "./styles/script-page.css";
 import "./editor-demo.css";
 
 createRoot(document.getElementById("root")!).render(

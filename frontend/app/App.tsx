@@ -4,11 +4,13 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
+import { shortcutKey } from "../editor/shortcutKey";
 import { canExportFdx, writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
+import { TwoColumnPage } from "../writer/TwoColumnPage";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
@@ -45,7 +47,7 @@ const openTypes = openableExtensions.join(",");
 export function isTypingInField(): boolean {
   const el = document.activeElement;
   if (!(el instanceof HTMLElement)) return false;
-  return el.matches("input, textarea, select") && el.closest(".script-page, .pm-paper") === null;
+  return el.matches("input, textarea, select") && el.closest(".pm-paper") === null;
 }
 
 export const firstRenderMark = "framewick:first-render";
@@ -320,19 +322,19 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (!(e.metaKey || e.ctrlKey) || e.altKey) return;
-      const key = e.code;
-      if (key === "KeyZ" || key === "KeyY") {
+      const key = shortcutKey(e);
+      if (key === "z" || key === "y") {
         if (isTypingInField()) return;
         e.preventDefault();
-        if (key === "KeyY" || e.shiftKey) redo();
+        if (key === "y" || e.shiftKey) redo();
         else undo();
-      } else if (key === "KeyS" && !e.shiftKey) {
+      } else if (key === "s" && !e.shiftKey) {
         e.preventDefault();
         void saveNow();
-      } else if (key === "KeyF" && !e.shiftKey) {
+      } else if (key === "f" && !e.shiftKey) {
         e.preventDefault();
         sendEditorCommand({ cmd: "find", replace: false });
-      } else if (key === "KeyG") {
+      } else if (key === "g") {
         e.preventDefault();
         sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
       }
@@ -442,7 +444,7 @@ export function App({ start }: { start: StartingProject }) {
         <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
         {shown === "script" &&
           (getFormat(doc.format)?.kind === "av" ? (
-            <ScriptPage doc={doc} />
+            <TwoColumnPage doc={doc} />
           ) : (
             <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
           ))}
@@ -465,19 +467,6 @@ export function App({ start }: { start: StartingProject }) {
           if (file) void openFile(file);
         }}
       />
-    </div>
-  );
-}
-
-/** A two-column script as text, until its own editor takes its place. */
-function ScriptPage({ doc }: { doc: ScriptDocument }) {
-  return (
-    <div className="script-page" aria-label="Script">
-      {doc.blocks.map((b) => (
-        <p key={b.id} className={`el el-${b.type}`}>
-          {b.text}
-        </p>
-      ))}
     </div>
   );
 }

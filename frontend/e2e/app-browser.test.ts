@@ -121,7 +121,9 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     const app = await openApp(site);
     const { page } = app;
     const action = page.locator('.pm-paper [data-type="action"]', { hasText: "Headlights" });
-    await action.click();
+    // The action takes two rows on the page: End goes to the end of the row the caret is in.
+    await action.click({ position: { x: 4, y: 4 } });
+    await page.keyboard.press("ArrowDown");
     await page.keyboard.press("End");
     for (const ch of " Rain.") {
       await page.keyboard.type(ch);

@@ -6,6 +6,7 @@ import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { noticeEvent, sendEditorCommand, type CaretPosition } from "./editorCommand";
 import { ScriptEditor } from "./ScriptEditor";
+import { shortcutKey } from "./shortcutKey";
 
 /** Hooks the browser tests drive the page with. */
 export interface EditorDemoHooks {
@@ -79,7 +80,7 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
     // The keys the application's menus would own: undo and redo, find.
     const onKey = (e: KeyboardEvent) => {
       if (!modKey(e)) return;
-      const k = e.key.toLowerCase();
+      const k = shortcutKey(e);
       if (k === "z" || k === "y") {
         e.preventDefault();
         const redo = k === "y" || e.shiftKey;

@@ -1,7 +1,6 @@
 // The structured script editor: shows a ScriptDocument, reports every local change as a new one,
 // and applies documents changed elsewhere as the smallest editing change.
 import { baseKeymap } from "prosemirror-commands";
-import { keymap } from "prosemirror-keymap";
 import { EditorState, TextSelection, type Command, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
@@ -26,8 +25,8 @@ import { cycleStep, tabChainPlugin } from "./elementType";
 import type { ComputedChange } from "./enterFlow";
 import { FindBar } from "./FindBar";
 import { closedFind, countLabel, findHits, replaceNotice, stepMatch, type FindBarState, type FindHits } from "./findState";
-import { formatStyleSheet, pageLeft } from "./formatStyleSheet";
-import { editorKeymap } from "./keys";
+import { formatStyleSheet, pageProperties } from "./formatStyleSheet";
+import { editorKeymap, shortcutKeymap } from "./keys";
 import { documentLimitsPlugin } from "./limitsPlugin";
 import { removeEmptyAfter, removeEmptyBefore } from "./neighbourKeys";
 import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selection";
@@ -233,8 +232,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
         tabChainPlugin(),
         cacheSeedPlugin(),
         editorKeymap(host),
-        keymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
-        keymap(baseKeymap),
+        shortcutKeymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
+        shortcutKeymap(baseKeymap),
         documentDecorationsPlugin(),
         decorationsPlugin({ find: () => currentHits().hits }),
       ],
@@ -416,10 +415,10 @@ export function ScriptEditor(props: ScriptEditorProps) {
   }, [host, run, selectedText, stepFind]);
 
   const found = find.open ? currentHits() : { hits: [], capped: false };
-  const hostStyle = { "--page-left": pageLeft(format) } as CSSProperties;
+  const hostStyle = pageProperties(format) as CSSProperties;
 
   return (
-    <div className="script-editor" style={hostStyle}>
+    <div className="script-editor script-sheet" style={hostStyle}>
       <style>{formatStyleSheet(format)}</style>
       <ElementBar
         format={format}

@@ -1,6 +1,6 @@
-// The editor's key map, tried before the base keys.
-import { keymap } from "prosemirror-keymap";
-import type { Command, Plugin } from "prosemirror-state";
+// The editor's key map, tried before the base keys, and the key-map plugin every editor key map is
+// made with: keys are read by `shortcutKey`, as everywhere in the app.
+import { Plugin, type Command } from "prosemirror-state";
 import {
   cycleCommand,
   dualCommand,
@@ -10,6 +10,22 @@ import {
   styleCommand,
   type CommandHost,
 } from "./elementCommands";
+import { bindingName, shortcutName } from "./shortcutKey";
+
+/** A key-map plugin: a key event runs the binding of its shortcut name when there is one. */
+export function shortcutKeymap(bindings: Readonly<Record<string, Command>>): Plugin {
+  const byName = new Map<string, Command>();
+  for (const [binding, command] of Object.entries(bindings)) byName.set(bindingName(binding), command);
+  return new Plugin({
+    props: {
+      handleKeyDown(view, event) {
+        const name = shortcutName(event);
+        const command = name === null ? undefined : byName.get(name);
+        return command !== undefined && command(view.state, view.dispatch, view);
+      },
+    },
+  });
+}
 
 const lineBreak: Command = (state, dispatch) => {
   if (dispatch) dispatch(state.tr.insertText("\n").scrollIntoView());
@@ -35,5 +51,5 @@ export function editorKeymap(host: CommandHost): Plugin {
     "Mod-y": leaveToApplication,
   };
   for (let n = 1; n <= 9; n++) bindings[`Mod-${n}`] = paletteCommand(n, host);
-  return keymap(bindings);
+  return shortcutKeymap(bindings);
 }
