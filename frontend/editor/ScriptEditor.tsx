@@ -26,6 +26,7 @@ import type { ComputedChange } from "./enterFlow";
 import { FindBar } from "./FindBar";
 import { closedFind, countLabel, findHits, replaceNotice, stepMatch, type FindBarState, type FindHits } from "./findState";
 import { formatStyleSheet, pageProperties } from "./formatStyleSheet";
+import { screenPitch, usePagePitch } from "./pagePitch";
 import { editorKeymap, shortcutKeymap } from "./keys";
 import { documentLimitsPlugin } from "./limitsPlugin";
 import { removeEmptyAfter, removeEmptyBefore } from "./neighbourKeys";
@@ -120,6 +121,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
   formatRef.current = format;
 
   const mountRef = useRef<HTMLDivElement>(null);
+  const sheetRef = useRef<HTMLDivElement>(null);
+  usePagePitch(sheetRef, screenPitch(format));
   const viewRef = useRef<EditorView | null>(null);
   const lastDocRef = useRef<ScriptDocument>(props.doc);
   const pendingRef = useRef<ScriptDocument | null>(null);
@@ -418,7 +421,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const hostStyle = pageProperties(format) as CSSProperties;
 
   return (
-    <div className="script-editor script-sheet" style={hostStyle}>
+    <div className="script-editor script-sheet" style={hostStyle} ref={sheetRef}>
       <style>{formatStyleSheet(format)}</style>
       <ElementBar
         format={format}

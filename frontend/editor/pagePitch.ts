@@ -1,0 +1,71 @@
+// Keeps a fixed-pitch script page at its characters per inch in engines that round glyph advances
+// to whole pixels: WebKitGTK's hinted fonts give Courier Prime 10 px at 16 px where the page needs
+// 9.6 (ten to the inch), so 58 characters would not fit a 60-character line. The page's letter
+// spacing (`--page-tracking`) takes up the difference, measured on the page's own type.
+import { useLayoutEffect, type RefObject } from "react";
+import type { ScriptFormat } from "../model";
+
+/** The characters per inch of a page drawn in a fixed-pitch face on screen; none for the others. */
+export function screenPitch(format: ScriptFormat): number | null {
+  return format.page.font === "Courier Prime" ? format.page.charsPerInch : null;
+}
+
+/** The smallest step an engine may round letter spacing to. */
+const step = 0.125;
+
+/**
+ * The letter spacing, in CSS pixels, that brings the advance `measure` reports (for a letter
+ * spacing tried) to the target advance or just under it: never over, so a full line still fits.
+ */
+export function pitchCorrection(measure: (tracking: number) => number, target: number): number {
+  const natural = measure(0);
+  if (Math.abs(natural - target) < 0.002) return 0;
+  let tracking = Math.round((target - natural) * 1000) / 1000;
+  for (let i = 0; i < 8 && measure(tracking) > target + 0.002; i++) tracking -= step;
+  return tracking;
+}
+
+const probeLength = 100;
+
+/** Fits the page's pitch now, when fonts load and when the page's inch changes (zoom). */
+export function usePagePitch(sheet: RefObject<HTMLElement | null>, charsPerInch: number | null): void {
+  useLayoutEffect(() => {
+    const host = sheet.current;
+    if (!host || charsPerInch === null || typeof ResizeObserver === "undefined") return;
+    const box = document.createElement("div");
+    box.className = "page-measure";
+    box.setAttribute("aria-hidden", "true");
+    const probe = box.appendChild(document.createElement("span"));
+    probe.className = "page-probe";
+    probe.textContent = "0".repeat(probeLength);
+    const ruler = box.appendChild(document.createElement("div"));
+    ruler.className = "page-ruler";
+    host.appendChild(box);
+    let last = "";
+    const fit = () => {
+      const inch = ruler.getBoundingClientRect().width;
+      if (!(inch > 0)) return;
+      const measure = (tracking: number) => {
+        host.style.setProperty("--page-tracking", `${tracking}px`);
+        return probe.getBoundingClientRect().width / probeLength;
+      };
+      const tracking = pitchCorrection(measure, inch / charsPerInch);
+      const value = tracking === 0 ? "" : `${tracking}px`;
+      if (value === "") host.style.removeProperty("--page-tracking");
+      else host.style.setProperty("--page-tracking", value);
+      last = value;
+    };
+    const fonts = document.fonts;
+    const resize = new ResizeObserver(fit);
+    resize.observe(ruler);
+    fonts?.addEventListener("loadingdone", fit);
+    void fonts?.ready.then(() => box.isConnected && fit());
+    fit();
+    return () => {
+      resize.disconnect();
+      fonts?.removeEventListener("loadingdone", fit);
+      box.remove();
+      if (last !== "") host.style.removeProperty("--page-tracking");
+    };
+  }, [sheet, charsPerInch]);
+}

@@ -1,0 +1,58 @@
+// The script page in the real application's web view: the paper at letter size, the type in the
+// bundled Courier Prime at 12 points and six rows to the inch, each element at its format's left
+// edge and width, each block in as many rows as the printed page gives it (the web view rounds glyph
+// advances to whole pixels, which the page's letter spacing takes up), and the face loaded from the
+// app's own assets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/app_under_xvfb.hpp"
+
+namespace {
+
+constexpr const char* kMeasure = R"JS((async () => {
+  const start = Date.now();
+  while (!document.querySelector(".script-sheet .pm-paper .block") && Date.now() - start < 20000) {
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  await document.fonts.ready;
+  const loaded = () => [...document.fonts]
+    .filter((f) => f.family.replace(/["']/g, "") === "Courier Prime" && f.status === "loaded")
+    .map((f) => f.weight + " " + f.style);
+  while (loaded().length === 0 && Date.now() - start < 20000) await new Promise((r) => setTimeout(r, 20));
+  const paper = document.querySelector(".script-sheet .paper");
+  const at = paper.getBoundingClientRect();
+  const style = getComputedStyle(paper);
+  const inch = 96;
+  const boxes = {};
+  const rows = [];
+  for (const el of paper.querySelectorAll(".block")) {
+    const r = el.getBoundingClientRect();
+    rows.push(Math.round(r.height / (inch / 6)));
+    const type = el.dataset.type;
+    if (boxes[type]) continue;
+    boxes[type] = [Math.round((r.left - at.left) / inch * 100) / 100, Math.round(r.width / inch * 100) / 100];
+  }
+  console.log("PAGE " + JSON.stringify({
+    width: Math.round(at.width), minHeight: Math.round(parseFloat(style.minHeight)),
+    fontSize: style.fontSize, lineHeight: style.lineHeight, family: style.fontFamily.split(",")[0],
+    boxes, rows, faces: [...new Set(loaded())].sort(),
+  }));
+})().catch((e) => console.log("PAGE failed " + e));)JS";
+
+TEST(AppScriptPage, TheSampleLaysOutOnALetterPageInCourierPrime) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kMeasure});
+  const auto line = app.wait_for_console("PAGE ", std::chrono::seconds(40));
+  ASSERT_TRUE(line.has_value()) << app.transcript();
+  EXPECT_EQ(*line,
+            R"({"width":816,"minHeight":1056,"fontSize":"16px","lineHeight":"16px","family":"\"Courier Prime\"",)"
+            R"("boxes":{"transition":[6,1.5],"scene_heading":[1.5,6],"action":[1.5,6],"character":[3.7,3.3],)"
+            R"("dialogue":[2.5,3.5],"parenthetical":[3.1,2.4]},"rows":[1,1,2,1,3,1,2,1,1,1,1,1,1,1,1,1,1],)"
+            R"("faces":["400 normal"]})")
+      << app.transcript();
+}
+
+}  // namespace
