@@ -265,6 +265,19 @@ describe("SyncStore", () => {
     expect(await new SyncStore("p2", factory).getMeta("cloud-cursors:x")).toBeUndefined();
   });
 
+  it("sees in a load the appends still on their way, and settles each append", async () => {
+    const store = new SyncStore("p1", new IDBFactory());
+    const author = new Y.Doc();
+    const appends: Promise<void>[] = [];
+    author.on("update", (u: Uint8Array) => appends.push(store.append("budget", u)));
+    for (let i = 0; i < 50; i++) author.getText("t").insert(i, "x");
+    const loaded = await store.load("budget");
+    await Promise.all(appends);
+    const copy = new Y.Doc();
+    Y.applyUpdate(copy, loaded[0]);
+    expect(copy.getText("t").length).toBe(50);
+  });
+
   it("rejects a load over a damaged row and leaves every row as it was", async () => {
     const factory = new IDBFactory();
     const store = new SyncStore("p1", factory);

@@ -49,6 +49,66 @@ interface UpdateRow {
   update: Uint8Array;
 }
 
+// Appends of one page share one write in flight: rows that arrive meanwhile go together into the next
+// read-write transaction, and each append resolves when the transaction holding its row completes.
+interface Batch {
+  rows: UpdateRow[];
+  done: Promise<void>;
+  settle: (error?: unknown) => void;
+}
+
+class AppendQueue {
+  private next: Batch | null = null;
+  private flight: Promise<void> = Promise.resolve();
+
+  constructor(private readonly factory: IDBFactory) {}
+
+  add(row: UpdateRow): Promise<void> {
+    let batch = this.next;
+    if (!batch) {
+      let settle!: Batch["settle"];
+      const done = new Promise<void>((resolve, reject) => (settle = (error) => (error === undefined ? resolve() : reject(error))));
+      batch = { rows: [], done, settle };
+      this.next = batch;
+      const pending = batch;
+      this.flight = this.flight.then(() => this.write(pending));
+    }
+    batch.rows.push(row);
+    return batch.done;
+  }
+
+  /** Resolves once every append made so far has settled. */
+  idle(): Promise<void> {
+    return this.flight;
+  }
+
+  private async write(batch: Batch): Promise<void> {
+    if (this.next === batch) this.next = null;
+    try {
+      const db = await openDatabase(this.factory);
+      const tx = db.transaction("updates", "readwrite");
+      const done = finish(tx, () => undefined);
+      const store = tx.objectStore("updates");
+      for (const row of batch.rows) store.add(row);
+      await done;
+      batch.settle();
+    } catch (error) {
+      batch.settle(error ?? new Error("Could not store the update"));
+    }
+  }
+}
+
+const queues = new WeakMap<IDBFactory, AppendQueue>();
+
+function appendQueue(factory: IDBFactory): AppendQueue {
+  let queue = queues.get(factory);
+  if (!queue) {
+    queue = new AppendQueue(factory);
+    queues.set(factory, queue);
+  }
+  return queue;
+}
+
 export class SyncStore implements UpdateStore {
   constructor(
     readonly projectId: string,
@@ -59,15 +119,13 @@ export class SyncStore implements UpdateStore {
     return `${this.projectId}/${name}`;
   }
 
-  async append(name: string, update: Uint8Array): Promise<void> {
-    const db = await openDatabase(this.factory);
-    const tx = db.transaction("updates", "readwrite");
-    const done = finish(tx, () => undefined);
-    tx.objectStore("updates").add({ doc: this.key(name), update } satisfies UpdateRow);
-    return done;
+  append(name: string, update: Uint8Array): Promise<void> {
+    return appendQueue(this.factory).add({ doc: this.key(name), update });
   }
 
   async load(name: string): Promise<Uint8Array[]> {
+    // Rows still on their way are part of what a load must see.
+    await appendQueue(this.factory).idle();
     const db = await openDatabase(this.factory);
     const rowKey = this.key(name);
     const tx = db.transaction("updates", "readwrite");
