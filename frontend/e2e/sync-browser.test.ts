@@ -25,7 +25,7 @@ describe("sync layer in headless Chromium", () => {
   let address = "";
 
   beforeAll(async () => {
-    server = await serve(await bundle([join(here, "syncPage.ts"), ...withoutNode(logicTests)]));
+    server = await serve(await bundle([join(here, "syncPage.ts"), join(here, "browserEntry.ts"), ...withoutNode(logicTests)]));
     address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
     browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
   }, 120_000);

@@ -1,12 +1,13 @@
-// The sync layer's page script for browser runs: the collected tests, and the calls the Node side
-// makes on the real IndexedDB and WebCrypto of the page.
+// The sync layer's page script for browser and real-app runs: the calls a test makes on the page's
+// real IndexedDB, WebCrypto and, inside the app, the host's keychain.
 import * as Y from "yjs";
 import { fromBase64Url, openBox, sealBox, toBase64Url } from "../sync/boxes";
 import { Replica } from "../sync/replica";
 import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { SyncStore } from "../sync/syncStore";
 import type { ScriptDocument } from "../model";
-import { runCollectedTests } from "./browserTestApi";
+import { clearAccountSession, loadAccountSession, saveAccountSession } from "../sync/account";
+import { deleteSecret, installSecretStore, readSecret, writeSecret } from "../sync/secrets";
 
 function rawDb(): Promise<IDBDatabase> {
   return new Promise((ok, fail) => {
@@ -42,7 +43,24 @@ async function deleteRows(projectId: string, name: string, keep: (update: Uint8A
   db.close();
 }
 
+type Bridge = { invoke(cmd: string, args: Record<string, unknown>): Promise<unknown> };
+
 const syncPage = {
+  /** Puts the host's keychain commands behind the secrets facade, as the app does at start-up. */
+  useHostKeychain(): void {
+    const bridge = (window as unknown as { __framewickBridge: Bridge }).__framewickBridge;
+    installSecretStore({
+      get: (key) => bridge.invoke("secret_get", { key }) as Promise<string | null>,
+      set: (key, value) => bridge.invoke("secret_set", { key, value }),
+      delete: (key) => bridge.invoke("secret_delete", { key }),
+    });
+  },
+  readSecret,
+  writeSecret,
+  deleteSecret,
+  saveAccountSession,
+  loadAccountSession,
+  clearAccountSession,
   /** Types words into a script document kept in the store, one update per word. */
   async typeWords(projectId: string, words: string[]): Promise<number> {
     const replica = new Replica({ deviceId: "page", projectId, role: "owner", store: new SyncStore(projectId) });
@@ -83,7 +101,7 @@ const syncPage = {
     return new TextDecoder().decode(await openBox(fromBase64Url(key), fromBase64Url(box), context));
   },
   /** Figures for the benchmarks, measured inside the page. */
-  async timings(script: ScriptDocument): Promise<Record<string, number>> {
+  async timings(script: ScriptDocument | null): Promise<Record<string, number>> {
     const out: Record<string, number> = {};
     const key = crypto.getRandomValues(new Uint8Array(32));
     const mib = crypto.getRandomValues(new Uint8Array(65_536));
@@ -105,14 +123,16 @@ const syncPage = {
 
     // A 120-page script stored as one row, loaded and read back.
     const project = `bench-${Math.random().toString(36).slice(2)}`;
-    const source = new Y.Doc();
-    writeScriptDoc(source, script, "me");
-    await new SyncStore(project).append("script:main", Y.encodeStateAsUpdate(source));
-    let t = performance.now();
-    const replica = new Replica({ deviceId: "page", projectId: project, role: "owner", store: new SyncStore(project) });
-    const loaded = readScriptDoc(await replica.open("script:main"));
-    out.loadScript = performance.now() - t;
-    out.blocks = loaded.blocks.length;
+    if (script) {
+      const source = new Y.Doc();
+      writeScriptDoc(source, script, "me");
+      await new SyncStore(project).append("script:main", Y.encodeStateAsUpdate(source));
+      const start = performance.now();
+      const replica = new Replica({ deviceId: "page", projectId: project, role: "owner", store: new SyncStore(project) });
+      const loaded = readScriptDoc(await replica.open("script:main"));
+      out.loadScript = performance.now() - start;
+      out.blocks = loaded.blocks.length;
+    }
 
     // 10,000 one-character updates from a peer, validated, applied, stored and forwarded.
     const hub = new Replica({ deviceId: "hub", projectId: `${project}-k`, role: "owner", store: new SyncStore(`${project}-k`) });
@@ -124,7 +144,7 @@ const syncPage = {
     author.on("update", (u: Uint8Array) => updates.push(u));
     for (let i = 0; i < 10_000; i++) author.getText("t").insert(i, "x");
     await hub.open("script:main");
-    t = performance.now();
+    const t = performance.now();
     for (const update of updates) await hub.receive("a", { t: "update", doc: "script:main", update });
     out.tenThousandApplied = performance.now() - t;
     while ((await rows(`${project}-k`, "script:main")).length < 10_000) await new Promise((r) => setTimeout(r, 10));
@@ -134,5 +154,5 @@ const syncPage = {
   },
 };
 
-Object.assign(globalThis, { runCollectedTests, syncPage });
+Object.assign(globalThis, { syncPage });
 export type SyncPage = typeof syncPage;
