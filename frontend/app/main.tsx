@@ -3,7 +3,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App, projectLoadedMark } from "./App";
-import { isNativeApp, markReady } from "./native";
+import { installSecretStore } from "../sync/secrets";
+import { isNativeApp, markReady, nativeSecrets } from "./native";
 import { loadStoredPart, isStale } from "./persistence";
 import { openSecureStorage } from "./secureStorage";
 import { loadStartingProject } from "./startup";
@@ -11,6 +12,7 @@ import { installWindowDrag } from "./windowDrag";
 
 async function start(): Promise<void> {
   if (isNativeApp() && /mac/i.test(navigator.userAgent)) document.documentElement.setAttribute("data-native", "mac");
+  if (isNativeApp()) installSecretStore(nativeSecrets);
   await openSecureStorage();
   const project = loadStartingProject({ loadStoredPart, isStale });
   performance.mark(projectLoadedMark);

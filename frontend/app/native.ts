@@ -66,6 +66,9 @@ export const secretGet = (key: string): Promise<string | null> => invoke("secret
 export const secretSet = (key: string, value: string): Promise<null> => invoke("secret_set", { key, value });
 export const secretDelete = (key: string): Promise<null> => invoke("secret_delete", { key });
 
+/** The keychain as the sync layer's secret store. */
+export const nativeSecrets = { get: secretGet, set: secretSet, delete: secretDelete };
+
 // Used only to keep two projects of the same name apart and to recover a lost browser copy.
 export const listProjects = (): Promise<string[]> => invoke("list_projects");
 export const loadProject = (name: string): Promise<string> => invoke("load_project", { name });

@@ -58,3 +58,15 @@ describe("opening a script file", () => {
     expect(notice).toBe("That file is too large to be a script.");
   });
 });
+
+describe("the opened project's id", () => {
+  it("gives a document whose id cannot name keychain entries a fresh one, and keeps a good one", async () => {
+    const doc = makeDocument("feature", [makeBlock("action", "Rain.")]);
+    const open = async (id: string) => {
+      const body = projectFileText({ document: { ...doc, id }, previs: emptyPrevis(), production: emptyProduction(), budget: emptyBudget(), later: [] });
+      return (await readOpenedProject(new File([body], "a.quillary"), [])).document.id;
+    };
+    expect(await open("doc_fine-1")).toBe("doc_fine-1");
+    expect(await open("doc.1")).toMatch(/^doc_[a-z0-9]+$/);
+  });
+});

@@ -1,6 +1,7 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
 import { importScript, type ImportResult } from "../formats/importScript";
+import { withProjectId } from "../sync/projectId";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */
@@ -27,7 +28,8 @@ const checkSize = (file: Blob) => {
 export async function readOpenedProject(file: Blob & { name: string }, later: LaterItem[]): Promise<ProjectParts> {
   checkSize(file);
   if (!isProjectFileName(file.name)) throw new Error("Not a project file.");
-  return readProjectFile(await file.text(), later);
+  const parts = readProjectFile(await file.text(), later);
+  return { ...parts, document: withProjectId(parts.document) };
 }
 
 /** Another program's script file, read in the current format (a commercial imports as a feature). */

@@ -78,3 +78,16 @@ describe("the starting project", () => {
     expect(await recoverFromProjectFile(starting({ production: "missing" }), pointer, load)).toBeNull();
   });
 });
+
+describe("the project's id", () => {
+  it("gives a stored script whose id cannot name keychain entries a fresh one", async () => {
+    const { withProjectId } = await import("../sync/projectId");
+    const start = loadStartingProject({
+      loadStoredPart: <T,>(key: string, validator: (v: unknown) => T, fallback: () => T) =>
+        key === "quillary.draft" ? { value: validator({ ...mine, id: "doc.1" }), status: "loaded" as const } : { value: fallback(), status: "missing" as const },
+      isStale: () => false,
+    });
+    expect(start.parts.document.id).not.toBe("doc.1");
+    expect(withProjectId(start.parts.document)).toBe(start.parts.document);
+  });
+});

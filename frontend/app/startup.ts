@@ -8,6 +8,7 @@ import { sanitizeProduction } from "../production/sanitizeProduction";
 import type { PartStatus, Persistence } from "./persistence";
 import { emptyPrevis, readProjectFile, validateLaterList, validatePrevis, type ProjectParts } from "./projectFile";
 import { sampleDocument } from "./sampleScript";
+import { withProjectId } from "../sync/projectId";
 
 export type PartName = keyof ProjectParts;
 
@@ -31,7 +32,7 @@ export interface StartingProject {
 }
 
 export function loadStartingProject(p: Pick<Persistence, "loadStoredPart" | "isStale">): StartingProject {
-  const document = p.loadStoredPart(partKeys.document, validateDocument, sampleDocument);
+  const document = p.loadStoredPart(partKeys.document, (v) => withProjectId(validateDocument(v)), sampleDocument);
   const previs = p.loadStoredPart(partKeys.previs, validatePrevis, emptyPrevis);
   const production = p.loadStoredPart(partKeys.production, sanitizeProduction, emptyProduction);
   const budget = p.loadStoredPart(partKeys.budget, sanitizeBudget, emptyBudget);
@@ -94,7 +95,7 @@ export async function recoverFromProjectFile(
     return null;
   }
   if (file.document.id !== pointer.id) return null;
-  if (whole) return file;
+  if (whole) return { ...file, document: withProjectId(file.document) };
   const out = { ...start.parts };
   for (const name of start.untrusted) (out as Record<PartName, unknown>)[name] = file[name];
   return out;

@@ -55,6 +55,8 @@ export const it = Object.assign(addTest, { each });
 export const test = it;
 export const beforeAll = (fn: Fn) => void before.push(fn);
 export const afterAll = (fn: Fn) => void after.push(fn);
+const afterEachTest: Fn[] = [];
+export const afterEach = (fn: Fn) => void afterEachTest.push(fn);
 
 export interface BrowserTestReport {
   passed: string[];
@@ -72,6 +74,7 @@ export async function runCollectedTests(): Promise<BrowserTestReport> {
     } catch (error) {
       report.failed.push({ name, message: error instanceof Error ? error.message : String(error) });
     }
+    for (const hook of afterEachTest) await hook();
   }
   for (const fn of after) await fn();
   return report;

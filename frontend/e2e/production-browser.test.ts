@@ -1,13 +1,13 @@
 // Runs the planning logic's tests once more in headless Chromium, whose date
 // parsing, regular expressions and Intl data differ from Node's.
-import { readdirSync, readFileSync } from "node:fs";
-import { createServer, type Server } from "node:http";
+import { readdirSync } from "node:fs";
+import type { Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser } from "playwright-core";
+import { bundle, serve, withoutNode } from "./browserBundle";
 import { chromiumArgs, chromiumPath } from "./chromium";
-import { build, type Plugin, type Rolldown } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { sunTimeCases } from "../production/sunTimes.cases";
 import type { BrowserTestReport } from "./browserTestApi";
@@ -21,50 +21,7 @@ function browserTestFiles(): string[] {
   const files = readdirSync(production)
     .filter((f) => f.endsWith(".test.ts"))
     .map((f) => join(production, f));
-  return [...files, join(frontend, "editor", "spotTiming.test.ts")].filter(
-    (file) => !/from "(?:node:[^"]+|typescript)"/.test(readFileSync(file, "utf8")),
-  );
-}
-
-async function bundle(files: string[]): Promise<string> {
-  const entryId = "\0browser-tests";
-  const entry: Plugin = {
-    name: "browser-tests-entry",
-    resolveId: (id) => (id.endsWith("browser-tests") ? entryId : undefined),
-    load: (id) =>
-      id === entryId
-        ? [join(here, "browserEntry.ts"), ...files].map((f) => `import ${JSON.stringify(f)};`).join("\n")
-        : undefined,
-  };
-  const out = await build({
-    configFile: false,
-    logLevel: "silent",
-    root: frontend,
-    plugins: [entry],
-    resolve: { alias: { vitest: join(here, "browserTestApi.ts") } },
-    build: {
-      write: false,
-      minify: false,
-      target: "es2022",
-      lib: { entry: "browser-tests", formats: ["es"], fileName: () => "tests.js" },
-    },
-  });
-  const outputs = (Array.isArray(out) ? out : [out]) as Rolldown.RolldownOutput[];
-  const chunk = outputs.flatMap((o) => o.output).find((o) => o.type === "chunk" && o.isEntry);
-  if (chunk === undefined || chunk.type !== "chunk") throw new Error("The test bundle was not built.");
-  return chunk.code;
-}
-
-function serve(script: string): Promise<Server> {
-  const page = '<!doctype html><meta charset="utf-8"><script type="module" src="/tests.js"></script>';
-  const server = createServer((req, res) => {
-    const js = req.url === "/tests.js";
-    res.writeHead(js || req.url === "/" ? 200 : 404, {
-      "content-type": js ? "text/javascript; charset=utf-8" : "text/html; charset=utf-8",
-    });
-    res.end(js ? script : req.url === "/" ? page : "");
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+  return withoutNode([...files, join(frontend, "editor", "spotTiming.test.ts")]);
 }
 
 describe("planning logic in headless Chromium", () => {
@@ -73,7 +30,7 @@ describe("planning logic in headless Chromium", () => {
   let address = "";
 
   beforeAll(async () => {
-    server = await serve(await bundle(browserTestFiles()));
+    server = await serve(await bundle([join(here, "browserEntry.ts"), ...browserTestFiles()]));
     address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
     browser = await chromium.launch({
       executablePath: chromiumPath,
