@@ -1,9 +1,7 @@
 // Sealed boxes (AES-256-GCM with the context label as additional data) and the keys of the sync
 // layer, all on the web view's own cryptography.
-import { fixedLabels, joinLabel, rekeyBoxContext, type ContextLabel } from "./labels";
+import { fixedLabels, joinLabel, type ContextLabel } from "./labels";
 import { rolePermissions, type DocKind, type Role } from "./roles";
-
-export { rekeyBoxContext };
 
 export const boxVersion1 = 1;
 export const boxVersion2 = 2;
