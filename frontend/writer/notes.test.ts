@@ -3,7 +3,6 @@ import { validateDocument, type Block, type Comment, type ScriptDocument } from 
 import {
   addComment,
   commentRange,
-  cutText,
   editComment,
   isNoteCut,
   noteTime,
@@ -13,6 +12,7 @@ import {
   resolveComment,
   sortedComments,
 } from "./notes";
+import { cutText } from "./cutText";
 
 const now = new Date("2026-03-01T10:00:00.000Z");
 const block = (id: string, text: string): Block => ({ id, type: "action", text });

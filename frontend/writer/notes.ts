@@ -1,6 +1,7 @@
 // Margin notes on a range of a block's words, their replies, and keeping them on their words
 // while the text changes.
 import { newId, type Block, type Comment, type CommentReply, type ScriptDocument } from "../model";
+import { cutText } from "./cutText";
 
 export const noteLimits = { maxComments: 2_000, maxReplies: 200, maxText: 4_000, maxQuote: 400, maxName: 80 } as const;
 
@@ -8,13 +9,6 @@ export interface NoteRange {
   blockId: string;
   start: number;
   end: number;
-}
-
-/** The text cut to `max` code units, never between the two halves of a surrogate pair. */
-export function cutText(text: string, max: number): string {
-  if (text.length <= max) return text;
-  const code = text.charCodeAt(max - 1);
-  return text.slice(0, code >= 0xd800 && code <= 0xdbff ? max - 1 : max);
 }
 
 const cleanText = (text: string): string => cutText(text.trim(), noteLimits.maxText);
