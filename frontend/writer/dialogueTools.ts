@@ -133,6 +133,13 @@ export function characterSpeeches(doc: ScriptDocument, name: string): Speech[] {
   return listSpeeches(doc).filter((s) => cueName(s.cue.text) === wanted);
 }
 
+/** The distinct cue names of the script, trimmed, in upper case and sorted. */
+export function cueNames(doc: ScriptDocument): string[] {
+  const names = new Set<string>();
+  for (const b of doc.blocks) if (b.type === "character" && b.text.trim() !== "") names.add(cueName(b.text));
+  return [...names].sort();
+}
+
 /** Speeches, dialogue words and scenes per speaker: most speeches first, then most words. */
 export function speakerStats(doc: ScriptDocument): SpeakerStat[] {
   const rows = new Map<string, { stat: SpeakerStat; scenes: Set<string | null> }>();
