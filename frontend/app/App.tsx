@@ -453,7 +453,7 @@ export function App({ start }: { start: StartingProject }) {
                 {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
                 {exportItem("fountain", "Fountain…")}
               </div>
-              <div role="group" aria-label="Compare Drafts" className="versions">
+              <div role="group" aria-label="Compare Drafts" className="compare-versions">
                 <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), comparePicker.current?.click())}>
                   With a File…
                 </button>
