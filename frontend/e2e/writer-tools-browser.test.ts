@@ -117,6 +117,27 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
       [300 + 400 - 100, 200 + 150 - 20, "sage"],
     ]);
     if (shots) await page.screenshot({ path: `${shots}/board.png` });
+
+    // Dragging the first card moves it once; the move is one undo step.
+    await board.evaluate((el) => el.scrollTo(0, 0));
+    const first = page.locator('.beat-card', { has: page.locator("textarea", { hasText: "Opening image" }) });
+    const at = (await first.boundingBox())!;
+    await page.mouse.move(at.x + 100, at.y + at.height - 4);
+    await page.mouse.down();
+    await page.mouse.move(at.x + 160, at.y + at.height + 36, { steps: 4 });
+    await page.mouse.up();
+    await page.clock.runFor(500);
+    const moved = await page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}").beats[0]);
+    expect([moved.x, moved.y]).toEqual([100, 100]);
+
+    // A card becomes a scene at the end of the script, and the card links to it.
+    await first.getByRole("button", { name: "Make it a scene" }).click();
+    await page.locator(".pm-paper").waitFor();
+    await page.clock.runFor(500);
+    const doc = await page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}"));
+    const made = doc.blocks.at(-3);
+    expect([made.type, doc.blocks.at(-2).text]).toEqual(["scene_heading", "Opening image"]);
+    expect(doc.beats[0].sceneId).toBe(made.id);
     await app.context.close();
   });
 
