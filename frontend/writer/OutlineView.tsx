@@ -1,6 +1,6 @@
 // The outline (markers, scenes and synopses, reordered by dragging) and the beat board.
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent, type PointerEvent } from "react";
-import { formatEighths, replaceBlockText, type Beat, type ScriptDocument } from "../model";
+import { formatEighths, replaceBlockText, updateBlock, type Beat, type ScriptDocument } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
 import {
   addBeat,
@@ -66,7 +66,8 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
     },
   });
   const setMarker = (row: Extract<OutlineEntry, { kind: "section" }>, text: string) => {
-    const blocks = doc.blocks.map((b) => (b.id === row.id ? { ...replaceBlockText(b, text), depth: row.depth } : b));
+    // The depth is written out, so a marker read from its "#" marks keeps its level.
+    const blocks = doc.blocks.map((b) => (b.id === row.id ? updateBlock(replaceBlockText(b, text), { depth: row.depth }) : b));
     onChange({ ...doc, blocks });
   };
   const removeMarker = (id: string) => onChange({ ...doc, blocks: doc.blocks.filter((b) => b.id !== id) });
@@ -91,20 +92,25 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
             <li
               key={row.id}
               className={`outline-row ${row.kind}${row.kind === "section" ? ` depth-${row.depth}` : ""}${over === row.id ? " drop-here" : ""}`}
-              draggable
               data-row={row.id}
-              onDragStart={(e) => {
-                e.dataTransfer.effectAllowed = "move";
-                e.dataTransfer.setData("text/plain", row.id);
-                setDragging(row.id);
-              }}
-              onDragEnd={() => {
-                setDragging(null);
-                setOver(null);
-              }}
               {...dragProps(row.id)}
             >
-              <span className="grip" aria-hidden="true">
+              <span
+                className="grip"
+                aria-hidden="true"
+                draggable
+                onDragStart={(e) => {
+                  e.dataTransfer.effectAllowed = "move";
+                  e.dataTransfer.setData("text/plain", row.id);
+                  const li = e.currentTarget.closest("li");
+                  if (li) e.dataTransfer.setDragImage(li, 12, 12);
+                  setDragging(row.id);
+                }}
+                onDragEnd={() => {
+                  setDragging(null);
+                  setOver(null);
+                }}
+              >
                 ⋮⋮
               </span>
               {row.kind === "section" ? (
