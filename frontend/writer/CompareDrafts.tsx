@@ -2,7 +2,7 @@
 import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ScriptDocument } from "../model";
 import { compareDrafts, type ComparisonLine, type SceneComparison } from "./compareDrafts";
-import { sheetAttribute } from "./DialogFrame";
+import { sheetAttribute } from "./sheet";
 import "../styles/writer-tools.css";
 
 const kindLabels: Record<SceneComparison["mark"], string> = { same: "Same", changed: "Rewritten", added: "New", cut: "Cut" };

@@ -1,11 +1,8 @@
 // A titled panel over the work for the writer's dialogs: Escape or a press outside closes it,
 // except while a full-window sheet ([data-sheet]) is open over it.
 import { useEffect, useRef, type ReactNode } from "react";
+import { sheetOpen } from "./sheet";
 import "../styles/writer-tools.css";
-
-/** The attribute a full-window sheet carries; panels leave presses and Escape to it while it is open. */
-export const sheetAttribute = "data-sheet";
-export const sheetOpen = (): boolean => document.querySelector(`[${sheetAttribute}]`) !== null;
 
 export function DialogFrame({ title, wide, onClose, children }: { title: string; wide?: boolean; onClose: () => void; children: ReactNode }) {
   const box = useRef<HTMLDivElement>(null);
