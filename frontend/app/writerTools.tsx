@@ -1,7 +1,7 @@
 // The writer's tools as the application hosts them: rename, margin notes, the new-draft review
 // and the draft comparison, with their state, toasts and notices.
 import { useCallback, useMemo, useState, type ReactNode } from "react";
-import { DocumentError, validateDocument, type ScriptDocument } from "../model";
+import { DocumentError, getFormat, validateDocument, type ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
 import { importScript, type ImportResult } from "../formats/importScript";
@@ -14,7 +14,6 @@ import { addComment, editComment, removeComment, replyToComment, resolveComment 
 import { NotesPanel, type NoteActions } from "../writer/NotesPanel";
 import { RenameCharacterDialog } from "../writer/RenameCharacterDialog";
 import type { ToastSpec } from "../writer/Toast";
-import { getFormat } from "../model";
 import { OpenFailure, isProjectFileName } from "./openFile";
 import { maxOpenBytes } from "./projectFile";
 

@@ -1,6 +1,7 @@
 // Dialogue helpers over a script: a typed "NAME: line" as a cue and its dialogue, the other
 // speaker of an exchange, dual dialogue on a cue, speeches and their counts, and renaming a character.
 import { makeBlock, replaceBlockText, type Block, type Edit, type ScriptDocument } from "../model";
+import { escapeRegExp } from "./regExp";
 
 export interface InlineDialogue {
   name: string;
@@ -161,7 +162,6 @@ export function speakerStats(doc: ScriptDocument): SpeakerStat[] {
 
 // ---- rename ----
 
-const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 function inCaseOf(match: string, name: string): string {
   if (match === match.toUpperCase() && match !== match.toLowerCase()) return name.toUpperCase();

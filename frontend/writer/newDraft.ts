@@ -3,6 +3,7 @@
 import { documentLimits, newId, nextSceneSuffix, orderBlock, type Block, type ScriptDocument } from "../model";
 import type { Production, Tag } from "../production/production";
 import { sceneFingerprint } from "./sceneFingerprint";
+import { escapeRegExp } from "./regExp";
 
 export interface DraftScene {
   id: string;
@@ -107,7 +108,6 @@ export function matchScenes(olds: readonly DraftScene[], news: readonly DraftSce
   return matches;
 }
 
-const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const withoutNumber = (b: Block): Block => {
   if (b.sceneNumber === undefined) return b;
   const { sceneNumber: _n, ...rest } = b;
