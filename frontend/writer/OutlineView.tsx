@@ -266,6 +266,10 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
                 onPointerDown={onPointerDown(beat)}
                 onPointerMove={onPointerMove}
                 onPointerUp={onPointerUp(beat)}
+                onPointerCancel={() => {
+                  drag.current = null;
+                  setMoving(null);
+                }}
               >
                 <BeatText beat={beat} focus={focusBeat === beat.id} onText={(text) => onChange(updateBeat(doc, beat.id, { text }))} />
                 <div className="beat-foot">
