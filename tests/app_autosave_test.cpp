@@ -37,7 +37,18 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
   }, 5000);
   const versions = document.querySelectorAll(".versions button").length;
   let restored = null;
+  let compared = null;
   if (restore && versions > 0) {
+    // Compare with the kept version first, then bring it back.
+    const compare = [...document.querySelectorAll(".compare-versions button")].find((b) => b.textContent.startsWith("With ") && b.textContent !== "With a File…");
+    compare?.click();
+    compared = (await until(() => document.querySelector(".compare-head p")))?.textContent ?? null;
+    document.querySelector('.compare-sheet button[aria-label="Close"]')?.click();
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
+    await until(() => {
+      const list = document.querySelector(".versions");
+      return list && !list.textContent.includes("Loading");
+    }, 5000);
     document.querySelector(".versions button").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
     await new Promise((r) => setTimeout(r, 2500));
@@ -49,6 +60,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     status: document.querySelector(".save-status")?.textContent,
     notice: document.querySelector(".notice span")?.textContent ?? null,
     versions,
+    compared,
     restored,
     after: field.value,
   }));
@@ -97,6 +109,9 @@ TEST(AppAutosave, TheProjectFileIsWrittenEncryptedAndTheWorkSurvivesARestart) {
   ASSERT_TRUE(fs::exists(projects / "Night Shift.quillary"));
   EXPECT_EQ(head_of(projects / "Night Shift.quillary", 7), "QLENC1\n");
   EXPECT_EQ(first["versions"], 1);
+  ASSERT_TRUE(first["compared"].is_string()) << first;
+  EXPECT_TRUE(first["compared"].get<std::string>().starts_with("From the version from ")) << first["compared"];
+  EXPECT_TRUE(first["compared"].get<std::string>().ends_with(" to this draft")) << first["compared"];
   EXPECT_TRUE(first["restored"].get<std::string>().starts_with("Restored the version from ")) << first["restored"];
   EXPECT_EQ(first["after"], "Night Shift");
   std::vector<std::string> versions;

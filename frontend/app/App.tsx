@@ -12,18 +12,22 @@ import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
 import { TwoColumnPage } from "../writer/TwoColumnPage";
 import { NoticeBanner } from "../writer/NoticeBanner";
+import { remapComments } from "../writer/notes";
+import { OutlineView } from "../writer/OutlineView";
+import { projectScenes } from "../production/scenes";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { shownPlace, type PlaceId } from "./places";
+import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
+import { useWriterTools } from "./writerTools";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -65,9 +69,10 @@ export function App({ start }: { start: StartingProject }) {
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
   const [notice, setNotice] = useState<string | null>(null);
   const [toast, setToast] = useState<ToastSpec | null>(null);
-  const [place] = useState<PlaceId>("script");
+  const [place, setPlace] = useState<PlaceId>("script");
   const [versions, setVersions] = useState<string[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
+  const [editMenuOpen, setEditMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -114,11 +119,11 @@ export function App({ start }: { start: StartingProject }) {
     [history, showDoc],
   );
 
-  /** The editor road: revision marks, then an undo step keyed by the one block that changed. */
+  /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by the one block that changed. */
   const onEditorChange = useCallback(
     (next: ScriptDocument) => {
       const current = parts.current.document;
-      const marked = markRevisedBlocks(current, next);
+      const marked = markRevisedBlocks(current, remapComments(current, next));
       commit(marked, editorRoadKey(current, marked));
     },
     [commit],
@@ -142,6 +147,33 @@ export function App({ start }: { start: StartingProject }) {
   );
   const undo = useCallback(() => step("undo"), [step]);
   const redo = useCallback(() => step("redo"), [step]);
+
+  const openScene = useCallback((id: string) => {
+    setPlace("script");
+    setFocusId(id);
+  }, []);
+  const tools = useWriterTools({
+    doc,
+    current: () => parts.current.document,
+    production: () => parts.current.production,
+    commit,
+    editorRoad: onEditorChange,
+    setToast,
+    setNotice,
+    undo,
+    openScene,
+    keepDraft: (next, nextProduction) => {
+      attached.set(parts.current.document, othersNow());
+      commit(next);
+      setOthers({ production: nextProduction });
+      setPlace("script");
+    },
+  });
+  const toolsRef = useRef(tools);
+  toolsRef.current = tools;
+  // Scenes are paginated only while a place that lists them is shown.
+  const scenes = useMemo(() => (shownPlace(place, doc.format) === "outline" ? projectScenes(doc) : []), [doc, place]);
+  const comparePicker = useRef<HTMLInputElement>(null);
 
   const updateTitle = (title: string) =>
     commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
@@ -270,7 +302,9 @@ export function App({ start }: { start: StartingProject }) {
         if (!isProjectFileName(file.name)) {
           setToast({ message: `Reading ${file.name.slice(0, 80)}…` });
           const imported = await readImportedScript(file, parts.current.document);
+          if (toolsRef.current.offerDraft(file.name, imported)) return;
           commit(imported.doc);
+          setPlace("script");
           setNotice(null);
           setToast({ message: importedToast(file.name, imported), undo });
           return;
@@ -313,6 +347,16 @@ export function App({ start }: { start: StartingProject }) {
       commit(validateDocument(value.document));
       const at = backupTime(file);
       setToast({ message: at === null ? "Restored the version from earlier." : `Restored the version from ${localTime(at)}.`, undo });
+    } catch {
+      setNotice(notices.versionFailed);
+    }
+  };
+
+  const compareVersion = async (file: string) => {
+    try {
+      const value = JSON.parse(await loadBackup(await projectName(), file)) as { document?: unknown };
+      const at = backupTime(file);
+      tools.compareWith(validateDocument(value.document), at === null ? "the version from earlier" : `the version from ${localTime(at)}`);
     } catch {
       setNotice(notices.versionFailed);
     }
@@ -411,6 +455,20 @@ export function App({ start }: { start: StartingProject }) {
                 {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
                 {exportItem("fountain", "Fountain…")}
               </div>
+              <div role="group" aria-label="Compare Drafts" className="compare-versions">
+                <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), comparePicker.current?.click())}>
+                  With a File…
+                </button>
+                {native &&
+                  versions?.slice(0, 12).map((file) => {
+                    const at = backupTime(file);
+                    return (
+                      <button key={file} type="button" role="menuitem" onClick={() => (setMenuOpen(false), void compareVersion(file))}>
+                        With {at === null ? file : localTime(at)}
+                      </button>
+                    );
+                  })}
+              </div>
               {native && (
                 <div role="group" aria-label="Earlier versions" className="versions">
                   {versions === null ? (
@@ -432,6 +490,28 @@ export function App({ start }: { start: StartingProject }) {
             </div>
           )}
         </div>
+        <div className="file-menu">
+          <button type="button" aria-haspopup="menu" aria-expanded={editMenuOpen} onClick={() => setEditMenuOpen(!editMenuOpen)}>
+            Edit
+          </button>
+          {editMenuOpen && (
+            <div role="menu" className="menu">
+              <button type="button" role="menuitem" onClick={() => (setEditMenuOpen(false), tools.openRename())}>
+                Rename Character…
+              </button>
+            </div>
+          )}
+        </div>
+        <nav className="place-tabs" aria-label="Places">
+          {offeredPlaces(doc.format).map((p) => (
+            <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>
+              {placeTitles[p]}
+            </button>
+          ))}
+        </nav>
+        <button type="button" aria-pressed={tools.notesOpen} onClick={tools.toggleNotes}>
+          {tools.notesLabel}
+        </button>
         <input
           className="title-field"
           aria-label="Title"
@@ -440,14 +520,18 @@ export function App({ start }: { start: StartingProject }) {
           onChange={(e) => updateTitle(e.target.value)}
         />
       </header>
-      <main className="workspace">
-        <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
-        {shown === "script" &&
-          (getFormat(doc.format)?.kind === "av" ? (
-            <TwoColumnPage doc={doc} />
-          ) : (
-            <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
-          ))}
+      <main className={tools.notesPanel ? "workspace with-notes" : "workspace"}>
+        <div className="workspace-main">
+          <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
+          {shown === "script" &&
+            (getFormat(doc.format)?.kind === "av" ? (
+              <TwoColumnPage doc={doc} />
+            ) : (
+              <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} {...tools.editorProps} />
+            ))}
+          {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} />}
+        </div>
+        {tools.notesPanel}
       </main>
       <footer className="status-bar">
         <span className="save-status" title={saveStatusHint(save)}>
@@ -455,6 +539,19 @@ export function App({ start }: { start: StartingProject }) {
         </span>
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
+      {tools.overlays}
+      <input
+        ref={comparePicker}
+        type="file"
+        hidden
+        data-picker="compare-script"
+        accept={openTypes}
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          e.target.value = "";
+          if (file) void tools.compareWithFile(file);
+        }}
+      />
       <input
         ref={picker}
         type="file"

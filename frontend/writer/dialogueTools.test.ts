@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { applyEdits, type Block, type BlockType, type ScriptDocument } from "../model";
-import { otherSpeaker, parseInlineDialogue, splitInlineDialogue, toggleDualEdits } from "./dialogueTools";
+import { applyEdits, DocumentError, type Block, type BlockType, type ScriptDocument } from "../model";
+import {
+  characterSpeeches,
+  listSpeeches,
+  otherSpeaker,
+  parseInlineDialogue,
+  renameCharacter,
+  speakerStats,
+  splitInlineDialogue,
+  toggleDualEdits,
+} from "./dialogueTools";
 
 const doc = (...blocks: [BlockType, string, Partial<Block>?][]): ScriptDocument => ({
   id: "doc_t",
@@ -73,5 +82,99 @@ describe("toggleDualEdits", () => {
     const edits = toggleDualEdits(d, index);
     if (dual === null) expect(edits).toBeNull();
     else expect(edits).toEqual([{ kind: "update", blockId: d.blocks.findLast((b, i) => i <= index && b.type === "character")!.id, changes: { dual } }]);
+  });
+});
+
+describe("speeches and speaker counts", () => {
+  const script = doc(
+    ["character", "BOB"],
+    ["dialogue", "Before any scene."],
+    ["scene_heading", "int. kitchen - day"],
+    ["character", "ANNA"],
+    ["parenthetical", "(quietly, very quietly)"],
+    ["dialogue", "One two three."],
+    ["action", "A pause."],
+    ["character", " bob "],
+    ["dialogue", "Four five six."],
+    ["scene_heading", "EXT. YARD - NIGHT"],
+    ["character", "ANNA"],
+    ["dialogue", "Seven"],
+    ["character", "CY"],
+    ["dialogue", "a b c d"],
+  );
+
+  it("lists each cue with its lines, scene and dialogue words", () => {
+    const speeches = listSpeeches(script);
+    expect(speeches.map((s) => [s.cue.id, s.sceneId, s.sceneHeading, s.lines.map((b) => b.id), s.words])).toEqual([
+      ["b0", null, null, ["b1"], 3],
+      ["b3", "b2", "INT. KITCHEN - DAY", ["b4", "b5"], 3],
+      ["b7", "b2", "INT. KITCHEN - DAY", ["b8"], 3],
+      ["b10", "b9", "EXT. YARD - NIGHT", ["b11"], 1],
+      ["b12", "b9", "EXT. YARD - NIGHT", ["b13"], 4],
+    ]);
+    expect(characterSpeeches(script, "Bob").map((s) => s.cue.id)).toEqual(["b0", "b7"]);
+  });
+
+  it("counts per speaker, most speeches then most words, ties in order of first appearance", () => {
+    expect(speakerStats(script)).toEqual([
+      { name: "BOB", speeches: 2, words: 6, scenes: 2 },
+      { name: "ANNA", speeches: 2, words: 4, scenes: 2 },
+      { name: "CY", speeches: 1, words: 4, scenes: 1 },
+    ]);
+    const tied = doc(["character", "ZED"], ["dialogue", "a b"], ["character", "AL"], ["dialogue", "c d"]);
+    expect(speakerStats(tied).map((s) => s.name)).toEqual(["ZED", "AL"]);
+  });
+});
+
+describe("renameCharacter", () => {
+  const source = doc(
+    ["scene_heading", "INT. ANNA'S FLAT - DAY"],
+    ["character", " anna "],
+    ["dialogue", "ANNABEL and HANNA wait. Anna's coat. anna. ANNA!"],
+    ["character", "ANNABEL"],
+    ["action", "Anna — walks.", { styles: [{ start: 0, end: 4, bold: true }] }],
+    ["page_break", "ANNA"],
+    ["av_row", "ANNA on screen", { audio: "VO: Anna speaks" }],
+  );
+
+  it("replaces the name in the case of each match, leaving longer names, headings and page breaks", () => {
+    const { doc: out, changed } = renameCharacter(source, "Anna", " Theo ");
+    expect(changed).toBe(7);
+    expect(out.blocks.map((b) => b.text)).toEqual([
+      "INT. ANNA'S FLAT - DAY",
+      "THEO",
+      "ANNABEL and HANNA wait. Theo's coat. theo. THEO!",
+      "ANNABEL",
+      "Theo — walks.",
+      "ANNA",
+      "THEO on screen",
+    ]);
+    expect(out.blocks[4].styles).toEqual([{ start: 0, end: 4, bold: true }]);
+    expect(out.blocks[6].audio).toBe("VO: Theo speaks");
+    expect(out.blocks[0]).toBe(source.blocks[0]);
+    expect(out.blocks[3]).toBe(source.blocks[3]);
+  });
+
+  it.each([
+    ["ANNA", "Anna"],
+    ["", "THEO"],
+    ["ANNA", "  "],
+    ["NOBODY", "THEO"],
+  ])("renaming %j to %j changes nothing", (from, to) => {
+    const result = renameCharacter(source, from, to);
+    expect(result).toEqual({ doc: source, changed: 0 });
+    expect(result.doc).toBe(source);
+  });
+
+  it("takes the name literally", () => {
+    const script = doc(["character", "DR. KIM"], ["action", "Dr. Kim and DRX KIM and dr. kim."]);
+    const { doc: out, changed } = renameCharacter(script, "dr. kim", "mr. lee");
+    expect(changed).toBe(3);
+    expect(out.blocks.map((b) => b.text)).toEqual(["MR. LEE", "Mr. Lee and DRX KIM and mr. lee."]);
+  });
+
+  it("refuses a rename that makes a block too long, changing nothing", () => {
+    const script = doc(["action", "A ".repeat(50_000)]);
+    expect(() => renameCharacter(script, "A", "ABC")).toThrow(DocumentError);
   });
 });

@@ -1,0 +1,226 @@
+// The writer's tools in a plain browser: rename, margin notes, the outline and beat board, a new
+// draft brought in over the production's planning, and the draft comparison.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { parseFountain } from "../formats/fountain";
+import { emptyProduction } from "../production/production";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const shots = process.env.FRAMEWICK_SHOTS;
+const cues = (page: import("playwright-core").Page) => page.locator('.pm-paper [data-type="character"]').allTextContents();
+
+describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
+  it("renames a character from the Edit menu, and one Ctrl+Z takes it back", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "Edit", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Rename Character…" }).click();
+    const dialog = page.getByRole("dialog", { name: "Rename a character" });
+    expect(await dialog.getByLabel("Character").locator("option").allTextContents()).toEqual(["LENA", "MARCUS", "MARKUS"]);
+    await dialog.getByLabel("Character").selectOption("LENA");
+    const rename = dialog.getByRole("button", { name: "Rename" });
+    await dialog.getByPlaceholder("e.g. THEO").fill("lena");
+    expect(await rename.isDisabled()).toBe(true);
+    await dialog.getByPlaceholder("e.g. THEO").fill("Theo");
+    if (shots) await page.screenshot({ path: `${shots}/rename.png` });
+    await rename.click();
+    await page.getByText("Renamed LENA to THEO in 3 places.").waitFor();
+    expect(await cues(page)).toEqual(["MARCUS", "THEO", "MARKUS", "THEO (os)"]);
+    expect(await page.locator('.pm-paper [data-type="action"]', { hasText: "THEO (30s)" }).count()).toBe(1);
+    await page.keyboard.press("Control+z");
+    expect(await cues(page)).toEqual(["MARCUS", "LENA", "MARKUS", "LENA (os)"]);
+    await app.context.close();
+  });
+
+  it("keeps a note on its words while typing before it; deleting it says so, and Ctrl+Z brings it back", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
+    await line.click();
+    await page.keyboard.press("End");
+    for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
+    await page.keyboard.press("Control+Alt+m");
+    const composer = page.getByPlaceholder("Note as Your Name");
+    await composer.waitFor();
+    await composer.fill("Who, exactly?");
+    await page.keyboard.press("Control+Enter");
+    const card = page.locator(".note-card", { hasText: "Who, exactly?" });
+    await card.waitFor();
+    expect(await card.locator(".note-quote").textContent()).toBe("Somebody is awake.");
+    expect(await page.getByRole("button", { name: "Notes (1)" }).count()).toBe(1);
+    if (shots) await page.screenshot({ path: `${shots}/notes.png` });
+
+    await line.click();
+    await page.keyboard.press("Home");
+    await page.keyboard.type("Late. ");
+    await page.clock.runFor(1_200);
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}").comments);
+    await page.clock.runFor(400);
+    const [note] = await stored();
+    expect(note).toMatchObject({ quote: "Somebody is awake.", start: 46, end: 64 });
+
+    await card.click();
+    await card.getByRole("button", { name: "Delete" }).first().click();
+    await page.getByText("Note deleted. Ctrl+Z brings it back.").waitFor();
+    expect(await page.locator(".note-card").count()).toBe(0);
+    await page.locator(".pm-paper").click();
+    await page.keyboard.press("Control+z");
+    await card.waitFor();
+    await app.context.close();
+  });
+
+  it("moves an outline row by dragging, as one undo step, and opens a scene from it", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "Outline and beats" }).click();
+    const headings = () => page.locator(".outline-row.scene .scene-heading-link").allTextContents();
+    expect(await headings()).toEqual(["EXT. BAYOU ROAD - NIGHT", "INT PICKUP TRUCK -- CONTINUOUS", "EXT. FISHING CAMP - NIGHT"]);
+    if (shots) await page.screenshot({ path: `${shots}/outline.png` });
+    await page.locator(".outline-row", { hasText: "FISHING CAMP" }).locator(".grip").dragTo(page.locator(".outline-row", { hasText: "BAYOU ROAD" }).locator(".grip"));
+    expect(await headings()).toEqual(["EXT. FISHING CAMP - NIGHT", "EXT. BAYOU ROAD - NIGHT", "INT PICKUP TRUCK -- CONTINUOUS"]);
+    await page.keyboard.press("Control+z");
+    expect(await headings()).toEqual(["EXT. BAYOU ROAD - NIGHT", "INT PICKUP TRUCK -- CONTINUOUS", "EXT. FISHING CAMP - NIGHT"]);
+    await page.getByRole("button", { name: "EXT. FISHING CAMP - NIGHT" }).click();
+    await page.locator(".pm-paper").waitFor();
+    await app.context.close();
+  });
+
+  it("places a card double-clicked on a scrolled board under the pointer", async () => {
+    const far = { id: "beat_far", text: "Far away", x: 1_600, y: 900 };
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "Outline and beats" }).click();
+    await page.getByRole("tab", { name: "Beat board" }).click();
+    await page.getByRole("button", { name: "Add a card" }).click();
+    await page.locator(".beat-card textarea").first().fill("Opening image");
+    // A card far out makes the board scroll.
+    await page.evaluate((beat) => {
+      const board = document.querySelector(".beat-canvas") as HTMLElement;
+      board.style.width = `${beat.x + 600}px`;
+      board.style.height = `${beat.y + 600}px`;
+    }, far);
+    const board = page.locator(".beat-board");
+    await board.evaluate((el) => el.scrollTo(300, 200));
+    const box = (await board.boundingBox())!;
+    await page.mouse.dblclick(box.x + 400, box.y + 150);
+    await page.clock.runFor(500);
+    const beats = await page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}").beats);
+    expect(beats.map((b: { x: number; y: number; color: string }) => [b.x, b.y, b.color])).toEqual([
+      [40, 60, "sand"],
+      [300 + 400 - 100, 200 + 150 - 20, "sage"],
+    ]);
+    if (shots) await page.screenshot({ path: `${shots}/board.png` });
+
+    // Dragging the first card moves it once; the move is one undo step.
+    await board.evaluate((el) => el.scrollTo(0, 0));
+    const first = page.locator('.beat-card', { has: page.locator("textarea", { hasText: "Opening image" }) });
+    const at = (await first.boundingBox())!;
+    await page.mouse.move(at.x + 100, at.y + at.height - 4);
+    await page.mouse.down();
+    await page.mouse.move(at.x + 160, at.y + at.height + 36, { steps: 4 });
+    await page.mouse.up();
+    await page.clock.runFor(500);
+    const moved = await page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}").beats[0]);
+    expect([moved.x, moved.y]).toEqual([100, 100]);
+
+    // A card becomes a scene at the end of the script, and the card links to it.
+    await first.getByRole("button", { name: "Make it a scene" }).click();
+    await page.locator(".pm-paper").waitFor();
+    await page.clock.runFor(500);
+    const doc = await page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}"));
+    const made = doc.blocks.at(-3);
+    expect([made.type, doc.blocks.at(-2).text]).toEqual(["scene_heading", "Opening image"]);
+    expect(doc.beats[0].sceneId).toBe(made.id);
+    await app.context.close();
+  });
+
+  const oldDraft = "Title: The Long Night\n\nEXT. BAYOU ROAD - NIGHT\n\nHeadlights cut through fog. A rusted pickup crawls along the levee.\n\nEXT. FISHING CAMP - NIGHT\n\nA single bulb burns over a screen door. Somebody is awake.\n";
+  const rewrite = "Title: The Long Night\n\nEXT. BAYOU ROAD - NIGHT\n\nHeadlights cut through fog. A rusted pickup crawls along the levee.\n\nEXT. FISHING CAMP - NIGHT\n\nSomebody is awake. A single BULB burns over a screen door.\n";
+  const seeded = (production: object) => {
+    const doc = { ...parseFountain(oldDraft, "feature"), id: "doc_camp" };
+    const camp = doc.blocks.find((b) => b.text === "EXT. FISHING CAMP - NIGHT")!;
+    const bulb = doc.blocks.find((b) => b.text.startsWith("A single bulb"))!;
+    const tag = { id: "tag_1", sceneId: camp.id, category: "props", name: "bulb", blockId: bulb.id, range: { start: 9, end: 13 } };
+    return { doc, camp, bulb, tag, stored: { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify({ ...emptyProduction(), ...production, ...("tags" in production ? { tags: [tag] } : {}) }) } };
+  };
+  const storedPart = (page: import("playwright-core").Page, key: string) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? "null"), key);
+
+  it("brings in a rewritten draft over a stored tag, re-anchoring it; one undo puts back script and production", async () => {
+    const { camp, bulb, tag, stored } = seeded({ tags: [] });
+    const app = await openApp(site, stored);
+    const { page } = app;
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
+    const review = page.getByRole("dialog", { name: "A new draft" });
+    await review.waitFor();
+    expect(await review.locator(".draft-counts").textContent()).toBe("1 the same 1 rewritten 0 new 0 cut");
+    if (shots) await page.screenshot({ path: `${shots}/review.png` });
+    await review.getByRole("button", { name: "Bring it in and keep the breakdown" }).click();
+    await page.getByText("Brought in rewrite.fountain as a new draft. The breakdown, shots and schedule stayed with their scenes.").waitFor();
+    await page.clock.runFor(500);
+    const kept = await storedPart(page, "quillary.draft");
+    const newBulb = kept.blocks.find((b: { text: string }) => b.text.startsWith("Somebody"));
+    expect(kept.blocks.find((b: { text: string }) => b.text === "EXT. FISHING CAMP - NIGHT").id).toBe(camp.id);
+    expect((await storedPart(page, "quillary.production")).tags).toEqual([{ ...tag, blockId: newBulb.id, range: { start: 28, end: 32 } }]);
+    await page.keyboard.press("Control+z");
+    await page.clock.runFor(500);
+    expect((await storedPart(page, "quillary.draft")).blocks.map((b: { id: string }) => b.id)).toContain(bulb.id);
+    expect((await storedPart(page, "quillary.production")).tags).toEqual([tag]);
+    await app.context.close();
+  });
+
+  it("opens a draft at once when the production holds only contacts", async () => {
+    const { stored } = seeded({ contacts: [{ id: "c1", name: "Ada", role: "Gaffer" }] });
+    const app = await openApp(site, stored);
+    const { page } = app;
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
+    await page.getByText(/^Opened rewrite\.fountain \(Fountain, 2 scenes\)/).waitFor();
+    expect(await page.getByRole("dialog", { name: "A new draft" }).count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("compares from the review; Escape on the sheet closes only the sheet", async () => {
+    const { stored } = seeded({ tags: [] });
+    const app = await openApp(site, stored);
+    const { page } = app;
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
+    const review = page.getByRole("dialog", { name: "A new draft" });
+    await review.getByRole("button", { name: "See every change" }).click();
+    const sheet = page.getByRole("dialog", { name: "Compare drafts" });
+    await sheet.waitFor();
+    expect(await sheet.locator(".compare-head p").textContent()).toBe("From the draft you have now to rewrite.fountain");
+    expect(await sheet.locator(".compare-counts").textContent()).toContain("1 rewritten0 new0 cut1 the same");
+    expect(await sheet.locator(".cmp-line.changed").textContent()).toContain("(added) Somebody is awake.");
+    if (shots) await page.screenshot({ path: `${shots}/compare.png` });
+    await page.mouse.click(5, 5);
+    expect(await sheet.count()).toBe(1);
+    expect(await review.count()).toBe(1);
+    await page.keyboard.press("Escape");
+    expect(await sheet.count()).toBe(0);
+    expect(await review.count()).toBe(1);
+    await page.keyboard.press("Escape");
+    expect(await review.count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("compares with another file from the File menu", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "File" }).click();
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("menuitem", { name: "With a File…" }).click()]);
+    await chooser.setFiles({ name: "other.fountain", mimeType: "text/plain", buffer: Buffer.from(oldDraft) });
+    const sheet = page.getByRole("dialog", { name: "Compare drafts" });
+    await sheet.waitFor();
+    expect(await sheet.locator(".compare-head p").textContent()).toBe("From other.fountain to this draft");
+    expect(await page.locator('input[data-picker="compare-script"]').inputValue()).toBe("");
+    await sheet.getByRole("button", { name: "Close" }).click();
+    expect(await sheet.count()).toBe(0);
+    await app.context.close();
+  });
+});
