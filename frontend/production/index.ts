@@ -18,3 +18,5 @@ export * from "./callSheets";
 export * from "./displayNames";
 export * from "./clock";
 export * from "./sunTimes";
+export * from "./breakdown";
+export * from "./suggestions";
