@@ -20,3 +20,4 @@ export * from "./clock";
 export * from "./sunTimes";
 export * from "./breakdown";
 export * from "./suggestions";
+export * from "./csv";
