@@ -39,14 +39,6 @@ export function csvText(rows: readonly (readonly CsvValue[])[], rule: "A" | "B")
   return out;
 }
 
-/** Cents written with two decimals from the integer, never through floating division. */
-export function csvAmount(cents: number | bigint): string {
-  const n = typeof cents === "bigint" ? cents : BigInt(Math.round(cents));
-  const sign = n < 0n ? "-" : "";
-  const abs = n < 0n ? -n : n;
-  return `${sign}${abs / 100n}.${String(abs % 100n).padStart(2, "0")}`;
-}
-
 /** CSV text read into rows: a quote opens a quoted field only at a field's start; CR, LF and CR LF end rows. */
 export function readCsv(text: string): string[][] {
   const s = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;

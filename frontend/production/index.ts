@@ -21,3 +21,4 @@ export * from "./sunTimes";
 export * from "./breakdown";
 export * from "./suggestions";
 export * from "./csv";
+export * from "./budgetMath";
