@@ -22,3 +22,4 @@ export * from "./breakdown";
 export * from "./suggestions";
 export * from "./csv";
 export * from "./budgetMath";
+export * from "./welcome";
