@@ -19,6 +19,7 @@ import { onStorageTrouble, saveStored } from "./persistence";
 import { shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
+import { NewFromTemplateMenu, useStartingPoints } from "./NewFromTemplate";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
@@ -140,6 +141,17 @@ export function App({ start }: { start: StartingProject }) {
   );
   const undo = useCallback(() => step("undo"), [step]);
   const redo = useCallback(() => step("redo"), [step]);
+
+  // The welcome project replaces the production and budget too; one undo puts all back.
+  const commitWithParts = useCallback(
+    (next: ScriptDocument, o: Partial<Others>) => {
+      attached.set(parts.current.document, othersNow());
+      commit(next);
+      setOthers(o);
+    },
+    [attached, commit, setOthers],
+  );
+  const starting = useStartingPoints({ commit, commitWithParts, toast: setToast, undo });
 
   const updateTitle = (title: string) =>
     commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
@@ -409,6 +421,13 @@ export function App({ start }: { start: StartingProject }) {
                 {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
                 {exportItem("fountain", "Fountain…")}
               </div>
+              <NewFromTemplateMenu
+                production={production}
+                budget={budget}
+                onTemplate={(t) => (setMenuOpen(false), starting.fromTemplate(t))}
+                onSample={() => (setMenuOpen(false), starting.sample())}
+                onWelcome={() => (setMenuOpen(false), starting.welcome())}
+              />
               {native && (
                 <div role="group" aria-label="Earlier versions" className="versions">
                   {versions === null ? (
