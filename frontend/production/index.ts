@@ -23,3 +23,5 @@ export * from "./suggestions";
 export * from "./csv";
 export * from "./budgetMath";
 export * from "./welcome";
+export * from "./office";
+export * from "./paperwork";
