@@ -25,3 +25,4 @@ export * from "./budgetMath";
 export * from "./welcome";
 export * from "./office";
 export * from "./paperwork";
+export * from "./onSet";
