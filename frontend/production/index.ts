@@ -26,3 +26,4 @@ export * from "./welcome";
 export * from "./office";
 export * from "./paperwork";
 export * from "./onSet";
+export * from "./post";
