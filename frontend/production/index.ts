@@ -27,3 +27,4 @@ export * from "./office";
 export * from "./paperwork";
 export * from "./onSet";
 export * from "./post";
+export { printableDocument } from "./pdf/printable";
