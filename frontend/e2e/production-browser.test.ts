@@ -41,7 +41,13 @@ async function bundle(files: string[]): Promise<string> {
     logLevel: "silent",
     root: frontend,
     plugins: [entry],
-    resolve: { alias: { vitest: join(here, "browserTestApi.ts") } },
+    resolve: {
+      alias: [
+        { find: "vitest", replacement: join(here, "browserTestApi.ts") },
+        // Golden files and Python stay in Node; the page reads the CSV with our own reader.
+        { find: /^\.\/csvGolden$/, replacement: join(frontend, "production", "csvGolden.browser.ts") },
+      ],
+    },
     build: {
       write: false,
       minify: false,
@@ -103,6 +109,15 @@ describe("planning logic in headless Chromium", () => {
     expect(report.failed).toEqual([]);
     expect(report.passed).toContain("sanitizeProduction on random input > never throws and returns its own output unchanged");
     expect(report.passed).toContain("formatMoney > 123456 in XYZ is 1234.56");
+    for (const name of [
+      "suggestTags > gives the golden list",
+      "random breakdown operations > leave nothing the sanitiser would change",
+      "quoting rules > rule B reads back cell for cell in Python and in readCsv",
+      "budgetTotals > adds accounts, groups, contingency, bond and credits by hand",
+      "production PDFs with emoji and tabs > the deal memo",
+      "captions > shares an AV row's seconds among its speakers",
+    ])
+      expect(report.passed).toContain(name);
   }, 120_000);
 
   it("gives sun times in the page's time zone", async () => {

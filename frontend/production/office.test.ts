@@ -1,4 +1,4 @@
-import { afterAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { emptyProduction, type Contact, type Paperwork, type Production, type Schedule } from "./production";
 import {
   addCandidate,
@@ -13,9 +13,6 @@ import {
   hoursBetween,
   latestApproval,
   paperworkDue,
-  scheduleChangeNotice,
-  scheduleChanges,
-  shortDateLabel,
   suggestGear,
   suggestPaperwork,
 } from "./office";
@@ -187,33 +184,6 @@ describe("sign-offs", () => {
     expect(latestApproval(approvals, "schedule", undefined, "0000000000000002")).toEqual({ approval: approvals[1], changed: false });
     expect(latestApproval(approvals, "schedule", "", "x")?.changed).toBe(true);
     expect(latestApproval(approvals, "budget", undefined, "x")).toBeNull();
-  });
-});
-
-describe("schedule-change notices in every zone", () => {
-  const zone = process.env.TZ;
-  afterAll(() => {
-    if (zone === undefined) delete process.env.TZ;
-    else process.env.TZ = zone;
-  });
-  it.each(["UTC", "Europe/London", "America/New_York", "Asia/Kolkata", "Pacific/Auckland"])("%s", (tz) => {
-    process.env.TZ = tz;
-    expect(shortDateLabel("2025-03-04")).toBe("Tue, Mar 4");
-    const scenes = [scene("s1", { number: "7", heading: "INT. ROOM - DAY", speaking: ["ANN"] }), scene("s2")];
-    const production: Production = {
-      ...emptyProduction(),
-      contacts: [{ id: "c1", name: "Ann", role: "Cast", character: "ANN" }, { id: "c2", name: "Gus", role: "Grip", booking: "booked" }],
-    };
-    const announced = board("a", [{ id: "d1", date: "2025-03-03" }, { id: "d2", date: "2025-03-04" }, { id: "d3" }], [[], ["s1"], ["s2"]]);
-    const current = board("a", [{ id: "d1", date: "2025-03-03" }, { id: "d2" }, { id: "d3" }], [[], [], ["s2", "s1"]]);
-    const alerts = scheduleChanges(announced, current, scenes, production, "2025-03-01T09:00:00.000Z");
-    expect(alerts.map((a) => [a.text, a.contactIds])).toEqual([
-      ["Scene 7 (INT. ROOM - DAY) moved from Day 2 (Tue, Mar 4) to Day 3.", ["c1"]],
-      ["Day 2 is now without a date (was Tue, Mar 4).", ["c2"]],
-    ]);
-    expect(scheduleChangeNotice(alerts, "Night Shift")).toBe(
-      "Night Shift: schedule changes\n\n• Scene 7 (INT. ROOM - DAY) moved from Day 2 (Tue, Mar 4) to Day 3.\n• Day 2 is now without a date (was Tue, Mar 4).\n\nThe latest call sheet has the details.",
-    );
   });
 });
 

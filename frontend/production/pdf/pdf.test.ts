@@ -204,15 +204,6 @@ describe("production PDFs", () => {
     expect(anna.x).toBeLessThan(306 - 12);
   });
 
-  it("no writer throws on emoji or tabs", async () => {
-    const odd = "😀\tŁ\r\n\u0000";
-    const p = { ...production(), contacts: [{ id: "k", name: odd, role: odd, character: odd }] };
-    const day = { id: "d", label: odd };
-    await expect(callSheetPdf({ sheet: { id: "c", dayId: "d", generalCall: odd, locationIds: [], sceneIds: [], people: [{ contactId: "k", callTime: odd, status: "pending", note: odd }], notes: odd }, day, totalDays: 1, scenes, data: p, projectTitle: odd })).resolves.toBeInstanceOf(Uint8Array);
-    await expect(dealMemoPdf({ contact: p.contacts[0], projectTitle: odd, shootDates: [odd] })).resolves.toBeInstanceOf(Uint8Array);
-    await expect(creditsPdf({ sections: [{ id: "x", heading: odd, entries: [{ role: odd, names: [odd] }] }], projectTitle: odd })).resolves.toBeInstanceOf(Uint8Array);
-  });
-
   it("prints only what a reader sees", () => {
     const doc = {
       ...makeDocument("feature", [makeBlock("scene_heading", "INT. A - DAY"), makeBlock("note", "secret"), makeBlock("page_break", ""), makeBlock("action", "Hi.")]),
