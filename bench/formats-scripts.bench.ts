@@ -4,7 +4,7 @@ import { paginate } from "../frontend/model";
 import { parseFountain, writeFountain } from "../frontend/formats/fountain";
 import { readFdx, writeFdx } from "../frontend/formats/fdx";
 import { exportScriptPdf } from "../frontend/formats/scriptPdf";
-import { medianMs, report } from "./model-median";
+import { medianAsyncMs as medianAsync, medianMs, report } from "./model-median";
 
 const fountain = readFileSync(new URL("../testdata/feature.fountain", import.meta.url), "utf8");
 const feature = parseFountain(fountain);
@@ -17,18 +17,6 @@ const content = fdx.slice(fdx.indexOf("<Content>") + 10, fdx.indexOf("  </Conten
 const copies = Math.ceil((50 * 1024 * 1024) / content.length);
 const bigFdx = `<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<FinalDraft DocumentType="Script" Template="No" Version="5">\n  <Content>\n${content.repeat(copies)}  </Content>\n</FinalDraft>\n`;
 const mib = (bigFdx.length / 1024 / 1024).toFixed(1);
-
-async function medianAsync(run: () => Promise<unknown>, times: number, warmup = 2): Promise<number> {
-  for (let i = 0; i < warmup; i++) await run();
-  const samples: number[] = [];
-  for (let i = 0; i < times; i++) {
-    const start = performance.now();
-    await run();
-    samples.push(performance.now() - start);
-  }
-  samples.sort((a, b) => a - b);
-  return samples[Math.floor(times / 2)];
-}
 
 report(`parseFountain, ${pages}-page feature`, medianMs(() => parseFountain(fountain), 30), 20);
 report(`writeFountain, ${pages}-page feature`, medianMs(() => writeFountain(feature), 30), 20);
