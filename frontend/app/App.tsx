@@ -24,6 +24,7 @@ import { onStorageTrouble, saveStored } from "./persistence";
 import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
+import { NewFromTemplateMenu, useStartingPoints } from "./NewFromTemplate";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
@@ -174,6 +175,16 @@ export function App({ start }: { start: StartingProject }) {
   // Scenes are paginated only while a place that lists them is shown.
   const scenes = useMemo(() => (shownPlace(place, doc.format) === "outline" ? projectScenes(doc) : []), [doc, place]);
   const comparePicker = useRef<HTMLInputElement>(null);
+  // The welcome project replaces the production and budget too; one undo puts all back.
+  const commitWithParts = useCallback(
+    (next: ScriptDocument, o: Partial<Others>) => {
+      attached.set(parts.current.document, othersNow());
+      commit(next);
+      setOthers(o);
+    },
+    [attached, commit, setOthers],
+  );
+  const starting = useStartingPoints({ commit, commitWithParts, toast: setToast, undo });
 
   const updateTitle = (title: string) =>
     commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
@@ -469,6 +480,13 @@ export function App({ start }: { start: StartingProject }) {
                     );
                   })}
               </div>
+              <NewFromTemplateMenu
+                production={production}
+                budget={budget}
+                onTemplate={(t) => (setMenuOpen(false), starting.fromTemplate(t))}
+                onSample={() => (setMenuOpen(false), starting.sample())}
+                onWelcome={() => (setMenuOpen(false), starting.welcome())}
+              />
               {native && (
                 <div role="group" aria-label="Earlier versions" className="versions">
                   {versions === null ? (

@@ -24,6 +24,24 @@ const parts = (): ProjectParts => ({
 });
 
 describe("project file", () => {
+  it("moves an older file's paperwork from the production into the budget, keeping the budget's own", () => {
+    const { document } = parts();
+    const release = { id: "pw_1", kind: "talent_release", title: "Ann (ANN)", status: "signed", contactId: "c1" };
+    const permit = { id: "pw_2", kind: "permit", title: "Dock: filming permit", status: "needed" };
+    const file = {
+      app: "quillary",
+      version: 1,
+      document,
+      production: { ...emptyProduction(), paperwork: [release, permit, { id: "pw_3", kind: "wrong" }] },
+      budget: { ...emptyBudget(), paperwork: [permit] },
+    };
+    const out = readProjectFile(JSON.stringify(file), []);
+    expect("paperwork" in out.production).toBe(false);
+    expect(out.budget.paperwork).toEqual([permit, release]);
+    expect(Object.keys(JSON.parse(projectFileText(out)).budget).at(-1)).toBe("paperwork");
+  });
+
+
   it("writes the keys in their order without indentation, and reads back the same parts", () => {
     const p = parts();
     const text = projectFileText(p);

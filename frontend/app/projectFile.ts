@@ -1,6 +1,7 @@
 // The whole project as one JSON text, and the loaders of its smaller parts.
 import { validateDocument, type ScriptDocument } from "../model";
 import { emptyBudget, type Budget } from "../production/budget";
+import { movePaperworkToBudget } from "../production/paperwork";
 import { emptyProduction, type Production } from "../production/production";
 import { sanitizeBudget } from "../production/sanitizeBudget";
 import { sanitizeProduction } from "../production/sanitizeProduction";
@@ -93,13 +94,14 @@ export class ProjectFileError extends Error {
 export function readProjectFile(text: string, later: LaterItem[]): ProjectParts {
   const value: unknown = JSON.parse(text);
   if (!isObject(value) || value.app !== "quillary") throw new ProjectFileError("Not a Framewick Studio project file.");
-  return {
-    document: validateDocument(value.document),
-    previs: "previs" in value ? validatePrevis(value.previs) : emptyPrevis(),
-    production: "production" in value ? sanitizeProduction(value.production) : emptyProduction(),
-    budget: "budget" in value ? sanitizeBudget(value.budget) : emptyBudget(),
-    later: "later" in value ? validateLaterList(value.later) : later,
-  };
+  const document = validateDocument(value.document);
+  const previs = "previs" in value ? validatePrevis(value.previs) : emptyPrevis();
+  // An older file keeps its releases and permits in the production; they belong in the budget.
+  const { production, budget } = movePaperworkToBudget(
+    "production" in value ? sanitizeProduction(value.production) : emptyProduction(),
+    "budget" in value ? sanitizeBudget(value.budget) : emptyBudget(),
+  );
+  return { document, previs, production, budget, later: "later" in value ? validateLaterList(value.later) : later };
 }
 
 const projectNameLength = 100;

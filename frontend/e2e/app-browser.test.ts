@@ -245,4 +245,34 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(await title(app)).toBe("The Long Night");
     await app.context.close();
   });
+  it("opens the welcome project from the File menu, then offers it no more; a template is one undo", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const menu = () => page.getByRole("button", { name: "File" }).click();
+    await menu();
+    await page.getByRole("menuitem", { name: "The Welcome Project", exact: true }).click();
+    await page
+      .getByText("Opened the welcome project: a short script with its schedule, call sheet and budget ready to explore.")
+      .waitFor();
+    expect(await page.locator(".toast").getByRole("button", { name: "Undo" }).count()).toBe(0);
+    await page.clock.runFor(500);
+    const stored = await app.storage();
+    const production = JSON.parse(stored["quillary.production"]);
+    expect(production.contacts.map((c: { name: string }) => c.name)).toEqual(["Actor 1", "Actor 2", "Actor 3", "Director", "First AD"]);
+    expect(production.callSheets).toHaveLength(1);
+    expect(JSON.parse(stored["quillary.budget"]).lines.length).toBeGreaterThan(0);
+    await menu();
+    const welcome = page.getByRole("menuitem", { name: "The Welcome Project", exact: true });
+    expect(await welcome.isDisabled()).toBe(true);
+    expect(await welcome.getAttribute("title")).toBe("For a project with no production work yet");
+    await page.screenshot({ path: "/tmp/framewick-file-menu.png" });
+
+    await page.getByRole("menuitem", { name: "TV hour", exact: true }).click();
+    await page.getByText("Started from the TV hour template. Undo puts back what you had.").waitFor();
+    expect(await page.locator('.pm-paper [data-type="act_break"]').count()).toBe(6);
+    await page.locator(".toast").getByRole("button", { name: "Undo" }).click();
+    expect(await title(app)).toBe("The Long Night");
+    expect(await page.locator('.pm-paper [data-type="act_break"]').count()).toBe(0);
+    await app.context.close();
+  });
 });

@@ -12,8 +12,9 @@ const frontend = resolve(here, "..");
 export const withoutNode = (files: string[]): string[] =>
   files.filter((file) => !/from "(?:node:[^"]+|typescript)"/.test(readFileSync(file, "utf8")));
 
-/** One ES module importing each file in order; `vitest` resolves to the in-page test API. */
-export async function bundle(files: string[]): Promise<string> {
+/** One ES module importing each file in order; `vitest` resolves to the in-page test API, and each
+ *  of `aliases` (an exact import path) to its stand-in. */
+export async function bundle(files: string[], aliases: Record<string, string> = {}): Promise<string> {
   const entryId = "\0browser-tests";
   const entry: Plugin = {
     name: "browser-tests-entry",
@@ -25,7 +26,12 @@ export async function bundle(files: string[]): Promise<string> {
     logLevel: "silent",
     root: frontend,
     plugins: [entry],
-    resolve: { alias: { vitest: join(here, "browserTestApi.ts") } },
+    resolve: {
+      alias: [
+        { find: "vitest", replacement: join(here, "browserTestApi.ts") },
+        ...Object.entries(aliases).map(([find, replacement]) => ({ find, replacement })),
+      ],
+    },
     build: {
       write: false,
       minify: false,

@@ -30,7 +30,12 @@ describe("planning logic in headless Chromium", () => {
   let address = "";
 
   beforeAll(async () => {
-    server = await serve(await bundle([join(here, "browserEntry.ts"), ...browserTestFiles()]));
+    server = await serve(
+      await bundle([join(here, "browserEntry.ts"), ...browserTestFiles()], {
+        // Golden files and Python stay in Node; the page reads the CSV with our own reader.
+        "./csvGolden": join(frontend, "production", "csvGolden.browser.ts"),
+      }),
+    );
     address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
     browser = await chromium.launch({
       executablePath: chromiumPath,
@@ -60,6 +65,15 @@ describe("planning logic in headless Chromium", () => {
     expect(report.failed).toEqual([]);
     expect(report.passed).toContain("sanitizeProduction on random input > never throws and returns its own output unchanged");
     expect(report.passed).toContain("formatMoney > 123456 in XYZ is 1234.56");
+    for (const name of [
+      "suggestTags > gives the golden list",
+      "random breakdown operations > leave nothing the sanitiser would change",
+      "quoting rules > rule B reads back cell for cell in Python and in readCsv",
+      "budgetTotals > adds accounts, groups, contingency, bond and credits by hand",
+      "production PDFs with emoji and tabs > the deal memo",
+      "captions > shares an AV row's seconds among its speakers",
+    ])
+      expect(report.passed).toContain(name);
   }, 120_000);
 
   it("gives sun times in the page's time zone", async () => {

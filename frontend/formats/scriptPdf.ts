@@ -12,6 +12,20 @@ import {
 } from "../model";
 import { num, pdfString, StandardFontPdf, textUnits, winAnsiText, type StandardFont } from "./pdfWriter";
 
+/** The text with every character outside `printable` (code points) as one "?" each. */
+export function printableText(text: string, printable: ReadonlySet<number>): string {
+  let out = "";
+  let clean = true;
+  for (const ch of text) {
+    if (printable.has(ch.codePointAt(0) as number)) out += ch;
+    else {
+      out += "?";
+      clean = false;
+    }
+  }
+  return clean ? text : out;
+}
+
 export interface ScriptPdfOptions {
   /** The document's pagination, when the caller has one. */
   pagination?: Pagination;

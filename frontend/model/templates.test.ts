@@ -101,5 +101,7 @@ describe("titleCase", () => {
     ["'TIS THE SEASON", "'Tis The Season"],
     ["EAST-WEST 2ND FLOOR", "East-West 2nd Floor"],
     ["ÉCOLE DU NORD", "École Du Nord"],
+    ["O'BRIEN AND D’ARCY", "O'Brien And D’Arcy"],
+    ["MARIA'S MOTHER", "Maria's Mother"],
   ])("%s is %s", (text, expected) => expect(titleCase(text)).toBe(expected));
 });

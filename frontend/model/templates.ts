@@ -125,7 +125,8 @@ const isWordChar = (ch: string): boolean => /[\p{L}\p{N}]/u.test(ch);
 
 /**
  * All lower case, then capitals at the start of each word: "BAYOU ROAD" is "Bayou Road". A letter
- * after an apostrophe inside a word does not start one: "DON'T" is "Don't", "JOE'S" is "Joe's".
+ * after an apostrophe inside a word does not start one: "DON'T" is "Don't", "JOE'S" is "Joe's";
+ * after a lone initial it does: "O'BRIEN" is "O'Brien".
  */
 export function titleCase(text: string): string {
   const lower = text.toLowerCase();
@@ -133,7 +134,8 @@ export function titleCase(text: string): string {
   for (let i = 0; i < lower.length; i++) {
     const ch = lower[i];
     const prev = lower[i - 1] ?? "";
-    const apostrophe = (prev === "'" || prev === "\u2019") && isWordChar(lower[i - 2] ?? "");
+    const initial = isLetter(lower[i - 2] ?? "") && !isWordChar(lower[i - 3] ?? "");
+    const apostrophe = (prev === "'" || prev === "\u2019") && isWordChar(lower[i - 2] ?? "") && !initial;
     out += isLetter(ch) && !isWordChar(prev) && !apostrophe ? ch.toUpperCase() : ch;
   }
   return out;

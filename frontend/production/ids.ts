@@ -23,3 +23,11 @@ export function scheduleId(): string {
 export function dayId(): string {
   return shortId("day");
 }
+
+/** A `shortId` not yet among `taken`, drawn again on a clash; the new id joins `taken`. */
+export function freshId(prefix: string, taken: Set<string>): string {
+  let next = shortId(prefix);
+  while (taken.has(next)) next = shortId(prefix);
+  taken.add(next);
+  return next;
+}

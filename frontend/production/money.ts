@@ -12,12 +12,12 @@ function isKnownCurrency(code: string): boolean {
   return knownCurrencies.has(code);
 }
 
-/** Cents written as a plain amount with exactly two decimals, from the integer. */
-function plainAmount(cents: number): string {
-  const sign = cents < 0 ? "-" : "";
-  const abs = Math.abs(cents);
-  const rest = abs % 100;
-  return `${sign}${(abs - rest) / 100}.${rest < 10 ? "0" : ""}${rest}`;
+/** Cents written as a plain amount with exactly two decimals, from the integer (never `toFixed`). */
+export function plainAmount(cents: number | bigint): string {
+  const n = typeof cents === "bigint" ? cents : BigInt(Math.round(cents) || 0);
+  const sign = n < 0n ? "-" : "";
+  const abs = n < 0n ? -n : n;
+  return `${sign}${abs / 100n}.${String(abs % 100n).padStart(2, "0")}`;
 }
 
 /** An amount in cents in the currency's format; a code the engine does not know gives the bare amount. */

@@ -10,3 +10,14 @@ export function parseTimecode(text: string, rate = 24): number | null {
   if (frames >= rate) return null;
   return ((hours * 60 + minutes) * 60 + seconds) * rate + frames;
 }
+
+const pad2 = (n: number) => String(n).padStart(2, "0");
+
+/** A frame count written as "HH:MM:SS:FF" at the given rate; hours may pass 99. */
+export function formatTimecode(frames: number, rate = 24): string {
+  const f = Math.max(0, Math.round(frames) || 0);
+  const hours = Math.floor(f / (rate * 3600));
+  const minutes = Math.floor(f / (rate * 60)) % 60;
+  const seconds = Math.floor(f / rate) % 60;
+  return `${pad2(hours)}:${pad2(minutes)}:${pad2(seconds)}:${pad2(f % rate)}`;
+}
