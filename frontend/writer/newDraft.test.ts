@@ -3,7 +3,7 @@ import { validateDocument, type Block, type ScriptDocument } from "../model";
 import { emptyProduction, type Production, type Tag } from "../production/production";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 import { draftScenes, matchScenes, replaceDraft, sceneSimilarity, type DraftChange } from "./newDraft";
-import { sceneFingerprint } from "./sceneFingerprint";
+import { sceneFingerprint } from "../production/suggestions";
 
 type SceneSpec = [heading: string, body: string[], extra?: Partial<Block>];
 

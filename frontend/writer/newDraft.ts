@@ -2,7 +2,7 @@
 // the planning (tags, breakdowns, shots, schedules) stays with its scenes.
 import { documentLimits, newId, nextSceneSuffix, orderBlock, type Block, type ScriptDocument } from "../model";
 import type { Production, Tag } from "../production/production";
-import { sceneFingerprint } from "./sceneFingerprint";
+import { sceneFingerprint } from "../production/suggestions";
 import { escapeRegExp } from "./regExp";
 
 export interface DraftScene {
