@@ -17,11 +17,15 @@ const fileParts: ProjectParts = {
 };
 const fileText = projectFileText(fileParts);
 
-function starting(statuses: Partial<Record<PartName, PartStatus>>, stale: string[] = []): StartingProject {
+function starting(
+  statuses: Partial<Record<PartName, PartStatus>>,
+  stale: string[] = [],
+  production: unknown = emptyProduction(),
+): StartingProject {
   const stored: Record<string, unknown> = {
     "quillary.draft": mine,
     "quillary.previs": emptyPrevis(),
-    "quillary.production": emptyProduction(),
+    "quillary.production": production,
     "quillary.budget": emptyBudget(),
     "quillary.later": [],
   };
@@ -55,6 +59,13 @@ describe("the starting project", () => {
     ["an unreadable budget", { budget: "unreadable" }, [], ["budget"]],
   ] as const)("%s", (_name, statuses, stale, untrusted) => {
     expect(starting(statuses, [...stale]).untrusted).toEqual(untrusted);
+  });
+
+  it("moves releases and permits that an older production kept into the budget", () => {
+    const release = { id: "pw_1", kind: "talent_release", title: "Ann (ANN)", status: "signed" };
+    const { parts } = starting({}, [], { ...emptyProduction(), paperwork: [release] });
+    expect("paperwork" in parts.production).toBe(false);
+    expect(parts.budget.paperwork).toEqual([release]);
   });
 
   it("takes only the untrusted parts from this document's project file", async () => {

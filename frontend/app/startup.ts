@@ -4,6 +4,7 @@ import { validateDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import { sanitizeBudget } from "../production/sanitizeBudget";
+import { movePaperworkToBudget } from "../production/paperwork";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 import type { PartStatus, Persistence } from "./persistence";
 import { emptyPrevis, readProjectFile, validateLaterList, validatePrevis, type ProjectParts } from "./projectFile";
@@ -46,8 +47,10 @@ export function loadStartingProject(p: Pick<Persistence, "loadStoredPart" | "isS
   };
   const fresh = partNames.every((n) => statuses[n] === "missing");
   const untrusted = fresh ? [] : partNames.filter((n) => statuses[n] !== "loaded" || p.isStale(partKeys[n]));
+  // A production stored by an older version may still hold the releases and permits.
+  const moved = movePaperworkToBudget(production.value, budget.value);
   return {
-    parts: { document: document.value, previs: previs.value, production: production.value, budget: budget.value, later: later.value },
+    parts: { document: document.value, previs: previs.value, production: moved.production, budget: moved.budget, later: later.value },
     statuses,
     untrusted,
   };

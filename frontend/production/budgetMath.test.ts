@@ -146,6 +146,7 @@ describe("budgetTotals", () => {
     expect(r.total.remaining).toBe(r.rows.reduce((s, x) => s + x.remaining, 0));
     expect(weeklyCostReport(b, "not a date").week).toMatch(/^\d{4}-\d{2}-\d{2}$/);
     const csv = costReportCsv(r, "EUR");
+    expectGolden("cost-report.csv", csv);
     expect(csv.split("\r\n")[0]).toBe("Week of 2025-03-03 (EUR)");
     expect(pythonCsv(csv).at(-2)).toContain("'-0.50");
   });

@@ -195,7 +195,8 @@ describe("festivals and casting", () => {
     const list = [f("a", "planned", 100, "2025-05-01"), f("b", "submitted", 2500), f("c", "withdrawn", 900), f("d", "planned", 0, "2025-04-01"), f("e", "planned", 0, "2025-01-01"), f("g", "screened", 1)];
     const s = festivalSummary(list, "2025-03-01");
     expect([s.fees, s.upcoming.map((x) => x.id), s.waiting.map((x) => x.id), s.accepted.map((x) => x.id)]).toEqual([2501, ["d", "a"], ["b"], ["g"]]);
-    const text = festivalsCsv([{ ...list[1], url: "https://x.test/a,b", notes: "@team" }]);
+    const text = festivalsCsv([{ ...list[1], url: "https://x.test/a,b", notes: "@team" }, ...list]);
+    expectGolden("festivals.csv", text);
     expect(pythonCsv(text)).toEqual(readCsv(text));
     expect(readCsv(text)[1]).toEqual(["b", "", "", "25.00", "", "Submitted", "", "", "https://x.test/a,b", "'@team"]);
   });
@@ -216,6 +217,8 @@ describe("festivals and casting", () => {
     expect(p.contacts.map((c) => c.name)).toEqual(["Bea"]);
     expect(castCandidate(p, "nope")).toBe(p);
     const timed = p.candidates!.map((c, i) => ({ ...c, audition: `2025-03-0${3 - i}T1${i}:00` }));
-    expect(readCsv(auditionsCsv(timed)).map((r) => r[0])).toEqual(["When", "2025-03-01 12:00", "2025-03-02 11:00", "2025-03-03 10:00"]);
+    const auditions = auditionsCsv([...timed, { ...timed[0], id: "untimed", audition: undefined }]);
+    expectGolden("auditions.csv", auditions);
+    expect(readCsv(auditions).map((r) => r[0])).toEqual(["When", "2025-03-01 12:00", "2025-03-02 11:00", "2025-03-03 10:00"]);
   });
 });

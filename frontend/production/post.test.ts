@@ -143,6 +143,7 @@ describe("ADR and music", () => {
       ["MAR 9", "MARCO", "to_record"],
     ]);
     const text = adrCsv([...p.adr!, { ...p.adr![0], id: "z", number: "MAR 1000", line: "=cmd" }]);
+    expectGolden("adr.csv", text);
     expect(readCsv(text).map((r) => r[0])).toEqual(["Cue", "ADR 101", "AL 101", "MAR 9", "MAR 101", "MAR 102", "MAR 1000"]);
     expect(pythonCsv(text)).toEqual(readCsv(text));
   });
