@@ -101,9 +101,18 @@ describe("importScript", () => {
 
   it.each<[string, Uint8Array, object, Error]>([
     ["a.pdf", bytes("%PDF-1.7"), {}, new ImportError("PDF scripts can be opened in the Mac app.")],
-    ["a.pdf", bytes("%PDF-1.7"), { readPdf: async () => [] }, new ImportError("PDF files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.")],
-    ["a.docx", zip({ "word/document.xml": "<w/>" }), {}, new ImportError("Word files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.")],
-    ["a.rtf", bytes("{\\rtf1}"), {}, new ImportError("RTF files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.")],
+    [
+      "a.pdf",
+      bytes("%PDF-1.7"),
+      { readPdf: async () => [{ width: 612, height: 792, items: [{ str: "INT. A", x: 108, y: 700, width: 40, height: 12 }] }] },
+      new ImportError(
+        "This PDF has no text to read. It may be scanned pages, which need text recognition first. If you have the original, export it as PDF with text, or as Final Draft or Word.",
+      ),
+    ],
+    ["a.docx", zip({ "word/document.xml": "<w:document/>" }), {}, new ImportError("That Word file has no document in it.")],
+    ["a.docx", zip({ "[Content_Types].xml": "x", "word/document.xm": "<w/>" }), {}, new ImportError("That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.")],
+    ["a.celtx", zip({ "project.rdf": "x", "script-1.html": "<p class=note>x</p>" }), {}, new ImportError("That Celtx project has no screenplay in it.")],
+    ["a.osf", bytes("<document type='Open Screenplay Format'><info/></document>"), {}, new ImportError("That file has no script paragraphs in it.")],
     ["a.fdx", bytes("<FinalDraft <Content>"), {}, new FdxError("Not a readable Final Draft file (Bad tag <FinalDraft>).")],
   ])("refuses %s", async (name, data, options, error) => {
     await expect(importScript(name, data, options)).rejects.toThrow(error);
