@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
-import { importedToast, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
+import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, scanProgressMessage } from "./openFile";
 import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
 
 const text = projectFileText({
@@ -56,5 +56,28 @@ describe("opening a script file", () => {
     const big = new File([new Uint8Array(maxOpenBytes + 1)], "big.fountain");
     const notice = await readImportedScript(big, scenes(0)).catch((e) => openFailureNotice(big.name, e));
     expect(notice).toBe("That file is too large to be a script.");
+  });
+});
+
+describe("reading scanned pages", () => {
+  it.each([
+    [0, 3, "This PDF is scanned pages. Reading them on this Mac: page 1 of 3\u2026"],
+    [2, 3, "This PDF is scanned pages. Reading them on this Mac: page 3 of 3\u2026"],
+    [3, 3, "Read the scanned pages. Laying out the script\u2026"],
+  ])("after %i of %i pages says so", (done, total, message) => {
+    expect(scanProgressMessage(done, total)).toBe(message);
+  });
+
+  it("hands the PDF reader, its progress and the signal to the import", async () => {
+    const seen: unknown[] = [];
+    const signal = new AbortController().signal;
+    const progress = () => undefined;
+    const file = new File([new TextEncoder().encode("%PDF-1.4")], "a.pdf");
+    const readPdf = async (_b: Uint8Array, p?: unknown, s?: unknown) => {
+      seen.push(p, s);
+      return [];
+    };
+    await readImportedScript(file, makeDocument("feature"), { readPdf, progress, signal }).catch(() => undefined);
+    expect(seen).toEqual([progress, signal]);
   });
 });

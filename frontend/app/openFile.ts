@@ -1,6 +1,6 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
-import { importScript, type ImportResult } from "../formats/importScript";
+import { importScript, type ImportOptions, type ImportResult } from "../formats/importScript";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */
@@ -31,10 +31,21 @@ export async function readOpenedProject(file: Blob & { name: string }, later: La
 }
 
 /** Another program's script file, read in the current format (a commercial imports as a feature). */
-export async function readImportedScript(file: Blob & { name: string }, current: ScriptDocument): Promise<ImportResult> {
+export async function readImportedScript(
+  file: Blob & { name: string },
+  current: ScriptDocument,
+  options: Omit<ImportOptions, "format"> = {},
+): Promise<ImportResult> {
   checkSize(file);
   const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
-  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { format });
+  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
+}
+
+/** The sentence shown while scanned pages are read: (pages done, pages in all). */
+export function scanProgressMessage(done: number, total: number): string {
+  return done < total
+    ? `This PDF is scanned pages. Reading them on this Mac: page ${done + 1} of ${total}\u2026`
+    : "Read the scanned pages. Laying out the script\u2026";
 }
 
 /** The toast after a script file replaced the script. */
