@@ -1,14 +1,16 @@
-// Opening PDFs in the built app in Chromium, under the host's content security policy: text PDFs,
-// scanned pages read by the text recogniser with progress and Cancel, and no worker left behind.
+// Opening scripts in the built app in Chromium, under the host's content security policy: text PDFs,
+// scanned pages read by the text recogniser with progress and Cancel, and the other programs' files.
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { strToU8, zipSync } from "fflate";
 import { PDFDocument } from "pdf-lib";
 import type { Page } from "playwright-core";
 import { parseFountain, splitCue } from "../formats/fountain";
+import { wordPackage, wordParagraph as p, wordTable } from "../formats/wordFixtures";
 import { decodeEntities } from "../formats/xml";
 import { exportScriptPdf } from "../formats/scriptPdf";
 import { startAppSite, type AppSite } from "./appPage";
@@ -166,6 +168,40 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     expect(await page.getByLabel("Title").inputValue()).toBe(before);
     expect(await page.getByRole("alert").count()).toBe(0);
     expect((await toasts(page)).some((t) => t.startsWith("Opened"))).toBe(false);
+    await page.context().close();
+  });
+});
+
+describe("opening other programs' scripts in the browser", { timeout: 60_000 }, () => {
+  const osf =
+    '<?xml version="1.0"?><document type="Open Screenplay Format document" version="30"><paragraphs>' +
+    '<para><style baseStyleName="Scene Heading"/><text>INT. DOCK - NIGHT</text></para><para><style baseStyleName="Action"/><text>Fog.</text></para>' +
+    "</paragraphs></document>";
+  const celtx = "<html><body><p class=sceneheading>INT. DOCK - NIGHT</p><p class=action>Fog.</p><p class=sceneheading>EXT. SEA - DAY</p></body></html>";
+  const rtf = "{\\rtf1\\ansi\\pard INT. DOCK - NIGHT\\par\\pard Fog\\'85\\par}";
+  const word = wordPackage([p({ text: "INT. DOCK - NIGHT" }), p({ text: "Fog." })].join(""));
+  const spot = wordPackage(p({ text: "Sunny Beach" }) + wordTable([["TIME", "VIDEO", "AUDIO"], ["0:00-0:05", "OPEN ON a beach.", "VO: Summer."]]));
+  it.each<[string, Uint8Array, string]>([
+    ["dock.docx", word, "Opened dock.docx (Word, 1 scene). Elements were read from the page layout, so give it a quick look. Undo puts back what you had."],
+    ["dock.rtf", new TextEncoder().encode(rtf), "Opened dock.rtf (RTF, 1 scene). Elements were read from the page layout, so give it a quick look. Undo puts back what you had."],
+    ["dock.fadein", zipSync({ "document.xml": strToU8(osf) }), "Opened dock.fadein (Fade In, 1 scene). Undo puts back what you had."],
+    ["dock.osf", strToU8(osf), "Opened dock.osf (Open Screenplay Format, 1 scene). Undo puts back what you had."],
+    ["dock.celtx", zipSync({ "project.rdf": strToU8("<rdf/>"), "script-1.html": strToU8(celtx) }), "Opened dock.celtx (Celtx, 2 scenes). Undo puts back what you had."],
+  ])("opens %s through the picker", async (name, bytes, toast) => {
+    const page = await openPage();
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+    await page.getByText(toast, { exact: true }).waitFor();
+    expect((await texts(page, "scene_heading"))[0]).toBe("INT. DOCK - NIGHT");
+    await page.context().close();
+  });
+
+  it("opens a Word commercial table as a spot", async () => {
+    const page = await openPage();
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "beach_15s.docx", mimeType: "application/octet-stream", buffer: Buffer.from(spot) });
+    await page.getByText(/^Opened beach_15s\.docx \(Word, 0 scenes\)\./).waitFor();
+    // A commercial shows as its own page of rows, not in the screenplay editor.
+    expect(await page.locator(".script-page .el-av_row").allTextContents()).toEqual(["OPEN ON a beach."]);
+    expect(await page.getByLabel("Title").inputValue()).toBe("Sunny Beach");
     await page.context().close();
   });
 });
