@@ -37,6 +37,20 @@ export function simdSupported(): boolean {
 /** The engine build this web view runs: one of the two the app ships. */
 export const recogniserCore = (): string => (simdSupported() ? "/ocr/tesseract-core-simd-lstm.wasm.js" : "/ocr/tesseract-core-lstm.wasm.js");
 
+/**
+ * A rendered page as a binary PGM image: the engine reads it as it is, where a canvas would first be
+ * encoded as PNG and decoded again in the worker.
+ */
+export function greyImage(canvas: HTMLCanvasElement): Uint8Array {
+  const { width, height } = canvas;
+  const rgba = (canvas.getContext("2d") as CanvasRenderingContext2D).getImageData(0, 0, width, height).data;
+  const header = new TextEncoder().encode(`P5\n${width} ${height}\n255\n`);
+  const out = new Uint8Array(header.length + width * height);
+  out.set(header);
+  for (let i = 0, o = header.length; i < rgba.length; i += 4, o++) out[o] = (rgba[i] * 77 + rgba[i + 1] * 150 + rgba[i + 2] * 29) >> 8;
+  return out;
+}
+
 async function startRecogniser(): Promise<Recogniser> {
   const { createWorker, OEM } = await import("tesseract.js");
   const worker = await createWorker("eng", OEM.LSTM_ONLY, {
@@ -48,14 +62,18 @@ async function startRecogniser(): Promise<Recogniser> {
     workerBlobURL: false,
   });
   return {
-    recognise: async (canvas) => (await worker.recognize(canvas as HTMLCanvasElement, {}, { blocks: true })).data as unknown as RecognisedPage,
+    recognise: async (canvas) => {
+      // The browser build of the engine takes the bytes of an image file as they are.
+      const image = greyImage(canvas as HTMLCanvasElement) as unknown as Parameters<typeof worker.recognize>[0];
+      return (await worker.recognize(image, {}, { blocks: true })).data as unknown as RecognisedPage;
+    },
     end: () => worker.terminate(),
   };
 }
 
 function makeTarget(): RenderTarget {
   const canvas = document.createElement("canvas");
-  const context = canvas.getContext("2d");
+  const context = canvas.getContext("2d", { willReadFrequently: true });
   if (!context) throw new Error("No canvas to render the scanned pages on.");
   return {
     canvas,
