@@ -62,7 +62,14 @@ function fakePdf(pageTexts: string[]) {
         numPages: pageTexts.length,
         getPage: async (n: number) => ({
           getViewport: ({ scale }: { scale: number }) => viewport(scale),
-          getTextContent: async () => ({ items: pageTexts[n - 1] === "" ? [] : [{ str: pageTexts[n - 1], transform: [1, 0, 0, 1, 108, 700], width: 100, height: 12 }, { type: "beginMarkedContent" }] }),
+          streamTextContent: () =>
+            new ReadableStream({
+              start(controller) {
+                const text = pageTexts[n - 1];
+                controller.enqueue({ items: text === "" ? [] : [{ str: text, transform: [1, 0, 0, 1, 108, 700], width: 100, height: 12 }, { type: "beginMarkedContent" }] });
+                controller.close();
+              },
+            }),
           render: () => {
             state.rendered++;
             return { promise: Promise.resolve() };

@@ -17,7 +17,8 @@ interface Viewport {
 /** What is used of a PDF page. */
 export interface PdfPageHandle {
   getViewport(options: { scale: number }): Viewport;
-  getTextContent(): Promise<{ items: readonly object[] }>;
+  /** The text content in pieces; read with a reader, since WebKit's streams are not async-iterable. */
+  streamTextContent(): ReadableStream<{ items: readonly object[] }>;
   render(options: { canvas: unknown; canvasContext: unknown; viewport: Viewport; background?: string }): { promise: Promise<unknown> };
   cleanup(): unknown;
 }
@@ -90,12 +91,14 @@ interface RawItem {
  */
 async function pageText(page: PdfPageHandle): Promise<PdfPage> {
   const viewport = page.getViewport({ scale: 1 });
-  const content = await page.getTextContent();
   const items: PdfTextItem[] = [];
-  for (const raw of content.items as RawItem[]) {
-    if (typeof raw.str !== "string" || !raw.transform) continue;
-    const [vx, vy] = viewport.convertToViewportPoint(raw.transform[4], raw.transform[5]);
-    items.push({ str: raw.str, x: vx, y: viewport.height - vy, width: raw.width ?? 0, height: raw.height ?? 0 });
+  const reader = page.streamTextContent().getReader();
+  for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+    for (const raw of chunk.value.items as RawItem[]) {
+      if (typeof raw.str !== "string" || !raw.transform) continue;
+      const [vx, vy] = viewport.convertToViewportPoint(raw.transform[4], raw.transform[5]);
+      items.push({ str: raw.str, x: vx, y: viewport.height - vy, width: raw.width ?? 0, height: raw.height ?? 0 });
+    }
   }
   return { width: viewport.width, height: viewport.height, items };
 }
