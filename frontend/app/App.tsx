@@ -15,7 +15,7 @@ import { downloadFile } from "./download";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { extractPdfText } from "./extractPdfText";
-import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject, scanProgressMessage } from "./openFile";
+import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject, readScriptCancellably } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
 import { shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
@@ -267,22 +267,8 @@ export function App({ start }: { start: StartingProject }) {
     async (file: File) => {
       try {
         if (!isProjectFileName(file.name)) {
-          // Cancel stops a PDF between pages; the script stays as it was, with no notice.
-          const reading = new AbortController();
-          const cancel = { label: "Cancel", run: () => reading.abort() };
-          reading.signal.addEventListener("abort", () => setToast(null));
-          setToast({ message: `Reading ${file.name.slice(0, 80)}…`, action: cancel });
-          const imported = await readImportedScript(file, parts.current.document, {
-            readPdf: extractPdfText,
-            signal: reading.signal,
-            progress: (done, total) => {
-              if (!reading.signal.aborted) setToast({ message: scanProgressMessage(done, total), action: cancel });
-            },
-          }).catch((error: unknown) => {
-            if (reading.signal.aborted) return null;
-            throw error;
-          });
-          if (imported === null || reading.signal.aborted) return;
+          const imported = await readScriptCancellably(file, parts.current.document, extractPdfText, setToast);
+          if (imported === null) return;
           commit(imported.doc);
           setNotice(null);
           setToast({ message: importedToast(file.name, imported), undo });

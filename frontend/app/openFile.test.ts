@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
-import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, scanProgressMessage } from "./openFile";
+import type { PdfPage } from "../formats/pdfLines";
+import type { ToastSpec } from "../writer/Toast";
+import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, readScriptCancellably, scanProgressMessage } from "./openFile";
 import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
 
 const text = projectFileText({
@@ -79,5 +81,50 @@ describe("reading scanned pages", () => {
     };
     await readImportedScript(file, makeDocument("feature"), { readPdf, progress, signal }).catch(() => undefined);
     expect(seen).toEqual([progress, signal]);
+  });
+});
+
+describe("reading a script with its toast", () => {
+  const pdf = new File([new TextEncoder().encode("%PDF-1.4")], "scan.pdf");
+  const item = (str: string, y: number) => ({ str, x: 108, y, width: str.length * 7.2, height: 12 });
+  const pages: PdfPage[] = [{ width: 612, height: 792, items: [item("INT. DOCK - NIGHT", 700), item("Fog rolls in.", 676), item("It is cold.", 652)] }];
+
+  it("shows the reading toast and each progress step with Cancel, then hands back the script", async () => {
+    const shown: (string | null)[] = [];
+    const show = (t: ToastSpec | null) => shown.push(t === null ? null : `${t.message} [${t.action?.label}]`);
+    const readPdf = async (_b: Uint8Array, progress?: (d: number, t: number) => void) => {
+      progress?.(0, 1);
+      progress?.(1, 1);
+      return pages;
+    };
+    const result = await readScriptCancellably(pdf, makeDocument("feature"), readPdf, show);
+    expect(result?.kind).toBe("PDF");
+    expect(shown).toEqual([
+      "Reading scan.pdf\u2026 [Cancel]",
+      "This PDF is scanned pages. Reading them on this Mac: page 1 of 1\u2026 [Cancel]",
+      "Read the scanned pages. Laying out the script\u2026 [Cancel]",
+    ]);
+  });
+
+  it("answers nothing after Cancel, whether the reader stops or finishes, and closes the toast", async () => {
+    for (const stops of [true, false]) {
+      const shown: (ToastSpec | null)[] = [];
+      const readPdf = async (_b: Uint8Array, progress?: (d: number, t: number) => void, signal?: AbortSignal) => {
+        progress?.(0, 2);
+        shown[shown.length - 1]?.action?.run();
+        progress?.(1, 2);
+        if (stops && signal?.aborted) throw new DOMException("Aborted", "AbortError");
+        return pages;
+      };
+      expect(await readScriptCancellably(pdf, makeDocument("feature"), readPdf, (t) => shown.push(t))).toBeNull();
+      expect(shown.map((t) => t?.message ?? null)).toEqual(["Reading scan.pdf\u2026", "This PDF is scanned pages. Reading them on this Mac: page 1 of 2\u2026", null]);
+    }
+  });
+
+  it("passes a reader's failure on", async () => {
+    const readPdf = async () => {
+      throw new Error("bad xref");
+    };
+    await expect(readScriptCancellably(pdf, makeDocument("feature"), readPdf, () => undefined)).rejects.toThrow("bad xref");
   });
 });

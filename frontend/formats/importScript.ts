@@ -8,7 +8,7 @@ import { parseFountain } from "./fountain";
 import { ImportError } from "./importError";
 import { classifyLines } from "./layoutLines";
 import { readOsf } from "./osf";
-import { entryText, packageEntries } from "./packages";
+import { entryText, packageEntries, packageMessages } from "./packages";
 import { pdfTextLines, type PdfPage } from "./pdfLines";
 import { decodeText, readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
@@ -70,9 +70,9 @@ export const importAdvice: Readonly<Record<string, string>> = {
 };
 
 export const importMessages = {
-  tooLarge: "That file is too large to be a script.",
+  tooLarge: packageMessages.tooLarge,
   pdfInBrowser: "PDF scripts can be opened in the Mac app.",
-  damaged: "That file looks damaged: it couldn't be unpacked.",
+  damaged: packageMessages.damaged,
   unknownPackage: "That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.",
   notText: "That file isn't text Framewick Studio can read. Export the script as Final Draft (.fdx), PDF, Word or Fountain and open that.",
   scanned:
