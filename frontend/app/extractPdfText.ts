@@ -71,7 +71,8 @@ async function startRecogniser(): Promise<Recogniser> {
   };
 }
 
-function makeTarget(): RenderTarget {
+/** One canvas for rendering pages, filled white before each; emptied when released. */
+export function canvasTarget(): RenderTarget {
   const canvas = document.createElement("canvas");
   const context = canvas.getContext("2d", { willReadFrequently: true });
   if (!context) throw new Error("No canvas to render the scanned pages on.");
@@ -91,7 +92,7 @@ function makeTarget(): RenderTarget {
   };
 }
 
-const recognition: RecognitionSetup = { startRecogniser, makeTarget };
+const recognition: RecognitionSetup = { startRecogniser, makeTarget: canvasTarget };
 
 /** The pages of a PDF for import; scanned pages are recognised here, page by page. */
 export async function extractPdfText(bytes: Uint8Array, progress?: (done: number, total: number) => void, signal?: AbortSignal): Promise<PdfPage[]> {
