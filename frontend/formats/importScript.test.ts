@@ -118,6 +118,23 @@ describe("importScript", () => {
     await expect(importScript(name, data, options)).rejects.toThrow(error);
   });
 
+  it("reads a PDF's lines as a commercial when they hold VIDEO and AUDIO columns, else as a laid-out script", async () => {
+    const item = (str: string, x: number, y: number) => ({ str, x, y, width: str.length * 7.2, height: 12 });
+    const page = (...items: ReturnType<typeof item>[]) => [{ width: 612, height: 792, items }];
+    const spot = page(item("VIDEO", 72, 700), item("AUDIO", 324, 700), item("OPEN ON a beach.", 72, 670), item("VO: Summer.", 324, 670), item("LOGO", 72, 600));
+    const av = await importScript("Beach_60s.pdf", bytes("%PDF-1.7"), { readPdf: async () => spot });
+    expect([av.kind, av.inferred, av.doc.format, av.doc.spot?.length, av.doc.blocks.map((b) => [b.text, b.audio])]).toEqual([
+      "PDF commercial",
+      true,
+      "commercial",
+      60,
+      [["OPEN ON a beach.", "VO: Summer."], ["LOGO", ""]],
+    ]);
+    const script = page(item("INT. DOCK - NIGHT", 108, 700), item("Fog rolls in.", 108, 676), item("MAREN", 266.4, 652), item("Cold.", 180, 640));
+    const read = await importScript("dock.pdf", bytes("%PDF-1.7"), { readPdf: async () => script, format: "tv-single-cam" });
+    expect([read.kind, read.inferred, read.doc.format, read.doc.blocks.map((b) => b.type)]).toEqual(["PDF", true, "tv-single-cam", ["scene_heading", "action", "character", "dialogue"]]);
+  });
+
   it("passes on the checker's refusal", async () => {
     const paragraph = '<Paragraph Type="Action"><Text>x</Text></Paragraph>';
     const huge = `<FinalDraft><Content>${`<Paragraph Type="Action"><Text>${"x".repeat(100_001)}</Text></Paragraph>`}${paragraph}</Content></FinalDraft>`;
