@@ -1,4 +1,5 @@
 import { defineConfig } from "vite";
+import { readerAssets } from "./vite.reader-assets";
 
 // The front end lives in frontend/; its build output dist/ is embedded into the host.
 export default defineConfig({
@@ -12,6 +13,7 @@ export default defineConfig({
     assetsDir: "assets",
     sourcemap: false,
   },
+  plugins: [readerAssets()],
   oxc: { jsx: { runtime: "automatic" } },
   server: { port: 1420, strictPort: true },
 });

@@ -19,7 +19,8 @@ import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
-import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
+import { extractPdfText } from "./extractPdfText";
+import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject, readScriptCancellably } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
 import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
@@ -311,8 +312,8 @@ export function App({ start }: { start: StartingProject }) {
     async (file: File) => {
       try {
         if (!isProjectFileName(file.name)) {
-          setToast({ message: `Reading ${file.name.slice(0, 80)}…` });
-          const imported = await readImportedScript(file, parts.current.document);
+          const imported = await readScriptCancellably(file, parts.current.document, extractPdfText, setToast);
+          if (imported === null) return;
           if (toolsRef.current.offerDraft(file.name, imported)) return;
           commit(imported.doc);
           setPlace("script");

@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
-import { importedToast, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
+import type { PdfPage } from "../formats/pdfLines";
+import type { ToastSpec } from "../writer/Toast";
+import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, readScriptCancellably, scanProgressMessage } from "./openFile";
 import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
 
 const text = projectFileText({
@@ -68,5 +70,73 @@ describe("the opened project's id", () => {
     };
     expect(await open("doc_fine-1")).toBe("doc_fine-1");
     expect(await open("doc.1")).toMatch(/^doc_[a-z0-9]+$/);
+  });
+});
+
+describe("reading scanned pages", () => {
+  it.each([
+    [0, 3, "This PDF is scanned pages. Reading them on this Mac: page 1 of 3\u2026"],
+    [2, 3, "This PDF is scanned pages. Reading them on this Mac: page 3 of 3\u2026"],
+    [3, 3, "Read the scanned pages. Laying out the script\u2026"],
+  ])("after %i of %i pages says so", (done, total, message) => {
+    expect(scanProgressMessage(done, total)).toBe(message);
+  });
+
+  it("hands the PDF reader, its progress and the signal to the import", async () => {
+    const seen: unknown[] = [];
+    const signal = new AbortController().signal;
+    const progress = () => undefined;
+    const file = new File([new TextEncoder().encode("%PDF-1.4")], "a.pdf");
+    const readPdf = async (_b: Uint8Array, p?: unknown, s?: unknown) => {
+      seen.push(p, s);
+      return [];
+    };
+    await readImportedScript(file, makeDocument("feature"), { readPdf, progress, signal }).catch(() => undefined);
+    expect(seen).toEqual([progress, signal]);
+  });
+});
+
+describe("reading a script with its toast", () => {
+  const pdf = new File([new TextEncoder().encode("%PDF-1.4")], "scan.pdf");
+  const item = (str: string, y: number) => ({ str, x: 108, y, width: str.length * 7.2, height: 12 });
+  const pages: PdfPage[] = [{ width: 612, height: 792, items: [item("INT. DOCK - NIGHT", 700), item("Fog rolls in.", 676), item("It is cold.", 652)] }];
+
+  it("shows the reading toast and each progress step with Cancel, then hands back the script", async () => {
+    const shown: (string | null)[] = [];
+    const show = (t: ToastSpec | null) => shown.push(t === null ? null : `${t.message} [${t.action?.label}]`);
+    const readPdf = async (_b: Uint8Array, progress?: (d: number, t: number) => void) => {
+      progress?.(0, 1);
+      progress?.(1, 1);
+      return pages;
+    };
+    const result = await readScriptCancellably(pdf, makeDocument("feature"), readPdf, show);
+    expect(result?.kind).toBe("PDF");
+    expect(shown).toEqual([
+      "Reading scan.pdf\u2026 [Cancel]",
+      "This PDF is scanned pages. Reading them on this Mac: page 1 of 1\u2026 [Cancel]",
+      "Read the scanned pages. Laying out the script\u2026 [Cancel]",
+    ]);
+  });
+
+  it("answers nothing after Cancel, whether the reader stops or finishes, and closes the toast", async () => {
+    for (const stops of [true, false]) {
+      const shown: (ToastSpec | null)[] = [];
+      const readPdf = async (_b: Uint8Array, progress?: (d: number, t: number) => void, signal?: AbortSignal) => {
+        progress?.(0, 2);
+        shown[shown.length - 1]?.action?.run();
+        progress?.(1, 2);
+        if (stops && signal?.aborted) throw new DOMException("Aborted", "AbortError");
+        return pages;
+      };
+      expect(await readScriptCancellably(pdf, makeDocument("feature"), readPdf, (t) => shown.push(t))).toBeNull();
+      expect(shown.map((t) => t?.message ?? null)).toEqual(["Reading scan.pdf\u2026", "This PDF is scanned pages. Reading them on this Mac: page 1 of 2\u2026", null]);
+    }
+  });
+
+  it("passes a reader's failure on", async () => {
+    const readPdf = async () => {
+      throw new Error("bad xref");
+    };
+    await expect(readScriptCancellably(pdf, makeDocument("feature"), readPdf, () => undefined)).rejects.toThrow("bad xref");
   });
 });

@@ -1,7 +1,8 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
-import { importScript, type ImportResult } from "../formats/importScript";
 import { withProjectId } from "../sync/projectId";
+import { importScript, type ImportOptions, type ImportResult, type PdfReader } from "../formats/importScript";
+import type { ToastSpec } from "../writer/Toast";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */
@@ -33,10 +34,21 @@ export async function readOpenedProject(file: Blob & { name: string }, later: La
 }
 
 /** Another program's script file, read in the current format (a commercial imports as a feature). */
-export async function readImportedScript(file: Blob & { name: string }, current: ScriptDocument): Promise<ImportResult> {
+export async function readImportedScript(
+  file: Blob & { name: string },
+  current: ScriptDocument,
+  options: Omit<ImportOptions, "format"> = {},
+): Promise<ImportResult> {
   checkSize(file);
   const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
-  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { format });
+  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
+}
+
+/** The sentence shown while scanned pages are read: (pages done, pages in all). */
+export function scanProgressMessage(done: number, total: number): string {
+  return done < total
+    ? `This PDF is scanned pages. Reading them on this Mac: page ${done + 1} of ${total}\u2026`
+    : "Read the scanned pages. Laying out the script\u2026";
 }
 
 /** The toast after a script file replaced the script. */
@@ -45,4 +57,31 @@ export function importedToast(name: string, result: ImportResult): string {
   const opened = `Opened ${name.slice(0, 60)} (${result.kind}, ${n} ${n === 1 ? "scene" : "scenes"}).`;
   const layout = result.inferred ? " Elements were read from the page layout, so give it a quick look." : "";
   return `${opened}${layout} Undo puts back what you had.`;
+}
+
+/**
+ * Reads a script file while its toast says so: "Reading …", then the scanned pages' progress, each
+ * with Cancel, which stops a PDF between pages. Answers null when cancelled; the caller then leaves
+ * the script as it was and says nothing more.
+ */
+export async function readScriptCancellably(
+  file: Blob & { name: string },
+  current: ScriptDocument,
+  readPdf: PdfReader,
+  show: (toast: ToastSpec | null) => void,
+): Promise<ImportResult | null> {
+  const reading = new AbortController();
+  const cancel = { label: "Cancel", run: () => reading.abort() };
+  reading.signal.addEventListener("abort", () => show(null));
+  show({ message: `Reading ${file.name.slice(0, 80)}\u2026`, action: cancel });
+  const progress = (done: number, total: number) => {
+    if (!reading.signal.aborted) show({ message: scanProgressMessage(done, total), action: cancel });
+  };
+  try {
+    const result = await readImportedScript(file, current, { readPdf, signal: reading.signal, progress });
+    return reading.signal.aborted ? null : result;
+  } catch (error) {
+    if (reading.signal.aborted) return null;
+    throw error;
+  }
 }

@@ -17,6 +17,9 @@ const types: Record<string, string> = {
   ".json": "application/json",
   ".woff2": "font/woff2",
   ".svg": "image/svg+xml",
+  ".mjs": "text/javascript",
+  ".wasm": "application/wasm",
+  ".gz": "application/gzip",
 };
 
 export interface AppSite {
@@ -25,8 +28,11 @@ export interface AppSite {
   close(): Promise<void>;
 }
 
-/** Builds the front end into a folder of its own, serves it on 127.0.0.1 and starts Chromium. */
-export async function startAppSite(): Promise<AppSite> {
+/**
+ * Builds the front end into a folder of its own, serves it on 127.0.0.1 and starts Chromium;
+ * `headers` gives extra response headers from the build's folder (a content security policy).
+ */
+export async function startAppSite(headers?: (dir: string) => Record<string, string>): Promise<AppSite> {
   const out = mkdtempSync(join(tmpdir(), "framewick-site-"));
   // The shipped build, also when the test runner has set NODE_ENV to "test".
   const env = process.env.NODE_ENV;
@@ -36,12 +42,13 @@ export async function startAppSite(): Promise<AppSite> {
   } finally {
     process.env.NODE_ENV = env;
   }
+  const extra = headers?.(out) ?? {};
   const server: Server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
     const file = join(out, path === "/" ? "index.html" : path);
     try {
       const body = readFileSync(file);
-      res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+      res.writeHead(200, { ...extra, "content-type": types[extname(file)] ?? "application/octet-stream" });
       res.end(body);
     } catch {
       res.writeHead(404).end("Not found");

@@ -101,12 +101,38 @@ describe("importScript", () => {
 
   it.each<[string, Uint8Array, object, Error]>([
     ["a.pdf", bytes("%PDF-1.7"), {}, new ImportError("PDF scripts can be opened in the Mac app.")],
-    ["a.pdf", bytes("%PDF-1.7"), { readPdf: async () => [] }, new ImportError("PDF files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.")],
-    ["a.docx", zip({ "word/document.xml": "<w/>" }), {}, new ImportError("Word files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.")],
-    ["a.rtf", bytes("{\\rtf1}"), {}, new ImportError("RTF files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.")],
+    [
+      "a.pdf",
+      bytes("%PDF-1.7"),
+      { readPdf: async () => [{ width: 612, height: 792, items: [{ str: "INT. A", x: 108, y: 700, width: 40, height: 12 }] }] },
+      new ImportError(
+        "This PDF has no text to read. It may be scanned pages, which need text recognition first. If you have the original, export it as PDF with text, or as Final Draft or Word.",
+      ),
+    ],
+    ["a.docx", zip({ "word/document.xml": "<w:document/>" }), {}, new ImportError("That Word file has no document in it.")],
+    ["a.docx", zip({ "[Content_Types].xml": "x", "word/document.xm": "<w/>" }), {}, new ImportError("That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.")],
+    ["a.celtx", zip({ "project.rdf": "x", "script-1.html": "<p class=note>x</p>" }), {}, new ImportError("That Celtx project has no screenplay in it.")],
+    ["a.osf", bytes("<document type='Open Screenplay Format'><info/></document>"), {}, new ImportError("That file has no script paragraphs in it.")],
     ["a.fdx", bytes("<FinalDraft <Content>"), {}, new FdxError("Not a readable Final Draft file (Bad tag <FinalDraft>).")],
   ])("refuses %s", async (name, data, options, error) => {
     await expect(importScript(name, data, options)).rejects.toThrow(error);
+  });
+
+  it("reads a PDF's lines as a commercial when they hold VIDEO and AUDIO columns, else as a laid-out script", async () => {
+    const item = (str: string, x: number, y: number) => ({ str, x, y, width: str.length * 7.2, height: 12 });
+    const page = (...items: ReturnType<typeof item>[]) => [{ width: 612, height: 792, items }];
+    const spot = page(item("VIDEO", 72, 700), item("AUDIO", 324, 700), item("OPEN ON a beach.", 72, 670), item("VO: Summer.", 324, 670), item("LOGO", 72, 600));
+    const av = await importScript("Beach_60s.pdf", bytes("%PDF-1.7"), { readPdf: async () => spot });
+    expect([av.kind, av.inferred, av.doc.format, av.doc.spot?.length, av.doc.blocks.map((b) => [b.text, b.audio])]).toEqual([
+      "PDF commercial",
+      true,
+      "commercial",
+      60,
+      [["OPEN ON a beach.", "VO: Summer."], ["LOGO", ""]],
+    ]);
+    const script = page(item("INT. DOCK - NIGHT", 108, 700), item("Fog rolls in.", 108, 676), item("MAREN", 266.4, 652), item("Cold.", 180, 640));
+    const read = await importScript("dock.pdf", bytes("%PDF-1.7"), { readPdf: async () => script, format: "tv-single-cam" });
+    expect([read.kind, read.inferred, read.doc.format, read.doc.blocks.map((b) => b.type)]).toEqual(["PDF", true, "tv-single-cam", ["scene_heading", "action", "character", "dialogue"]]);
   });
 
   it("passes on the checker's refusal", async () => {

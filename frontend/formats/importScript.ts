@@ -1,17 +1,20 @@
 // Opening another program's script file: choosing the reader by the bytes, reading and checking.
-import { unzipSync } from "fflate";
 import { validateDocument, type FormatId, type ScriptDocument } from "../model";
+import { readAvPdf } from "./avPdf";
+import { hasCeltxParagraph, readCeltx } from "./celtx";
+import { readDocx } from "./docx";
 import { readFdx } from "./fdx";
 import { parseFountain } from "./fountain";
+import { ImportError } from "./importError";
+import { classifyLines } from "./layoutLines";
+import { readOsf } from "./osf";
+import { entryText, packageEntries, packageMessages } from "./packages";
+import { pdfTextLines, type PdfPage } from "./pdfLines";
 import { decodeText, readPlainText } from "./plainText";
+import { readRtf } from "./rtf";
 
-/** A file that cannot be read as a script; the message is a sentence for the user. */
-export class ImportError extends Error {
-  constructor(message: string) {
-    super(message);
-    this.name = "ImportError";
-  }
-}
+export { ImportError } from "./importError";
+export { maxEntryBytes } from "./packages";
 
 export interface ImportResult {
   doc: ScriptDocument;
@@ -22,16 +25,18 @@ export interface ImportResult {
 }
 
 /** Reads a PDF's pages for import; handed in by the caller, since it needs a worker. */
-export type PdfReader = (bytes: Uint8Array, progress?: (done: number, total: number) => void) => Promise<unknown>;
+export type PdfReader = (bytes: Uint8Array, progress?: (done: number, total: number) => void, signal?: AbortSignal) => Promise<PdfPage[]>;
 
 export interface ImportOptions {
   format?: FormatId;
   readPdf?: PdfReader;
+  /** Progress of recognising scanned pages: (pages done, pages in all). */
+  progress?: (done: number, total: number) => void;
+  /** Aborts a PDF between pages. */
+  signal?: AbortSignal;
 }
 
 export const maxImportBytes = 52_428_800;
-/** The most bytes one package entry may inflate to. */
-export const maxEntryBytes = 64 * 1024 * 1024;
 
 export const openableExtensions = [
   ".fountain",
@@ -65,12 +70,13 @@ export const importAdvice: Readonly<Record<string, string>> = {
 };
 
 export const importMessages = {
-  tooLarge: "That file is too large to be a script.",
+  tooLarge: packageMessages.tooLarge,
   pdfInBrowser: "PDF scripts can be opened in the Mac app.",
-  damaged: "That file looks damaged: it couldn't be unpacked.",
+  damaged: packageMessages.damaged,
   unknownPackage: "That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.",
   notText: "That file isn't text Framewick Studio can read. Export the script as Final Draft (.fdx), PDF, Word or Fountain and open that.",
-  notYet: (kind: string) => `${kind} files can't be opened here yet. Export the script as Final Draft (.fdx) or Fountain and open that.`,
+  scanned:
+    "This PDF has no text to read. It may be scanned pages, which need text recognition first. If you have the original, export it as PDF with text, or as Final Draft or Word.",
 } as const;
 
 export type Reader = "pdf" | "word" | "fadein" | "highland" | "celtx" | "fdx" | "rtf" | "osf" | "fountain" | "plain";
@@ -115,21 +121,6 @@ const startsWith = (bytes: Uint8Array, text: string): boolean => {
   return true;
 };
 
-function packageEntries(bytes: Uint8Array): string[] {
-  const names: string[] = [];
-  try {
-    unzipSync(bytes, {
-      filter: (file) => {
-        names.push(file.name);
-        return false;
-      },
-    });
-  } catch {
-    throw new ImportError(importMessages.damaged);
-  }
-  return names;
-}
-
 function detectPackage(bytes: Uint8Array): Detected {
   const names = packageEntries(bytes);
   if (names.includes("word/document.xml")) return detected("word");
@@ -145,7 +136,6 @@ function detectPackage(bytes: Uint8Array): Detected {
 
 const controlCharacter = /[\u0000-\u0008\u000E-\u001A]/;
 const osfTag = /<document\b([^>]*)>/i;
-const celtxTag = /<p\b[^>]*\bclass\s*=\s*(["']?)(?:sceneheading|action|character)\1(?=[\s/>])/i;
 
 /** The reader for a text file, by its markers and then its extension. */
 export function detectText(text: string, extension: string): Detected {
@@ -154,7 +144,7 @@ export function detectText(text: string, extension: string): Detected {
   if (/<FinalDraft\W/.test(head)) return detected("fdx");
   const osf = osfTag.exec(head);
   if ((osf && /open screenplay|type=/i.test(osf[1])) || extension === ".osf") return detected("osf");
-  if (celtxTag.test(text)) return detected("celtx");
+  if (hasCeltxParagraph(text)) return detected("celtx");
   if (controlCharacter.test(text.slice(0, 4000))) throw new ImportError(importMessages.notText);
   if (extension === ".fountain" || extension === ".spmd") return detected("fountain");
   return detected("plain");
@@ -175,33 +165,36 @@ export function detectFormat(name: string, bytes: Uint8Array): Detected {
   return { ...detectText(text, extension), text };
 }
 
-/** One package entry as UTF-8 text, its inflated size capped. */
-function entryText(bytes: Uint8Array, entry: string): string {
-  let files: Record<string, Uint8Array>;
-  try {
-    files = unzipSync(bytes, {
-      filter: (file) => {
-        if (file.name !== entry) return false;
-        if (file.originalSize > maxEntryBytes) throw new ImportError(importMessages.tooLarge);
-        return true;
-      },
-    });
-  } catch (error) {
-    if (error instanceof ImportError) throw error;
-    throw new ImportError(importMessages.damaged);
-  }
-  return new TextDecoder("utf-8").decode(files[entry]);
-}
-
 /** A checked document from another program's file; fails with ImportError, FdxError or DocumentError. */
 export async function importScript(name: string, bytes: Uint8Array, options: ImportOptions = {}): Promise<ImportResult> {
   const format = options.format ?? "feature";
   const found = detectFormat(name, bytes);
   let doc: ScriptDocument;
   switch (found.reader) {
-    case "pdf":
+    case "pdf": {
       if (!options.readPdf) throw new ImportError(importMessages.pdfInBrowser);
-      throw new ImportError(importMessages.notYet(found.kind));
+      const lines = pdfTextLines(await options.readPdf(bytes, options.progress, options.signal));
+      if (lines.length < 3) throw new ImportError(importMessages.scanned);
+      const spot = readAvPdf(lines, name);
+      if (spot) return { doc: validateDocument(spot), kind: "PDF commercial", inferred: true };
+      doc = classifyLines(lines, format).doc;
+      break;
+    }
+    case "word":
+      doc = readDocx(bytes, format, name);
+      break;
+    case "rtf":
+      doc = readRtf(found.text as string, format);
+      break;
+    case "fadein":
+      doc = readOsf(entryText(bytes, "document.xml"), format);
+      break;
+    case "osf":
+      doc = readOsf(found.text as string, format);
+      break;
+    case "celtx":
+      doc = readCeltx(found.entry === undefined ? (found.text as string) : entryText(bytes, found.entry), format);
+      break;
     case "highland":
       doc = parseFountain(entryText(bytes, found.entry as string), format);
       break;
@@ -214,8 +207,6 @@ export async function importScript(name: string, bytes: Uint8Array, options: Imp
     case "plain":
       doc = readPlainText(found.text as string, format);
       break;
-    default:
-      throw new ImportError(importMessages.notYet(found.kind));
   }
   return { doc: validateDocument(doc), kind: found.kind, inferred: found.inferred };
 }

@@ -16,5 +16,12 @@ export {
   type ImportOptions,
   type PdfReader,
 } from "./importScript";
+export { readDocx } from "./docx";
+export { readRtf } from "./rtf";
+export { readOsf } from "./osf";
+export { readCeltx } from "./celtx";
+export { pdfTextLines, type PdfPage, type PdfTextItem } from "./pdfLines";
+export { readAvPdf } from "./avPdf";
+export { spotFromRows, guessSpotLength, timeRangeSeconds, type AvRowDraft } from "./spot";
 export { exportScriptPdf, exportScriptPdfInSlices, type ScriptPdfOptions, type Slicing } from "./scriptPdf";
 export { safeFileName, exportFileName, type ScriptExport } from "./fileNames";

@@ -8,6 +8,11 @@ const cp1252High =
   "\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f" +
   "\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178";
 
+/** The Windows-1252 character of one byte value. */
+export function windows1252Char(code: number): string {
+  return String.fromCharCode(code >= 0x80 && code <= 0x9f ? cp1252High.charCodeAt(code - 0x80) : code);
+}
+
 /** Bytes as Windows-1252 text. */
 export function decodeWindows1252(bytes: Uint8Array): string {
   const parts: string[] = [];

@@ -1,0 +1,117 @@
+import { describe, expect, it } from "vitest";
+import { deflateSync, strToU8, zipSync } from "fflate";
+import { DocumentError } from "../model";
+import { readCeltx } from "./celtx";
+import { readDocx } from "./docx";
+import { ImportError } from "./importError";
+import { importScript } from "./importScript";
+import { readOsf } from "./osf";
+import { entryTexts } from "./packages";
+import { readRtf } from "./rtf";
+import { wordPackage, wordParagraph } from "./wordFixtures";
+import { XmlError } from "./xml";
+
+/** A one-entry ZIP whose entry inflates to `data` but declares `declared` bytes. */
+function lyingZip(name: string, data: Uint8Array, declared: number): Uint8Array {
+  const packed = deflateSync(data, { level: 9 });
+  const nameBytes = strToU8(name);
+  const local = new Uint8Array(30 + nameBytes.length);
+  const lv = new DataView(local.buffer);
+  lv.setUint32(0, 0x04034b50, true);
+  lv.setUint16(4, 20, true);
+  lv.setUint16(8, 8, true);
+  lv.setUint32(18, packed.length, true);
+  lv.setUint32(22, declared, true);
+  lv.setUint16(26, nameBytes.length, true);
+  local.set(nameBytes, 30);
+  const central = new Uint8Array(46 + nameBytes.length);
+  const cv = new DataView(central.buffer);
+  cv.setUint32(0, 0x02014b50, true);
+  cv.setUint16(4, 20, true);
+  cv.setUint16(6, 20, true);
+  cv.setUint16(10, 8, true);
+  cv.setUint32(20, packed.length, true);
+  cv.setUint32(24, declared, true);
+  cv.setUint16(28, nameBytes.length, true);
+  central.set(nameBytes, 46);
+  const end = new Uint8Array(22);
+  const ev = new DataView(end.buffer);
+  ev.setUint32(0, 0x06054b50, true);
+  ev.setUint16(8, 1, true);
+  ev.setUint16(10, 1, true);
+  ev.setUint32(12, central.length, true);
+  ev.setUint32(16, local.length + packed.length, true);
+  const out = new Uint8Array(local.length + packed.length + central.length + end.length);
+  out.set(local, 0);
+  out.set(packed, local.length);
+  out.set(central, local.length + packed.length);
+  out.set(end, local.length + packed.length + central.length);
+  return out;
+}
+
+describe("package entries", () => {
+  it("inflates an entry no further than it declares", () => {
+    const bomb = lyingZip("word/document.xml", new Uint8Array(64 * 1024 * 1024).fill(0x20), 1024 * 1024);
+    expect(bomb.length).toBeLessThan(200_000);
+    const text = entryTexts(bomb, ["word/document.xml"]).get("word/document.xml") ?? "";
+    expect(text.length).toBeLessThanOrEqual(1024 * 1024);
+  });
+
+  it("refuses an entry declaring more than 64 MiB", () => {
+    // Data that does not compress, so the declared size is within what deflate could give.
+    const next = random(1);
+    const noise = Uint8Array.from({ length: 80_000 }, () => Math.floor(next() * 256));
+    expect(() => entryTexts(lyingZip("document.xml", noise, 64 * 1024 * 1024 + 1), ["document.xml"])).toThrow(
+      new ImportError("That file is too large to be a script."),
+    );
+  });
+});
+
+/** A small seeded generator, so a failing case can be run again. */
+function random(seed: number): () => number {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function mangle(bytes: Uint8Array, next: () => number): Uint8Array {
+  const out = bytes.slice(0, Math.max(1, Math.floor(bytes.length * (next() < 0.5 ? next() : 1))));
+  const flips = 1 + Math.floor(next() * 8);
+  for (let k = 0; k < flips; k++) out[Math.floor(next() * out.length)] ^= 1 << Math.floor(next() * 8);
+  return out;
+}
+
+const expected = (e: unknown) => e instanceof ImportError || e instanceof XmlError || e instanceof DocumentError;
+
+describe("damaged files", () => {
+  const word = wordPackage(["INT. A - DAY", "Rain.", "ANN", "Hi."].map((text) => wordParagraph({ text })).join(""), [{ id: "A", left: 720 }]);
+  const osf = strToU8('<document type="Open Screenplay Format" version="30"><paragraphs><para><style baseStyleName="Action"/><text>Rain.</text></para></paragraphs></document>');
+  const rtf = strToU8("{\\rtf1{\\fonttbl{\\f0 Courier;}}\\pard INT. A\\par\\pard\\li3600 ANN\\par\\pard\\li2160 Hi\\'85\\u8212?\\par}");
+  const celtx = strToU8("<p class=sceneheading>INT. A</p><p class=action>Rain &amp; wind.</p>");
+  const cases: [string, Uint8Array, (bytes: Uint8Array) => unknown][] = [
+    ["a.docx", word, (b) => readDocx(b)],
+    ["a.fadein", zipSync({ "document.xml": osf }), (b) => importScript("a.fadein", b)],
+    ["a.osf", osf, (b) => readOsf(new TextDecoder().decode(b))],
+    ["a.rtf", rtf, (b) => readRtf(new TextDecoder().decode(b))],
+    ["a.celtx", zipSync({ "project.rdf": strToU8("<rdf/>"), "script-1.html": celtx }), (b) => importScript("a.celtx", b)],
+    ["a.html", celtx, (b) => readCeltx(new TextDecoder().decode(b))],
+  ];
+
+  it.each(cases)("%s, truncated and flipped, fails only with the readers' errors", async (name, bytes, read) => {
+    const next = random(name.length * 7919);
+    for (let round = 0; round < 300; round++) {
+      const damaged = mangle(bytes, next);
+      try {
+        await read(damaged);
+        await importScript(name, damaged);
+      } catch (error) {
+        if (!expected(error)) throw new Error(`round ${round}: ${String(error)}`);
+      }
+    }
+  });
+});

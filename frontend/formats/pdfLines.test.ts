@@ -1,0 +1,67 @@
+import { describe, expect, it } from "vitest";
+import { pdfTextLines, type PdfPage, type PdfTextItem } from "./pdfLines";
+
+const item = (str: string, x: number, y: number, width = str.length * 7.2): PdfTextItem => ({ str, x, y, width, height: 12 });
+const page = (...items: PdfTextItem[]): PdfPage => ({ width: 612, height: 792, items });
+
+describe("pdfTextLines", () => {
+  it("joins items within 2.5 points into one row, spaced by their gap", () => {
+    const lines = pdfTextLines([page(item("INT.", 108, 700, 28.8), item("HOUSE", 139.8, 701))]);
+    expect(lines).toEqual([{ text: "INT. HOUSE", indent: 1.5, page: 1, gapBefore: true }]);
+  });
+
+  it("puts an item in the first row within 2.5 points, not the nearest", () => {
+    // C at 702.2 is nearer B's row at 704, but A's row at 700 came first.
+    const lines = pdfTextLines([page(item("A", 108, 700), item("B", 300, 704), item("C", 200, 702.2))]);
+    expect(lines.map((l) => l.text)).toEqual(["B", "A C"]);
+  });
+
+  it("starts a cell after more than 18 points and keeps cells only when two hold text", () => {
+    const [row] = pdfTextLines([page(item("VIDEO", 72, 700, 36), item("AUDIO", 133, 700, 36), item("x", 300, 650))]);
+    expect(row.cells).toEqual([
+      { x: 1, text: "VIDEO" },
+      { x: 133 / 72, text: "AUDIO" },
+    ]);
+    const [one] = pdfTextLines([page(item("VIDEO", 72, 700, 36), item("AUDIO", 120, 700, 36))]);
+    expect(one.text).toBe("VIDEO AUDIO");
+    expect(one.cells).toBeUndefined();
+  });
+
+  it("adds 6 points of indent per leading space and drops rows left blank", () => {
+    const lines = pdfTextLines([page(item("  Hi", 72, 700), item("   ", 72, 680))]);
+    expect(lines).toEqual([{ text: "Hi", indent: 84 / 72, page: 1, gapBefore: true }]);
+  });
+
+  it("marks gaps by the lower-quartile line distance", () => {
+    const ys = [700, 688, 676, 664, 640, 628];
+    const lines = pdfTextLines([page(...ys.map((y, k) => item(`line ${k}`, 108, y)))]);
+    expect(lines.map((l) => l.gapBefore === true)).toEqual([true, false, false, false, true, false]);
+  });
+
+  it("flags right-aligned and centred lines, capitals centred only on a title page", () => {
+    const centred = (text: string, y: number) => item(text, 306 - (text.length * 7.2) / 2, y);
+    const cut = item("CUT TO:", 540 - 50.4, 600);
+    const pages = [
+      page(centred("THE LAST FERRY", 500), centred("Written by", 480)),
+      page(item("INT. DOCK - NIGHT", 108, 700), cut),
+      page(centred("THE END", 400), centred("Fade to grey", 380)),
+    ];
+    const lines = pdfTextLines(pages);
+    const flags = (text: string) => {
+      const l = lines.find((x) => x.text === text);
+      return [l?.centered === true, l?.right === true];
+    };
+    expect(flags("THE LAST FERRY")).toEqual([true, false]);
+    expect(flags("Written by")).toEqual([true, false]);
+    expect(flags("CUT TO:")).toEqual([false, true]);
+    expect(flags("THE END")).toEqual([false, false]);
+    expect(flags("Fade to grey")).toEqual([true, false]);
+    expect(lines.map((l) => l.page)).toEqual([1, 1, 2, 2, 3, 3]);
+  });
+
+  it("sees no title page when the first page opens with a numbered heading", () => {
+    const centred = (text: string, y: number) => item(text, 306 - (text.length * 7.2) / 2, y);
+    const lines = pdfTextLines([page(item("12A INT. DOCK", 108, 720), centred("THE DOCK", 500)), page(item("x", 108, 700))]);
+    expect(lines[1].centered).toBeUndefined();
+  });
+});
