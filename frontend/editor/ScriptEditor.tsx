@@ -34,6 +34,10 @@ import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selecti
 import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
 import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
+import { blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
+import { MissCache } from "./missCache";
+import { SpellMenu } from "./SpellMenu";
+import type { Speller } from "./spelling";
 
 export interface NoteRange {
   blockId: string;
@@ -46,14 +50,14 @@ export interface ScriptEditorProps {
   onChange(doc: ScriptDocument): void;
   focusId?: string | null;
   onFocused?: () => void;
-  issuesByBlock?: Readonly<Record<string, readonly unknown[]>>;
+  issuesByBlock?: Readonly<Record<string, readonly MarkIssue[]>>;
   incoming?: { doc: ScriptDocument; by: string } | null;
   cowriters?: readonly unknown[];
   onCaret?: (caret: CaretPosition | null) => void;
   tags?: readonly unknown[];
   onTag?: (range: NoteRange, category: string, all: boolean) => void;
   categories?: readonly TagCategory[];
-  speller?: unknown | null;
+  speller?: (Speller & { subscribe?(listener: () => void): () => void }) | null;
   spellIgnored?: ReadonlySet<string>;
   onSpelling?: (word: string, action: string) => void;
   onComment?: (range: NoteRange) => void;
@@ -61,6 +65,19 @@ export interface ScriptEditorProps {
   onCommentClick?: (id: string) => void;
   readingBlock?: string | null;
   pageStarts?: Readonly<Record<string, string>>;
+  /** Breakdown tags and margin notes as ranges per block id, worked out by the application. */
+  markRanges?: Readonly<Record<string, readonly MarkRange[]>>;
+}
+
+const own = <T,>(record: Readonly<Record<string, T>> | undefined, id: string): T | undefined =>
+  record !== undefined && Object.hasOwn(record, id) ? record[id] : undefined;
+
+interface SpellMenuAt {
+  word: string;
+  from: number;
+  to: number;
+  x: number;
+  y: number;
 }
 
 interface BarState {
@@ -68,6 +85,8 @@ interface BarState {
   tabType: BlockType | null;
   selection: NoteRange | null;
 }
+
+const noWords: ReadonlySet<string> = new Set();
 
 const noBar: BarState = { type: null, tabType: null, selection: null };
 
@@ -135,6 +154,17 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const [findFocus, setFindFocus] = useState(0);
   const hitsRef = useRef<{ doc: unknown; find: FindBarState; found: FindHits } | null>(null);
   const [, setRevision] = useState(0);
+  const [spellMenu, setSpellMenu] = useState<SpellMenuAt | null>(null);
+  const missesRef = useRef(new MissCache());
+  const marksInputs = useMemo<BlockMarkInputs>(
+    () => ({
+      issues: (id) => own(propsRef.current.issuesByBlock, id),
+      pageLabel: (id) => own(propsRef.current.pageStarts, id),
+      misses: (type, text) => missesRef.current.misses(type, text),
+      ranges: (id) => own(propsRef.current.markRanges, id),
+    }),
+    [],
+  );
 
   /** The matches for the current document and bar, computed once per pair. */
   const currentHits = useCallback((): FindHits => {
@@ -236,6 +266,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         keymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
         keymap(baseKeymap),
         documentDecorationsPlugin(),
+        blockMarksPlugin(marksInputs),
         decorationsPlugin({ find: () => currentHits().hits }),
       ],
     });
@@ -267,6 +298,18 @@ export function ScriptEditor(props: ScriptEditorProps) {
           }
           return false;
         },
+        contextmenu: (v, event) => {
+          const target = (event.target as HTMLElement | null)?.closest?.(".spell-miss");
+          if (!target || !propsRef.current.speller) return false;
+          event.preventDefault();
+          const from = v.posAtDOM(target, 0);
+          const word = target.getAttribute("data-word") ?? target.textContent ?? "";
+          const to = from + word.length;
+          v.dispatch(markFromOutside(v.state.tr.setSelection(TextSelection.create(v.state.doc, from, to))));
+          const e = event as MouseEvent;
+          setSpellMenu({ word, from, to, x: e.clientX, y: e.clientY });
+          return true;
+        },
         compositionend: () => {
           setTimeout(() => {
             const pending = pendingRef.current;
@@ -291,7 +334,29 @@ export function ScriptEditor(props: ScriptEditorProps) {
       view.destroy();
       viewRef.current = null;
     };
-  }, [host, afterUpdate, report, applyDoc, currentHits]);
+  }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
+
+  // Markers, page starts, misses and ranges: redrawn per block when their inputs change.
+  const marksSeenRef = useRef<unknown[]>([]);
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    const spellingChanged = missesRef.current.update(props.speller ?? null, props.doc, props.spellIgnored ?? noWords);
+    const seen = [props.issuesByBlock, props.pageStarts, props.markRanges, props.speller];
+    const changed = spellingChanged || seen.some((x, i) => x !== marksSeenRef.current[i]);
+    marksSeenRef.current = seen;
+    if (changed) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr)));
+  }, [props.issuesByBlock, props.pageStarts, props.markRanges, props.speller, props.spellIgnored, props.doc]);
+
+  // Answers from the spelling engine re-check the texts that waited for them.
+  useEffect(() => {
+    const speller = props.speller;
+    if (!speller?.subscribe) return;
+    return speller.subscribe(() => {
+      const view = viewRef.current;
+      if (view && missesRef.current.answersArrived()) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr)));
+    });
+  }, [props.speller]);
 
   useEffect(() => applyDoc(props.doc), [props.doc, applyDoc]);
 
@@ -455,6 +520,36 @@ export function ScriptEditor(props: ScriptEditorProps) {
         />
       )}
       <div className="page-host" ref={mountRef} />
+      {spellMenu && props.speller && (
+        <SpellMenu
+          word={spellMenu.word}
+          x={spellMenu.x}
+          y={spellMenu.y}
+          speller={props.speller}
+          onReplace={(word) => {
+            const view = viewRef.current;
+            setSpellMenu(null);
+            if (!view) return;
+            const { from, to } = spellMenu;
+            if (view.state.doc.textBetween(from, to) === spellMenu.word) view.dispatch(view.state.tr.insertText(word, from, to));
+            view.focus();
+          }}
+          onLearn={() => {
+            setSpellMenu(null);
+            propsRef.current.onSpelling?.(spellMenu.word, "learn");
+            viewRef.current?.focus();
+          }}
+          onIgnore={() => {
+            setSpellMenu(null);
+            propsRef.current.onSpelling?.(spellMenu.word, "ignore");
+            viewRef.current?.focus();
+          }}
+          onClose={() => {
+            setSpellMenu(null);
+            viewRef.current?.focus();
+          }}
+        />
+      )}
       {bar.type && bar.tabType && <ElementHint format={format} type={bar.type} tabType={bar.tabType} />}
     </div>
   );

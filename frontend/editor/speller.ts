@@ -32,6 +32,8 @@ export class WorkerSpeller implements Speller {
   private nextId = 1;
   private readonly pending = new Map<number, (reply: SpellReply) => void>();
   private readonly listeners = new Set<() => void>();
+  /** How many times `correct` answered by default, before the engine had. */
+  defaultAnswers = 0;
 
   constructor(
     private readonly port: SpellPort,
@@ -49,6 +51,7 @@ export class WorkerSpeller implements Speller {
   correct(word: string): boolean {
     const known = this.answers.get(word);
     if (known !== undefined) return known;
+    this.defaultAnswers++;
     if (!this.asked.has(word)) {
       this.asked.add(word);
       this.queued.push(word);
