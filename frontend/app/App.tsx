@@ -4,6 +4,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
+import { autoFixIssues } from "../editor/checks";
+import { SpellingDialog } from "../editor/SpellingDialog";
 import { canExportFdx, writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
@@ -22,6 +24,9 @@ import { makeProjectNamer } from "./projectNames";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
+import { useScriptChecks } from "./scriptChecks";
+import { ScriptMenu } from "./ScriptMenu";
+import { useSpellingRoad } from "./spellingRoad";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -140,6 +145,21 @@ export function App({ start }: { start: StartingProject }) {
   );
   const undo = useCallback(() => step("undo"), [step]);
   const redo = useCallback(() => step("redo"), [step]);
+
+  // ---- checks and spelling ----
+  const [dialog, setDialog] = useState<string | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
+  const openSpelling = useCallback(() => setDialog("spelling"), []);
+  const checks = useScriptChecks(doc);
+  const newestDoc = useCallback(() => parts.current.document, []);
+  const spelling = useSpellingRoad(newestDoc, commit, onEditorChange, dialog === "spelling");
+  const fixAll = useCallback(() => {
+    const { doc: fixed, fixed: list } = autoFixIssues(parts.current.document);
+    if (list.length === 0) return;
+    onEditorChange(fixed);
+    const n = list.length;
+    setToast({ message: `Fixed ${n} formatting ${n === 1 ? "problem" : "problems"}.`, undo });
+  }, [onEditorChange, undo]);
 
   const updateTitle = (title: string) =>
     commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
@@ -430,6 +450,13 @@ export function App({ start }: { start: StartingProject }) {
             </div>
           )}
         </div>
+        <ScriptMenu
+          fixable={checks.fixable}
+          onFixAll={fixAll}
+          spellingOn={spelling.on}
+          onToggleSpelling={spelling.toggle}
+          onCheckSpelling={openSpelling}
+        />
         <input
           className="title-field"
           aria-label="Title"
@@ -444,7 +471,17 @@ export function App({ start }: { start: StartingProject }) {
           (getFormat(doc.format)?.kind === "av" ? (
             <ScriptPage doc={doc} />
           ) : (
-            <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
+            <ScriptEditor
+              doc={doc}
+              onChange={onEditorChange}
+              focusId={focusId}
+              onFocused={clearFocus}
+              issuesByBlock={checks.issuesByBlock}
+              pageStarts={checks.pageStarts}
+              speller={spelling.typingSpeller}
+              spellIgnored={spelling.ignored}
+              onSpelling={spelling.onSpelling}
+            />
           ))}
       </main>
       <footer className="status-bar">
@@ -452,6 +489,16 @@ export function App({ start }: { start: StartingProject }) {
           {saveStatusText(save, now)}
         </span>
       </footer>
+      {dialog === "spelling" && (
+        <SpellingDialog
+          doc={doc}
+          speller={spelling.speller}
+          ignored={spelling.ignored}
+          onReplace={spelling.onReplace}
+          onSpelling={spelling.onSpelling}
+          onClose={closeDialog}
+        />
+      )}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       <input
         ref={picker}

@@ -1,6 +1,6 @@
 // Spelling of a script: which words it knows, which words are misses, suggestions, and the
 // script's own dictionary.
-import { documentLimits, type Block, type ScriptDocument } from "../model";
+import { applyEdits, documentLimits, replaceBlockText, type Block, type Edit, type ScriptDocument } from "../model";
 
 /** The engine as the rest of the front end sees it. */
 export interface Speller {
@@ -170,6 +170,58 @@ export function forgetWord(doc: ScriptDocument, word: string): ScriptDocument {
   if (dictionary.length === words.length) return doc;
   const { dictionary: _gone, ...rest } = doc;
   return dictionary.length === 0 ? rest : { ...rest, dictionary };
+}
+
+/**
+ * Replaces the misses by a word, from the last to the first in each block, skipping a miss whose
+ * text no longer reads the missed word. Audio misses change the row's audio column.
+ */
+export function replaceMisses(doc: ScriptDocument, misses: readonly Misspelling[], replacement: string): ScriptDocument {
+  const byBlock = new Map<string, Misspelling[]>();
+  for (const m of misses) {
+    const list = byBlock.get(m.blockId);
+    if (list) list.push(m);
+    else byBlock.set(m.blockId, [m]);
+  }
+  const edits: Edit[] = [];
+  for (const block of doc.blocks) {
+    const list = byBlock.get(block.id);
+    if (!list) continue;
+    byBlock.delete(block.id);
+    let text = block.text;
+    let audio = block.audio ?? "";
+    for (const m of [...list].sort((a, b) => b.start - a.start)) {
+      const field = m.field === "audio" ? audio : text;
+      if (field.slice(m.start, m.end) !== m.word) continue;
+      const next = field.slice(0, m.start) + replacement + field.slice(m.end);
+      if (m.field === "audio") audio = next;
+      else text = next;
+    }
+    const changes: Partial<Block> = {};
+    if (text !== block.text) {
+      const replaced = replaceBlockText(block, text);
+      changes.text = replaced.text;
+      if (replaced.styles !== block.styles) changes.styles = replaced.styles;
+    }
+    if (block.audio !== undefined && audio !== block.audio) changes.audio = audio;
+    if (Object.keys(changes).length > 0) edits.push({ kind: "update", blockId: block.id, changes });
+  }
+  return applyEdits(doc, edits);
+}
+
+/** The text around a miss for the dialog: up to 60 characters each side, cut at a space with "…". */
+export function missContext(text: string, start: number, end: number): { before: string; word: string; after: string } {
+  let before = text.slice(Math.max(0, start - 60), start);
+  if (start > 60) {
+    const space = before.indexOf(" ");
+    before = "…" + (space >= 0 ? before.slice(space + 1) : before);
+  }
+  let after = text.slice(end, end + 60);
+  if (end + 60 < text.length) {
+    const space = after.lastIndexOf(" ");
+    after = (space >= 0 ? after.slice(0, space) : after) + "…";
+  }
+  return { before, word: text.slice(start, end), after };
 }
 
 // ---- the switch for spelling while typing ----
