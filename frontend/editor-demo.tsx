@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { demoScript } from "./editor/demoScript";
 import { EditorDemo } from "./editor/EditorDemo";
 import "./editor-demo.css";
+import "./styles/decorations.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

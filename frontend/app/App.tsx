@@ -472,6 +472,7 @@ export function App({ start }: { start: StartingProject }) {
             <ScriptPage doc={doc} />
           ) : (
             <ScriptEditor
+              key={doc.id}
               doc={doc}
               onChange={onEditorChange}
               focusId={focusId}

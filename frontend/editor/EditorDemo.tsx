@@ -5,7 +5,10 @@ import { type ScriptDocument } from "../model";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { noticeEvent, sendEditorCommand, type CaretPosition } from "./editorCommand";
-import { ScriptEditor } from "./ScriptEditor";
+import { ScriptEditor, type ScriptEditorProps } from "./ScriptEditor";
+
+/** The editor's other properties a test may set. */
+export type DemoProps = Partial<Omit<ScriptEditorProps, "doc" | "onChange">>;
 
 /** Hooks the browser tests drive the page with. */
 export interface EditorDemoHooks {
@@ -17,6 +20,10 @@ export interface EditorDemoHooks {
   notices(): string[];
   /** Puts the caret at the start of a block. */
   focus(blockId: string): void;
+  /** Sets more of the editor's properties. */
+  setProps(props: DemoProps): void;
+  /** A co-writer's version of the script arrives. */
+  remote(doc: ScriptDocument, by: string): void;
 }
 
 declare global {
@@ -32,6 +39,7 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
   const [key, setKey] = useState(0);
   const [notice, setNotice] = useState<string | null>(null);
   const [focusId, setFocusId] = useState<string | null>(null);
+  const [extra, setExtra] = useState<DemoProps>({});
   const docRef = useRef(doc);
   const history = useRef(new UndoHistory<ScriptDocument>());
   const reports = useRef<ScriptDocument[]>([]);
@@ -59,6 +67,7 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
         reports.current = [];
         docRef.current = next;
         setDocState(next);
+        setExtra({});
         setKey((k) => k + 1);
       },
       setDoc(next) {
@@ -70,6 +79,12 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
       caret: () => caret.current,
       notices: () => notices.current,
       focus: setFocusId,
+      setProps: (props) => setExtra((p) => ({ ...p, ...props })),
+      remote(next, by) {
+        history.current.record(docRef.current);
+        setExtra((p) => ({ ...p, incoming: { doc: next, by } }));
+        show(next);
+      },
     };
     const onNotice = (e: Event) => {
       const text = String((e as CustomEvent).detail ?? "").slice(0, 300);
@@ -105,6 +120,7 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
     <div className="editor-demo">
       <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
       <ScriptEditor
+        {...extra}
         key={key}
         doc={doc}
         onChange={onChange}

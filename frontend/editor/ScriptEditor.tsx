@@ -37,6 +37,9 @@ import { uniqueIdPlugin } from "./uniqueIdPlugin";
 import { blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
 import { MissCache } from "./missCache";
 import { SpellMenu } from "./SpellMenu";
+import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, type UnseenChange } from "./unseen";
+import { UnseenBar } from "./UnseenBar";
+import type { CoWriterCursor } from "../collab/cowriterCursor";
 import type { Speller } from "./spelling";
 
 export interface NoteRange {
@@ -52,7 +55,7 @@ export interface ScriptEditorProps {
   onFocused?: () => void;
   issuesByBlock?: Readonly<Record<string, readonly MarkIssue[]>>;
   incoming?: { doc: ScriptDocument; by: string } | null;
-  cowriters?: readonly unknown[];
+  cowriters?: readonly CoWriterCursor[];
   onCaret?: (caret: CaretPosition | null) => void;
   tags?: readonly unknown[];
   onTag?: (range: NoteRange, category: string, all: boolean) => void;
@@ -193,9 +196,16 @@ export function ScriptEditor(props: ScriptEditorProps) {
     }
   }, []);
 
+  const [changes, setChanges] = useState<UnseenChange[]>([]);
+  const unseenRef = useRef<unknown>(null);
   const afterUpdate = useCallback(
     (state: EditorState, docChanged: boolean) => {
       updateBar(state);
+      const unseen = unseenMarksOf(state);
+      if (unseen !== unseenRef.current) {
+        unseenRef.current = unseen;
+        setChanges(unseenChanges(unseen));
+      }
       const caret = caretPosition(state);
       if (!sameCaret(caret, caretRef.current)) {
         caretRef.current = caret;
@@ -247,7 +257,10 @@ export function ScriptEditor(props: ScriptEditorProps) {
     pendingRef.current = null;
     lastDocRef.current = doc;
     const tr = syncEditorState(view.state, doc.blocks);
-    if (tr) view.dispatch(markFromOutside(tr));
+    if (!tr) return;
+    const incoming = propsRef.current.incoming;
+    if (incoming && incoming.doc === doc) tr.setMeta(unseenKey, { add: { ranges: remoteRanges(view.state.doc, tr), by: incoming.by } });
+    view.dispatch(markFromOutside(tr));
   }, []);
 
   // The view lives as long as the component.
@@ -259,6 +272,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       doc: editorDocFromBlocks(start.blocks),
       plugins: [
         uniqueIdPlugin(),
+        unseenPlugin({ docId: start.id }),
         documentLimitsPlugin(sendNotice),
         tabChainPlugin(),
         cacheSeedPlugin(),
@@ -267,7 +281,11 @@ export function ScriptEditor(props: ScriptEditorProps) {
         keymap(baseKeymap),
         documentDecorationsPlugin(),
         blockMarksPlugin(marksInputs),
-        decorationsPlugin({ find: () => currentHits().hits }),
+        decorationsPlugin({
+          find: () => currentHits().hits,
+          cowriters: () => propsRef.current.cowriters,
+          readingBlock: () => propsRef.current.readingBlock,
+        }),
       ],
     });
     const view: EditorView = new EditorView(mount, {
@@ -297,6 +315,16 @@ export function ScriptEditor(props: ScriptEditorProps) {
             return true;
           }
           return false;
+        },
+        mousedown: (v, event) => {
+          const badge = (event.target as HTMLElement | null)?.closest?.(".dual-badge");
+          if (!badge) return false;
+          event.preventDefault();
+          const at = v.posAtDOM(badge, 0);
+          v.dispatch(markFromOutside(v.state.tr.setSelection(TextSelection.create(v.state.doc, at))));
+          dualCommand(host)(v.state, v.dispatch, v);
+          v.focus();
+          return true;
         },
         contextmenu: (v, event) => {
           const target = (event.target as HTMLElement | null)?.closest?.(".spell-miss");
@@ -360,11 +388,11 @@ export function ScriptEditor(props: ScriptEditorProps) {
 
   useEffect(() => applyDoc(props.doc), [props.doc, applyDoc]);
 
-  // Redraw decorations when the find bar or the format changes.
+  // Redraw decorations when the find bar, the format, the co-writers or the block being read change.
   useEffect(() => {
     const view = viewRef.current;
     if (view) view.dispatch(markFromOutside(view.state.tr));
-  }, [find, format]);
+  }, [find, format, props.cowriters, props.readingBlock]);
 
   useEffect(() => {
     const view = viewRef.current;
@@ -517,6 +545,21 @@ export function ScriptEditor(props: ScriptEditorProps) {
           onReplace={replaceOne}
           onReplaceAll={replaceAll}
           onClose={closeFind}
+        />
+      )}
+      {changes.length > 0 && (
+        <UnseenBar
+          changes={changes}
+          onSelect={(change) => {
+            const view = viewRef.current;
+            if (!view) return;
+            view.dispatch(markFromOutside(view.state.tr.setSelection(TextSelection.create(view.state.doc, change.from, change.to)).scrollIntoView()));
+          }}
+          onSeen={(range) => {
+            const view = viewRef.current;
+            if (view) view.dispatch(markFromOutside(view.state.tr.setMeta(unseenKey, { seen: range })));
+          }}
+          selection={() => viewRef.current?.state.selection ?? null}
         />
       )}
       <div className="page-host" ref={mountRef} />
