@@ -111,4 +111,36 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     await until(page, async () => (await page.locator('.pm-paper .spell-miss[data-word="Wrngword"]').count()) === 1);
     await app.context.close();
   });
+
+  it("with spelling while typing off, the dialog still loads the engine, without long tasks on the page", async () => {
+    const app = await openApp(site, {
+      "quillary.spelling": "off",
+      "quillary.draft": draft([["action", "Teh end."]]),
+    });
+    const { page } = app;
+    await page.evaluate(() => {
+      const longest = { ms: 0 };
+      (window as unknown as { longest: typeof longest }).longest = longest;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) longest.ms = Math.max(longest.ms, e.duration);
+      }).observe({ type: "longtask" });
+    });
+    expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
+    await page.getByRole("button", { name: "Script" }).click();
+    expect(await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).getAttribute("aria-checked")).toBe("false");
+    await page.getByRole("menuitem", { name: /Check Spelling…/ }).click();
+    const dialog = page.getByRole("dialog", { name: "Check spelling" });
+    await dialog.getByText("Getting the dictionary ready…").waitFor();
+    await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);
+    await dialog.getByRole("button", { name: "Add to dictionary" }).click();
+    await until(page, async () => (await dialog.getByText(/No spelling slips in this script\./).count()) === 1);
+    await dialog.getByText("This script's dictionary (1)").waitFor();
+    expect(await page.locator(".pm-paper .spell-miss").count()).toBe(0);
+    await dialog.getByRole("button", { name: "Take “teh” out of the dictionary" }).click();
+    await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);
+    expect(await page.evaluate(() => (window as unknown as { longest: { ms: number } }).longest.ms)).toBeLessThan(50);
+    await page.keyboard.press("Escape");
+    expect(await dialog.count()).toBe(0);
+    await app.context.close();
+  });
 });
