@@ -1,5 +1,5 @@
 // The script's checks and page starts, worked out from a deferred copy so typing never waits.
-import { useDeferredValue, useMemo } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { paginate, type Pagination, type ScriptDocument } from "../model";
 import { autoFixableCount, runChecks, type Issue } from "../editor/checks";
 
@@ -47,8 +47,21 @@ export function scriptChecks(doc: ScriptDocument): ScriptChecks {
   };
 }
 
-/** Checks and page starts of a deferred copy of the document. */
+/** The value once it has stayed the same for `ms`: a burst of typing is worked on once, after it. */
+export function useSettled<T>(value: T, ms: number): T {
+  const [settled, setSettled] = useState(value);
+  useEffect(() => {
+    if (value === settled) return;
+    const timer = setTimeout(() => setSettled(value), ms);
+    return () => clearTimeout(timer);
+  }, [value, settled, ms]);
+  return settled;
+}
+
+export const checksDelayMs = 250;
+
+/** Checks and page starts of a deferred copy of the document, worked out when typing pauses. */
 export function useScriptChecks(doc: ScriptDocument): ScriptChecks {
-  const deferred = useDeferredValue(doc);
+  const deferred = useDeferredValue(useSettled(doc, checksDelayMs));
   return useMemo(() => scriptChecks(deferred), [deferred]);
 }

@@ -198,13 +198,23 @@ export function ScriptEditor(props: ScriptEditorProps) {
 
   const [changes, setChanges] = useState<UnseenChange[]>([]);
   const unseenRef = useRef<unknown>(null);
+  const changesTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const afterUpdate = useCallback(
     (state: EditorState, docChanged: boolean) => {
       updateBar(state);
+      // The bar's count is worked out once typing pauses: thousands of marks map on every key.
       const unseen = unseenMarksOf(state);
       if (unseen !== unseenRef.current) {
+        const first = unseenRef.current === null;
         unseenRef.current = unseen;
-        setChanges(unseenChanges(unseen));
+        if (changesTimer.current !== null) clearTimeout(changesTimer.current);
+        const count = () => {
+          changesTimer.current = null;
+          const view = viewRef.current;
+          setChanges(unseenChanges(view ? unseenMarksOf(view.state) : unseen));
+        };
+        if (first || !docChanged) count();
+        else changesTimer.current = setTimeout(count, 150);
       }
       const caret = caretPosition(state);
       if (!sameCaret(caret, caretRef.current)) {
@@ -382,7 +392,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
     if (!speller?.subscribe) return;
     return speller.subscribe(() => {
       const view = viewRef.current;
-      if (view && missesRef.current.answersArrived()) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr)));
+      const waited = missesRef.current.answersArrived();
+      if (view && waited.size > 0) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr), waited));
     });
   }, [props.speller]);
 
@@ -550,6 +561,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       {changes.length > 0 && (
         <UnseenBar
           changes={changes}
+          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state)) : changes)}
           onSelect={(change) => {
             const view = viewRef.current;
             if (!view) return;

@@ -3,6 +3,8 @@ import { changeToMarkSeen, nextChange, unseenSummary, type Range, type UnseenCha
 
 export interface UnseenBarProps {
   changes: readonly UnseenChange[];
+  /** The changes as they stand now, for the buttons. */
+  current(): readonly UnseenChange[];
   selection(): { from: number; to: number } | null;
   onSelect(change: UnseenChange): void;
   onSeen(range: Range | "all"): void;
@@ -11,7 +13,7 @@ export interface UnseenBarProps {
 // A press keeps the focus on the page, where the writer's caret is.
 const keepFocus = (event: { preventDefault(): void }) => event.preventDefault();
 
-export function UnseenBar({ changes, selection, onSelect, onSeen }: UnseenBarProps) {
+export function UnseenBar({ changes, current, selection, onSelect, onSeen }: UnseenBarProps) {
   const sel = () => selection() ?? { from: 0, to: 0 };
   return (
     <div className="unseen-bar" role="status">
@@ -21,7 +23,7 @@ export function UnseenBar({ changes, selection, onSelect, onSeen }: UnseenBarPro
         title="Select the next change"
         onMouseDown={keepFocus}
         onClick={() => {
-          const change = nextChange(changes, sel().from);
+          const change = nextChange(current(), sel().from);
           if (change) onSelect(change);
         }}
       >
@@ -32,7 +34,7 @@ export function UnseenBar({ changes, selection, onSelect, onSeen }: UnseenBarPro
         title="Mark the selected change as seen"
         onMouseDown={keepFocus}
         onClick={() => {
-          const change = changeToMarkSeen(changes, sel());
+          const change = changeToMarkSeen(current(), sel());
           if (change) onSeen({ from: change.from, to: change.to });
         }}
       >

@@ -5,6 +5,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { revisionColor } from "../model";
+import { textKey } from "./missCache";
 
 export interface MarkIssue {
   severity: "error" | "warning" | "suggestion";
@@ -46,9 +47,12 @@ interface MarksState {
 
 export const blockMarksKey = new PluginKey<MarksState>("blockMarks");
 
-/** A transaction meta: the inputs changed; every block compares what it was drawn from. */
-export function marksInputsChanged(tr: Transaction): Transaction {
-  return tr.setMeta(blockMarksKey, true);
+/**
+ * A transaction meta: the inputs changed; every block compares what it was drawn from, or with
+ * `texts` (type and text keys, `textKey`) only the blocks holding one of them.
+ */
+export function marksInputsChanged(tr: Transaction, texts?: ReadonlySet<string>): Transaction {
+  return tr.setMeta(blockMarksKey, texts ?? true);
 }
 
 export function worstIssue<T extends MarkIssue>(issues: readonly T[]): T | undefined {
@@ -208,12 +212,13 @@ function redraw(state: MarksState, doc: PMNode, indexes: Iterable<number>, input
   return { set, drawn };
 }
 
-function redrawChanged(state: MarksState, doc: PMNode, inputs: BlockMarkInputs): MarksState {
+function redrawChanged(state: MarksState, doc: PMNode, inputs: BlockMarkInputs, texts?: ReadonlySet<string>): MarksState {
   let set = state.set;
   let drawn: Map<string, string> | null = null;
   const remove: Decoration[] = [];
   const add: Decoration[] = [];
   doc.forEach((node, pos, index) => {
+    if (texts && !texts.has(textKey(node.attrs.type as string, node.textContent))) return;
     const id = node.attrs.id as string;
     const signature = blockSignature(node, inputs);
     if (state.drawn.get(id) === signature) return;
@@ -247,7 +252,8 @@ export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
     state: {
       init: (_config, state) => buildAll(state.doc, inputs),
       apply(tr, value, _old, next) {
-        const changedInputs = tr.getMeta(blockMarksKey) === true;
+        const meta = tr.getMeta(blockMarksKey) as true | ReadonlySet<string> | undefined;
+        const changedInputs = meta !== undefined;
         if (!tr.docChanged && !changedInputs) return value;
         let state = value;
         // Steps that change only a block's fields map no positions: compare every block then.
@@ -256,7 +262,8 @@ export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
           state = { set: value.set.map(tr.mapping, next.doc), drawn: value.drawn };
           state = redraw(state, next.doc, touchedBlocks(tr), inputs, false);
         }
-        if (changedInputs || fieldsOnly) state = redrawChanged(state, next.doc, inputs);
+        if (fieldsOnly || meta === true) state = redrawChanged(state, next.doc, inputs);
+        else if (meta) state = redrawChanged(state, next.doc, inputs, meta);
         return state;
       },
     },

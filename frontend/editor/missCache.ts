@@ -4,6 +4,8 @@ import { blockMisspellings, knownWords, type Misspelling, type Speller } from ".
 
 export const maxCachedTexts = 20_000;
 
+export const textKey = (type: string, text: string): string => `${type}\u0000${text}`;
+
 /** A speller that can say how often it answered a word by default, before the engine did. */
 interface CountingSpeller extends Speller {
   readonly defaultAnswers?: number;
@@ -42,7 +44,7 @@ export class MissCache {
   misses(type: string, text: string): readonly Misspelling[] {
     const speller = this.speller;
     if (!speller || text === "") return [];
-    const key = `${type}\u0000${text}`;
+    const key = textKey(type, text);
     const hit = this.entries.get(key);
     if (hit) return hit.misses;
     if (this.entries.size >= maxCachedTexts) this.entries.clear();
@@ -52,13 +54,13 @@ export class MissCache {
     return misses;
   }
 
-  /** Drops the texts checked before the engine answered; true when any was dropped. */
-  answersArrived(): boolean {
-    let dropped = false;
+  /** Drops the texts checked before the engine answered, and gives their keys (`textKey`). */
+  answersArrived(): Set<string> {
+    const dropped = new Set<string>();
     for (const [key, entry] of this.entries) {
       if (entry.waited) {
         this.entries.delete(key);
-        dropped = true;
+        dropped.add(key);
       }
     }
     return dropped;
