@@ -154,7 +154,15 @@ export function App({ start }: { start: StartingProject }) {
   const newestDoc = useCallback(() => parts.current.document, []);
   const spelling = useSpellingRoad(newestDoc, commit, onEditorChange, dialog === "spelling");
   const fixAll = useCallback(() => {
-    const { doc: fixed, fixed: list } = autoFixIssues(parts.current.document);
+    let result: ReturnType<typeof autoFixIssues>;
+    try {
+      result = autoFixIssues(parts.current.document);
+    } catch (error) {
+      // a fix that would break the document's limits changes nothing
+      setNotice(error instanceof Error ? error.message : String(error));
+      return;
+    }
+    const { doc: fixed, fixed: list } = result;
     if (list.length === 0) return;
     onEditorChange(fixed);
     const n = list.length;

@@ -2,6 +2,7 @@
 // engine while wanted, and the roads by which learning, forgetting and replacing change the script.
 import { useCallback, useState } from "react";
 import type { ScriptDocument } from "../model";
+import { sendNotice } from "../editor/editorCommand";
 import { useSpeller } from "../editor/speller";
 import { forgetWord, learnWord, normalWord, replaceMisses, setSpellingOn, spellingOn, type Misspelling } from "../editor/spelling";
 
@@ -47,7 +48,14 @@ export function useSpellingRoad(
   );
 
   const onReplace = useCallback(
-    (misses: Misspelling[], replacement: string) => edit(replaceMisses(current(), misses, replacement)),
+    (misses: Misspelling[], replacement: string) => {
+      try {
+        edit(replaceMisses(current(), misses, replacement));
+      } catch (error) {
+        // a replacement that would make a block too long to load changes nothing
+        sendNotice(error instanceof Error ? error.message : String(error));
+      }
+    },
     [current, edit],
   );
 

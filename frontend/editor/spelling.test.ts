@@ -15,7 +15,9 @@ import {
   knownWords,
   learnWord,
   maxDictionaryWords,
+  missContext,
   rankSuggestions,
+  replaceMisses,
   wordsOf,
   type Speller,
 } from "./spelling";
@@ -124,6 +126,32 @@ describe("the script's dictionary", () => {
     const after = learnWord(full, "aaa");
     expect(after.dictionary).toHaveLength(maxDictionaryWords);
     expect(after.dictionary![0]).toBe("aaa");
+  });
+});
+
+describe("replacing misses", () => {
+  it("replaces last to first in each block, keeps styles, changes audio, and skips misses whose text changed", () => {
+    const d = makeDocument("commercial", [
+      makeBlock("av_row", "Teh cat and teh dog", { id: "r", audio: "ANNCR: teh end", styles: [{ start: 8, end: 11, bold: true }] }),
+      makeBlock("action", "Now teh", { id: "a" }),
+    ]);
+    const misses = findMisspellings(d, speller, new Set()).filter((m) => m.word.toLowerCase() === "teh");
+    expect(misses.map((m) => [m.blockId, m.field, m.start])).toEqual([["r", "text", 0], ["r", "text", 12], ["r", "audio", 7], ["a", "text", 4]]);
+    const typed = { ...d, blocks: [d.blocks[0], { ...d.blocks[1], text: "Now tea" }] };
+    const after = replaceMisses(typed, misses, "the");
+    expect(after.blocks[0]).toMatchObject({ text: "the cat and the dog", audio: "ANNCR: the end", styles: [{ start: 8, end: 11, bold: true }] });
+    expect(after.blocks[1]).toBe(typed.blocks[1]);
+  });
+
+  it("shows up to 60 characters each side, cut at a space", () => {
+    const text = `${"word ".repeat(20)}Teh${" more".repeat(20)}`;
+    const at = text.indexOf("Teh");
+    const { before, word, after } = missContext(text, at, at + 3);
+    expect(word).toBe("Teh");
+    expect(before.startsWith("…word ")).toBe(true);
+    expect(before.length).toBeLessThanOrEqual(61);
+    expect(after.endsWith(" more…")).toBe(true);
+    expect(missContext("a Teh b", 2, 5)).toEqual({ before: "a ", word: "Teh", after: " b" });
   });
 });
 

@@ -188,20 +188,20 @@ export function replaceMisses(doc: ScriptDocument, misses: readonly Misspelling[
     const list = byBlock.get(block.id);
     if (!list) continue;
     byBlock.delete(block.id);
-    let text = block.text;
+    // one replacement at a time, so styles elsewhere in the block stay on their letters
+    let next = block;
     let audio = block.audio ?? "";
     for (const m of [...list].sort((a, b) => b.start - a.start)) {
-      const field = m.field === "audio" ? audio : text;
+      const field = m.field === "audio" ? audio : next.text;
       if (field.slice(m.start, m.end) !== m.word) continue;
-      const next = field.slice(0, m.start) + replacement + field.slice(m.end);
-      if (m.field === "audio") audio = next;
-      else text = next;
+      const replaced = field.slice(0, m.start) + replacement + field.slice(m.end);
+      if (m.field === "audio") audio = replaced;
+      else next = replaceBlockText(next, replaced);
     }
     const changes: Partial<Block> = {};
-    if (text !== block.text) {
-      const replaced = replaceBlockText(block, text);
-      changes.text = replaced.text;
-      if (replaced.styles !== block.styles) changes.styles = replaced.styles;
+    if (next.text !== block.text) {
+      changes.text = next.text;
+      if (next.styles !== block.styles) changes.styles = next.styles;
     }
     if (block.audio !== undefined && audio !== block.audio) changes.audio = audio;
     if (Object.keys(changes).length > 0) edits.push({ kind: "update", blockId: block.id, changes });
