@@ -3,6 +3,7 @@
 // speller, with the checks and page starts recomputed from a deferred copy as the application does.
 // Also: spelling the whole script with an empty answer memory, and the engine's load time.
 import { bench, describe } from "vitest";
+import { openApp, startAppSite } from "../frontend/e2e/appPage";
 import { startEditorSite } from "../frontend/e2e/editorPage";
 import type { MarkRange } from "../frontend/editor/blockMarks";
 import type { UnseenMark } from "../frontend/editor/unseen";
@@ -108,6 +109,43 @@ console.log(
     `95th percentile ${percentile(probe.toReport, 0.95).toFixed(2)} ms; to the painted frame median ${percentile(probe.toFrame, 0.5).toFixed(2)} ms, ` +
     `95th percentile ${percentile(probe.toFrame, 0.95).toFixed(2)} ms (targets: under 8 ms median, under 16 ms at the 95th percentile)`,
 );
+
+// The same script in the application's page, built in production mode: checks, page starts,
+// the speller and the stored unseen marks as the application gives them; key to painted frame.
+const appSite = await startAppSite();
+const app = await openApp(appSite, {
+  "quillary.draft": JSON.stringify(doc),
+  [`quillary.unseen.${doc.id}`]: JSON.stringify(unseen),
+});
+await app.page.clock.resume();
+await app.page.waitForFunction(() => document.querySelector(".pm-paper")?.getAttribute("spellcheck") === "false", null, { timeout: 30_000 });
+await app.page.waitForFunction(() => document.querySelectorAll(".pm-paper .marker").length > 0, null, { timeout: 30_000 });
+const appTarget = app.page.locator(`.pm-paper [data-block="${doc.blocks[target].id}"]`);
+await appTarget.click();
+await app.page.keyboard.press("End");
+await app.page.evaluate(() => {
+  const probe = { toFrame: [] as number[] };
+  (window as unknown as { probe: typeof probe }).probe = probe;
+  window.addEventListener(
+    "keydown",
+    () => {
+      const start = performance.now();
+      requestAnimationFrame(() => setTimeout(() => probe.toFrame.push(performance.now() - start), 0));
+    },
+    true,
+  );
+});
+for (let i = 0; i < keystrokes; i++) {
+  await app.page.keyboard.type(i % 6 === 5 ? " " : "a");
+  await app.page.waitForFunction((n) => (window as unknown as { probe: { toFrame: number[] } }).probe.toFrame.length >= n, i + 1);
+}
+const appFrames = await app.page.evaluate(() => (window as unknown as { probe: { toFrame: number[] } }).probe.toFrame);
+console.log(
+  `keystroke in the app's page with checks, page starts, speller and 5,000 unseen marks, ${pages} pages, ${keystrokes} keys: ` +
+    `to the painted frame median ${percentile(appFrames, 0.5).toFixed(2)} ms, 95th percentile ${percentile(appFrames, 0.95).toFixed(2)} ms`,
+);
+await app.context.close();
+await appSite.close();
 
 describe("script editor with every mark on", () => {
   bench("a keystroke", async () => {

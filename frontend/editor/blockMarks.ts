@@ -217,8 +217,10 @@ function redrawChanged(state: MarksState, doc: PMNode, inputs: BlockMarkInputs, 
   let drawn: Map<string, string> | null = null;
   const remove: Decoration[] = [];
   const add: Decoration[] = [];
+  // the text's length first, so most blocks are passed over without reading their text
+  const lengths = texts ? new Set([...texts].map((k) => k.length - k.indexOf("\u0000") - 1)) : null;
   doc.forEach((node, pos, index) => {
-    if (texts && !texts.has(textKey(node.attrs.type as string, node.textContent))) return;
+    if (texts && (!lengths!.has(node.content.size) || !texts.has(textKey(node.attrs.type as string, node.textContent)))) return;
     const id = node.attrs.id as string;
     const signature = blockSignature(node, inputs);
     if (state.drawn.get(id) === signature) return;
