@@ -185,45 +185,26 @@ function touchedBlocks(tr: Transaction): Set<number> {
   return touched;
 }
 
-function redraw(state: MarksState, doc: PMNode, indexes: Iterable<number>, inputs: BlockMarkInputs, onlyChanged: boolean): MarksState {
+/**
+ * Redraws the blocks `pick` chooses: with `always`, whatever they were drawn from; otherwise only
+ * those whose inputs differ from what they were drawn from.
+ */
+function redraw(
+  state: MarksState,
+  doc: PMNode,
+  inputs: BlockMarkInputs,
+  pick: (node: PMNode, index: number) => boolean,
+  always: boolean,
+): MarksState {
   let set = state.set;
   let drawn: Map<string, string> | null = null;
   const remove: Decoration[] = [];
   const add: Decoration[] = [];
-  for (const index of indexes) {
-    if (index < 0 || index >= doc.childCount) continue;
-    let pos = 0;
-    for (let k = 0; k < index; k++) pos += doc.child(k).nodeSize;
-    const node = doc.child(index);
-    redrawOne(node, pos, index);
-  }
-  function redrawOne(node: PMNode, pos: number, index: number): void {
-    const id = node.attrs.id as string;
-    const signature = blockSignature(node, inputs);
-    if (onlyChanged && state.drawn.get(id) === signature) return;
-    drawn ??= new Map(state.drawn);
-    drawn.set(id, signature);
-    for (const d of set.find(pos, pos + node.nodeSize)) if (d.from >= pos && d.to <= pos + node.nodeSize) remove.push(d);
-    blockDecorations(node, pos, index === 0, inputs, add);
-  }
-  if (!drawn) return state;
-  if (remove.length > 0) set = set.remove(remove);
-  if (add.length > 0) set = set.add(doc, add);
-  return { set, drawn };
-}
-
-function redrawChanged(state: MarksState, doc: PMNode, inputs: BlockMarkInputs, texts?: ReadonlySet<string>): MarksState {
-  let set = state.set;
-  let drawn: Map<string, string> | null = null;
-  const remove: Decoration[] = [];
-  const add: Decoration[] = [];
-  // the text's length first, so most blocks are passed over without reading their text
-  const lengths = texts ? new Set([...texts].map((k) => k.length - k.indexOf("\u0000") - 1)) : null;
   doc.forEach((node, pos, index) => {
-    if (texts && (!lengths!.has(node.content.size) || !texts.has(textKey(node.attrs.type as string, node.textContent)))) return;
+    if (!pick(node, index)) return;
     const id = node.attrs.id as string;
     const signature = blockSignature(node, inputs);
-    if (state.drawn.get(id) === signature) return;
+    if (!always && state.drawn.get(id) === signature) return;
     drawn ??= new Map(state.drawn);
     drawn.set(id, signature);
     for (const d of set.find(pos, pos + node.nodeSize)) if (d.from >= pos && d.to <= pos + node.nodeSize) remove.push(d);
@@ -233,6 +214,12 @@ function redrawChanged(state: MarksState, doc: PMNode, inputs: BlockMarkInputs, 
   if (remove.length > 0) set = set.remove(remove);
   if (add.length > 0) set = set.add(doc, add);
   return { set, drawn };
+}
+
+/** Picks the blocks holding one of the texts (`textKey`), looking at the length first so most blocks' text is never read. */
+function holdingTexts(texts: ReadonlySet<string>): (node: PMNode) => boolean {
+  const lengths = new Set([...texts].map((k) => k.length - k.indexOf("\u0000") - 1));
+  return (node) => lengths.has(node.content.size) && texts.has(textKey(node.attrs.type as string, node.textContent));
 }
 
 function mapsAnything(map: { forEach(f: () => void): void }): boolean {
@@ -262,10 +249,11 @@ export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
         const fieldsOnly = tr.docChanged && tr.mapping.maps.some((m) => !mapsAnything(m));
         if (tr.docChanged) {
           state = { set: value.set.map(tr.mapping, next.doc), drawn: value.drawn };
-          state = redraw(state, next.doc, touchedBlocks(tr), inputs, false);
+          const touched = touchedBlocks(tr);
+          state = redraw(state, next.doc, inputs, (_node, index) => touched.has(index), true);
         }
-        if (fieldsOnly || meta === true) state = redrawChanged(state, next.doc, inputs);
-        else if (meta) state = redrawChanged(state, next.doc, inputs, meta);
+        if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, () => true, false);
+        else if (meta) state = redraw(state, next.doc, inputs, holdingTexts(meta), false);
         return state;
       },
     },
