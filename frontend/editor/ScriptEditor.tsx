@@ -34,7 +34,7 @@ import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selecti
 import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
 import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
-import { blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
+import { blockMarks, blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
 import { MissCache } from "./missCache";
 import { SpellMenu } from "./SpellMenu";
 import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, type UnseenChange } from "./unseen";
@@ -340,9 +340,12 @@ export function ScriptEditor(props: ScriptEditorProps) {
           const target = (event.target as HTMLElement | null)?.closest?.(".spell-miss");
           if (!target || !propsRef.current.speller) return false;
           event.preventDefault();
-          const from = v.posAtDOM(target, 0);
-          const word = target.getAttribute("data-word") ?? target.textContent ?? "";
-          const to = from + word.length;
+          // the underline may be drawn in pieces (other marks cut it): take the whole miss
+          const at = v.posAtDOM(target, 0);
+          const miss = blockMarks(v.state).find(at, at + 1, (spec) => spec.miss === true)[0];
+          if (!miss) return true;
+          const { from, to } = miss;
+          const word = v.state.doc.textBetween(from, to);
           v.dispatch(markFromOutside(v.state.tr.setSelection(TextSelection.create(v.state.doc, from, to))));
           const e = event as MouseEvent;
           setSpellMenu({ word, from, to, x: e.clientX, y: e.clientY });
