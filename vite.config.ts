@@ -12,8 +12,11 @@ export default defineConfig({
     target: "es2022",
     assetsDir: "assets",
     sourcemap: false,
+    // The spelling dictionary is fetched by its worker from the app's own origin, never inlined.
+    assetsInlineLimit: (file) => (/\.(aff|dic)$/.test(file) ? false : undefined),
   },
   plugins: [readerAssets()],
+  worker: { format: "es" },
   oxc: { jsx: { runtime: "automatic" } },
   server: { port: 1420, strictPort: true },
 });

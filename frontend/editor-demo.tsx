@@ -4,6 +4,7 @@ import { demoScript } from "./editor/demoScript";
 import { EditorDemo } from "./editor/EditorDemo";
 import "./styles/script-page.css";
 import "./editor-demo.css";
+import "./styles/decorations.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

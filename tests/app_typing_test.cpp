@@ -16,16 +16,7 @@ using namespace std::chrono_literals;
 // Puts the caret at the end of the script, says READY, then waits for the last typed word and for the
 // project file's autosave, and reports the blocks from the one before the first typed block on.
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
-  const blocks = editor.querySelectorAll("p.block");
-  const last = blocks[blocks.length - 1];
-  editor.focus();
-  const range = document.createRange();
-  range.selectNodeContents(last);
-  range.collapse(false);
-  getSelection().removeAllRanges();
-  getSelection().addRange(range);
-  console.log("READY " + blocks.length);
+)JS" + e2e::kPageUntil + e2e::kPageCaretAtEnd + R"JS(
   await until(() => editor.textContent.includes("THE END"), 60000);
   await new Promise((r) => setTimeout(r, 3000));
   console.log("TYPED " + JSON.stringify({

@@ -5,6 +5,8 @@ import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateD
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
+import { autoFixIssues } from "../editor/checks";
+import { SpellingDialog } from "../editor/SpellingDialog";
 import { canExportFdx, writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
@@ -30,6 +32,9 @@ import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { useWriterTools } from "./writerTools";
+import { useScriptChecks } from "./scriptChecks";
+import { ScriptMenu } from "./ScriptMenu";
+import { useSpellingRoad } from "./spellingRoad";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -186,6 +191,28 @@ export function App({ start }: { start: StartingProject }) {
     [attached, commit, setOthers],
   );
   const starting = useStartingPoints({ commit, commitWithParts, toast: setToast, undo });
+  // ---- checks and spelling ----
+  const [dialog, setDialog] = useState<string | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
+  const openSpelling = useCallback(() => setDialog("spelling"), []);
+  const checks = useScriptChecks(doc);
+  const newestDoc = useCallback(() => parts.current.document, []);
+  const spelling = useSpellingRoad(newestDoc, commit, onEditorChange, dialog === "spelling");
+  const fixAll = useCallback(() => {
+    let result: ReturnType<typeof autoFixIssues>;
+    try {
+      result = autoFixIssues(parts.current.document);
+    } catch (error) {
+      // a fix that would break the document's limits changes nothing
+      setNotice(error instanceof Error ? error.message : String(error));
+      return;
+    }
+    const { doc: fixed, fixed: list } = result;
+    if (list.length === 0) return;
+    onEditorChange(fixed);
+    const n = list.length;
+    setToast({ message: `Fixed ${n} formatting ${n === 1 ? "problem" : "problems"}.`, undo });
+  }, [onEditorChange, undo]);
 
   const updateTitle = (title: string) =>
     commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
@@ -531,6 +558,13 @@ export function App({ start }: { start: StartingProject }) {
         <button type="button" aria-pressed={tools.notesOpen} onClick={tools.toggleNotes}>
           {tools.notesLabel}
         </button>
+        <ScriptMenu
+          fixable={checks.fixable}
+          onFixAll={fixAll}
+          spellingOn={spelling.on}
+          onToggleSpelling={spelling.toggle}
+          onCheckSpelling={openSpelling}
+        />
         <input
           className="title-field"
           aria-label="Title"
@@ -546,7 +580,19 @@ export function App({ start }: { start: StartingProject }) {
             (getFormat(doc.format)?.kind === "av" ? (
               <TwoColumnPage doc={doc} />
             ) : (
-              <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} {...tools.editorProps} />
+              <ScriptEditor
+                key={doc.id}
+                doc={doc}
+                onChange={onEditorChange}
+                focusId={focusId}
+                onFocused={clearFocus}
+                issuesByBlock={checks.issuesByBlock}
+                pageStarts={checks.pageStarts}
+                speller={spelling.typingSpeller}
+                spellIgnored={spelling.ignored}
+                onSpelling={spelling.onSpelling}
+                {...tools.editorProps}
+              />
             ))}
           {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} />}
         </div>
@@ -557,6 +603,16 @@ export function App({ start }: { start: StartingProject }) {
           {saveStatusText(save, now)}
         </span>
       </footer>
+      {dialog === "spelling" && (
+        <SpellingDialog
+          doc={doc}
+          speller={spelling.speller}
+          ignored={spelling.ignored}
+          onReplace={spelling.onReplace}
+          onSpelling={spelling.onSpelling}
+          onClose={closeDialog}
+        />
+      )}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {tools.overlays}
       <input

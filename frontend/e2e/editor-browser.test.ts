@@ -214,9 +214,11 @@ describe("the script editor in a browser", () => {
     await load(doc, 2);
     await page.evaluate(() => {
       const blocks = document.querySelectorAll(".pm-paper p");
+      // the text itself, past the revision bars drawn at the blocks' start
+      const text = (p: Element) => [...p.childNodes].find((n) => n.nodeType === Node.TEXT_NODE)!;
       const range = document.createRange();
-      range.setStart(blocks[0].firstChild!, 0);
-      range.setEnd(blocks[1].firstChild!, 4);
+      range.setStart(text(blocks[0]), 0);
+      range.setEnd(text(blocks[1]), 4);
       getSelection()!.removeAllRanges();
       getSelection()!.addRange(range);
     });

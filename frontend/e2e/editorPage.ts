@@ -30,7 +30,15 @@ export async function startEditorSite(): Promise<EditorSite> {
     // The test runner sets NODE_ENV to "test", which would bundle React's development build.
     define: { "process.env.NODE_ENV": JSON.stringify("production") },
     oxc: { jsx: { runtime: "automatic", development: false } },
-    build: { outDir: out, emptyOutDir: true, target: "es2022", rollupOptions: { input: join(frontend, "editor-demo.html") } },
+    build: {
+      outDir: out,
+      emptyOutDir: true,
+      target: "es2022",
+      rollupOptions: { input: join(frontend, "editor-demo.html") },
+      // as the app's build: the spelling dictionary is fetched from the origin, never inlined
+      assetsInlineLimit: (file: string) => (/\.(aff|dic)$/.test(file) ? false : undefined),
+    },
+    worker: { format: "es" },
   });
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");

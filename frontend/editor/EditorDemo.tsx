@@ -5,8 +5,14 @@ import { type ScriptDocument } from "../model";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { noticeEvent, sendEditorCommand, type CaretPosition } from "./editorCommand";
-import { ScriptEditor } from "./ScriptEditor";
+import { ScriptEditor, type ScriptEditorProps } from "./ScriptEditor";
 import { shortcutKey } from "./shortcutKey";
+import { useScriptChecks } from "../app/scriptChecks";
+import { openSpeller, useSpeller } from "./speller";
+import { engineQuestions, findMisspellings } from "./spelling";
+
+/** The editor's other properties a test may set. */
+export type DemoProps = Partial<Omit<ScriptEditorProps, "doc" | "onChange">>;
 
 /** Hooks the browser tests drive the page with. */
 export interface EditorDemoHooks {
@@ -18,6 +24,14 @@ export interface EditorDemoHooks {
   notices(): string[];
   /** Puts the caret at the start of a block. */
   focus(blockId: string): void;
+  /** Sets more of the editor's properties. */
+  setProps(props: DemoProps): void;
+  /** A co-writer's version of the script arrives. */
+  remote(doc: ScriptDocument, by: string): void;
+  /** Checks and page starts from a deferred copy, as the application runs them, and the real speller. */
+  everything(on: boolean): void;
+  /** A fresh engine in a worker of its own: its load time, then the whole script spelled with an empty answer memory. */
+  spellBench(): Promise<{ load: number; spell: number; misses: number }>;
 }
 
 declare global {
@@ -26,6 +40,8 @@ declare global {
   }
 }
 
+const idleDoc: ScriptDocument = { id: "idle", format: "feature", titlePage: {}, blocks: [] };
+
 const modKey = (e: KeyboardEvent) => e.ctrlKey || e.metaKey;
 
 export function EditorDemo({ initial }: { initial: ScriptDocument }) {
@@ -33,6 +49,11 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
   const [key, setKey] = useState(0);
   const [notice, setNotice] = useState<string | null>(null);
   const [focusId, setFocusId] = useState<string | null>(null);
+  const [extra, setExtra] = useState<DemoProps>({});
+  const [all, setAll] = useState(false);
+  const checks = useScriptChecks(all ? doc : idleDoc);
+  const speller = useSpeller(all);
+  const live: DemoProps = all ? { issuesByBlock: checks.issuesByBlock, pageStarts: checks.pageStarts, speller } : {};
   const docRef = useRef(doc);
   const history = useRef(new UndoHistory<ScriptDocument>());
   const reports = useRef<ScriptDocument[]>([]);
@@ -60,6 +81,7 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
         reports.current = [];
         docRef.current = next;
         setDocState(next);
+        setExtra({});
         setKey((k) => k + 1);
       },
       setDoc(next) {
@@ -71,6 +93,22 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
       caret: () => caret.current,
       notices: () => notices.current,
       focus: setFocusId,
+      setProps: (props) => setExtra((p) => ({ ...p, ...props })),
+      remote(next, by) {
+        history.current.record(docRef.current);
+        setExtra((p) => ({ ...p, incoming: { doc: next, by } }));
+        show(next);
+      },
+      everything: setAll,
+      async spellBench() {
+        const start = performance.now();
+        const speller = await openSpeller();
+        const loaded = performance.now();
+        const current = docRef.current;
+        await speller.prepare(engineQuestions(current));
+        const misses = findMisspellings(current, speller, new Set()).length;
+        return { load: loaded - start, spell: performance.now() - loaded, misses };
+      },
     };
     const onNotice = (e: Event) => {
       const text = String((e as CustomEvent).detail ?? "").slice(0, 300);
@@ -106,6 +144,8 @@ export function EditorDemo({ initial }: { initial: ScriptDocument }) {
     <div className="editor-demo">
       <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
       <ScriptEditor
+        {...live}
+        {...extra}
         key={key}
         doc={doc}
         onChange={onChange}

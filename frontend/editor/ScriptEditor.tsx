@@ -34,6 +34,13 @@ import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selecti
 import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
 import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
+import { blockMarks, blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
+import { MissCache } from "./missCache";
+import { SpellMenu } from "./SpellMenu";
+import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, type UnseenChange } from "./unseen";
+import { UnseenBar } from "./UnseenBar";
+import type { CoWriterCursor } from "../collab/cowriterCursor";
+import type { Speller } from "./spelling";
 
 export interface NoteRange {
   blockId: string;
@@ -46,14 +53,14 @@ export interface ScriptEditorProps {
   onChange(doc: ScriptDocument): void;
   focusId?: string | null;
   onFocused?: () => void;
-  issuesByBlock?: Readonly<Record<string, readonly unknown[]>>;
+  issuesByBlock?: Readonly<Record<string, readonly MarkIssue[]>>;
   incoming?: { doc: ScriptDocument; by: string } | null;
-  cowriters?: readonly unknown[];
+  cowriters?: readonly CoWriterCursor[];
   onCaret?: (caret: CaretPosition | null) => void;
   tags?: readonly unknown[];
   onTag?: (range: NoteRange, category: string, all: boolean) => void;
   categories?: readonly TagCategory[];
-  speller?: unknown | null;
+  speller?: (Speller & { subscribe?(listener: () => void): () => void }) | null;
   spellIgnored?: ReadonlySet<string>;
   onSpelling?: (word: string, action: string) => void;
   onComment?: (range: NoteRange) => void;
@@ -61,6 +68,19 @@ export interface ScriptEditorProps {
   onCommentClick?: (id: string) => void;
   readingBlock?: string | null;
   pageStarts?: Readonly<Record<string, string>>;
+  /** Breakdown tags and margin notes as ranges per block id, worked out by the application. */
+  markRanges?: Readonly<Record<string, readonly MarkRange[]>>;
+}
+
+const own = <T,>(record: Readonly<Record<string, T>> | undefined, id: string): T | undefined =>
+  record !== undefined && Object.hasOwn(record, id) ? record[id] : undefined;
+
+interface SpellMenuAt {
+  word: string;
+  from: number;
+  to: number;
+  x: number;
+  y: number;
 }
 
 interface BarState {
@@ -68,6 +88,8 @@ interface BarState {
   tabType: BlockType | null;
   selection: NoteRange | null;
 }
+
+const noWords: ReadonlySet<string> = new Set();
 
 const noBar: BarState = { type: null, tabType: null, selection: null };
 
@@ -137,6 +159,17 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const [findFocus, setFindFocus] = useState(0);
   const hitsRef = useRef<{ doc: unknown; find: FindBarState; found: FindHits } | null>(null);
   const [, setRevision] = useState(0);
+  const [spellMenu, setSpellMenu] = useState<SpellMenuAt | null>(null);
+  const missesRef = useRef(new MissCache());
+  const marksInputs = useMemo<BlockMarkInputs>(
+    () => ({
+      issues: (id) => own(propsRef.current.issuesByBlock, id),
+      pageLabel: (id) => own(propsRef.current.pageStarts, id),
+      misses: (type, text) => missesRef.current.misses(type, text),
+      ranges: (id) => own(propsRef.current.markRanges, id),
+    }),
+    [],
+  );
 
   /** The matches for the current document and bar, computed once per pair. */
   const currentHits = useCallback((): FindHits => {
@@ -165,9 +198,26 @@ export function ScriptEditor(props: ScriptEditorProps) {
     }
   }, []);
 
+  const [changes, setChanges] = useState<UnseenChange[]>([]);
+  const unseenRef = useRef<unknown>(null);
+  const changesTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const afterUpdate = useCallback(
     (state: EditorState, docChanged: boolean) => {
       updateBar(state);
+      // The bar's count is worked out once typing pauses: thousands of marks map on every key.
+      const unseen = unseenMarksOf(state);
+      if (unseen !== unseenRef.current) {
+        const first = unseenRef.current === null;
+        unseenRef.current = unseen;
+        if (changesTimer.current !== null) clearTimeout(changesTimer.current);
+        const count = () => {
+          changesTimer.current = null;
+          const view = viewRef.current;
+          setChanges(unseenChanges(view ? unseenMarksOf(view.state) : unseen));
+        };
+        if (first || !docChanged) count();
+        else changesTimer.current = setTimeout(count, 150);
+      }
       const caret = caretPosition(state);
       if (!sameCaret(caret, caretRef.current)) {
         caretRef.current = caret;
@@ -219,7 +269,10 @@ export function ScriptEditor(props: ScriptEditorProps) {
     pendingRef.current = null;
     lastDocRef.current = doc;
     const tr = syncEditorState(view.state, doc.blocks);
-    if (tr) view.dispatch(markFromOutside(tr));
+    if (!tr) return;
+    const incoming = propsRef.current.incoming;
+    if (incoming && incoming.doc === doc) tr.setMeta(unseenKey, { add: { ranges: remoteRanges(view.state.doc, tr), by: incoming.by } });
+    view.dispatch(markFromOutside(tr));
   }, []);
 
   // The view lives as long as the component.
@@ -231,6 +284,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       doc: editorDocFromBlocks(start.blocks),
       plugins: [
         uniqueIdPlugin(),
+        unseenPlugin({ docId: start.id }),
         documentLimitsPlugin(sendNotice),
         tabChainPlugin(),
         cacheSeedPlugin(),
@@ -238,7 +292,12 @@ export function ScriptEditor(props: ScriptEditorProps) {
         shortcutKeymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
         shortcutKeymap(baseKeymap),
         documentDecorationsPlugin(),
-        decorationsPlugin({ find: () => currentHits().hits }),
+        blockMarksPlugin(marksInputs),
+        decorationsPlugin({
+          find: () => currentHits().hits,
+          cowriters: () => propsRef.current.cowriters,
+          readingBlock: () => propsRef.current.readingBlock,
+        }),
       ],
     });
     const view: EditorView = new EditorView(mount, {
@@ -269,6 +328,31 @@ export function ScriptEditor(props: ScriptEditorProps) {
           }
           return false;
         },
+        mousedown: (v, event) => {
+          const badge = (event.target as HTMLElement | null)?.closest?.(".dual-badge");
+          if (!badge) return false;
+          event.preventDefault();
+          const at = v.posAtDOM(badge, 0);
+          v.dispatch(markFromOutside(v.state.tr.setSelection(TextSelection.create(v.state.doc, at))));
+          dualCommand(host)(v.state, v.dispatch, v);
+          v.focus();
+          return true;
+        },
+        contextmenu: (v, event) => {
+          const target = (event.target as HTMLElement | null)?.closest?.(".spell-miss");
+          if (!target || !propsRef.current.speller) return false;
+          event.preventDefault();
+          // the underline may be drawn in pieces (other marks cut it): take the whole miss
+          const at = v.posAtDOM(target, 0);
+          const miss = blockMarks(v.state).find(at, at + 1, (spec) => spec.miss === true)[0];
+          if (!miss) return true;
+          const { from, to } = miss;
+          const word = v.state.doc.textBetween(from, to);
+          v.dispatch(markFromOutside(v.state.tr.setSelection(TextSelection.create(v.state.doc, from, to))));
+          const e = event as MouseEvent;
+          setSpellMenu({ word, from, to, x: e.clientX, y: e.clientY });
+          return true;
+        },
         compositionend: () => {
           setTimeout(() => {
             const pending = pendingRef.current;
@@ -293,15 +377,38 @@ export function ScriptEditor(props: ScriptEditorProps) {
       view.destroy();
       viewRef.current = null;
     };
-  }, [host, afterUpdate, report, applyDoc, currentHits]);
+  }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
+
+  // Markers, page starts, misses and ranges: redrawn per block when their inputs change.
+  const marksSeenRef = useRef<unknown[]>([]);
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    const spellingChanged = missesRef.current.update(props.speller ?? null, props.doc, props.spellIgnored ?? noWords);
+    const seen = [props.issuesByBlock, props.pageStarts, props.markRanges, props.speller];
+    const changed = spellingChanged || seen.some((x, i) => x !== marksSeenRef.current[i]);
+    marksSeenRef.current = seen;
+    if (changed) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr)));
+  }, [props.issuesByBlock, props.pageStarts, props.markRanges, props.speller, props.spellIgnored, props.doc]);
+
+  // Answers from the spelling engine re-check the texts that waited for them.
+  useEffect(() => {
+    const speller = props.speller;
+    if (!speller?.subscribe) return;
+    return speller.subscribe(() => {
+      const view = viewRef.current;
+      const waited = missesRef.current.answersArrived();
+      if (view && waited.size > 0) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr), waited));
+    });
+  }, [props.speller]);
 
   useEffect(() => applyDoc(props.doc), [props.doc, applyDoc]);
 
-  // Redraw decorations when the find bar or the format changes.
+  // Redraw decorations when the find bar, the format, the co-writers or the block being read change.
   useEffect(() => {
     const view = viewRef.current;
     if (view) view.dispatch(markFromOutside(view.state.tr));
-  }, [find, format]);
+  }, [find, format, props.cowriters, props.readingBlock]);
 
   useEffect(() => {
     const view = viewRef.current;
@@ -456,7 +563,53 @@ export function ScriptEditor(props: ScriptEditorProps) {
           onClose={closeFind}
         />
       )}
+      {changes.length > 0 && (
+        <UnseenBar
+          changes={changes}
+          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state)) : changes)}
+          onSelect={(change) => {
+            const view = viewRef.current;
+            if (!view) return;
+            view.dispatch(markFromOutside(view.state.tr.setSelection(TextSelection.create(view.state.doc, change.from, change.to)).scrollIntoView()));
+          }}
+          onSeen={(range) => {
+            const view = viewRef.current;
+            if (view) view.dispatch(markFromOutside(view.state.tr.setMeta(unseenKey, { seen: range })));
+          }}
+          selection={() => viewRef.current?.state.selection ?? null}
+        />
+      )}
       <div className="page-host" ref={mountRef} />
+      {spellMenu && props.speller && (
+        <SpellMenu
+          word={spellMenu.word}
+          x={spellMenu.x}
+          y={spellMenu.y}
+          speller={props.speller}
+          onReplace={(word) => {
+            const view = viewRef.current;
+            setSpellMenu(null);
+            if (!view) return;
+            const { from, to } = spellMenu;
+            if (view.state.doc.textBetween(from, to) === spellMenu.word) view.dispatch(view.state.tr.insertText(word, from, to));
+            view.focus();
+          }}
+          onLearn={() => {
+            setSpellMenu(null);
+            propsRef.current.onSpelling?.(spellMenu.word, "learn");
+            viewRef.current?.focus();
+          }}
+          onIgnore={() => {
+            setSpellMenu(null);
+            propsRef.current.onSpelling?.(spellMenu.word, "ignore");
+            viewRef.current?.focus();
+          }}
+          onClose={() => {
+            setSpellMenu(null);
+            viewRef.current?.focus();
+          }}
+        />
+      )}
       {bar.type && bar.tabType && <ElementHint format={format} type={bar.type} tabType={bar.tabType} />}
     </div>
   );

@@ -3,9 +3,10 @@
 import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
+import type { CoWriterCursor } from "../collab/cowriterCursor";
 import type { BlockType } from "../model";
 import { completionOffer } from "./completion";
-import { elementLabel } from "./elementLabels";
+import { elementLabel, keyHint } from "./elementLabels";
 import type { FindHit } from "./findState";
 import { currentBlock } from "./selection";
 
@@ -30,6 +31,15 @@ function documentDecorations(doc: PMNode): DecorationSet {
     if (type === "character" && meta?.extension) {
       const text = ` (${meta.extension})`;
       out.push(Decoration.widget(pos + 1 + node.content.size, () => textWidget("extension", text), { side: 1, key: `ext${text}`, ignoreSelection: true }));
+    }
+    if (type === "character" && meta?.dual) {
+      const badge = () => {
+        const el = textWidget("dual-badge", "DUAL");
+        el.title = `Dual dialogue (${keyHint("D")})`;
+        el.setAttribute("role", "button");
+        return el;
+      };
+      out.push(Decoration.widget(pos + 1 + node.content.size, badge, { side: 2, key: "dual", ignoreSelection: true }));
     }
   });
   return DecorationSet.create(doc, out);
@@ -61,6 +71,43 @@ export function documentDecorationsPlugin(): Plugin<DecorationSet> {
 
 export interface DecorationInputs {
   find(): readonly FindHit[];
+  cowriters?(): readonly CoWriterCursor[] | undefined;
+  readingBlock?(): string | null | undefined;
+}
+
+/** Co-writers' selections and carets; the caret never moves the writer's own selection. */
+function cowriterDecorations(state: EditorState, cursors: readonly CoWriterCursor[], out: Decoration[]): void {
+  if (cursors.length === 0) return;
+  const wanted = new Set(cursors.map((c) => c.blockId));
+  const spans = new Map<string, { pos: number; size: number }>();
+  state.doc.forEach((node, pos) => {
+    const id = node.attrs.id as string;
+    if (wanted.has(id) && !spans.has(id)) spans.set(id, { pos: pos + 1, size: node.content.size });
+  });
+  for (const c of cursors) {
+    const span = spans.get(c.blockId);
+    if (!span) continue;
+    const clamp = (n: number) => span.pos + Math.max(0, Math.min(span.size, Number.isFinite(n) ? n : 0));
+    const caret = clamp(c.end ?? c.offset);
+    if (c.end !== undefined && c.end !== c.offset) {
+      const from = Math.min(clamp(c.offset), clamp(c.end));
+      const to = Math.max(clamp(c.offset), clamp(c.end));
+      out.push(Decoration.inline(from, to, { class: "cowriter-sel", style: `background: ${c.color}33` }));
+    }
+    const widget = () => {
+      const el = document.createElement("span");
+      el.className = "cowriter-caret";
+      el.contentEditable = "false";
+      el.style.setProperty("--who", c.color);
+      const name = document.createElement("span");
+      name.className = "cowriter-name";
+      // names come from other devices: text only, never markup
+      name.textContent = c.name;
+      el.appendChild(name);
+      return el;
+    };
+    out.push(Decoration.widget(caret, widget, { side: 1, key: `caret${c.id}${c.color}${c.name}`, ignoreSelection: true }));
+  }
 }
 
 export function buildDecorations(state: EditorState, inputs: DecorationInputs): DecorationSet {
@@ -77,6 +124,13 @@ export function buildDecorations(state: EditorState, inputs: DecorationInputs): 
       decos.push(Decoration.widget(cur.pos + 1 + cur.node.content.size, () => textWidget("ghost", text), { side: 2, key: `ghost${text}`, ignoreSelection: true }));
     }
   }
+  const reading = inputs.readingBlock?.();
+  if (reading) {
+    state.doc.forEach((node, pos) => {
+      if (node.attrs.id === reading) decos.push(Decoration.node(pos, pos + node.nodeSize, { class: "block-reading" }));
+    });
+  }
+  cowriterDecorations(state, inputs.cowriters?.() ?? [], decos);
   const { from, to } = state.selection;
   for (const hit of inputs.find()) {
     const current = hit.from === from && hit.to === to;

@@ -81,6 +81,21 @@ inline const std::string kPageUntil = R"JS(
   };
 )JS";
 
+// JavaScript for page scripts (after kPageUntil, inside an async function): waits for the script
+// editor as `editor` with its blocks as `blocks`, puts the caret at the end of the last block and
+// logs "READY " and the number of blocks.
+inline const std::string kPageCaretAtEnd = R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  const blocks = editor.querySelectorAll("p.block");
+  const last = blocks[blocks.length - 1];
+  editor.focus();
+  const range = document.createRange();
+  range.selectNodeContents(last);
+  range.collapse(false);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  console.log("READY " + blocks.length);
+)JS";
+
 // What a shell command prints on standard output.
 inline std::string command_output(const std::string& command) {
   std::string out;

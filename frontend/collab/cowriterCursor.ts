@@ -1,0 +1,13 @@
+// Where a co-writer's caret is, as presence reports it.
+
+export interface CoWriterCursor {
+  /** The device. */
+  id: string;
+  name: string;
+  /** A CSS colour. */
+  color: string;
+  blockId: string;
+  offset: number;
+  /** The other end when the co-writer has a selection. */
+  end?: number;
+}

@@ -1,0 +1,146 @@
+// Script checks and spelling in the application, in a real browser with the real dictionary.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+/** Moves the page's clock in small steps until `ready` holds (the worker runs on real time). */
+async function until(page: Page, ready: () => Promise<boolean>, tries = 200): Promise<void> {
+  for (let i = 0; i < tries; i++) {
+    if (await ready()) return;
+    await page.clock.runFor(20);
+    await page.waitForTimeout(25);
+  }
+  throw new Error("timed out");
+}
+
+const blockTexts = (page: Page) => page.locator(".pm-paper .block").allTextContents();
+
+const draft = (texts: [string, string][]) =>
+  JSON.stringify({
+    id: "doc_spell",
+    format: "feature",
+    titlePage: { title: "Spelling" },
+    blocks: texts.map(([type, text], i) => ({ id: `b${i}`, type, text })),
+  });
+
+describe("checks and spelling in the app", { timeout: 60_000 }, () => {
+  it("marks the sample's slips, fixes the safe ones from the Script menu, and undoes them", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await until(page, async () => (await page.locator(".pm-paper .marker").count()) > 0);
+    const heading = page.locator('.pm-paper [data-type="scene_heading"]').nth(1);
+    expect(await heading.locator(".marker").getAttribute("class")).toMatch(/^marker error\b/);
+    expect(await heading.locator(".marker").getAttribute("title")).toBe(
+      'Use the standard prefix "INT.".\nSeparate the time of day with " - ".',
+    );
+    await page.getByRole("button", { name: "Script" }).click();
+    await page.getByRole("menuitem", { name: "Fix 4 Formatting Problems" }).click();
+    await page.getByText("Fixed 4 formatting problems.").waitFor();
+    expect(await heading.textContent()).toContain("INT. pickup truck - continuous");
+    expect(await blockTexts(page)).toContain("(Not looking up)");
+    await until(page, async () => (await heading.locator(".marker").count()) === 0);
+    await page.getByRole("status").getByRole("button", { name: "Undo" }).click();
+    expect(await heading.textContent()).toBe("int pickup truck -- continuous");
+    await page.screenshot({ path: "/tmp/checks-markers.png" });
+    await app.context.close();
+  });
+
+  it("underlines misses, fixes one from the right-click menu and walks the rest in the dialog", async () => {
+    const app = await openApp(site, {
+      "quillary.draft": draft([
+        ["scene_heading", "INT. ZARKOV'S LAB - NIGHT"],
+        ["action", "Teh rain fals on Zarkov's roof."],
+        ["character", "ZARKOV"],
+        ["dialogue", "It fals and fals."],
+      ]),
+    });
+    const { page } = app;
+    await until(page, async () => (await page.locator(".pm-paper .spell-miss").count()) === 4);
+    expect(await page.locator(".pm-paper .spell-miss").evaluateAll((els) => els.map((e) => e.getAttribute("data-word")))).toEqual([
+      "Teh", "fals", "fals", "fals",
+    ]);
+    expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("false");
+    await page.locator('.pm-paper .spell-miss[data-word="Teh"]').click({ button: "right" });
+    const menu = page.getByRole("menu", { name: "Spelling of Teh" });
+    await until(page, async () => (await menu.getByRole("menuitem", { name: "The", exact: true }).count()) === 1);
+    await menu.screenshot({ path: "/tmp/spell-menu.png" });
+    await menu.getByRole("menuitem", { name: "The", exact: true }).click();
+    expect((await blockTexts(page))[1]).toBe("The rain fals on Zarkov's roof.");
+
+    await page.keyboard.press("Control+;");
+    const dialog = page.getByRole("dialog", { name: "Check spelling" });
+    await until(page, async () => (await dialog.getByText("3 to look at · “fals” appears 3 times").count()) === 1);
+    await page.screenshot({ path: "/tmp/spell-dialog.png" });
+    await until(page, async () => (await dialog.getByLabel("Change to").inputValue()) === "falls");
+    await dialog.getByRole("button", { name: "Change all" }).click();
+    await until(page, async () => (await dialog.getByText(/No spelling slips in this script\./).count()) === 1);
+    expect(await blockTexts(page)).toEqual(["INT. ZARKOV'S LAB - NIGHT", "The rain falls on Zarkov's roof.", "ZARKOV", "It falls and falls."]);
+    await dialog.getByRole("button", { name: "Close" }).click();
+
+    // Off: no underlines, the browser's own checking back, the choice stored.
+    await page.locator(".pm-paper .block").nth(1).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Wrng");
+    await page.getByRole("button", { name: "Script" }).click();
+    await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).click();
+    await until(page, async () => (await page.locator(".pm-paper .spell-miss").count()) === 0);
+    expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
+    expect((await app.storage())["quillary.spelling"]).toBe("off");
+    await app.context.close();
+  });
+
+  it("does not underline the word being typed until the caret leaves it", async () => {
+    const app = await openApp(site, { "quillary.draft": draft([["action", "Rain."]]) });
+    const { page } = app;
+    await page.locator(".pm-paper .block").first().click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Wrngword");
+    await page.clock.runFor(200);
+    await page.waitForTimeout(200);
+    await page.clock.runFor(200);
+    expect(await page.locator(".pm-paper .spell-miss").count()).toBe(0);
+    await page.keyboard.type(" ");
+    await until(page, async () => (await page.locator('.pm-paper .spell-miss[data-word="Wrngword"]').count()) === 1);
+    await app.context.close();
+  });
+
+  it("with spelling while typing off, the dialog still loads the engine, without long tasks on the page", async () => {
+    const app = await openApp(site, {
+      "quillary.spelling": "off",
+      "quillary.draft": draft([["action", "Teh end."]]),
+    });
+    const { page } = app;
+    await page.evaluate(() => {
+      const longest = { ms: 0 };
+      (window as unknown as { longest: typeof longest }).longest = longest;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) longest.ms = Math.max(longest.ms, e.duration);
+      }).observe({ type: "longtask" });
+    });
+    expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
+    await page.getByRole("button", { name: "Script" }).click();
+    expect(await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).getAttribute("aria-checked")).toBe("false");
+    await page.getByRole("menuitem", { name: /Check Spelling…/ }).click();
+    const dialog = page.getByRole("dialog", { name: "Check spelling" });
+    await dialog.getByText("Getting the dictionary ready…").waitFor();
+    await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);
+    await dialog.getByRole("button", { name: "Add to dictionary" }).click();
+    await until(page, async () => (await dialog.getByText(/No spelling slips in this script\./).count()) === 1);
+    await dialog.getByText("This script's dictionary (1)").waitFor();
+    expect(await page.locator(".pm-paper .spell-miss").count()).toBe(0);
+    await dialog.getByRole("button", { name: "Take “teh” out of the dictionary" }).click();
+    await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);
+    expect(await page.evaluate(() => (window as unknown as { longest: { ms: number } }).longest.ms)).toBeLessThan(50);
+    await page.keyboard.press("Escape");
+    expect(await dialog.count()).toBe(0);
+    await app.context.close();
+  });
+});

@@ -1,0 +1,273 @@
+// The editor's per-block marks: page starts, revision bars, check markers, spelling misses, and
+// breakdown tags and margin notes given as ranges. They live in plugin state, are mapped through
+// each transaction, and are rebuilt only for the blocks a transaction touched or whose inputs differ.
+import type { Node as PMNode } from "prosemirror-model";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
+import { Decoration, DecorationSet } from "prosemirror-view";
+import { revisionColor } from "../model";
+import { textKey } from "./missCache";
+
+export interface MarkIssue {
+  severity: "error" | "warning" | "suggestion";
+  message: string;
+}
+
+export interface MarkMiss {
+  start: number;
+  end: number;
+  word: string;
+}
+
+/** A range of a block's text with its look: a breakdown tag or a margin note. */
+export interface MarkRange {
+  start: number;
+  end: number;
+  /** `tag` draws `bd-tag`; `note` draws `note-mark`, or a pin when empty. */
+  kind: "tag" | "note";
+  color?: string;
+  label?: string;
+  noteId?: string;
+  active?: boolean;
+  text?: string;
+}
+
+export interface BlockMarkInputs {
+  issues(blockId: string): readonly MarkIssue[] | undefined;
+  pageLabel(blockId: string): string | undefined;
+  /** The misses of a text, from a cache; none while no speller is given. */
+  misses(type: string, text: string): readonly MarkMiss[];
+  ranges(blockId: string): readonly MarkRange[] | undefined;
+}
+
+interface MarksState {
+  set: DecorationSet;
+  /** What each block's marks were drawn from, by block id. */
+  drawn: Map<string, string>;
+}
+
+export const blockMarksKey = new PluginKey<MarksState>("blockMarks");
+
+/**
+ * A transaction meta: the inputs changed; every block compares what it was drawn from, or with
+ * `texts` (type and text keys, `textKey`) only the blocks holding one of them.
+ */
+export function marksInputsChanged(tr: Transaction, texts?: ReadonlySet<string>): Transaction {
+  return tr.setMeta(blockMarksKey, texts ?? true);
+}
+
+export function worstIssue<T extends MarkIssue>(issues: readonly T[]): T | undefined {
+  return issues.find((i) => i.severity === "error") ?? issues.find((i) => i.severity === "warning") ?? issues[0];
+}
+
+function widget(className: string, title: string, extra: (el: HTMLElement) => void = () => undefined): () => HTMLElement {
+  return () => {
+    const el = document.createElement("span");
+    el.className = className;
+    el.contentEditable = "false";
+    el.title = title;
+    extra(el);
+    return el;
+  };
+}
+
+function blockSignature(node: PMNode, inputs: BlockMarkInputs): string {
+  const id = node.attrs.id as string;
+  const meta = node.attrs.meta as { revision?: string } | null;
+  const issues = inputs.issues(id);
+  const worst = issues && issues.length > 0 ? worstIssue(issues)!.severity : "";
+  const messages = issues && issues.length > 0 ? issues.map((i) => i.message).join("\n") : "";
+  const misses = inputs.misses(node.attrs.type as string, node.textContent);
+  const ranges = inputs.ranges(id);
+  return [
+    node.nodeSize,
+    meta?.revision ?? "",
+    inputs.pageLabel(id) ?? "",
+    worst,
+    messages,
+    misses.map((m) => `${m.start}:${m.end}`).join(","),
+    ranges ? JSON.stringify(ranges) : "",
+  ].join("\u0000");
+}
+
+function blockDecorations(node: PMNode, pos: number, first: boolean, inputs: BlockMarkInputs, out: Decoration[]): void {
+  const id = node.attrs.id as string;
+  const start = pos + 1;
+  const size = node.content.size;
+  const clamp = (n: number): number => start + Math.max(0, Math.min(size, n));
+  const label = inputs.pageLabel(id);
+  if (!first && label !== undefined) {
+    const hint = `Page ${label.replace(/\.$/, "")} starts here`;
+    out.push(
+      Decoration.widget(pos, widget("page-start", hint, (el) => ((el.dataset.label = label), el.setAttribute("aria-hidden", "true"))), {
+        side: -1,
+        key: `page${label}`,
+        ignoreSelection: true,
+      }),
+    );
+  }
+  const revision = (node.attrs.meta as { revision?: string } | null)?.revision;
+  if (revision && revision !== "white") {
+    const color = revisionColor(revision);
+    out.push(
+      Decoration.widget(start, widget("rev-bar", `${color.name} revision`, (el) => (el.style.background = color.hex)), {
+        side: -2,
+        key: `rev${revision}`,
+        ignoreSelection: true,
+      }),
+    );
+  }
+  const issues = inputs.issues(id);
+  if (issues && issues.length > 0) {
+    const worst = worstIssue(issues)!;
+    const hint = issues.map((i) => i.message).join("\n");
+    out.push(
+      Decoration.widget(start, widget(`marker ${worst.severity}`, hint), { side: -1, key: `mark${worst.severity}${hint}`, ignoreSelection: true }),
+    );
+  }
+  for (const r of inputs.ranges(id) ?? []) {
+    if (r.kind === "tag") {
+      if (r.end <= r.start) continue;
+      out.push(
+        Decoration.inline(clamp(r.start), clamp(r.end), {
+          class: "bd-tag",
+          style: `--tag: ${r.color ?? "#78909C"}`,
+          title: r.label ?? "Tagged",
+        }),
+      );
+    } else if (r.end > r.start) {
+      out.push(Decoration.inline(clamp(r.start), clamp(r.end), { class: r.active ? "note-mark on" : "note-mark", "data-note": r.noteId ?? "" }));
+    } else {
+      const cls = r.active ? "note-pin on" : "note-pin";
+      out.push(
+        Decoration.widget(clamp(r.start), widget(cls, r.text ?? "", (el) => (el.dataset.note = r.noteId ?? "")), {
+          side: 1,
+          key: `pin${r.noteId}${r.active ? "on" : ""}`,
+          ignoreSelection: true,
+        }),
+      );
+    }
+  }
+  for (const m of inputs.misses(node.attrs.type as string, node.textContent)) {
+    out.push(Decoration.inline(clamp(m.start), clamp(m.end), { class: "spell-miss", "data-word": m.word }, { miss: true }));
+  }
+}
+
+function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
+  const out: Decoration[] = [];
+  const drawn = new Map<string, string>();
+  doc.forEach((node, pos, index) => {
+    drawn.set(node.attrs.id as string, blockSignature(node, inputs));
+    blockDecorations(node, pos, index === 0, inputs, out);
+  });
+  return { set: DecorationSet.create(doc, out), drawn };
+}
+
+/** Indexes of the top-level blocks that the transaction's steps touched, in the final document. */
+function touchedBlocks(tr: Transaction): Set<number> {
+  const touched = new Set<number>();
+  const doc = tr.doc;
+  const maps = tr.mapping.maps;
+  maps.forEach((map, i) => {
+    map.forEach((_os, _oe, newStart, newEnd) => {
+      let from = newStart;
+      let to = newEnd;
+      for (let j = i + 1; j < maps.length; j++) {
+        from = maps[j].map(from, -1);
+        to = maps[j].map(to, 1);
+      }
+      from = Math.max(0, Math.min(doc.content.size, from));
+      to = Math.max(from, Math.min(doc.content.size, to));
+      const first = doc.resolve(from).index(0);
+      const last = doc.resolve(to).index(0);
+      for (let k = first; k <= Math.min(doc.childCount - 1, last); k++) touched.add(k);
+    });
+  });
+  return touched;
+}
+
+/**
+ * Redraws the blocks `pick` chooses: with `always`, whatever they were drawn from; otherwise only
+ * those whose inputs differ from what they were drawn from.
+ */
+function redraw(
+  state: MarksState,
+  doc: PMNode,
+  inputs: BlockMarkInputs,
+  pick: (node: PMNode, index: number) => boolean,
+  always: boolean,
+): MarksState {
+  let set = state.set;
+  let drawn: Map<string, string> | null = null;
+  const remove: Decoration[] = [];
+  const add: Decoration[] = [];
+  doc.forEach((node, pos, index) => {
+    if (!pick(node, index)) return;
+    const id = node.attrs.id as string;
+    const signature = blockSignature(node, inputs);
+    if (!always && state.drawn.get(id) === signature) return;
+    drawn ??= new Map(state.drawn);
+    drawn.set(id, signature);
+    for (const d of set.find(pos, pos + node.nodeSize)) if (d.from >= pos && d.to <= pos + node.nodeSize) remove.push(d);
+    blockDecorations(node, pos, index === 0, inputs, add);
+  });
+  if (!drawn) return state;
+  if (remove.length > 0) set = set.remove(remove);
+  if (add.length > 0) set = set.add(doc, add);
+  return { set, drawn };
+}
+
+/** Picks the blocks holding one of the texts (`textKey`), looking at the length first so most blocks' text is never read. */
+function holdingTexts(texts: ReadonlySet<string>): (node: PMNode) => boolean {
+  const lengths = new Set([...texts].map((k) => k.length - k.indexOf("\u0000") - 1));
+  return (node) => lengths.has(node.content.size) && texts.has(textKey(node.attrs.type as string, node.textContent));
+}
+
+function mapsAnything(map: { forEach(f: () => void): void }): boolean {
+  let any = false;
+  map.forEach(() => (any = true));
+  return any;
+}
+
+/** The miss that ends at an empty selection in its block: the word being typed is not underlined. */
+function typedMiss(state: EditorState, set: DecorationSet): Decoration | undefined {
+  const sel = state.selection;
+  if (!sel.empty) return undefined;
+  return set.find(sel.from, sel.from, (spec) => spec.miss === true).find((d) => d.to === sel.from);
+}
+
+export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
+  return new Plugin<MarksState>({
+    key: blockMarksKey,
+    state: {
+      init: (_config, state) => buildAll(state.doc, inputs),
+      apply(tr, value, _old, next) {
+        const meta = tr.getMeta(blockMarksKey) as true | ReadonlySet<string> | undefined;
+        const changedInputs = meta !== undefined;
+        if (!tr.docChanged && !changedInputs) return value;
+        let state = value;
+        // Steps that change only a block's fields map no positions: compare every block then.
+        const fieldsOnly = tr.docChanged && tr.mapping.maps.some((m) => !mapsAnything(m));
+        if (tr.docChanged) {
+          state = { set: value.set.map(tr.mapping, next.doc), drawn: value.drawn };
+          const touched = touchedBlocks(tr);
+          state = redraw(state, next.doc, inputs, (_node, index) => touched.has(index), true);
+        }
+        if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, () => true, false);
+        else if (meta) state = redraw(state, next.doc, inputs, holdingTexts(meta), false);
+        return state;
+      },
+    },
+    props: {
+      decorations(state) {
+        const set = blockMarksKey.getState(state)!.set;
+        const typed = typedMiss(state, set);
+        return typed ? set.remove([typed]) : set;
+      },
+    },
+  });
+}
+
+/** The marks drawn now, for tests. */
+export function blockMarks(state: EditorState): DecorationSet {
+  return blockMarksKey.getState(state)!.set;
+}
