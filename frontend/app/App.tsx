@@ -32,6 +32,7 @@ import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { useWriterTools } from "./writerTools";
+import { scriptMarkRanges } from "./markRanges";
 import { useScriptChecks } from "./scriptChecks";
 import { ScriptMenu } from "./ScriptMenu";
 import { useSpellingRoad } from "./spellingRoad";
@@ -176,6 +177,10 @@ export function App({ start }: { start: StartingProject }) {
       setPlace("script");
     },
   });
+  const markRanges = useMemo(
+    () => scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment),
+    [doc.blocks, doc.comments, production, tools.editorProps.activeComment],
+  );
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
@@ -591,6 +596,7 @@ export function App({ start }: { start: StartingProject }) {
                 speller={spelling.typingSpeller}
                 spellIgnored={spelling.ignored}
                 onSpelling={spelling.onSpelling}
+                markRanges={markRanges}
                 {...tools.editorProps}
               />
             ))}

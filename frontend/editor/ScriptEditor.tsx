@@ -328,6 +328,13 @@ export function ScriptEditor(props: ScriptEditorProps) {
           }
           return false;
         },
+        click: (_v, event) => {
+          // a click on a note's words or pin makes it the active note; the caret still moves
+          const note = (event.target as HTMLElement | null)?.closest?.("[data-note]") as HTMLElement | null;
+          const id = note?.dataset.note;
+          if (id) propsRef.current.onCommentClick?.(id);
+          return false;
+        },
         mousedown: (v, event) => {
           const badge = (event.target as HTMLElement | null)?.closest?.(".dual-badge");
           if (!badge) return false;
