@@ -15,6 +15,9 @@ import { decodeEntities } from "../formats/xml";
 import { exportScriptPdf } from "../formats/scriptPdf";
 import { startAppSite, type AppSite } from "./appPage";
 
+/** Workers the PDF reader and the recogniser started (the spelling engine keeps its own). */
+const readerWorkers = (page: import("playwright-core").Page) => page.workers().filter((w) => !/spell/i.test(w.url())).length;
+
 /** The policy the host sends: its script hashes are those of every script file of the build. */
 function hostPolicy(dir: string): Record<string, string> {
   const hashes: string[] = [];
@@ -106,7 +109,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     await pick(page, "feature.pdf", featurePdf);
     await page.getByText(/^Opened feature\.pdf \(PDF, \d+ scenes\)\. Elements were read from the page layout/).waitFor({ timeout: 60_000 });
     expect((await texts(page, "scene_heading")).slice(0, 2)).toEqual(["EXT. FERRY TERMINAL - NIGHT", "INT. TICKET BOOTH - CONTINUOUS"]);
-    await expect.poll(() => page.workers().length).toBe(0);
+    await expect.poll(() => readerWorkers(page)).toBe(0);
     expect((page as unknown as { errors: string[] }).errors).toEqual([]);
     await page.context().close();
   });
@@ -152,7 +155,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
       .map((cue) => splitCue(cue).name);
     expect(cues.length).toBeGreaterThan(3);
     expect((await texts(page, "character")).map((c) => splitCue(c).name)).toEqual(cues);
-    await expect.poll(() => page.workers().length).toBe(0);
+    await expect.poll(() => readerWorkers(page)).toBe(0);
     expect((page as unknown as { errors: string[] }).errors).toEqual([]);
     await page.context().close();
   });
@@ -164,7 +167,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     await pick(page, "three.pdf", scan);
     await page.getByText("This PDF is scanned pages. Reading them on this Mac: page 2 of 3\u2026").waitFor({ timeout: 90_000 });
     await page.getByRole("button", { name: "Cancel" }).click();
-    await expect.poll(() => page.workers().length, { timeout: 30_000 }).toBe(0);
+    await expect.poll(() => readerWorkers(page), { timeout: 30_000 }).toBe(0);
     expect(await page.getByLabel("Title").inputValue()).toBe(before);
     expect(await page.getByRole("alert").count()).toBe(0);
     expect((await toasts(page)).some((t) => t.startsWith("Opened"))).toBe(false);
@@ -200,7 +203,7 @@ describe("opening other programs' scripts in the browser", { timeout: 60_000 }, 
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "beach_15s.docx", mimeType: "application/octet-stream", buffer: Buffer.from(spot) });
     await page.getByText(/^Opened beach_15s\.docx \(Word, 0 scenes\)\./).waitFor();
     // A commercial shows as its own page of rows, not in the screenplay editor.
-    expect(await page.locator(".script-page .el-av_row").allTextContents()).toEqual(["OPEN ON a beach."]);
+    expect(await page.locator(".two-column .av-video").allTextContents()).toEqual(["OPEN ON a beach."]);
     expect(await page.getByLabel("Title").inputValue()).toBe("Sunny Beach");
     await page.context().close();
   });
