@@ -339,6 +339,8 @@ class GtkApp final : public RunningApp {
       answer->resolve(request.args);
     } else if (request.command == "plugin:test|arrivals") {
       record_arrivals(request.args.value("start", false), *answer);
+    } else if (request.command == "plugin:test|stalls") {
+      record_stalls(request.args.value("start", false), *answer);
 #endif
     } else if (auto service = split_service_command(request.command)) {
       call_service(service->first, service->second, request.args, *answer);
@@ -374,6 +376,29 @@ class GtkApp final : public RunningApp {
       gaps.push_back(std::chrono::duration_cast<std::chrono::microseconds>(arrivals_[i] - arrivals_[i - 1]).count());
     arrivals_.clear();
     reply.resolve(start ? nlohmann::json(nullptr) : gaps);
+  }
+
+  // Test builds only: {"start": true} starts a tick on the GTK thread every millisecond at high priority;
+  // {} stops it and answers the longest gap between two ticks in microseconds: the thread's longest
+  // stall meanwhile, plus the tick's own millisecond.
+  void record_stalls(bool start, Reply& reply) {
+    if (stall_tick_) g_source_remove(stall_tick_);
+    stall_tick_ = 0;
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(longest_gap_).count();
+    longest_gap_ = {};
+    last_tick_ = std::chrono::steady_clock::now();
+    if (start)
+      stall_tick_ = g_timeout_add_full(
+          G_PRIORITY_HIGH, 1,
+          [](gpointer p) -> gboolean {
+            auto* self = static_cast<GtkApp*>(p);
+            const auto now = std::chrono::steady_clock::now();
+            self->longest_gap_ = std::max(self->longest_gap_, now - self->last_tick_);
+            self->last_tick_ = now;
+            return G_SOURCE_CONTINUE;
+          },
+          this, nullptr);
+    reply.resolve(start ? nlohmann::json(nullptr) : nlohmann::json(longest));
   }
 #endif
 
@@ -435,6 +460,9 @@ class GtkApp final : public RunningApp {
 #ifdef FRAMEWICK_TEST_HOOKS
   bool recording_arrivals_ = false;
   std::vector<std::chrono::steady_clock::time_point> arrivals_;
+  guint stall_tick_ = 0;
+  std::chrono::steady_clock::time_point last_tick_;
+  std::chrono::steady_clock::duration longest_gap_{};
 #endif
 };
 
