@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/app.hpp"
@@ -128,8 +129,9 @@ class GtkApp final : public RunningApp {
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer self) {
                        if (e != WEBKIT_LOAD_STARTED) return;
                        // The page that was sending messages in pieces is gone.
-                       static_cast<GtkApp*>(self)->events_.set_ready(false);
-                       static_cast<GtkApp*>(self)->pieces_.clear();
+                       auto* app = static_cast<GtkApp*>(self);
+                       app->events_.set_ready(false);
+                       app->runtime_.post_inbound([app] { app->pieces_.clear(); });
                      }),
                      this);
 
@@ -261,9 +263,10 @@ class GtkApp final : public RunningApp {
 
     JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     webkit_script_message_reply_ref(reply);
-    auto answer = std::make_shared<Reply>([js, reply](std::string envelope) {
-      on_main_thread([js, reply, envelope = std::move(envelope)] {
-        JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+    // The reply takes the one road to the page, behind what the host queued before it.
+    auto answer = std::make_shared<Reply>(std::in_place, [this, js, reply](nlohmann::json envelope) {
+      events_.answer(envelope, [js, reply](std::string text) {
+        JSCValue* value = jsc_value_new_string(js, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
         webkit_script_message_reply_unref(reply);
@@ -274,13 +277,16 @@ class GtkApp final : public RunningApp {
 #ifdef FRAMEWICK_TEST_HOOKS
     if (recording_arrivals_) arrivals_.push_back(std::chrono::steady_clock::now());
 #endif
-    if (!take_piece(text, *answer)) handle_message(std::move(text), std::move(answer));
+    // Joined and read off the GTK thread, in arrival order.
+    runtime_.post_inbound([this, text = std::move(text), answer, page = events_.page()]() mutable {
+      if (!take_piece(text, *answer)) handle_message(std::move(text), std::move(answer), page);
+    });
     return TRUE;
   }
 
   // The pieces of a large message: "__begin\n<units>" answers a one-time id, "__piece\n<id>\n<text>"
   // adds to it, and "__call\n<id>\n<text>" adds the last piece and handles the whole message, answering
-  // as it would. False for any other message.
+  // as it would. False for any other message. On the inbound thread.
   bool take_piece(std::string& text, Reply& answer) {
     const auto now = MessagePieces::Clock::now();
     const std::string_view t(text);
@@ -311,7 +317,29 @@ class GtkApp final : public RunningApp {
   }
   static constexpr const char* kLostPieces = "a message in pieces was not open or broke its limits";
 
-  void handle_message(std::string text, std::shared_ptr<Reply> answer) {
+  // "#<n>\n" before a message: the page's number for the call; removed from the text.
+  static std::optional<std::uint64_t> take_call_number(std::string& text) {
+    const auto newline = text.find('\n');
+    if (text.empty() || text[0] != '#' || newline < 2 || newline > 16 || newline == std::string::npos) return std::nullopt;
+    std::uint64_t n = 0;
+    for (std::size_t i = 1; i < newline; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      n = n * 10 + std::uint64_t(text[i] - '0');
+    }
+    text.erase(0, newline + 1);
+    return n;
+  }
+
+  // On the inbound thread: reads the arguments and hands the command to the thread that runs it. A call
+  // the page numbered is answered by a script on the one road to the page, so that the page reads it
+  // where it stands among the events; the web view's reply to the message only says it arrived.
+  void handle_message(std::string text, std::shared_ptr<Reply> answer, std::uint64_t page) {
+    if (auto call = take_call_number(text)) {
+      answer->resolve(nullptr);
+      answer = std::make_shared<Reply>(std::in_place, [this, n = *call, page](nlohmann::json envelope) {
+        events_.answer_call(n, envelope, page);
+      });
+    }
     const auto newline = text.find('\n');
     Request request;
     request.command = text.substr(0, newline);
@@ -337,13 +365,21 @@ class GtkApp final : public RunningApp {
       emit_test_events(request.args, answer);
     } else if (request.command == "plugin:test|echo") {
       answer->resolve(request.args);
+    } else if (request.command == "plugin:test|between") {
+      // An event, the answer, another event: the page must see them in this order.
+      events_.emit("test-before", nlohmann::json::object());
+      answer->resolve(request.args);
+      events_.emit("test-after", nlohmann::json::object());
     } else if (request.command == "plugin:test|arrivals") {
-      record_arrivals(request.args.value("start", false), *answer);
+      on_main_thread([this, answer, start = request.args.value("start", false)] { record_arrivals(start, *answer); });
     } else if (request.command == "plugin:test|stalls") {
-      record_stalls(request.args.value("start", false), *answer);
+      on_main_thread([this, answer, start = request.args.value("start", false)] { record_stalls(start, *answer); });
 #endif
     } else if (auto service = split_service_command(request.command)) {
-      call_service(service->first, service->second, request.args, *answer);
+      // The shell's services work on the GTK thread.
+      on_main_thread([this, service = std::move(*service), r = std::make_shared<Request>(std::move(request))] {
+        call_service(service.first, service.second, r->args, *r->reply);
+      });
     } else {
       runtime_.post_command([this, request = std::move(request)]() mutable {
         if (!commands_ || !commands_(handle_, request)) request.reply->reject(unknown_command_text(request.command));
