@@ -83,7 +83,7 @@ const pageScript = (css: string) => `(async () => {
     requestAnimationFrame(tick);
   });
 
-  const probe = { start: 0, open: false, toReport: [], toFrame: [], toPress: [], handled: [] };
+  const probe = { start: 0, open: false, toReport: [], toFrame: [], toPress: [], handled: [], toTask: [], toAnimation: [] };
   new MutationObserver(() => {
     if (!probe.open) return;
     probe.open = false;
@@ -94,6 +94,8 @@ const pageScript = (css: string) => `(async () => {
     probe.open = true;
     window.addEventListener("keypress", () => probe.toPress.push(performance.now() - start), { capture: true, once: true });
     window.addEventListener("keypress", () => probe.handled.push(performance.now() - start), { once: true });
+    setTimeout(() => probe.toTask.push(performance.now() - start), 0);
+    requestAnimationFrame(() => probe.toAnimation.push(performance.now() - start));
     requestAnimationFrame(() => setTimeout(() => {
       probe.toFrame.push(performance.now() - start);
       if (probe.toFrame.length === ${keystrokes}) {
@@ -112,6 +114,8 @@ interface Probe {
   handled: number[];
   layouts: number[];
   idleFrames: number[];
+  toTask: number[];
+  toAnimation: number[];
   typed: string;
 }
 
@@ -168,11 +172,15 @@ function consoleLine(app: ChildProcess, prefix: string, ms: number): Promise<str
   });
 }
 
-// The page as it ships, and the same with the script blocks laid out as plain blocks (WebKit lays out
-// every block again after a change while they are block formatting contexts of their own).
-const variants = [
-  { label: "", css: "" },
-  { label: ", blocks as plain blocks", css: ".ProseMirror p.block { display: block !important; }" },
+// The page as it ships; the same with the script blocks laid out as plain blocks (WebKit lays out every
+// block again after a change while they are block formatting contexts of their own); and that in a web
+// view drawing without its compositor (on an X server without a GPU the compositor's frames wait for
+// software GL), in the app only.
+const plainBlocks = ".ProseMirror p.block { display: block !important; }";
+const variants: { label: string; css: string; env: Record<string, string> }[] = [
+  { label: "", css: "", env: {} },
+  { label: ", blocks as plain blocks", css: plainBlocks, env: {} },
+  { label: ", blocks as plain blocks, no compositing", css: plainBlocks, env: { WEBKIT_DISABLE_COMPOSITING_MODE: "1" } },
 ];
 
 function print(engine: string, probe: Probe): void {
@@ -184,7 +192,8 @@ function print(engine: string, probe: Probe): void {
       `to the painted frame ${q(probe.toFrame)} (targets: under 8 ms median, under 16 ms at the 95th percentile); ` +
       `of that, the key press's handlers (the editor's transaction and the app's change callback) end after ` +
       `${q(probe.handled)}; one letter added and the page laid out again: median ${f(percentile(probe.layouts, 0.5))} ms; ` +
-      `between two frames of the page at rest: median ${f(percentile(probe.idleFrames, 0.5))} ms ` +
+      `between two frames of the page at rest: median ${f(percentile(probe.idleFrames, 0.5))} ms; ` +
+      `the page's next task after the key ${q(probe.toTask)}, its next animation frame ${q(probe.toAnimation)} ` +
       `(the line ends "${probe.typed}")`,
   );
 }
@@ -221,7 +230,7 @@ async function measureChromium(css: string, label: string): Promise<void> {
   }
 }
 
-async function measureWebKit(css: string, label: string): Promise<void> {
+async function measureWebKit(css: string, label: string, extraEnv: Record<string, string>): Promise<void> {
   if (!existsSync(binary) || !tool("Xvfb") || !tool("xdotool")) {
     console.log("keystroke in the app's web view: skipped (needs build/framewick-studio, Xvfb and xdotool)");
     return;
@@ -233,6 +242,7 @@ async function measureWebKit(css: string, label: string): Promise<void> {
   const app = spawn(binary, [], {
     env: {
       ...display,
+      ...extraEnv,
       XDG_DATA_HOME: join(root, "data"),
       XDG_CONFIG_HOME: join(root, "config"),
       XDG_CACHE_HOME: join(root, "cache"),
@@ -265,9 +275,9 @@ async function measureWebKit(css: string, label: string): Promise<void> {
   }
 }
 
-for (const { css, label } of variants) {
-  await measureWebKit(css, label);
-  await measureChromium(css, label);
+for (const { css, label, env } of variants) {
+  await measureWebKit(css, label, env);
+  if (Object.keys(env).length === 0) await measureChromium(css, label);
 }
 
 describe("script editor in the whole app", () => {
