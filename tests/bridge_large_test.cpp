@@ -53,10 +53,16 @@ const std::string kPage = R"JS((async () => {
   const calls = await Promise.all([bridge.invoke("plugin:test|echo", { text }), bridge.invoke("app_version"),
                                    bridge.invoke("plugin:test|echo", { n: 2 })]);
   const together = [calls[0].text === text, typeof calls[1], calls[2].n];
+  // A small save sent behind a large one of the same project is stored after it.
+  const saves = [bridge.invoke("save_project", { name: "Order", contents: text }),
+                 bridge.invoke("save_project", { name: "Order", contents: "small" })];
+  await Promise.allSettled(saves);
+  const loaded = await settle(bridge.invoke("load_project", { name: "Order" }));
+  const stored = loaded.ok && loaded.value.length > 100 ? { ok: true, value: "the large one" } : loaded;
 
   console.log("RESULT " + JSON.stringify({
     echoed: echoed.ok && echoed.value.text === text, echoedLength: echoed.ok ? echoed.value.text.length : -1,
-    unknown, once, replayed, madeUp, events, order, together,
+    unknown, once, replayed, madeUp, events, order, together, stored,
   }));
 })().catch((e) => console.log("RESULT " + JSON.stringify({ failed: String(e) }))))JS";
 
@@ -76,6 +82,8 @@ TEST(BridgeLargeValues, ArriveWholeInOrderAndOnceBothWays) {
       {"name":"big","seq":1,"whole":true},{"name":"small","seq":0,"length":4}])"));
   EXPECT_EQ((*r)["order"], nlohmann::json::parse(R"(["before","answer","after","before","answer","after"])"));
   EXPECT_EQ((*r)["together"], nlohmann::json::parse(R"([true,"string",2])"));
+  if ((*r)["stored"]["ok"] == false && (*r)["stored"]["error"] == "Keychain unavailable") return;  // no keyring here
+  EXPECT_EQ((*r)["stored"], (nlohmann::json{{"ok", true}, {"value", "small"}}));
 }
 
 }  // namespace

@@ -24,29 +24,35 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
   let calls = 0;
   const pending = new Map();
   const post = (text) => handler.postMessage(text).then(unwrap);
+  // Hands a message over in pieces; resolves once the last piece is handed over, with its answer (in
+  // an object, so that awaiting this does not wait for the answer too).
   const postInPieces = async (text) => {
     const id = await post("__begin\n" + text.length).catch(() => null);
-    if (id === null) return post(text);
+    if (id === null) return { answer: post(text) };
     for (let at = 0; ; ) {
       let end = Math.min(text.length, at + PIECE);
       const code = text.charCodeAt(end - 1);
       if (end < text.length && code >= 0xd800 && code < 0xdc00) end--;  // never between a surrogate pair
       const piece = text.slice(at, end);
       at = end;
-      if (at === text.length) return post("__call\n" + id + "\n" + piece);
+      if (at === text.length) return { answer: post("__call\n" + id + "\n" + piece) };
       // A lost piece fails the last one, which the caller awaits; this answer is not needed.
       handler.postMessage("__piece\n" + id + "\n" + piece).catch(() => {});
     }
   };
+  // Messages are handed over in the order of the calls, also when one goes in pieces: a later save
+  // never reaches the host before an earlier one.
+  let line = Promise.resolve();
   const bridge = {
     invoke(cmd, args) {
       const id = ++calls;
       const text = "#" + id + "\n" + String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
       return new Promise((resolve, reject) => {
         pending.set(id, { resolve, reject });
-        // The message's own reply says only that it arrived, or why it could not be read.
-        (text.length > PIECE && text.length <= PIECED ? postInPieces(text) : post(text))
-          .catch((e) => { if (pending.delete(id)) reject(e); });
+        const handed = line.then(() => text.length > PIECE && text.length <= PIECED ? postInPieces(text) : { answer: post(text) });
+        line = handed.then(() => {}, () => {});
+        // The message's own answer says only that it arrived, or why it could not be read.
+        handed.then((h) => h.answer).catch((e) => { if (pending.delete(id)) reject(e); });
       });
     },
     listen(event, fn) {

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <boost/asio/post.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -261,27 +262,49 @@ class GtkApp final : public RunningApp {
     std::string text(raw ? raw : "");
     g_free(raw);
 
-    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    webkit_script_message_reply_ref(reply);
-    // The reply takes the one road to the page, behind what the host queued before it.
-    auto answer = std::make_shared<Reply>(std::in_place, [this, js, reply](nlohmann::json envelope) {
-      events_.answer(envelope, [js, reply](std::string text) {
-        JSCValue* value = jsc_value_new_string(js, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
+    std::shared_ptr<Reply> answer;
+    if (!text.empty() && text[0] == '#') {
+      // A numbered call is answered by a script (handle_message); its message needs only to be taken.
+      JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), R"({"ok":true,"value":null})");
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      answer = std::make_shared<Reply>([](std::string) {});
+    } else {
+      JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+      webkit_script_message_reply_ref(reply);
+      // The reply takes the one road to the page, behind what the host queued before it.
+      answer = std::make_shared<Reply>(std::in_place, [this, js, reply](nlohmann::json envelope) {
+        events_.answer(envelope, [js, reply](std::string text) {
+          JSCValue* value = jsc_value_new_string(js, text.c_str());
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+          webkit_script_message_reply_unref(reply);
+          g_object_unref(js);
+        });
       });
-    });
+    }
 
 #ifdef FRAMEWICK_TEST_HOOKS
     if (recording_arrivals_) arrivals_.push_back(std::chrono::steady_clock::now());
 #endif
-    // Joined and read off the GTK thread, in arrival order.
-    runtime_.post_inbound([this, text = std::move(text), answer, page = events_.page()]() mutable {
+    // A small message with nothing ahead of it on the inbound thread is read here at once; pieces, large
+    // messages and what comes behind them are joined and read off the GTK thread, in arrival order.
+    const auto page = events_.page();
+    if (text.size() <= kReadHere && inbound_ahead_.load() == 0 && !is_piece(text)) {
+      handle_message(std::move(text), std::move(answer), page);
+      return TRUE;
+    }
+    ++inbound_ahead_;
+    runtime_.post_inbound([this, text = std::move(text), answer, page]() mutable {
       if (!take_piece(text, *answer)) handle_message(std::move(text), std::move(answer), page);
+      --inbound_ahead_;  // after the command was handed on, so what is read here next comes behind it
     });
     return TRUE;
+  }
+  static constexpr std::size_t kReadHere = 64u << 10;
+
+  static bool is_piece(std::string_view text) {
+    return text.starts_with("__begin\n") || text.starts_with("__piece\n") || text.starts_with("__call\n");
   }
 
   // The pieces of a large message: "__begin\n<units>" answers a one-time id, "__piece\n<id>\n<text>"
@@ -330,7 +353,8 @@ class GtkApp final : public RunningApp {
     return n;
   }
 
-  // On the inbound thread: reads the arguments and hands the command to the thread that runs it. A call
+  // On the inbound thread (or the GTK thread for a small message with nothing ahead of it): reads the
+  // arguments and hands the command to the thread that runs it. A call
   // the page numbered is answered by a script on the one road to the page, so that the page reads it
   // where it stands among the events; the web view's reply to the message only says it arrived.
   void handle_message(std::string text, std::shared_ptr<Reply> answer, std::uint64_t page) {
@@ -486,7 +510,8 @@ class GtkApp final : public RunningApp {
   StateStore state_;
   Runtime runtime_;
   PageEventQueue events_;
-  MessagePieces pieces_;
+  MessagePieces pieces_;  // inbound thread
+  std::atomic<int> inbound_ahead_{0};  // messages posted to the inbound thread and not yet handed on
   AppHandle handle_;
   const std::string csp_;
   WebKitWebContext* web_context_ = nullptr;
