@@ -263,7 +263,7 @@ class GtkApp final : public RunningApp {
     g_free(raw);
 
     std::shared_ptr<Reply> answer;
-    if (!text.empty() && text[0] == '#') {
+    if (call_number(text)) {
       // A numbered call is answered by a script (handle_message); its message needs only to be taken.
       JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), R"({"ok":true,"value":null})");
       webkit_script_message_reply_return_value(reply, value);
@@ -340,25 +340,26 @@ class GtkApp final : public RunningApp {
   }
   static constexpr const char* kLostPieces = "a message in pieces was not open or broke its limits";
 
-  // "#<n>\n" before a message: the page's number for the call; removed from the text.
-  static std::optional<std::uint64_t> take_call_number(std::string& text) {
+  // "#<n>\n" before a message: the page's number for the call.
+  static std::optional<std::uint64_t> call_number(std::string_view text) {
     const auto newline = text.find('\n');
-    if (text.empty() || text[0] != '#' || newline < 2 || newline > 16 || newline == std::string::npos) return std::nullopt;
+    if (text.empty() || text[0] != '#' || newline == std::string_view::npos || newline < 2 || newline > 16)
+      return std::nullopt;
     std::uint64_t n = 0;
     for (std::size_t i = 1; i < newline; ++i) {
       if (text[i] < '0' || text[i] > '9') return std::nullopt;
       n = n * 10 + std::uint64_t(text[i] - '0');
     }
-    text.erase(0, newline + 1);
     return n;
   }
 
   // On the inbound thread (or the GTK thread for a small message with nothing ahead of it): reads the
-  // arguments and hands the command to the thread that runs it. A call
-  // the page numbered is answered by a script on the one road to the page, so that the page reads it
-  // where it stands among the events; the web view's reply to the message only says it arrived.
+  // arguments and hands the command to the thread that runs it. A call the page numbered is answered by
+  // a script on the one road to the page, so that the page reads the answer where it stands among the
+  // events; the web view's reply to the message only says it arrived.
   void handle_message(std::string text, std::shared_ptr<Reply> answer, std::uint64_t page) {
-    if (auto call = take_call_number(text)) {
+    if (auto call = call_number(text)) {
+      text.erase(0, text.find('\n') + 1);
       answer->resolve(nullptr);
       answer = std::make_shared<Reply>(std::in_place, [this, n = *call, page](nlohmann::json envelope) {
         events_.answer_call(n, envelope, page);
