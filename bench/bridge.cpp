@@ -1,9 +1,11 @@
 // The real bridge in the real application: a small command's round trip as the page sees it, a stream
-// of small host events, one large event, and one large argument from the page. Prints the figures;
-// needs an X display.
+// of small host events, one large event, one large argument from the page, a 12 MiB project saved and
+// loaded back with the GTK thread's longest stall during each, and one 12 MiB frame from the page to a
+// phone on loopback. Prints the figures; needs an X display (and a keyring for the project).
 #include <cstdio>
 
 #include "../tests/e2e/app_under_xvfb.hpp"
+#include "loopback_phone.hpp"
 
 namespace {
 
@@ -44,7 +46,41 @@ constexpr const char* kPage = R"JS((async () => {
   const sendStarted = performance.now();
   const sent = await bridge.invoke("lan_send", { conn: 999999, data }).then(() => "sent", (e) => e);
   const toHost = { ms: performance.now() - sendStarted, answer: sent };
-  console.log("BENCH " + JSON.stringify({ roundTrip, small, large, toHost }));
+
+  // A 12 MiB project saved and loaded back, with the GTK thread's longest stall during each call.
+  const timedStall = async (call) => {
+    await bridge.invoke("plugin:test|stalls", { start: true });
+    const started = performance.now();
+    const value = await call().then((v) => v, (e) => ({ failed: String(e) }));
+    const ms = performance.now() - started;
+    const stall = (await bridge.invoke("plugin:test|stalls", {})) / 1000;
+    return { ms, stall, value };
+  };
+  const contents = JSON.stringify({ version: 1, notes: "x".repeat(12 * 1024 * 1024 - 40) });
+  const saved = await timedStall(() => bridge.invoke("save_project", { name: "Bridge Bench", contents }));
+  const loaded = await timedStall(() => bridge.invoke("load_project", { name: "Bridge Bench" }));
+  const save = { ms: saved.ms, stall: saved.stall, answer: saved.value };
+  const load = { ms: loaded.ms, stall: loaded.stall, whole: loaded.value === contents,
+                 answer: loaded.value === contents ? null : loaded.value };
+  console.log("BENCH " + JSON.stringify({ roundTrip, small, large, toHost, save, load }));
+
+  // One 12 MiB frame to the phone the benchmark connects: its first eight bytes are the time of the
+  // call in microseconds (whole groups of three bytes, so that part of the base64 is its own).
+  const frame = "A".repeat(16777216 - 16);
+  bridge.listen("lan-open", async (p) => {
+    await bridge.invoke("lan_trust", { conn: p.conn });
+    await new Promise((r) => setTimeout(r, 300));
+    await bridge.invoke("plugin:test|stalls", { start: true });
+    const stamp = new Uint8Array(12);
+    let t = Date.now() * 1000;
+    for (let i = 0; i < 8; i++) { stamp[i] = t % 256; t = Math.floor(t / 256); }
+    const data = btoa(String.fromCharCode(...stamp)) + frame;
+    const sent = await bridge.invoke("lan_send", { conn: p.conn, data }).then(() => "sent", (e) => String(e));
+    await new Promise((r) => setTimeout(r, 1000));
+    const stall = (await bridge.invoke("plugin:test|stalls", {})) / 1000;
+    console.log("BENCH PHONE " + JSON.stringify({ sent, stall }));
+  });
+  console.log("BENCH PORT " + await bridge.invoke("lan_start", { port: 0 }));
 })().catch((e) => console.log("BENCH " + JSON.stringify({ error: String(e) })));)JS";
 
 }  // namespace
@@ -77,5 +113,30 @@ int main() {
   const auto& to_host = (*r)["toHost"];
   std::printf("one 12 MiB frame from the page (lan_send to a closed connection, answered \"%s\"): %.1f ms\n",
               to_host["answer"].get<std::string>().c_str(), to_host["ms"].get<double>());
+  const auto& save = (*r)["save"];
+  const auto& load = (*r)["load"];
+  std::printf("save_project of a 12 MiB project: %.1f ms, GTK thread's longest stall %.1f ms (target < 16 ms)%s\n",
+              save["ms"].get<double>(), save["stall"].get<double>(),
+              save["answer"].is_null() ? "" : (" answered " + save["answer"].dump()).c_str());
+  std::printf("load_project of that project: %.1f ms, GTK thread's longest stall %.1f ms (target < 16 ms), %s\n",
+              load["ms"].get<double>(), load["stall"].get<double>(),
+              load["whole"].get<bool>() ? "whole" : ("NOT WHOLE: " + load["answer"].dump().substr(0, 200)).c_str());
+
+  const auto port = app.wait_for_console("BENCH PORT ", std::chrono::seconds(30));
+  bench::Phone phone;
+  if (!port || !phone.connect(static_cast<std::uint16_t>(std::stoi(*port)))) {
+    std::puts("bridge: no phone could connect to the hub");
+    return 1;
+  }
+  std::uint64_t stamp = 0;
+  std::size_t size = 0;
+  const bool got = phone.read_stamp(stamp, size);
+  const double lag_ms = (bench::now_us() - stamp) / 1000.0;
+  const auto sent = app.wait_for_json("BENCH PHONE ", std::chrono::seconds(30));
+  if (got && sent)
+    std::printf("one 12 MiB frame page -> phone (%zu bytes): %.1f ms from the call (target 300 ms), GTK thread's "
+                "longest stall %.1f ms\n", size, lag_ms, (*sent)["stall"].get<double>());
+  else
+    std::printf("one 12 MiB frame page -> phone: failed (%s)\n", sent ? sent->dump().c_str() : "no answer");
   return 0;
 }

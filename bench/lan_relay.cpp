@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "../tests/e2e/app_under_xvfb.hpp"
+#include "loopback_phone.hpp"
 #include "lan/lan_commands.hpp"
 #include "lib/base64.hpp"
 #include "shell/runtime.hpp"
@@ -32,10 +33,8 @@ using namespace std::chrono_literals;
 constexpr int kPeers = 32, kRate = 400, kSeconds = 10, kSize = 1024;
 constexpr std::uint32_t kLast = 0xFFFFFFFF;
 
-std::uint64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+using bench::now_us;
+using bench::Phone;
 
 // Bytes 0-7: the send time in microseconds since the epoch; 8-11: the sequence number; little-endian.
 std::string stamped(std::size_t size, std::uint32_t seq) {
@@ -111,28 +110,6 @@ constexpr const char* kPage = R"JS((async () => {
   const port = await bridge.invoke("lan_start", { port: 0 });
   console.log("BENCH PORT " + port);
 })();)JS";
-
-struct Phone {
-  net::io_context io;
-  websocket::stream<tcp::socket> ws{io};
-  bool connect(std::uint16_t port) {
-    boost::system::error_code ec;
-    ws.next_layer().connect({net::ip::make_address("127.0.0.1"), port}, ec);
-    if (!ec) {
-      ws.next_layer().set_option(tcp::no_delay(true));
-      ws.read_message_max(64u << 20);
-      ws.auto_fragment(false);
-      ws.binary(true);
-      ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
-    }
-    return !ec;
-  }
-  bool send(const std::string& bytes) {
-    boost::system::error_code ec;
-    ws.write(net::buffer(bytes), ec);
-    return !ec;
-  }
-};
 
 // Sends the load from every phone: on schedule, but never more than 400 within 1.2 s, so a late thread
 // catching up stays within the hub's window.
@@ -282,17 +259,13 @@ int main() {
   first.send(stamped(12582912, 1));
   auto in = app.wait_for_console("BENCH BIG_IN ", 30s);
   std::printf("lan_relay: 12 MiB phone -> page: %s\n", in ? in->c_str() : "(no result)");
-  boost::beast::flat_buffer buffer;
-  boost::system::error_code ec;
-  first.ws.read(buffer, ec);
-  if (!ec) {
-    const auto* b = static_cast<const unsigned char*>(buffer.data().data());
-    std::uint64_t t = 0;
-    for (int i = 7; i >= 0; --i) t = t * 256 + b[i];
+  std::uint64_t t = 0;
+  std::size_t size = 0;
+  if (first.read_stamp(t, size)) {
     std::printf("lan_relay: 12 MiB page -> phone: {\"bytes\":%zu,\"lag_ms\":%.1f} (from the page's clock before encoding)\n",
-                buffer.size(), (now_us() - t) / 1000.0);
+                size, (now_us() - t) / 1000.0);
   } else {
-    std::printf("lan_relay: 12 MiB page -> phone: failed (%s)\n", ec.message().c_str());
+    std::printf("lan_relay: 12 MiB page -> phone: failed\n");
   }
   std::printf("lan_relay: host memory after the large frames %ld KiB\n", rss_kib(app.pid()));
   return 0;

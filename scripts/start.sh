@@ -7,10 +7,9 @@ cd "$(dirname "$0")/.."
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   ./scripts/build.sh -DFRAMEWICK_TESTS=OFF
   source scripts/headless-services.sh
-  framewick_need_keyring
-  # Not exec: the keyring and bus started above are stopped when the app ends.
+  # Not exec: the keyring and bus it starts are stopped when the app ends.
   status=0
-  ./build/framewick-studio || status=$?
+  framewick_run_desktop_app ./build/framewick-studio || status=$?
   exit "$status"
 fi
 npm run build

@@ -24,7 +24,8 @@ constexpr const char* kKeychainNotice =
     "Your changes stay in this window and go to the project file when it can be reached.";
 
 // Reports what the page shows at start, then types `title` (when given) into the title field and,
-// past the project file's 2 s, reports again with everything browser storage holds.
+// past the project file's 2 s, reports again with everything browser storage holds; `opened` tells
+// whether the project file of the title shown at start reads back through the host.
 std::string page_script(const std::string& title) {
   return R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const title = )JS" + json(title).dump() + R"JS(;
@@ -32,6 +33,8 @@ std::string page_script(const std::string& title) {
   await new Promise((r) => setTimeout(r, 500));
   const notice = () => document.querySelector(".notice span")?.textContent ?? null;
   const atStart = { title: field.value, notice: notice() };
+  const opened = await window.__framewickBridge.invoke("load_project", { name: atStart.title })
+    .then((text) => text.includes(atStart.title), (e) => String(e));
   if (title) {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);
     field.dispatchEvent(new Event("input", { bubbles: true }));
@@ -41,6 +44,7 @@ std::string page_script(const std::string& title) {
   for (let i = 0; i < localStorage.length; i++) storage[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
   console.log("REPORT " + JSON.stringify({
     atStart,
+    opened,
     status: document.querySelector(".save-status")?.textContent ?? null,
     notice: notice(),
     storage,
@@ -138,6 +142,49 @@ TEST(AppKeychain, WithoutTheKeychainTheEncryptedCopyIsLeftAsItWasAndNothingSecre
   const json third = run_app(folders, "", true);
   EXPECT_EQ(third["atStart"]["title"], "Kept Under Lock");
   EXPECT_TRUE(third["atStart"]["notice"].is_null()) << third["atStart"]["notice"];
+}
+
+// The run command's services on a machine with no Secret Service (a home, XDG folders and bus of the
+// test's own, so the developer's keyring is never touched): the keyring it starts is the user's own,
+// so the project saved at the first start opens at the second.
+TEST(AppKeychain, TheRunCommandsKeyringKeepsTheFileKeyFromOneStartToTheNext) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const fs::path home = folders.root / "home", runtime = folders.root / "run";
+  fs::create_directories(home);
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const fs::path wrapper = folders.root / "run-command.sh";
+  std::ofstream(wrapper) << "#!/usr/bin/env bash\nsource " << FRAMEWICK_SOURCE_DIR
+                         << "/scripts/headless-services.sh\nframewick_run_desktop_app " << FRAMEWICK_BINARY_PATH << "\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  auto start = [&](const std::string& title) {
+    e2e::AppOptions options{.page_script = page_script(title), .env = {{"HOME", home.string()},
+                                                                      {"XDG_RUNTIME_DIR", runtime.string()},
+                                                                      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                                                                      {"DBUS_SESSION_BUS_PID", std::nullopt},
+                                                                      {"GNOME_KEYRING_CONTROL", std::nullopt}},
+                            .binary = wrapper.string()};
+    e2e::AppUnderXvfb app(folders, options);
+    auto report = app.wait_for_json("REPORT ", std::chrono::seconds(60));
+    app.stop();
+    EXPECT_TRUE(report) << app.transcript();
+    return std::pair{report.value_or(json::object()), app.transcript()};
+  };
+
+  const auto [first, said] = start("Kept In My Keyring");
+  EXPECT_EQ(first["status"], "Saved just now") << first["status"];
+  EXPECT_TRUE(first["notice"].is_null()) << first["notice"];
+  EXPECT_NE(said.find("started gnome-keyring on your own keyrings in " + (folders.data_home() / "keyrings").string()),
+            std::string::npos) << said;
+  EXPECT_NE(said.find("a keyring unlocked without a password protects nothing on disk"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folders.data_home() / "keyrings" / "login.keyring"));
+  ASSERT_TRUE(fs::exists(folders.app_data() / "projects" / "Kept In My Keyring.quillary"));
+
+  const auto [second, _] = start("");
+  EXPECT_EQ(second["atStart"]["title"], "Kept In My Keyring");
+  EXPECT_TRUE(second["atStart"]["notice"].is_null()) << second["atStart"]["notice"];
+  EXPECT_EQ(second["opened"], true) << second["opened"];
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Large values through the real bridge, both ways: an argument sent to the host in pieces and an event
-// whose long string reaches the page in pieces arrive whole, in order, exactly once; pieces under an id
-// the host did not hand out, or an id already spent, are refused.
+// Large values through the real bridge, both ways: an argument sent to the host in pieces, an answer and
+// an event whose long strings reach the page in pieces arrive whole, in order, exactly once; pieces
+// under an id the host did not hand out, or an id already spent, are refused. Answers and events reach
+// the page in the order the host gave them.
 #include <gtest/gtest.h>
 
 #include "e2e/app_under_xvfb.hpp"
@@ -8,8 +9,8 @@
 
 namespace {
 
-constexpr const char* kPage = R"JS((async () => {
-  const bridge = window.__framewickBridge;
+const std::string kPage = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const ipc = window.webkit.messageHandlers.ipc;
   const settle = (p) => p.then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e) }));
   const unwrap = (envelope) => JSON.parse(envelope);
@@ -39,9 +40,29 @@ constexpr const char* kPage = R"JS((async () => {
   const expected = "A".repeat(4194306) + "==";
   const events = seen.map((e) => e.name === "big" ? { name: e.name, seq: e.seq, whole: e.data === expected } : e);
 
+  // An event, an answer, an event, for a large answer and a small one; and calls answered while a large
+  // answer is on its way.
+  const order = [];
+  bridge.listen("test-before", () => order.push("before"));
+  bridge.listen("test-after", () => order.push("after"));
+  for (const args of [{ text }, { n: 1 }]) {
+    const value = await bridge.invoke("plugin:test|between", args);
+    order.push(value.text === text || value.n === 1 ? "answer" : "wrong answer");
+    await until(() => order.length % 3 === 0, 5000);
+  }
+  const calls = await Promise.all([bridge.invoke("plugin:test|echo", { text }), bridge.invoke("app_version"),
+                                   bridge.invoke("plugin:test|echo", { n: 2 })]);
+  const together = [calls[0].text === text, typeof calls[1], calls[2].n];
+  // A small save sent behind a large one of the same project is stored after it.
+  const saves = [bridge.invoke("save_project", { name: "Order", contents: text }),
+                 bridge.invoke("save_project", { name: "Order", contents: "small" })];
+  await Promise.allSettled(saves);
+  const loaded = await settle(bridge.invoke("load_project", { name: "Order" }));
+  const stored = loaded.ok && loaded.value.length > 100 ? { ok: true, value: "the large one" } : loaded;
+
   console.log("RESULT " + JSON.stringify({
     echoed: echoed.ok && echoed.value.text === text, echoedLength: echoed.ok ? echoed.value.text.length : -1,
-    unknown, once, replayed, madeUp, events,
+    unknown, once, replayed, madeUp, events, order, together, stored,
   }));
 })().catch((e) => console.log("RESULT " + JSON.stringify({ failed: String(e) }))))JS";
 
@@ -59,6 +80,10 @@ TEST(BridgeLargeValues, ArriveWholeInOrderAndOnceBothWays) {
   EXPECT_EQ((*r)["madeUp"]["ok"], false);
   EXPECT_EQ((*r)["events"], nlohmann::json::parse(R"([{"name":"big","seq":0,"whole":true},
       {"name":"big","seq":1,"whole":true},{"name":"small","seq":0,"length":4}])"));
+  EXPECT_EQ((*r)["order"], nlohmann::json::parse(R"(["before","answer","after","before","answer","after"])"));
+  EXPECT_EQ((*r)["together"], nlohmann::json::parse(R"([true,"string",2])"));
+  if ((*r)["stored"]["ok"] == false && (*r)["stored"]["error"] == "Keychain unavailable") return;  // no keyring here
+  EXPECT_EQ((*r)["stored"], (nlohmann::json{{"ok", true}, {"value", "small"}}));
 }
 
 }  // namespace

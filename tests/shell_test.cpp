@@ -152,15 +152,34 @@ TEST(Reply, AnswersOnceAndEscapesWhatJavaScriptCannotTakeRaw) {
   EXPECT_EQ(got[0], R"({"ok":true,"value":"a\u0000b"})");
 }
 
+// The texts of what goes to the page next, each answer's envelope marked "answer: ".
+std::vector<std::string> next_texts(shell::PageEventQueue& q) {
+  std::vector<std::string> out;
+  for (auto& d : q.take_batch()) out.push_back((d.answer ? "answer: " : "") + d.text);
+  return out;
+}
+
 // The one script of a batch without pieces; empty when nothing waits.
 std::string only_script(shell::PageEventQueue& q) {
-  auto scripts = q.take_batch();
+  auto scripts = next_texts(q);
   EXPECT_LE(scripts.size(), 1u);
   return scripts.empty() ? "" : scripts[0];
 }
 
+// The text of each piece script, joined.
+std::string joined_pieces(const std::vector<std::string>& scripts) {
+  std::string joined;
+  const std::string head = "window.__framewickBridge&&window.__framewickBridge.__piece(";
+  for (const auto& piece : scripts) {
+    EXPECT_EQ(piece.rfind(head, 0), 0u) << piece;
+    joined += nlohmann::json::parse(piece.substr(head.size(), piece.size() - head.size() - 1)).get<std::string>();
+  }
+  return joined;
+}
+
 TEST(PageEvents, BatchesInOrderAndSendsALargeEventAlone) {
   shell::PageEventQueue q([](std::string) {}, 64);
+  q.set_ready(true);
   q.emit("a", {{"conn", 1}});
   q.emit("b", {{"conn", 1}, {"data", std::string(100, 'x')}});
   q.emit("c", {{"conn", 2}});
@@ -176,28 +195,64 @@ TEST(PageEvents, BatchesInOrderAndSendsALargeEventAlone) {
 
 TEST(PageEvents, HandsALongStringOverInPiecesCutBetweenCharacters) {
   shell::PageEventQueue q([](std::string) {}, 1024, 8);
+  q.set_ready(true);
   const std::string data = "ab\"cd\\\xc3\xa9\xe2\x82\xac" + std::string(20, 'x') + "\xf0\x9f\x98\x80";
   q.emit("small", {{"conn", 1}});
   q.emit("lan-frame", {{"conn", 2}, {"data", data}, {"tag", "short"}});
   q.emit("after", {{"conn", 3}});
-  auto scripts = q.take_batch();
+  auto scripts = next_texts(q);
   ASSERT_GE(scripts.size(), 2u);
   const std::string batch = scripts.back();
   scripts.pop_back();
   // Each piece is a string literal of whole characters; together they are the string.
-  std::string joined;
-  const std::string head = "window.__framewickBridge&&window.__framewickBridge.__piece(";
-  for (const auto& piece : scripts) {
-    ASSERT_EQ(piece.rfind(head, 0), 0u) << piece;
-    const auto literal = nlohmann::json::parse(piece.substr(head.size(), piece.size() - head.size() - 1));
-    joined += literal.get<std::string>();
-  }
-  EXPECT_EQ(joined, data);
+  EXPECT_EQ(joined_pieces(scripts), data);
   const std::string item = R"(["lan-frame",{"conn":2,"data":window.__framewickBridge.__take()" + std::to_string(scripts.size()) + R"(),"tag":"short"}])";
   EXPECT_NE(batch.find(R"(["small",{"conn":1}],)" + item + "]"), std::string::npos) << batch;
   // The event with the long string ended its batch.
   EXPECT_EQ(batch.find("after"), std::string::npos);
   EXPECT_NE(only_script(q).find("after"), std::string::npos);
+}
+
+// Answers and events leave in the order they came; answers go while the page is not ready yet, and
+// the events held meanwhile go first once it is.
+TEST(PageEvents, AnswersKeepTheirPlaceAmongEventsAndNeverWaitForThePage) {
+  shell::PageEventQueue q([](std::string) {}, 1024, 8);
+  const auto page = q.page();
+  q.emit("held", {{"n", 1}});
+  q.answer({{"ok", true}, {"value", 1}}, [](std::string) {});
+  EXPECT_EQ(next_texts(q), std::vector<std::string>{R"(answer: {"ok":true,"value":1})"});
+  q.answer_call(7, {{"ok", true}, {"value", 2}}, page);
+  EXPECT_EQ(only_script(q), R"(window.__framewickBridge&&window.__framewickBridge.__answer(7,{"ok":true,"value":2}))");
+  EXPECT_TRUE(next_texts(q).empty());
+  q.set_ready(true);
+  q.emit("a", {{"n", 2}});
+  q.answer_call(8, {{"ok", false}, {"error", "No"}}, page);
+  q.emit("b", {{"n", 3}});
+  const auto first = only_script(q);
+  EXPECT_NE(first.find(R"(["held",{"n":1}],["a",{"n":2}])"), std::string::npos) << first;
+  EXPECT_NE(only_script(q).find(R"(__answer(8,{"error":"No","ok":false}))"), std::string::npos);
+  EXPECT_NE(only_script(q).find(R"(["b",{"n":3}])"), std::string::npos);
+}
+
+// An answer with a long string reaches the page in pieces that its `__answer` takes; the answers for a
+// page that has gone are not sent.
+TEST(PageEvents, HandsALargeAnswerOverInPiecesAndNoneToAPageThatHasGone) {
+  shell::PageEventQueue q([](std::string) {}, 1024, 8);
+  const std::string text = "\xc3\xa9" + std::string(30, 'y') + "\"";
+  q.answer_call(1, {{"ok", true}, {"value", text}}, q.page());
+  auto scripts = next_texts(q);
+  ASSERT_GE(scripts.size(), 2u);
+  const std::string call = scripts.back();
+  scripts.pop_back();
+  EXPECT_EQ(joined_pieces(scripts), text);
+  EXPECT_EQ(call, "window.__framewickBridge&&window.__framewickBridge.__answer(1,{\"ok\":true,\"value\":"
+                  "window.__framewickBridge.__take(" + std::to_string(scripts.size()) + ")})");
+  const auto old_page = q.page();
+  q.set_ready(false);  // the page navigates away
+  q.answer_call(2, {{"ok", true}, {"value", text}}, old_page);
+  q.answer_call(3, {{"ok", true}, {"value", 3}}, q.page());
+  EXPECT_EQ(only_script(q), "");
+  EXPECT_NE(only_script(q).find("__answer(3,"), std::string::npos);
 }
 
 TEST(Base64, IsStrictAndCanonical) {

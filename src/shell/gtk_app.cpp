@@ -5,11 +5,13 @@
 #include <webkit2/webkit2.h>
 
 #include <boost/asio/post.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/app.hpp"
@@ -128,8 +130,9 @@ class GtkApp final : public RunningApp {
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer self) {
                        if (e != WEBKIT_LOAD_STARTED) return;
                        // The page that was sending messages in pieces is gone.
-                       static_cast<GtkApp*>(self)->events_.set_ready(false);
-                       static_cast<GtkApp*>(self)->pieces_.clear();
+                       auto* app = static_cast<GtkApp*>(self);
+                       app->events_.set_ready(false);
+                       app->runtime_.post_inbound([app] { app->pieces_.clear(); });
                      }),
                      this);
 
@@ -259,28 +262,54 @@ class GtkApp final : public RunningApp {
     std::string text(raw ? raw : "");
     g_free(raw);
 
-    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    webkit_script_message_reply_ref(reply);
-    auto answer = std::make_shared<Reply>([js, reply](std::string envelope) {
-      on_main_thread([js, reply, envelope = std::move(envelope)] {
-        JSCValue* value = jsc_value_new_string(js, envelope.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
+    std::shared_ptr<Reply> answer;
+    if (call_number(text)) {
+      // A numbered call is answered by a script (handle_message); its message needs only to be taken.
+      JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), R"({"ok":true,"value":null})");
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      answer = std::make_shared<Reply>([](std::string) {});
+    } else {
+      JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+      webkit_script_message_reply_ref(reply);
+      // The reply takes the one road to the page, behind what the host queued before it.
+      answer = std::make_shared<Reply>(std::in_place, [this, js, reply](nlohmann::json envelope) {
+        events_.answer(envelope, [js, reply](std::string text) {
+          JSCValue* value = jsc_value_new_string(js, text.c_str());
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+          webkit_script_message_reply_unref(reply);
+          g_object_unref(js);
+        });
       });
-    });
+    }
 
 #ifdef FRAMEWICK_TEST_HOOKS
     if (recording_arrivals_) arrivals_.push_back(std::chrono::steady_clock::now());
 #endif
-    if (!take_piece(text, *answer)) handle_message(std::move(text), std::move(answer));
+    // A small message with nothing ahead of it on the inbound thread is read here at once; pieces, large
+    // messages and what comes behind them are joined and read off the GTK thread, in arrival order.
+    const auto page = events_.page();
+    if (text.size() <= kReadHere && inbound_ahead_.load() == 0 && !is_piece(text)) {
+      handle_message(std::move(text), std::move(answer), page);
+      return TRUE;
+    }
+    ++inbound_ahead_;
+    runtime_.post_inbound([this, text = std::move(text), answer, page]() mutable {
+      if (!take_piece(text, *answer)) handle_message(std::move(text), std::move(answer), page);
+      --inbound_ahead_;  // after the command was handed on, so what is read here next comes behind it
+    });
     return TRUE;
+  }
+  static constexpr std::size_t kReadHere = 64u << 10;
+
+  static bool is_piece(std::string_view text) {
+    return text.starts_with("__begin\n") || text.starts_with("__piece\n") || text.starts_with("__call\n");
   }
 
   // The pieces of a large message: "__begin\n<units>" answers a one-time id, "__piece\n<id>\n<text>"
   // adds to it, and "__call\n<id>\n<text>" adds the last piece and handles the whole message, answering
-  // as it would. False for any other message.
+  // as it would. False for any other message. On the inbound thread.
   bool take_piece(std::string& text, Reply& answer) {
     const auto now = MessagePieces::Clock::now();
     const std::string_view t(text);
@@ -311,7 +340,31 @@ class GtkApp final : public RunningApp {
   }
   static constexpr const char* kLostPieces = "a message in pieces was not open or broke its limits";
 
-  void handle_message(std::string text, std::shared_ptr<Reply> answer) {
+  // "#<n>\n" before a message: the page's number for the call.
+  static std::optional<std::uint64_t> call_number(std::string_view text) {
+    const auto newline = text.find('\n');
+    if (text.empty() || text[0] != '#' || newline == std::string_view::npos || newline < 2 || newline > 16)
+      return std::nullopt;
+    std::uint64_t n = 0;
+    for (std::size_t i = 1; i < newline; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      n = n * 10 + std::uint64_t(text[i] - '0');
+    }
+    return n;
+  }
+
+  // On the inbound thread (or the GTK thread for a small message with nothing ahead of it): reads the
+  // arguments and hands the command to the thread that runs it. A call the page numbered is answered by
+  // a script on the one road to the page, so that the page reads the answer where it stands among the
+  // events; the web view's reply to the message only says it arrived.
+  void handle_message(std::string text, std::shared_ptr<Reply> answer, std::uint64_t page) {
+    if (auto call = call_number(text)) {
+      text.erase(0, text.find('\n') + 1);
+      answer->resolve(nullptr);
+      answer = std::make_shared<Reply>(std::in_place, [this, n = *call, page](nlohmann::json envelope) {
+        events_.answer_call(n, envelope, page);
+      });
+    }
     const auto newline = text.find('\n');
     Request request;
     request.command = text.substr(0, newline);
@@ -337,11 +390,21 @@ class GtkApp final : public RunningApp {
       emit_test_events(request.args, answer);
     } else if (request.command == "plugin:test|echo") {
       answer->resolve(request.args);
+    } else if (request.command == "plugin:test|between") {
+      // An event, the answer, another event: the page must see them in this order.
+      events_.emit("test-before", nlohmann::json::object());
+      answer->resolve(request.args);
+      events_.emit("test-after", nlohmann::json::object());
     } else if (request.command == "plugin:test|arrivals") {
-      record_arrivals(request.args.value("start", false), *answer);
+      on_main_thread([this, answer, start = request.args.value("start", false)] { record_arrivals(start, *answer); });
+    } else if (request.command == "plugin:test|stalls") {
+      on_main_thread([this, answer, start = request.args.value("start", false)] { record_stalls(start, *answer); });
 #endif
     } else if (auto service = split_service_command(request.command)) {
-      call_service(service->first, service->second, request.args, *answer);
+      // The shell's services work on the GTK thread.
+      on_main_thread([this, service = std::move(*service), r = std::make_shared<Request>(std::move(request))] {
+        call_service(service.first, service.second, r->args, *r->reply);
+      });
     } else {
       runtime_.post_command([this, request = std::move(request)]() mutable {
         if (!commands_ || !commands_(handle_, request)) request.reply->reject(unknown_command_text(request.command));
@@ -374,6 +437,29 @@ class GtkApp final : public RunningApp {
       gaps.push_back(std::chrono::duration_cast<std::chrono::microseconds>(arrivals_[i] - arrivals_[i - 1]).count());
     arrivals_.clear();
     reply.resolve(start ? nlohmann::json(nullptr) : gaps);
+  }
+
+  // Test builds only: {"start": true} starts a tick on the GTK thread every millisecond at high priority;
+  // {} stops it and answers the longest gap between two ticks in microseconds: the thread's longest
+  // stall meanwhile, plus the tick's own millisecond.
+  void record_stalls(bool start, Reply& reply) {
+    if (stall_tick_) g_source_remove(stall_tick_);
+    stall_tick_ = 0;
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(longest_gap_).count();
+    longest_gap_ = {};
+    last_tick_ = std::chrono::steady_clock::now();
+    if (start)
+      stall_tick_ = g_timeout_add_full(
+          G_PRIORITY_HIGH, 1,
+          [](gpointer p) -> gboolean {
+            auto* self = static_cast<GtkApp*>(p);
+            const auto now = std::chrono::steady_clock::now();
+            self->longest_gap_ = std::max(self->longest_gap_, now - self->last_tick_);
+            self->last_tick_ = now;
+            return G_SOURCE_CONTINUE;
+          },
+          this, nullptr);
+    reply.resolve(start ? nlohmann::json(nullptr) : nlohmann::json(longest));
   }
 #endif
 
@@ -425,7 +511,8 @@ class GtkApp final : public RunningApp {
   StateStore state_;
   Runtime runtime_;
   PageEventQueue events_;
-  MessagePieces pieces_;
+  MessagePieces pieces_;  // inbound thread
+  std::atomic<int> inbound_ahead_{0};  // messages posted to the inbound thread and not yet handed on
   AppHandle handle_;
   const std::string csp_;
   WebKitWebContext* web_context_ = nullptr;
@@ -435,6 +522,9 @@ class GtkApp final : public RunningApp {
 #ifdef FRAMEWICK_TEST_HOOKS
   bool recording_arrivals_ = false;
   std::vector<std::chrono::steady_clock::time_point> arrivals_;
+  guint stall_tick_ = 0;
+  std::chrono::steady_clock::time_point last_tick_;
+  std::chrono::steady_clock::duration longest_gap_{};
 #endif
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 namespace shell {
 
@@ -14,6 +15,9 @@ class Reply {
   // Receives the answer as a JSON envelope: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
   using Sink = std::function<void(std::string envelope)>;
   explicit Reply(Sink sink) : sink_(std::move(sink)) {}
+  // Or receives the envelope as a JSON value, to write it its own way.
+  using ValueSink = std::function<void(nlohmann::json envelope)>;
+  Reply(std::in_place_t, ValueSink sink) : value_sink_(std::move(sink)) {}
 
   // The first answer wins; later ones are dropped and answer false.
   bool resolve(const nlohmann::json& value) { return send(nlohmann::json{{"ok", true}, {"value", value}}); }
@@ -21,14 +25,19 @@ class Reply {
   bool answered() const { return done_.load(); }
 
  private:
-  bool send(const nlohmann::json& envelope) {
+  bool send(nlohmann::json envelope) {
     if (done_.exchange(true)) return false;
+    if (value_sink_) {
+      value_sink_(std::move(envelope));
+      return true;
+    }
     // Invalid UTF-8 in a text is replaced rather than thrown on.
     sink_(envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return true;
   }
   std::atomic<bool> done_{false};
   Sink sink_;
+  ValueSink value_sink_;
 };
 
 struct Request {
