@@ -218,9 +218,29 @@ describe("the exported script read back", () => {
       if (got[k].type === block.type) same++;
       else differ.push(`${block.type} read as ${got[k].type}: ${block.text.slice(0, 30)}`);
     }
-    // 90.7 % today: side-by-side dual dialogue reads as one speech, a lyric under a speech joins
-    // it, forced headings read as action and a centred line in capitals as a cue.
-    expect(same / wanted.length, differ.slice(0, 12).join("\n")).toBeGreaterThanOrEqual(0.9);
+    // 94.4 %: what the print cannot tell apart still differs. A lyric under a speech is printed
+    // at the dialogue's indent in the same face with no gap, so it joins the speech; a forced
+    // heading without INT or EXT prints like a line of action; a centred line in capitals is not
+    // flagged centred off the title page, so it reads as a cue; and an empty line inside a speech
+    // splits it, its second half, as wide as the dialogue column, reading as centred text.
+    expect(same / wanted.length, differ.slice(0, 12).join("\n")).toBeGreaterThanOrEqual(0.944);
+  });
+
+  it("reads side-by-side dual dialogue back as a speech and its dual", async () => {
+    const source = parseFountain(
+      "INT. DOCK - NIGHT\n\nFog rolls in.\n\nANN\n(to Bob)\nYou came back.\n\nBOB (O.S.) ^\nI always do, whatever the tide says about it.\n\nThey sit.\n",
+    );
+    const { doc } = await importScript("dual.pdf", await exportScriptPdf(source), { readPdf });
+    expect(doc.blocks.map(({ id: _id, ...rest }) => rest)).toEqual([
+      { type: "scene_heading", text: "INT. DOCK - NIGHT" },
+      { type: "action", text: "Fog rolls in." },
+      { type: "character", text: "ANN" },
+      { type: "parenthetical", text: "(to Bob)" },
+      { type: "dialogue", text: "You came back." },
+      { type: "character", text: "BOB", extension: "O.S.", dual: true },
+      { type: "dialogue", text: "I always do, whatever the tide says about it." },
+      { type: "action", text: "They sit." },
+    ]);
   });
 
   it("places each line's text and left edge where poppler's pdftotext finds them, within 0.02 inch", async () => {

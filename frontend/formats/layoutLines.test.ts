@@ -68,6 +68,36 @@ describe("classifyLines", () => {
     expect(typesOf(lines)).toEqual(expected);
   });
 
+  it("reads two speeches printed side by side as a speech and its dual", () => {
+    const cells = (...pieces: [number, string][]) => pieces.map(([x, text]) => ({ x, text }));
+    const row = (text: string, pieces: [number, string][], extra: Partial<LayoutLine> = {}) => L(pieces[0][0], text, { cells: cells(...pieces), ...extra });
+    const lines = [
+      row("ANN BOB (O.S.)", [[2.4, "ANN"], [5.5, "BOB (O.S.)"]], { gapBefore: true }),
+      row("(to Bob) (to the", [[1.8, "(to Bob)"], [4.9, "(to the"]]),
+      row("You came back. room)", [[1.5, "You came back."], [4.9, "room)"]]),
+      row("Why? I always do. So-", [[1.5, "Why?"], [4.6, "I always do. So-"]]),
+      L(4.6, "so."),
+      L(1.5, "They sit.", { gapBefore: true }),
+    ];
+    expect(shape(classifyLines([...base, ...lines]).doc).slice(base.length)).toEqual([
+      { type: "character", text: "ANN" },
+      { type: "parenthetical", text: "(to Bob)" },
+      { type: "dialogue", text: "You came back. Why?" },
+      { type: "character", text: "BOB", extension: "O.S.", dual: true },
+      { type: "parenthetical", text: "(to the room)" },
+      { type: "dialogue", text: "I always do. So-so." },
+      { type: "action", text: "They sit." },
+    ]);
+  });
+
+  it.each<[string, LayoutLine[]]>([
+    ["at the action margin", [L(1.5, "BANG! BOOM!", { gapBefore: true, cells: [{ x: 1.5, text: "BANG!" }, { x: 4, text: "BOOM!" }] }), L(1.5, "Smoke.")]],
+    ["with nothing under them", [L(2.4, "ANN BOB", { gapBefore: true, cells: [{ x: 2.4, text: "ANN" }, { x: 5.5, text: "BOB" }] }), L(1.5, "Smoke.", { gapBefore: true })]],
+    ["one of them not a cue", [L(2.4, "ANN Later", { gapBefore: true, cells: [{ x: 2.4, text: "ANN" }, { x: 5.5, text: "Later" }] }), L(2.5, "Hi.")]],
+  ])("reads two cells %s as the lines they are", (_, lines) => {
+    expect(classifyLines([...base, ...lines]).doc.blocks.some((b) => b.dual)).toBe(false);
+  });
+
   it("drops a continued cue at the top of a page and joins the speech", () => {
     const lines = [
       ...base.map((l) => ({ ...l, page: 1 })),

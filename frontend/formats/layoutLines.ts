@@ -227,6 +227,55 @@ function makeLineBlock(type: BlockType, text: string): Block {
   return orderBlock({ id: newId(), type, text });
 }
 
+// ---- dual dialogue ----
+
+/** A cell that reads as a cue: capitals, at most 50 characters, and neither a heading nor a transition. */
+const cueCell = (text: string): boolean => isCaps(text) && text.length <= 50 && !headingStart.test(text) && !isTransition(text) && splitCue(text).name !== "";
+
+/**
+ * Two cues side by side, the first in from the action margin, with the speech under them:
+ * the row that opens two speeches printed in columns.
+ */
+function dualCues(line: LayoutLine, offset: number, next: LayoutLine | undefined): boolean {
+  const cells = line.cells;
+  if (cells?.length !== 2 || offset < 0.6 || line.right) return false;
+  if (!cueCell(cells[0].text) || !cueCell(cells[1].text) || cells[1].x - cells[0].x < 1.5) return false;
+  return next !== undefined && !next.gapBefore && next.page === line.page;
+}
+
+/**
+ * The blocks of two speeches printed side by side, from the cue row and the rows under it
+ * (up to a gap or a page's end): each piece of a row goes to the column whose cue it stands
+ * nearer; a piece opening with "(" is a parenthetical, which takes the next pieces while it
+ * is open, and the rest is dialogue. The right-hand cue is `dual`.
+ */
+function dualSpeech(rows: readonly LayoutLine[]): Block[] {
+  const [left, right] = rows[0].cells as { x: number; text: string }[];
+  const boundary = (left.x + right.x) / 2;
+  const columns: string[][] = [[], []];
+  for (const row of rows.slice(1)) {
+    for (const piece of row.cells ?? [{ x: row.indent, text: row.text }]) columns[piece.x >= boundary ? 1 : 0].push(piece.text);
+  }
+  const blocks: Block[] = [];
+  [left, right].forEach((cue, side) => {
+    const { name, extension } = splitCue(cue.text);
+    blocks.push(orderBlock({ id: newId(), type: "character", text: name, extension, dual: side === 1 ? true : undefined }));
+    let last: Block | undefined;
+    for (const text of columns[side]) {
+      const open = last?.type === "parenthetical" && !last.text.endsWith(")");
+      const type: BlockType = open || text.startsWith("(") ? "parenthetical" : "dialogue";
+      if (last !== undefined && last.type === type && (type === "dialogue" || open)) {
+        last = { ...last, text: last.text + (last.text.endsWith("-") ? "" : " ") + text };
+        blocks[blocks.length - 1] = last;
+      } else {
+        last = orderBlock({ id: newId(), type, text });
+        blocks.push(last);
+      }
+    }
+  });
+  return blocks;
+}
+
 /** The document of laid-out lines, and how many lines were dropped as page furniture. */
 export function classifyLines(input: readonly LayoutLine[], format: FormatId = "feature"): ClassifiedLines {
   const running = dropRunningLines(input);
@@ -255,8 +304,19 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
   const blocks: Block[] = [];
   let lastCue: string | undefined;
   let previousLine: LayoutLine | undefined;
-  for (const line of body) {
+  for (let i = 0; i < body.length; i++) {
+    const line = body[i];
     const prevBlock = blocks[blocks.length - 1];
+    if (dualCues(line, line.indent - base, body[i + 1])) {
+      let end = i + 1;
+      while (end < body.length && !body[end].gapBefore && body[end].page === line.page) end++;
+      const speech = dualSpeech(body.slice(i, end));
+      blocks.push(...speech);
+      lastCue = speech.filter((b) => b.type === "character").pop()?.text;
+      previousLine = body[end - 1];
+      i = end - 1;
+      continue;
+    }
     const type = lineType(line, line.indent - base, prevBlock?.type);
     const samePage = previousLine !== undefined && previousLine.page === line.page;
     if (type === "character" && previousLine !== undefined && !samePage && prevBlock?.type === "dialogue" && /cont/i.test(line.text) && splitCue(line.text).name === lastCue) {

@@ -27,6 +27,22 @@ describe("pdfTextLines", () => {
     expect(one.cells).toBeUndefined();
   });
 
+  it("lets a blank item across a wide gap space the text but not join the cells", () => {
+    // Side-by-side cues as the PDF reader gives them: the gap comes as one wide " " item.
+    const blank = { str: " ", x: 216, y: 700, width: 180, height: 0 };
+    const [row] = pdfTextLines([page(item("MAREN", 180, 700), blank, item("ELIAS", 396, 700))]);
+    expect(row).toEqual({
+      text: "MAREN ELIAS",
+      indent: 2.5,
+      page: 1,
+      gapBefore: true,
+      cells: [
+        { x: 2.5, text: "MAREN" },
+        { x: 5.5, text: "ELIAS" },
+      ],
+    });
+  });
+
   it("adds 6 points of indent per leading space and drops rows left blank", () => {
     const lines = pdfTextLines([page(item("  Hi", 72, 700), item("   ", 72, 680))]);
     expect(lines).toEqual([{ text: "Hi", indent: 84 / 72, page: 1, gapBefore: true }]);

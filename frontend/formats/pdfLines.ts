@@ -70,8 +70,11 @@ export function pdfTextLines(pages: readonly PdfPage[]): LayoutLine[] {
       const items = row.items.slice().sort((a, b) => a.x - b.x);
       let text = "";
       const cells: { x: number; text: string }[] = [];
-      let end = 0;
+      // The end of the last item with ink: a blank item (the reader's stand-in for a wide gap
+      // between two pieces of text on one row) spaces the text but spans no cell gap.
+      let end = items[0].x;
       for (const item of items) {
+        const blank = item.str.trim() === "";
         if (cells.length === 0) {
           text = item.str;
           cells.push({ x: item.x / pointsPerInch, text: item.str });
@@ -79,10 +82,10 @@ export function pdfTextLines(pages: readonly PdfPage[]): LayoutLine[] {
           const gap = item.x - end;
           text = joinWithSpace(text, item.str, gap);
           const cell = cells[cells.length - 1];
-          if (gap > cellGap) cells.push({ x: item.x / pointsPerInch, text: item.str });
+          if (gap > cellGap && !blank) cells.push({ x: item.x / pointsPerInch, text: item.str });
           else cell.text = joinWithSpace(cell.text, item.str, gap);
         }
-        end = item.x + item.width;
+        if (!blank) end = item.x + item.width;
       }
       text = text.trimEnd();
       if (text.trim() === "") return;
