@@ -31,14 +31,15 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     await new Promise((r) => setTimeout(r, 2500));
   }
   [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
+  const list = '[role=group][aria-label="Earlier Versions"]';
   await until(() => {
-    const list = document.querySelector(".versions");
-    return list && !list.textContent.includes("Loading");
+    const group = document.querySelector(list);
+    return group && !group.textContent.includes("Loading");
   }, 5000);
-  const versions = document.querySelectorAll(".versions button").length;
+  const versions = document.querySelectorAll(list + " button:not(:disabled)").length;
   let restored = null;
   if (restore && versions > 0) {
-    document.querySelector(".versions button").click();
+    document.querySelector(list + " button:not(:disabled)").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
     await new Promise((r) => setTimeout(r, 2500));
   }

@@ -1,11 +1,11 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
-import { sendEditorCommand } from "../editor/editorCommand";
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { clearRevisionMarks, currentRevision, getFormat, lockPages, markRevisedBlocks, numberScenes, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument } from "../model";
+import { sendEditorCommand, type EditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
-import { canExportFdx, writeFdx } from "../formats/fdx";
+import { writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
 import { openableExtensions } from "../formats/importScript";
@@ -18,7 +18,11 @@ import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, savePr
 import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { shownPlace, type PlaceId } from "./places";
+import { builtPlaces, offeredPlaces, shownPlace, type PlaceId } from "./places";
+import { appMenus, type MenuHandlers } from "./appMenus";
+import { TopBarMenus } from "./TopBarMenus";
+import { useAppMenus } from "./useAppMenus";
+import { useWriteOnLeave } from "./closeRequest";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
@@ -54,6 +58,13 @@ export const firstRenderMark = "framewick:first-render";
 export const projectLoadedMark = "framewick:project-loaded";
 
 const localTime = (ms: number) => new Date(ms).toLocaleString();
+const versionLabel = (file: string) => {
+  const at = backupTime(file);
+  return at === null ? file : localTime(at);
+};
+/** Today's date on the writer's calendar, as YYYY-MM-DD. */
+const localDate = (now = new Date()) =>
+  `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
 
 export function App({ start }: { start: StartingProject }) {
   const native = isNativeApp();
@@ -65,9 +76,8 @@ export function App({ start }: { start: StartingProject }) {
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
   const [notice, setNotice] = useState<string | null>(null);
   const [toast, setToast] = useState<ToastSpec | null>(null);
-  const [place] = useState<PlaceId>("script");
+  const [place, setPlace] = useState<PlaceId>("script");
   const [versions, setVersions] = useState<string[] | null>(null);
-  const [menuOpen, setMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -201,6 +211,25 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => writeNow(partKeys.budget, budget), [budget]);
   useEffect(() => writeNow(partKeys.later, later), [later]);
 
+  // ---- earlier versions ----
+  const projectName = useCallback(
+    () => namer.nameFor(parts.current.document.id, parts.current.document.titlePage.title),
+    [namer],
+  );
+  const versionsFetchedAt = useRef(0);
+  const fetchVersions = useCallback((quiet = false) => {
+    if (!isNativeApp()) return;
+    versionsFetchedAt.current = Date.now();
+    if (!quiet) setVersions(null);
+    projectName()
+      .then(listBackups)
+      .then(
+        (list) => setVersions([...list].reverse()),
+        () => setVersions([]),
+      );
+  }, [projectName]);
+  useEffect(() => fetchVersions(), [doc.titlePage.title, fetchVersions]);
+
   /** Writes the whole project to its project file; true when the host kept it. */
   const saveToProjectFile = useCallback(async (): Promise<boolean> => {
     const project = parts.current;
@@ -209,12 +238,14 @@ export function App({ start }: { start: StartingProject }) {
       await saveProject(name, projectFileText(project));
       writePointer(browserStorage(), { id: project.document.id, name });
       setSave({ state: "saved", at: Date.now(), where: "mac" });
+      // A save may have kept an earlier version: the menus' list follows, at most once a minute.
+      if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
       return true;
     } catch {
       setSave((s) => ({ ...s, state: "error" }));
       return false;
     }
-  }, [namer]);
+  }, [namer, fetchVersions]);
 
   useEffect(() => {
     if (!native) return;
@@ -290,22 +321,6 @@ export function App({ start }: { start: StartingProject }) {
     [attached, commit, setOthers, undo],
   );
 
-  // ---- earlier versions ----
-  const projectName = useCallback(
-    () => namer.nameFor(parts.current.document.id, parts.current.document.titlePage.title),
-    [namer],
-  );
-  const fetchVersions = useCallback(() => {
-    if (!isNativeApp()) return;
-    setVersions(null);
-    projectName()
-      .then(listBackups)
-      .then(
-        (list) => setVersions([...list].reverse()),
-        () => setVersions([]),
-      );
-  }, [projectName]);
-  useEffect(fetchVersions, [doc.titlePage.title, fetchVersions]);
 
   const restoreVersion = async (file: string) => {
     try {
@@ -331,12 +346,6 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "s" && !e.shiftKey) {
         e.preventDefault();
         void saveNow();
-      } else if (key === "f" && !e.shiftKey) {
-        e.preventDefault();
-        sendEditorCommand({ cmd: "find", replace: false });
-      } else if (key === "g") {
-        e.preventDefault();
-        sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
       }
     };
     window.addEventListener("keydown", onKey);
@@ -366,72 +375,94 @@ export function App({ start }: { start: StartingProject }) {
   }, []);
 
   const shown = shownPlace(place, doc.format);
-  const chooseFile = () => {
-    setMenuOpen(false);
-    picker.current?.click();
-  };
   const revision = currentRevision(doc);
-  const exportItem = (kind: ScriptExport, label: string, enabled = true) => (
-    <button type="button" role="menuitem" disabled={!enabled} onClick={() => (setMenuOpen(false), void exportAs(kind))}>
-      {label}
-    </button>
+
+  // ---- menus ----
+  const deferred = useDeferredValue(doc);
+  const hasCue = useMemo(() => deferred.blocks.some((b) => b.type === "character" && b.text.trim() !== ""), [deferred.blocks]);
+  const hasRevisionMarks = useMemo(() => deferred.blocks.some((b) => b.revision !== undefined), [deferred.blocks]);
+  const placeRef = useRef(shown);
+  placeRef.current = shown;
+  const runDocChange = (change: (d: ScriptDocument) => ScriptDocument) => {
+    try {
+      commit(change(parts.current.document));
+    } catch (error) {
+      setNotice(error instanceof Error ? error.message : String(error));
+    }
+  };
+  const menuHandlers: MenuHandlers = {
+    openFile: () => picker.current?.click(),
+    restoreVersion: (file) => void restoreVersion(file),
+    save: () => void saveNow(),
+    exportAs: (kind) => void exportAs(kind),
+    undo: () => (isTypingInField() ? document.execCommand("undo") : undo()),
+    redo: () => (isTypingInField() ? document.execCommand("redo") : redo()),
+    editor: (command: EditorCommand) => {
+      // A note is sent at once; other commands after the current event, or once the script shows.
+      if (placeRef.current !== "script") {
+        setPlace("script");
+        setTimeout(() => sendEditorCommand(command), 60);
+      } else if (command.cmd === "note") sendEditorCommand(command);
+      else setTimeout(() => sendEditorCommand(command), 0);
+    },
+    setFormat: (format: FormatId) => runDocChange((d) => (d.format === format ? d : { ...d, format })),
+    go: (to) => setPlace(to),
+    numberScenes: (keep) => runDocChange((d) => numberScenes(d, keep)),
+    lockPages: () => runDocChange((d) => lockPages(numberScenes(d, false))),
+    unlockPages: () => runDocChange(unlockPages),
+    startRevision: () => runDocChange((d) => startRevision(d, localDate())),
+    clearRevisionMarks: () => {
+      const before = parts.current.document;
+      const after = clearRevisionMarks(before);
+      if (after === before) return;
+      commit(after);
+      setToast({ message: "Revision marks cleared.", undo });
+    },
+  };
+  const menus = appMenus(
+    {
+      native,
+      format: doc.format,
+      place: shown,
+      offered: offeredPlaces(doc.format),
+      built: builtPlaces,
+      revision,
+      hasRevisionMarks,
+      pagesLocked: doc.pageLock !== undefined,
+      versions,
+      versionLabel,
+      hasCue,
+      caretInScene: false,
+      issueCount: 0,
+      productionEmpty: true,
+      backupFolderSet: false,
+      backupRunning: false,
+      feedbackConfigured: false,
+      spellingWhileTyping: false,
+      tableReadOpen: false,
+      theme: "auto",
+      zoom: 1,
+      focus: false,
+      typewriter: false,
+      showNavigator: true,
+      showChecks: false,
+      quietChecks: true,
+      sprintMinutes: 25,
+    },
+    menuHandlers,
   );
+  useAppMenus(menus, native);
+  useWriteOnLeave(native, async () => {
+    saveStored(partKeys.document, parts.current.document);
+    if (native && writeStart()) await saveToProjectFile();
+  });
+  // Inside the app the native bar holds the menus; the top bar keeps the File menu.
+  const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
 
   return (
     <div className="app">
       <header className="top-bar" data-window-drag="">
-        <div className="file-menu">
-          <button
-            type="button"
-            aria-haspopup="menu"
-            aria-expanded={menuOpen}
-            onClick={() => {
-              if (!menuOpen) fetchVersions();
-              setMenuOpen(!menuOpen);
-            }}
-          >
-            File
-          </button>
-          {menuOpen && (
-            <div role="menu" className="menu">
-              <button type="button" role="menuitem" onClick={chooseFile}>
-                Open…
-              </button>
-              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), void saveNow())}>
-                Save
-              </button>
-              {exportItem("project", "Save a Copy of the Project…")}
-              <div role="group" aria-label="Export" className="exports">
-                {exportItem("pdf", "PDF…")}
-                {exportItem(
-                  "revised-pdf",
-                  revision ? `PDF, ${revisionColor(revision.color).name} Pages Only…` : "PDF, Revised Pages Only…",
-                  revision !== undefined,
-                )}
-                {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
-                {exportItem("fountain", "Fountain…")}
-              </div>
-              {native && (
-                <div role="group" aria-label="Earlier versions" className="versions">
-                  {versions === null ? (
-                    <span>Loading…</span>
-                  ) : versions.length === 0 ? (
-                    <span>No earlier versions yet.</span>
-                  ) : (
-                    versions.slice(0, 12).map((file) => {
-                      const at = backupTime(file);
-                      return (
-                        <button key={file} type="button" role="menuitem" onClick={() => (setMenuOpen(false), void restoreVersion(file))}>
-                          {at === null ? file : localTime(at)}
-                        </button>
-                      );
-                    })
-                  )}
-                </div>
-              )}
-            </div>
-          )}
-        </div>
+        <TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} />
         <input
           className="title-field"
           aria-label="Title"

@@ -204,7 +204,7 @@ export function appMenus(s: MenuState, h: MenuHandlers): MenuSpec[] {
   const versionRows: Row[] =
     s.versions && s.versions.length > 0
       ? s.versions.slice(0, 15).map((file) => item(s.versionLabel(file), h.restoreVersion && (() => h.restoreVersion!(file))))
-      : [{ label: s.native ? "None yet: one is kept every ten minutes" : "In the Mac app", enabled: false }];
+      : [{ label: !s.native ? "In the Mac app" : s.versions === null ? "Loading…" : "None yet: one is kept every ten minutes", enabled: false }];
   const compareRows: Row[] = [
     item("With a File…", h.compareFile, { hint: "Another draft as PDF, Final Draft, Fountain…" }),
     ...(s.versions && s.versions.length > 0 && h.compareVersion

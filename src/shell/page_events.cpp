@@ -34,21 +34,30 @@ void PageEventQueue::emit(std::string name, nlohmann::json payload) {
     append_json(item.text, payload);
     item.text += ']';
   }
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(item));
-  schedule_locked();
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(item));
+    schedule = schedule_locked();
+  }
+  // Outside the lock: on the GTK thread itself the drain runs at once.
+  if (schedule) on_main_thread([this] { drain(); });
 }
 
 void PageEventQueue::set_ready(bool ready) {
-  std::lock_guard lock(mutex_);
-  ready_ = ready;
-  if (ready_) schedule_locked();
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = ready;
+    schedule = ready_ && schedule_locked();
+  }
+  if (schedule) on_main_thread([this] { drain(); });
 }
 
-void PageEventQueue::schedule_locked() {
-  if (scheduled_ || !ready_ || queue_.empty()) return;
+bool PageEventQueue::schedule_locked() {
+  if (scheduled_ || !ready_ || queue_.empty()) return false;
   scheduled_ = true;
-  on_main_thread([this] { drain(); });
+  return true;
 }
 
 // A long string of the payload becomes `__take(n)` in the batch, after n scripts that each hand the page one piece

@@ -33,7 +33,8 @@ class PageEventQueue : public EventSink {
     std::string text;         // the encoded [name, payload] pair
     nlohmann::json large;     // or, for an event with a long string, the pair itself
   };
-  void schedule_locked();
+  // Marks a drain as scheduled; true when the caller must start it (after unlocking).
+  bool schedule_locked();
   void drain();
   void append_large(std::string& batch, const nlohmann::json& pair, std::vector<std::string>& scripts) const;
 
