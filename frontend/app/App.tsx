@@ -1,6 +1,6 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { clearRevisionMarks, currentRevision, getFormat, lockPages, markRevisedBlocks, numberScenes, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument } from "../model";
 import { sendEditorCommand, type EditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
@@ -19,7 +19,10 @@ import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
 import { builtPlaces, offeredPlaces, shownPlace, type PlaceId } from "./places";
-import { appMenus, type MenuHandlers } from "./appMenus";
+import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
+import { onMacKeys } from "./menus";
+import { usePrefs } from "../writer/usePrefs";
+import { ViewOptions } from "../writer/ViewOptions";
 import { TopBarMenus } from "./TopBarMenus";
 import { useAppMenus } from "./useAppMenus";
 import { useWriteOnLeave } from "./closeRequest";
@@ -62,12 +65,20 @@ const versionLabel = (file: string) => {
   const at = backupTime(file);
   return at === null ? file : localTime(at);
 };
+/** A fixed text's "Cmd+" in this platform's words. */
+const keyWords = (text: string) => (onMacKeys() ? text : text.replace(/\bCmd\+/g, "Ctrl+"));
 /** Today's date on the writer's calendar, as YYYY-MM-DD. */
 const localDate = (now = new Date()) =>
   `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
 
+// The editor re-renders only for its own props, never for the frame around it (a theme change).
+const PageEditor = memo(ScriptEditor);
+
 export function App({ start }: { start: StartingProject }) {
   const native = isNativeApp();
+  const { prefs, setPrefs } = usePrefs();
+  const [dialog, setDialog] = useState<DialogName | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
   const [doc, setDoc] = useState(start.parts.document);
   const [previs, setPrevisState] = useState(start.parts.previs);
   const [production, setProductionState] = useState(start.parts.production);
@@ -390,7 +401,11 @@ export function App({ start }: { start: StartingProject }) {
       setNotice(error instanceof Error ? error.message : String(error));
     }
   };
+  const openDialog = (name: DialogName) => () => setDialog(name);
   const menuHandlers: MenuHandlers = {
+    dialogs: { view: openDialog("view") },
+    setTheme: (theme) => setPrefs({ theme }),
+    setZoom: (zoom) => setPrefs({ zoom }),
     openFile: () => picker.current?.click(),
     restoreVersion: (file) => void restoreVersion(file),
     save: () => void saveNow(),
@@ -440,14 +455,14 @@ export function App({ start }: { start: StartingProject }) {
       feedbackConfigured: false,
       spellingWhileTyping: false,
       tableReadOpen: false,
-      theme: "auto",
-      zoom: 1,
-      focus: false,
-      typewriter: false,
-      showNavigator: true,
-      showChecks: false,
-      quietChecks: true,
-      sprintMinutes: 25,
+      theme: prefs.theme,
+      zoom: prefs.zoom,
+      focus: prefs.focus,
+      typewriter: prefs.typewriter,
+      showNavigator: prefs.showNavigator,
+      showChecks: prefs.showChecks,
+      quietChecks: prefs.quietChecks,
+      sprintMinutes: prefs.sprintMinutes,
     },
     menuHandlers,
   );
@@ -471,20 +486,28 @@ export function App({ start }: { start: StartingProject }) {
           onChange={(e) => updateTitle(e.target.value)}
         />
       </header>
-      <main className="workspace">
+      <main className="workspace" style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}>
         <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
         {shown === "script" &&
           (getFormat(doc.format)?.kind === "av" ? (
             <TwoColumnPage doc={doc} />
           ) : (
-            <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
+            <PageEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
           ))}
       </main>
       <footer className="status-bar">
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
+        <button type="button" className="view-btn" title={keyWords("Theme and focus (Cmd+Shift+F for focus mode)")} onClick={() => setDialog(dialog === "view" ? null : "view")}>
+          View
+        </button>
       </footer>
+      {dialog === "view" && (
+        // Focus mode, typewriter scrolling, the scene list, quiet checks, the shield and check-ins
+        // join the switches as their features land.
+        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={[]} hintText={keyWords} />
+      )}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       <input
         ref={picker}

@@ -31,7 +31,7 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
     expect(await menu.count()).toBe(0);
     await page.getByRole("button", { name: "Format" }).click();
     await page.getByRole("menu", { name: "Format" }).getByRole("menuitemcheckbox").count();
-    await page.getByRole("button", { name: "View" }).click();
+    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
     expect(await page.getByRole("menu", { name: "Format" }).count()).toBe(0);
     await app.context.close();
   });
