@@ -1,7 +1,7 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { clearRevisionMarks, currentRevision, getFormat, lockPages, markRevisedBlocks, numberScenes, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument } from "../model";
+import { clearRevisionMarks, currentRevision, fitTitlePage, getFormat, lockPages, markRevisedBlocks, numberScenes, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument, type TitlePage } from "../model";
 import { sendEditorCommand, type EditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
@@ -23,6 +23,7 @@ import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
 import { onMacKeys } from "./menus";
 import { usePrefs } from "../writer/usePrefs";
 import { ViewOptions } from "../writer/ViewOptions";
+import { TitlePageEditor } from "../writer/TitlePageEditor";
 import { TopBarMenus } from "./TopBarMenus";
 import { useAppMenus } from "./useAppMenus";
 import { useWriteOnLeave } from "./closeRequest";
@@ -164,8 +165,16 @@ export function App({ start }: { start: StartingProject }) {
   const undo = useCallback(() => step("undo"), [step]);
   const redo = useCallback(() => step("redo"), [step]);
 
-  const updateTitle = (title: string) =>
-    commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
+  const updateTitle = (title: string) => {
+    const before = parts.current.document.titlePage;
+    const fitted = fitTitlePage(before, { ...before, title });
+    if (fitted.notice) setNotice(fitted.notice);
+    commit({ ...parts.current.document, titlePage: fitted.page }, "title");
+  };
+  const updateTitlePage = useCallback(
+    (titlePage: TitlePage) => commit({ ...parts.current.document, titlePage }, "title-page"),
+    [commit],
+  );
 
   // The moment the page first shows the project, for the start-up benchmark.
   useEffect(() => {
@@ -403,7 +412,7 @@ export function App({ start }: { start: StartingProject }) {
   };
   const openDialog = (name: DialogName) => () => setDialog(name);
   const menuHandlers: MenuHandlers = {
-    dialogs: { view: openDialog("view") },
+    dialogs: { view: openDialog("view"), title: openDialog("title") },
     setTheme: (theme) => setPrefs({ theme }),
     setZoom: (zoom) => setPrefs({ zoom }),
     openFile: () => picker.current?.click(),
@@ -508,6 +517,7 @@ export function App({ start }: { start: StartingProject }) {
         // join the switches as their features land.
         <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={[]} hintText={keyWords} />
       )}
+      {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       <input
         ref={picker}
