@@ -15,6 +15,7 @@
 #include "shell/app.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_services.hpp"
+#include "shell/color_scheme.hpp"
 #include "shell/downloads.hpp"
 #include "shell/json_text.hpp"
 #include "shell/main_thread.hpp"
@@ -191,6 +192,7 @@ class GtkApp final : public RunningApp {
         return 1;
       }
     }
+    follow_desktop_color_scheme();
     const WindowConfig& w = context_.windows.at(0);
     const std::string url = std::string(kOrigin) + "/" + w.url;
     webkit_web_view_load_uri(view_, url.c_str());
