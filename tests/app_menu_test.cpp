@@ -51,6 +51,20 @@ const std::string kPageScript = R"JS((async () => {
   console.log("BOLD " + JSON.stringify({ bold: last().querySelector("strong")?.textContent ?? null }));
   const bar2 = await until(() => document.querySelector(".find-bar input"), 5000);
   console.log("FIND " + JSON.stringify({ query: bar2?.value ?? null }));
+  // F10, the arrows and Enter reach "Title Page…" in the File menu.
+  const titleDialog = await until(() => document.querySelector('[role=dialog]'), 15000);
+  console.log("TITLE " + JSON.stringify({ title: titleDialog?.querySelector("h2")?.textContent ?? null }));
+  titleDialog?.querySelector(".panel-close")?.click();
+  await new Promise((r) => setTimeout(r, 300));
+  // Full screen hides the bar; its keys still work.
+  for (let i = 0; i < 100 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  const hidden = !(await bar()).shown;
+  document.querySelector(".find-bar input")?.blur();
+  caretAtEnd();
+  console.log("FULLSCREEN " + JSON.stringify({ hidden }));
+  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 10000);
+  console.log("KEYS " + JSON.stringify({ find: document.activeElement?.className ?? null }));
+  for (let i = 0; i < 100 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   caretAtEnd();
   console.log("READY-TO-QUIT");
 })();)JS";
@@ -64,6 +78,14 @@ const json* find_menu(const json& items, const std::string& label) {
 TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  // Full screen needs a window manager.
+  const int wm = std::atoi(e2e::command_output("DISPLAY=" + display.name() + " openbox >/dev/null 2>&1 & echo $!").c_str());
+  struct StopWm {
+    int pid;
+    ~StopWm() {
+      if (pid > 0) kill(pid, SIGTERM);
+    }
+  } stop_wm{wm};
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
   const auto bar = app.wait_for_json("BAR ", 60s);
@@ -116,6 +138,22 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   const auto find = app.wait_for_json("FIND ", 10s);
   ASSERT_TRUE(find) << app.transcript();
   EXPECT_EQ((*find)["query"], "ere");
+
+  // F10 opens the first menu; Right opens File with nothing chosen; the sixth entry is "Title Page…".
+  display.xdotool("key F10");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool("key --delay 80 Right Down Down Down Down Down Down Return");
+  const auto title = app.wait_for_json("TITLE ", 20s);
+  ASSERT_TRUE(title) << app.transcript();
+  EXPECT_EQ((*title)["title"], "Title page");
+
+  display.xdotool("key F11");
+  const auto full = app.wait_for_json("FULLSCREEN ", 20s);
+  ASSERT_TRUE(full) << app.transcript();
+  EXPECT_EQ((*full)["hidden"], true);
+  display.xdotool("key ctrl+e");
+  ASSERT_TRUE(app.wait_for_json("KEYS ", 10s)) << app.transcript();
+  display.xdotool("key F11");
 
   // Ctrl+Q right after typing: the page writes the work, then the app ends.
   ASSERT_TRUE(app.wait_for_console("READY-TO-QUIT", 10s));

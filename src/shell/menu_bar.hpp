@@ -32,6 +32,7 @@ class MenuBar {
   void set_fullscreen(bool on);
 
   int builds() const { return builds_; }
+  bool shown() const { return bar_ && gtk_widget_get_visible(bar_); }
   nlohmann::json dump() const { return menu::to_json(tree_); }
 
  private:
