@@ -31,25 +31,26 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     await new Promise((r) => setTimeout(r, 2500));
   }
   [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
+  const list = '[role=group][aria-label="Earlier Versions"]';
   await until(() => {
-    const list = document.querySelector(".versions");
-    return list && !list.textContent.includes("Loading");
+    const group = document.querySelector(list);
+    return group && !group.textContent.includes("Loading");
   }, 5000);
-  const versions = document.querySelectorAll(".versions button").length;
+  const versions = document.querySelectorAll(list + " button:not(:disabled)").length;
   let restored = null;
   let compared = null;
   if (restore && versions > 0) {
     // Compare with the kept version first, then bring it back.
-    const compare = [...document.querySelectorAll(".compare-versions button")].find((b) => b.textContent.startsWith("With ") && b.textContent !== "With a File…");
+    const compare = [...document.querySelectorAll('[role=group][aria-label="Compare Drafts"] button')].find((b) => b.textContent.startsWith("With ") && b.textContent !== "With a File…");
     compare?.click();
     compared = (await until(() => document.querySelector(".compare-head p")))?.textContent ?? null;
     document.querySelector('.compare-sheet button[aria-label="Close"]')?.click();
     [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
     await until(() => {
-      const list = document.querySelector(".versions");
-      return list && !list.textContent.includes("Loading");
+      const group = document.querySelector(list);
+      return group && !group.textContent.includes("Loading");
     }, 5000);
-    document.querySelector(".versions button").click();
+    document.querySelector(list + " button:not(:disabled)").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
     await new Promise((r) => setTimeout(r, 2500));
   }

@@ -1,13 +1,13 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
-import { sendEditorCommand } from "../editor/editorCommand";
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { clearRevisionMarks, currentRevision, fitTitlePage, getFormat, lockPages, markRevisedBlocks, numberScenes, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument, type TitlePage } from "../model";
+import { sendEditorCommand, type EditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
 import { autoFixIssues } from "../editor/checks";
 import { SpellingDialog } from "../editor/SpellingDialog";
-import { canExportFdx, writeFdx } from "../formats/fdx";
+import { writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
 import { openableExtensions } from "../formats/importScript";
@@ -24,17 +24,25 @@ import { cutNotice, noticeEvent } from "./notices";
 import { extractPdfText } from "./extractPdfText";
 import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject, readScriptCancellably } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
+import { builtPlaces, offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
+import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
+import { onMacKeys } from "./menus";
+import { usePrefs } from "../writer/usePrefs";
+import { ViewOptions } from "../writer/ViewOptions";
+import { TitlePageEditor } from "../writer/TitlePageEditor";
+import { TopBarMenus } from "./TopBarMenus";
+import { useAppMenus } from "./useAppMenus";
+import { useWriteOnLeave } from "./closeRequest";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
-import { NewFromTemplateMenu, useStartingPoints } from "./NewFromTemplate";
+import { useStartingPoints } from "./NewFromTemplate";
+import { isProductionEmpty } from "../production/welcome";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { useWriterTools } from "./writerTools";
 import { scriptMarkRanges } from "./markRanges";
 import { useScriptChecks } from "./scriptChecks";
-import { ScriptMenu } from "./ScriptMenu";
 import { useSpellingRoad } from "./spellingRoad";
 
 type Others = Omit<ProjectParts, "document">;
@@ -66,9 +74,24 @@ export const firstRenderMark = "framewick:first-render";
 export const projectLoadedMark = "framewick:project-loaded";
 
 const localTime = (ms: number) => new Date(ms).toLocaleString();
+const versionLabel = (file: string) => {
+  const at = backupTime(file);
+  return at === null ? file : localTime(at);
+};
+/** A fixed text's "Cmd+" in this platform's words. */
+const keyWords = (text: string) => (onMacKeys() ? text : text.replace(/\bCmd\+/g, "Ctrl+"));
+/** Today's date on the writer's calendar, as YYYY-MM-DD. */
+const localDate = (now = new Date()) =>
+  `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+
+// The editor re-renders only for its own props, never for the frame around it (a theme change).
+const PageEditor = memo(ScriptEditor);
 
 export function App({ start }: { start: StartingProject }) {
   const native = isNativeApp();
+  const { prefs, setPrefs } = usePrefs();
+  const [dialog, setDialog] = useState<DialogName | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
   const [doc, setDoc] = useState(start.parts.document);
   const [previs, setPrevisState] = useState(start.parts.previs);
   const [production, setProductionState] = useState(start.parts.production);
@@ -79,8 +102,6 @@ export function App({ start }: { start: StartingProject }) {
   const [toast, setToast] = useState<ToastSpec | null>(null);
   const [place, setPlace] = useState<PlaceId>("script");
   const [versions, setVersions] = useState<string[] | null>(null);
-  const [menuOpen, setMenuOpen] = useState(false);
-  const [editMenuOpen, setEditMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -197,9 +218,6 @@ export function App({ start }: { start: StartingProject }) {
   );
   const starting = useStartingPoints({ commit, commitWithParts, toast: setToast, undo });
   // ---- checks and spelling ----
-  const [dialog, setDialog] = useState<string | null>(null);
-  const closeDialog = useCallback(() => setDialog(null), []);
-  const openSpelling = useCallback(() => setDialog("spelling"), []);
   const checks = useScriptChecks(doc);
   const newestDoc = useCallback(() => parts.current.document, []);
   const spelling = useSpellingRoad(newestDoc, commit, onEditorChange, dialog === "spelling");
@@ -219,8 +237,16 @@ export function App({ start }: { start: StartingProject }) {
     setToast({ message: `Fixed ${n} formatting ${n === 1 ? "problem" : "problems"}.`, undo });
   }, [onEditorChange, undo]);
 
-  const updateTitle = (title: string) =>
-    commit({ ...parts.current.document, titlePage: { ...parts.current.document.titlePage, title } }, "title");
+  const updateTitle = (title: string) => {
+    const before = parts.current.document.titlePage;
+    const fitted = fitTitlePage(before, { ...before, title });
+    if (fitted.notice) setNotice(fitted.notice);
+    commit({ ...parts.current.document, titlePage: fitted.page }, "title");
+  };
+  const updateTitlePage = useCallback(
+    (titlePage: TitlePage) => commit({ ...parts.current.document, titlePage }, "title-page"),
+    [commit],
+  );
 
   // The moment the page first shows the project, for the start-up benchmark.
   useEffect(() => {
@@ -277,6 +303,25 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => writeNow(partKeys.budget, budget), [budget]);
   useEffect(() => writeNow(partKeys.later, later), [later]);
 
+  // ---- earlier versions ----
+  const projectName = useCallback(
+    () => namer.nameFor(parts.current.document.id, parts.current.document.titlePage.title),
+    [namer],
+  );
+  const versionsFetchedAt = useRef(0);
+  const fetchVersions = useCallback((quiet = false) => {
+    if (!isNativeApp()) return;
+    versionsFetchedAt.current = Date.now();
+    if (!quiet) setVersions(null);
+    projectName()
+      .then(listBackups)
+      .then(
+        (list) => setVersions([...list].reverse()),
+        () => setVersions([]),
+      );
+  }, [projectName]);
+  useEffect(() => fetchVersions(), [doc.titlePage.title, fetchVersions]);
+
   /** Writes the whole project to its project file; true when the host kept it. */
   const saveToProjectFile = useCallback(async (): Promise<boolean> => {
     const project = parts.current;
@@ -285,12 +330,14 @@ export function App({ start }: { start: StartingProject }) {
       await saveProject(name, projectFileText(project));
       writePointer(browserStorage(), { id: project.document.id, name });
       setSave({ state: "saved", at: Date.now(), where: "mac" });
+      // A save may have kept an earlier version: the menus' list follows, at most once a minute.
+      if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
       return true;
     } catch {
       setSave((s) => ({ ...s, state: "error" }));
       return false;
     }
-  }, [namer]);
+  }, [namer, fetchVersions]);
 
   useEffect(() => {
     if (!native) return;
@@ -368,22 +415,6 @@ export function App({ start }: { start: StartingProject }) {
     [attached, commit, setOthers, undo],
   );
 
-  // ---- earlier versions ----
-  const projectName = useCallback(
-    () => namer.nameFor(parts.current.document.id, parts.current.document.titlePage.title),
-    [namer],
-  );
-  const fetchVersions = useCallback(() => {
-    if (!isNativeApp()) return;
-    setVersions(null);
-    projectName()
-      .then(listBackups)
-      .then(
-        (list) => setVersions([...list].reverse()),
-        () => setVersions([]),
-      );
-  }, [projectName]);
-  useEffect(fetchVersions, [doc.titlePage.title, fetchVersions]);
 
   const restoreVersion = async (file: string) => {
     try {
@@ -419,12 +450,6 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "s" && !e.shiftKey) {
         e.preventDefault();
         void saveNow();
-      } else if (key === "f" && !e.shiftKey) {
-        e.preventDefault();
-        sendEditorCommand({ cmd: "find", replace: false });
-      } else if (key === "g") {
-        e.preventDefault();
-        sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
       }
     };
     window.addEventListener("keydown", onKey);
@@ -454,105 +479,106 @@ export function App({ start }: { start: StartingProject }) {
   }, []);
 
   const shown = shownPlace(place, doc.format);
-  const chooseFile = () => {
-    setMenuOpen(false);
-    picker.current?.click();
-  };
   const revision = currentRevision(doc);
-  const exportItem = (kind: ScriptExport, label: string, enabled = true) => (
-    <button type="button" role="menuitem" disabled={!enabled} onClick={() => (setMenuOpen(false), void exportAs(kind))}>
-      {label}
-    </button>
+
+  // ---- menus ----
+  const deferred = useDeferredValue(doc);
+  const hasCue = useMemo(() => deferred.blocks.some((b) => b.type === "character" && b.text.trim() !== ""), [deferred.blocks]);
+  const hasRevisionMarks = useMemo(() => deferred.blocks.some((b) => b.revision !== undefined), [deferred.blocks]);
+  const placeRef = useRef(shown);
+  placeRef.current = shown;
+  const runDocChange = (change: (d: ScriptDocument) => ScriptDocument) => {
+    try {
+      commit(change(parts.current.document));
+    } catch (error) {
+      setNotice(error instanceof Error ? error.message : String(error));
+    }
+  };
+  const openDialog = (name: DialogName) => () => setDialog(name);
+  const menuHandlers: MenuHandlers = {
+    dialogs: { view: openDialog("view"), title: openDialog("title"), spelling: openDialog("spelling"), rename: () => tools.openRename() },
+    newFromTemplate: (t) => starting.fromTemplate(t),
+    openSample: () => starting.sample(),
+    openWelcome: () => starting.welcome(),
+    compareFile: () => comparePicker.current?.click(),
+    compareVersion: (file) => void compareVersion(file),
+    showNotes: () => tools.showNotes(),
+    fixAll,
+    toggleSpellingWhileTyping: () => spelling.toggle(),
+    setTheme: (theme) => setPrefs({ theme }),
+    setZoom: (zoom) => setPrefs({ zoom }),
+    openFile: () => picker.current?.click(),
+    restoreVersion: (file) => void restoreVersion(file),
+    save: () => void saveNow(),
+    exportAs: (kind) => void exportAs(kind),
+    undo: () => (isTypingInField() ? document.execCommand("undo") : undo()),
+    redo: () => (isTypingInField() ? document.execCommand("redo") : redo()),
+    editor: (command: EditorCommand) => {
+      // A note is sent at once; other commands after the current event, or once the script shows.
+      if (placeRef.current !== "script") {
+        setPlace("script");
+        setTimeout(() => sendEditorCommand(command), 60);
+      } else if (command.cmd === "note") sendEditorCommand(command);
+      else setTimeout(() => sendEditorCommand(command), 0);
+    },
+    setFormat: (format: FormatId) => runDocChange((d) => (d.format === format ? d : { ...d, format })),
+    go: (to) => setPlace(to),
+    numberScenes: (keep) => runDocChange((d) => numberScenes(d, keep)),
+    lockPages: () => runDocChange((d) => lockPages(numberScenes(d, false))),
+    unlockPages: () => runDocChange(unlockPages),
+    startRevision: () => runDocChange((d) => startRevision(d, localDate())),
+    clearRevisionMarks: () => {
+      const before = parts.current.document;
+      const after = clearRevisionMarks(before);
+      if (after === before) return;
+      commit(after);
+      setToast({ message: "Revision marks cleared.", undo });
+    },
+  };
+  const menus = appMenus(
+    {
+      native,
+      format: doc.format,
+      place: shown,
+      offered: offeredPlaces(doc.format),
+      built: builtPlaces,
+      revision,
+      hasRevisionMarks,
+      pagesLocked: doc.pageLock !== undefined,
+      versions,
+      versionLabel,
+      hasCue,
+      caretInScene: false,
+      issueCount: checks.fixable,
+      productionEmpty: isProductionEmpty(production, budget),
+      backupFolderSet: false,
+      backupRunning: false,
+      feedbackConfigured: false,
+      spellingWhileTyping: spelling.on,
+      tableReadOpen: false,
+      theme: prefs.theme,
+      zoom: prefs.zoom,
+      focus: prefs.focus,
+      typewriter: prefs.typewriter,
+      showNavigator: prefs.showNavigator,
+      showChecks: prefs.showChecks,
+      quietChecks: prefs.quietChecks,
+      sprintMinutes: prefs.sprintMinutes,
+    },
+    menuHandlers,
   );
+  useAppMenus(menus, native);
+  useWriteOnLeave(native, async () => {
+    saveStored(partKeys.document, parts.current.document);
+    if (native && writeStart()) await saveToProjectFile();
+  });
+  // Inside the app the native bar holds the menus; the top bar keeps the File menu.
+  const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
 
   return (
     <div className="app">
       <header className="top-bar" data-window-drag="">
-        <div className="file-menu">
-          <button
-            type="button"
-            aria-haspopup="menu"
-            aria-expanded={menuOpen}
-            onClick={() => {
-              if (!menuOpen) fetchVersions();
-              setMenuOpen(!menuOpen);
-            }}
-          >
-            File
-          </button>
-          {menuOpen && (
-            <div role="menu" className="menu">
-              <button type="button" role="menuitem" onClick={chooseFile}>
-                Open…
-              </button>
-              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), void saveNow())}>
-                Save
-              </button>
-              {exportItem("project", "Save a Copy of the Project…")}
-              <div role="group" aria-label="Export" className="exports">
-                {exportItem("pdf", "PDF…")}
-                {exportItem(
-                  "revised-pdf",
-                  revision ? `PDF, ${revisionColor(revision.color).name} Pages Only…` : "PDF, Revised Pages Only…",
-                  revision !== undefined,
-                )}
-                {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
-                {exportItem("fountain", "Fountain…")}
-              </div>
-              <div role="group" aria-label="Compare Drafts" className="compare-versions">
-                <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), comparePicker.current?.click())}>
-                  With a File…
-                </button>
-                {native &&
-                  versions?.slice(0, 12).map((file) => {
-                    const at = backupTime(file);
-                    return (
-                      <button key={file} type="button" role="menuitem" onClick={() => (setMenuOpen(false), void compareVersion(file))}>
-                        With {at === null ? file : localTime(at)}
-                      </button>
-                    );
-                  })}
-              </div>
-              <NewFromTemplateMenu
-                production={production}
-                budget={budget}
-                onTemplate={(t) => (setMenuOpen(false), starting.fromTemplate(t))}
-                onSample={() => (setMenuOpen(false), starting.sample())}
-                onWelcome={() => (setMenuOpen(false), starting.welcome())}
-              />
-              {native && (
-                <div role="group" aria-label="Earlier versions" className="versions">
-                  {versions === null ? (
-                    <span>Loading…</span>
-                  ) : versions.length === 0 ? (
-                    <span>No earlier versions yet.</span>
-                  ) : (
-                    versions.slice(0, 12).map((file) => {
-                      const at = backupTime(file);
-                      return (
-                        <button key={file} type="button" role="menuitem" onClick={() => (setMenuOpen(false), void restoreVersion(file))}>
-                          {at === null ? file : localTime(at)}
-                        </button>
-                      );
-                    })
-                  )}
-                </div>
-              )}
-            </div>
-          )}
-        </div>
-        <div className="file-menu">
-          <button type="button" aria-haspopup="menu" aria-expanded={editMenuOpen} onClick={() => setEditMenuOpen(!editMenuOpen)}>
-            Edit
-          </button>
-          {editMenuOpen && (
-            <div role="menu" className="menu">
-              <button type="button" role="menuitem" onClick={() => (setEditMenuOpen(false), tools.openRename())}>
-                Rename Character…
-              </button>
-            </div>
-          )}
-        </div>
+        <TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} />
         <nav className="place-tabs" aria-label="Places">
           {offeredPlaces(doc.format).map((p) => (
             <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>
@@ -563,13 +589,6 @@ export function App({ start }: { start: StartingProject }) {
         <button type="button" aria-pressed={tools.notesOpen} onClick={tools.toggleNotes}>
           {tools.notesLabel}
         </button>
-        <ScriptMenu
-          fixable={checks.fixable}
-          onFixAll={fixAll}
-          spellingOn={spelling.on}
-          onToggleSpelling={spelling.toggle}
-          onCheckSpelling={openSpelling}
-        />
         <input
           className="title-field"
           aria-label="Title"
@@ -578,14 +597,17 @@ export function App({ start }: { start: StartingProject }) {
           onChange={(e) => updateTitle(e.target.value)}
         />
       </header>
-      <main className={tools.notesPanel ? "workspace with-notes" : "workspace"}>
+      <main
+        className={tools.notesPanel ? "workspace with-notes" : "workspace"}
+        style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}
+      >
         <div className="workspace-main">
           <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
               <TwoColumnPage doc={doc} />
             ) : (
-              <ScriptEditor
+              <PageEditor
                 key={doc.id}
                 doc={doc}
                 onChange={onEditorChange}
@@ -608,6 +630,9 @@ export function App({ start }: { start: StartingProject }) {
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
+        <button type="button" className="view-btn" title={keyWords("Theme and focus (Cmd+Shift+F for focus mode)")} onClick={() => setDialog(dialog === "view" ? null : "view")}>
+          View
+        </button>
       </footer>
       {dialog === "spelling" && (
         <SpellingDialog
@@ -619,6 +644,12 @@ export function App({ start }: { start: StartingProject }) {
           onClose={closeDialog}
         />
       )}
+      {dialog === "view" && (
+        // Focus mode, typewriter scrolling, the scene list, quiet checks, the shield and check-ins
+        // join the switches as their features land.
+        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={[]} hintText={keyWords} />
+      )}
+      {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {tools.overlays}
       <input

@@ -40,7 +40,7 @@ export const productionPlaces: readonly PlaceId[] = [
 ];
 
 /** The places whose screens exist in this build. */
-const built: ReadonlySet<PlaceId> = new Set<PlaceId>(["script", "outline"]);
+export const builtPlaces: ReadonlySet<PlaceId> = new Set<PlaceId>(["script", "outline"]);
 
 /** The places a format offers, in stage order, of those whose screens exist. */
 export function offeredPlaces(format: FormatId): PlaceId[] {
@@ -51,7 +51,7 @@ export function offeredPlaces(format: FormatId): PlaceId[] {
       : kind === "prose"
         ? ["script", "outline", "pages"]
         : ["script", "outline", "dialogue", "pages", ...productionPlaces, "budget", "post"];
-  return all.filter((p) => built.has(p));
+  return all.filter((p) => builtPlaces.has(p));
 }
 
 /** The place shown: the one held when the format offers it, else the script. */

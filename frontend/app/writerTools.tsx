@@ -214,6 +214,7 @@ export function useWriterTools(host: WriterToolsHost) {
     openRename: () => setRenaming(true),
     notesOpen,
     toggleNotes: () => setNotesOpen((o) => !o),
+    showNotes: () => setNotesOpen(true),
     notesLabel: openCount > 0 ? `Notes (${openCount})` : "Notes",
     notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} active={active} me={me} act={act} /> : null,
     offerDraft,

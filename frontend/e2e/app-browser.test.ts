@@ -39,7 +39,9 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(await status(app).getAttribute("title")).toBe("Saved in this browser");
     // No earlier versions outside the app.
     await page.getByRole("button", { name: "File" }).click();
-    expect(await page.getByRole("group", { name: "Earlier versions" }).count()).toBe(0);
+    const versions = page.getByRole("group", { name: "Earlier Versions" });
+    expect(await versions.getByRole("menuitem").allTextContents()).toEqual(["In the Mac app"]);
+    expect(await versions.getByRole("menuitem").isDisabled()).toBe(true);
     await app.context.close();
   });
 

@@ -18,4 +18,5 @@ export {
 } from "./revisions";
 export { documentLimits, DocumentError, limitMessages } from "./limits";
 export { validateDocument, validateBlock } from "./validation";
+export { cutText, fitTitlePage, titlePageNotices } from "./titlePageLimits";
 export { scriptTemplates, titleCase, type ScriptTemplate } from "./templates";

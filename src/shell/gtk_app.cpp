@@ -17,9 +17,11 @@
 #include "shell/app.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_services.hpp"
+#include "shell/color_scheme.hpp"
 #include "shell/downloads.hpp"
 #include "shell/json_text.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/menu_bar.hpp"
 #include "shell/message_pieces.hpp"
 #include "shell/page_events.hpp"
 #include "shell/permissions.hpp"
@@ -57,7 +59,10 @@ class GtkApp final : public RunningApp {
     handle_.dialog = dialog_;
   }
 
-  ~GtkApp() override { runtime_.stop(); }
+  ~GtkApp() override {
+    if (close_timer_) g_source_remove(close_timer_);
+    runtime_.stop();
+  }
 
   const Context& context() const override { return context_; }
   StateStore& state() override { return state_; }
@@ -148,20 +153,36 @@ class GtkApp final : public RunningApp {
     gtk_window_set_decorated(GTK_WINDOW(window_), w.decorations);
     gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
     gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focus);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // The menu bar (once the page sends one) above the web view.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box);
+    menu_ = std::make_unique<MenuBar>(
+        GTK_WINDOW(window_), GTK_BOX(box), view_,
+        MenuBar::Hooks{[this](const std::string& id) { events_.emit("menu", {{"id", id}}); },
+                       [this] { request_close(); }});
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
-    // The page sees a key before the window's accelerators; WebKit hands back the keys the page left
-    // alone, and only those reach the accelerators.
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* e, gpointer) -> gboolean {
-                       if (!gtk_window_propagate_key_event(GTK_WINDOW(w), e)) gtk_window_activate_key(GTK_WINDOW(w), e);
+    // The close button asks the page to write everything first.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       static_cast<GtkApp*>(self)->request_close();
                        return TRUE;
                      }),
-                     nullptr);
+                     this);
+    // The page sees a key before the menus; WebKit hands back the keys the page left alone, and only
+    // those reach the menu bar's keys (then F10 and the window's own keys).
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* e, gpointer self) -> gboolean {
+                       if (gtk_window_propagate_key_event(GTK_WINDOW(w), e)) return TRUE;
+                       if (static_cast<GtkApp*>(self)->menu_->key(e)) return TRUE;
+                       gtk_window_activate_key(GTK_WINDOW(w), e);
+                       return TRUE;
+                     }),
+                     this);
     handle_downloads(web_context_, GTK_WINDOW(window_));
     g_signal_connect(window_, "window-state-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer self) -> gboolean {
-                       static_cast<GtkApp*>(self)->fullscreen_ =
-                           (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+                       auto* app = static_cast<GtkApp*>(self);
+                       app->fullscreen_ = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+                       app->menu_->set_fullscreen(app->fullscreen_);
                        return FALSE;
                      }),
                      this);
@@ -174,6 +195,7 @@ class GtkApp final : public RunningApp {
         return 1;
       }
     }
+    follow_desktop_color_scheme();
     const WindowConfig& w = context_.windows.at(0);
     const std::string url = std::string(kOrigin) + "/" + w.url;
     webkit_web_view_load_uri(view_, url.c_str());
@@ -399,6 +421,10 @@ class GtkApp final : public RunningApp {
       on_main_thread([this, answer, start = request.args.value("start", false)] { record_arrivals(start, *answer); });
     } else if (request.command == "plugin:test|stalls") {
       on_main_thread([this, answer, start = request.args.value("start", false)] { record_stalls(start, *answer); });
+    } else if (request.command == "plugin:test|menu") {
+      on_main_thread([this, answer] {
+        answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"bar", menu_->dump()}});
+      });
 #endif
     } else if (auto service = split_service_command(request.command)) {
       // The shell's services work on the GTK thread.
@@ -472,6 +498,7 @@ class GtkApp final : public RunningApp {
     if (service == "app" && command == "version") return void(reply.resolve(context_.identity.version));
     if (service == "app" && command == "name") return void(reply.resolve(context_.identity.product_name));
     if (service == "window") return window_command(command, args, reply);
+    if (service == "menu") return menu_command(command, args, reply);
     services_.call(service, command, args, reply);
   }
 
@@ -498,6 +525,44 @@ class GtkApp final : public RunningApp {
     reply.reject(unknown_command_text("plugin:window|" + command));
   }
 
+  void menu_command(const std::string& command, const nlohmann::json& args, Reply& reply) {
+    if (command == "set_menu") {
+      const auto it = args.find("menu");
+      if (it == args.end()) return void(reply.reject("invalid args `menu` for command `set_menu`: missing"));
+      auto tree = menu::parse_tree(*it);
+      if (auto* error = std::get_if<std::string>(&tree)) return void(reply.reject(*error));
+      menu_->set(std::move(std::get<menu::Tree>(tree)));
+      return void(reply.resolve(nullptr));
+    }
+    if (command == "close_ready") {
+      if (closing_) finish_close();
+      return void(reply.resolve(nullptr));
+    }
+    reply.reject(unknown_command_text("plugin:menu|" + command));
+  }
+
+  // Quit and the close button: the page writes storage and the project file and answers, or 5 s pass.
+  void request_close() {
+    if (closing_) return;
+    closing_ = true;
+    events_.emit("close-requested", nlohmann::json::object());
+    close_timer_ = g_timeout_add(5000, +[](gpointer self) -> gboolean {
+      auto* app = static_cast<GtkApp*>(self);
+      app->close_timer_ = 0;
+      app->finish_close();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  void finish_close() {
+    if (close_timer_) g_source_remove(close_timer_);
+    close_timer_ = 0;
+    if (quitting_) return;
+    quitting_ = true;
+    gtk_widget_hide(window_);
+    gtk_main_quit();
+  }
+
   void deliver(std::string script) {
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
@@ -519,6 +584,10 @@ class GtkApp final : public RunningApp {
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   bool fullscreen_ = false;
+  std::unique_ptr<MenuBar> menu_;
+  bool closing_ = false;
+  bool quitting_ = false;
+  guint close_timer_ = 0;
 #ifdef FRAMEWICK_TEST_HOOKS
   bool recording_arrivals_ = false;
   std::vector<std::chrono::steady_clock::time_point> arrivals_;

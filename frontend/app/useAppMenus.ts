@@ -1,0 +1,54 @@
+// The menus at the edges of the page: inside the app the native bar, rebuilt only when the menus'
+// JSON changes; in a plain browser the few keys that run entries by their action ids.
+import { useEffect, useRef } from "react";
+import { shortcutKey, type KeyInput } from "../editor/shortcutKey";
+import { installNativeMenu, menuActions, menusJson, type MenuSpec } from "./menus";
+
+/** The action id a browser key runs, of those the menus hold; none for any other key. */
+export function browserKeyAction(event: KeyInput, has: (id: string) => boolean): string | null {
+  if (!event.metaKey && !event.ctrlKey) return null;
+  const key = shortcutKey(event);
+  let id: string | null = null;
+  if (key === "f" && !event.shiftKey) id = event.altKey ? "Edit/Find/Find and Replace…" : "Edit/Find/Find…";
+  else if (key === "g") id = event.shiftKey ? "Edit/Find/Find Previous" : "Edit/Find/Find Next";
+  else if (key === "/") id = "Help/Keyboard Shortcuts";
+  else if (key === "j") id = "Edit/Go to Scene…";
+  else if (key === ";") id = "Edit/Spelling/Check Spelling…";
+  else if (key === "r" && event.shiftKey) id = has("View/Table Read") ? "View/Table Read" : "View/Stop Table Read";
+  return id !== null && has(id) ? id : null;
+}
+
+/** Runs the entry of an action id in the newest menus; false when there is none or it is disabled. */
+export function runMenuAction(menus: readonly MenuSpec[], id: string): boolean {
+  const entry = menuActions(menus).get(id);
+  if (!entry?.run || entry.enabled === false) return false;
+  entry.run();
+  return true;
+}
+
+export function useAppMenus(menus: readonly MenuSpec[], native: boolean): void {
+  const latest = useRef(menus);
+  latest.current = menus;
+  const json = native ? menusJson(menus) : "";
+
+  useEffect(() => {
+    if (native) installNativeMenu(latest.current, (id) => void runMenuAction(latest.current, id));
+  }, [native, json]);
+
+  useEffect(() => {
+    if (native) return;
+    const onKey = (e: KeyboardEvent) => {
+      const actions = menuActions(latest.current);
+      const has = (id: string) => {
+        const entry = actions.get(id);
+        return entry !== undefined && entry.enabled !== false && entry.run !== undefined;
+      };
+      const id = browserKeyAction(e, has);
+      if (id === null) return;
+      e.preventDefault();
+      actions.get(id)!.run!();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [native]);
+}

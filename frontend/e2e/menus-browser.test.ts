@@ -1,0 +1,61 @@
+// The menus in a plain browser: the top bar draws the menu model, and the few browser keys run
+// its entries by their action ids.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+describe("the menus in a browser", { timeout: 30_000 }, () => {
+  it("draws the model's menus, without the Mac's own, and closes one by Escape, an outside press or a choice", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const tops = await page.locator(".top-bar .top-menu > button").allTextContents();
+    expect(tops).toEqual(["File", "Edit", "Format", "View", "Script", "Revisions"]);
+    const file = page.getByRole("button", { name: "File" });
+    await file.click();
+    const menu = page.getByRole("menu", { name: "File" });
+    expect(await menu.getByRole("menuitem", { name: "Open or Import…" }).getAttribute("aria-keyshortcuts")).toBe("Ctrl+O");
+    expect(await menu.getByRole("menuitemcheckbox", { name: "Feature screenplay" }).getAttribute("aria-checked")).toBe("true");
+    await page.screenshot({ path: "/tmp/frame-file-menu.png" });
+    await page.keyboard.press("Escape");
+    expect(await menu.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("File");
+    await file.click();
+    await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
+    expect(await menu.count()).toBe(0);
+    await page.getByRole("button", { name: "Format" }).click();
+    await page.getByRole("menu", { name: "Format" }).getByRole("menuitemcheckbox").count();
+    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    expect(await page.getByRole("menu", { name: "Format" }).count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("runs Find, Find and Replace and the script format from the model", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".pm-paper [data-type=action]").first().click();
+    await page.keyboard.press("Control+f");
+    await page.clock.runFor(10); // the command reaches the editor after the key's own event
+    await page.locator(".find-bar").waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(".pm-paper [data-type=action]").first().click();
+    await page.keyboard.press("Control+Alt+f");
+    await page.clock.runFor(10);
+    await page.locator(".find-bar").getByText(/Replace/).first().waitFor();
+    await page.getByRole("button", { name: "File" }).click();
+    await page.getByRole("menuitemcheckbox", { name: "Stage play" }).click();
+    await page.getByRole("button", { name: "File" }).click();
+    expect(await page.getByRole("menuitemcheckbox", { name: "Stage play" }).getAttribute("aria-checked")).toBe("true");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Control+z");
+    await page.getByRole("button", { name: "File" }).click();
+    expect(await page.getByRole("menuitemcheckbox", { name: "Feature screenplay" }).getAttribute("aria-checked")).toBe("true");
+    await app.context.close();
+  });
+});

@@ -1,0 +1,89 @@
+// The view options and the themes in a plain browser: the theme is a root attribute, stored with
+// the other preferences, and it never re-renders the script page.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const paper = (page: import("playwright-core").Page) =>
+  page.locator(".paper").first().evaluate((el) => {
+    const s = getComputedStyle(el);
+    return [s.backgroundColor, s.color];
+  });
+
+describe("view options and themes", { timeout: 30_000 }, () => {
+  it("opens from the status bar and the View menu, closes by ×, Escape and an outside press, giving focus back", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const view = page.getByRole("button", { name: "View", exact: true }).last();
+    await view.click();
+    const dialog = page.getByRole("dialog", { name: "View" });
+    await dialog.waitFor();
+    await page.screenshot({ path: "/tmp/frame-view-options.png" });
+    await page.getByRole("button", { name: "Close" }).click();
+    expect(await dialog.count()).toBe(0);
+    await view.click();
+    await page.keyboard.press("Escape");
+    expect(await dialog.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("View");
+    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.getByRole("menuitem", { name: "View Options…" }).click();
+    await dialog.waitFor();
+    await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
+    expect(await dialog.count()).toBe(0);
+    await view.click();
+    expect(await dialog.count()).toBe(1);
+    await view.click();
+    expect(await dialog.count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("switches themes by root attribute only, stores them, and leaves the page's nodes alone", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.emulateMedia({ colorScheme: "light" });
+    expect(await page.locator("html").getAttribute("data-theme")).toBe("auto");
+    expect(await paper(page)).toEqual(["rgb(255, 253, 248)", "rgb(47, 44, 40)"]);
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.waitForTimeout(600); // the paper's colours fade over 0.4 s
+    expect(await paper(page)).toEqual(["rgb(35, 33, 29)", "rgb(237, 231, 218)"]);
+    // Mark a block node: a re-rendered page would lose the mark.
+    await page.locator(".paper .block").first().evaluate((el) => ((el as HTMLElement & { mark?: number }).mark = 7));
+    await page.getByRole("button", { name: "View", exact: true }).last().click();
+    await page.getByRole("radio", { name: "Mist" }).click();
+    expect(await page.locator("html").getAttribute("data-theme")).toBe("mist");
+    await page.waitForTimeout(600);
+    expect(await paper(page)).toEqual(["rgb(252, 253, 253)", "rgb(42, 46, 49)"]);
+    expect(await page.locator(".paper .block").first().evaluate((el) => (el as HTMLElement & { mark?: number }).mark)).toBe(7);
+    expect(JSON.parse((await app.storage())["quillary.prefs"]).theme).toBe("mist");
+    await page.getByRole("switch", { name: /More contrast/ }).check();
+    expect(await page.locator("html").getAttribute("data-contrast")).toBe("more");
+    await page.getByRole("switch", { name: /Reduce motion/ }).check();
+    expect(await page.locator("html").getAttribute("data-motion")).toBe("reduce");
+    await page.getByRole("switch", { name: /Reduce motion/ }).uncheck();
+    expect(await page.locator("html").getAttribute("data-motion")).toBeNull();
+    await app.context.close();
+  });
+
+  it("zooms the page in tenths from the View menu's keys and stores the zoom", async () => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ zoom: 1.95, theme: "neon" }) });
+    const { page } = app;
+    expect(await page.locator("html").getAttribute("data-theme")).toBe("auto");
+    const width = () => page.locator(".paper").first().evaluate((el) => el.getBoundingClientRect().width);
+    expect(Math.round(await width())).toBe(Math.round(8.5 * 96 * 1.95));
+    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.getByRole("menuitem", { name: "Zoom In" }).click();
+    expect(Math.round(await width())).toBe(8.5 * 96 * 2);
+    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.getByRole("menuitem", { name: "Actual Size" }).click();
+    expect(Math.round(await width())).toBe(8.5 * 96);
+    expect(JSON.parse((await app.storage())["quillary.prefs"]).zoom).toBe(1);
+    await app.context.close();
+  });
+});

@@ -1,0 +1,196 @@
+#include "shell/menu_bar.hpp"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <cstdio>
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kId = "framewick-menu-id";
+constexpr const char* kSystem = "framewick-menu-system";
+
+bool menu_open(GtkWidget* bar) {
+  return bar && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) != nullptr;
+}
+
+}  // namespace
+
+MenuBar::MenuBar(GtkWindow* window, GtkBox* box, WebKitWebView* view, Hooks hooks)
+    : window_(window), box_(box), view_(view), hooks_(std::move(hooks)) {}
+
+void MenuBar::set(menu::Tree tree) {
+  if (menu_open(bar_)) {
+    pending_ = std::move(tree);
+    return;
+  }
+  build(std::move(tree));
+}
+
+void MenuBar::on_deactivate(GtkMenuShell*, gpointer p) {
+  auto* self = static_cast<MenuBar*>(p);
+  if (!self->pending_) return;
+  // After the chosen item's activation has run.
+  g_idle_add(
+      +[](gpointer q) -> gboolean {
+        auto* me = static_cast<MenuBar*>(q);
+        if (me->pending_ && !menu_open(me->bar_)) {
+          auto tree = std::move(*me->pending_);
+          me->pending_.reset();
+          me->build(std::move(tree));
+        }
+        return G_SOURCE_REMOVE;
+      },
+      self);
+}
+
+void MenuBar::build(menu::Tree tree) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const auto& top : tree) gtk_menu_shell_append(GTK_MENU_SHELL(bar), make_entry(top));
+  g_signal_connect(bar, "deactivate", G_CALLBACK(&MenuBar::on_deactivate), this);
+  gtk_box_pack_start(box_, bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box_, bar, 0);
+  if (!fullscreen_) gtk_widget_show_all(bar);
+  GtkWidget* old = bar_;
+  bar_ = bar;
+  if (old) gtk_widget_destroy(old);
+  keys_ = menu::KeyTable(tree);
+  tree_ = std::move(tree);
+  ++builds_;
+}
+
+GtkWidget* MenuBar::make_item(const menu::Entry& e) {
+  GtkWidget* item = e.checked ? gtk_check_menu_item_new() : gtk_menu_item_new();
+  if (e.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *e.checked);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
+  GtkWidget* label = gtk_label_new(e.label.c_str());  // plain text: no mnemonic is read
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_widget_set_hexpand(label, TRUE);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  if (!e.key_text.empty()) {
+    GtkWidget* keys = gtk_label_new(e.key_text.c_str());
+    gtk_style_context_add_class(gtk_widget_get_style_context(keys), "accelerator");
+    gtk_box_pack_end(GTK_BOX(row), keys, FALSE, FALSE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(item), row);
+  gtk_widget_set_sensitive(item, e.enabled);
+  return item;
+}
+
+GtkWidget* MenuBar::make_entry(const menu::Entry& e) {
+  switch (e.kind) {
+    case menu::Kind::Separator:
+      return gtk_separator_menu_item_new();
+    case menu::Kind::Submenu: {
+      GtkWidget* item = gtk_menu_item_new_with_label(e.label.c_str());
+      GtkWidget* sub = gtk_menu_new();
+      for (const auto& child : e.items) gtk_menu_shell_append(GTK_MENU_SHELL(sub), make_entry(child));
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
+      gtk_widget_set_sensitive(item, e.enabled);
+      return item;
+    }
+    case menu::Kind::Predefined: {
+      GtkWidget* item = make_item(e);
+      g_object_set_data(G_OBJECT(item), kSystem, GINT_TO_POINTER(static_cast<int>(*e.system) + 1));
+      g_signal_connect(item, "activate", G_CALLBACK(&MenuBar::on_system), this);
+      return item;
+    }
+    case menu::Kind::Item:
+      break;
+  }
+  GtkWidget* item = make_item(e);
+  g_object_set_data_full(G_OBJECT(item), kId, g_strdup(e.id.c_str()), g_free);
+  if (e.checked)
+    g_signal_connect(item, "toggled", G_CALLBACK(&MenuBar::on_toggled), this);
+  else
+    g_signal_connect(item, "activate", G_CALLBACK(&MenuBar::on_item), this);
+  return item;
+}
+
+void MenuBar::on_item(GtkMenuItem* item, gpointer p) {
+  auto* self = static_cast<MenuBar*>(p);
+  if (auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kId))) self->hooks_.activate(id);
+}
+
+void MenuBar::on_toggled(GtkCheckMenuItem* item, gpointer p) {
+  auto* self = static_cast<MenuBar*>(p);
+  if (self->restoring_) return;
+  // The page decides the state; the item shows the old one until the next build.
+  self->restoring_ = true;
+  gtk_check_menu_item_set_active(item, !gtk_check_menu_item_get_active(item));
+  self->restoring_ = false;
+  if (auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kId))) self->hooks_.activate(id);
+}
+
+void MenuBar::on_system(GtkMenuItem* item, gpointer p) {
+  const int s = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kSystem));
+  if (s > 0) static_cast<MenuBar*>(p)->run_system(static_cast<menu::System>(s - 1));
+}
+
+void MenuBar::run_system(menu::System s) {
+  switch (s) {
+    case menu::System::Quit:
+    case menu::System::CloseWindow:
+      if (hooks_.close) hooks_.close();
+      return;
+    case menu::System::Minimize:
+      gtk_window_iconify(window_);
+      return;
+    case menu::System::Maximize:
+      if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_); else gtk_window_maximize(window_);
+      return;
+    case menu::System::Fullscreen:
+      if (fullscreen_) gtk_window_unfullscreen(window_); else gtk_window_fullscreen(window_);
+      return;
+    case menu::System::Cut:
+      webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_CUT);
+      return;
+    case menu::System::Copy:
+      webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY);
+      return;
+    case menu::System::Paste:
+      webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_PASTE);
+      return;
+    case menu::System::SelectAll:
+      webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      return;
+  }
+}
+
+bool MenuBar::key(GdkEventKey* e) {
+  const guint mods = e->state & gtk_accelerator_get_default_mod_mask();
+  const bool ctrl = (mods & GDK_CONTROL_MASK) != 0;
+  const bool alt = (mods & GDK_MOD1_MASK) != 0;
+  const bool shift = (mods & GDK_SHIFT_MASK) != 0;
+  if (e->keyval == GDK_KEY_F11 && !ctrl && !alt && !shift) {
+    run_system(menu::System::Fullscreen);
+    return true;
+  }
+  if (!ctrl) return false;
+  const char* name = gdk_keyval_name(e->keyval);
+  const auto key = menu::shortcut_key(gdk_keyval_to_unicode(e->keyval), e->hardware_keycode >= 8 ? e->hardware_keycode - 8u : 0u,
+                                      name ? name : "");
+  if (!key) return false;
+  if (auto id = keys_.match({ctrl, alt, shift, *key})) {
+    hooks_.activate(*id);
+    return true;
+  }
+  if (alt || shift) return false;
+  if (*key == "Q") run_system(menu::System::Quit);
+  else if (*key == "W") run_system(menu::System::CloseWindow);
+  else if (*key == "X") run_system(menu::System::Cut);
+  else if (*key == "C") run_system(menu::System::Copy);
+  else if (*key == "V") run_system(menu::System::Paste);
+  else if (*key == "A") run_system(menu::System::SelectAll);
+  else return false;
+  return true;
+}
+
+void MenuBar::set_fullscreen(bool on) {
+  fullscreen_ = on;
+  if (!bar_) return;
+  if (on) gtk_widget_hide(bar_); else gtk_widget_show_all(bar_);
+}
+
+}  // namespace shell

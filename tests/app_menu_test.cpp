@@ -1,0 +1,177 @@
+// The native menu bar of the real application under an X server of the test's own: the bar the page
+// sent, each shortcut acting once whether the page or the bar sees it, typing without rebuilds, and
+// quitting with Ctrl+Q after the work is written.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "e2e/app_under_xvfb.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Reports the bar once built, puts the caret at the end of the last block, and answers each
+// "step" the test asks for through the title of the document (the test types, the page reports).
+const std::string kPageScript = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
+  const bar = async () => bridge.invoke("plugin:test|menu");
+  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  const last = () => [...editor.querySelectorAll("p.block")].at(-1);
+  const caretAtEnd = () => {
+    editor.focus();
+    const range = document.createRange();
+    range.selectNodeContents(last());
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  };
+  caretAtEnd();
+  await new Promise((r) => setTimeout(r, 300));
+  const first = await bar();
+  console.log("BAR " + JSON.stringify(first));
+  await until(() => last().textContent.endsWith("zzz"), 30000);
+  await new Promise((r) => setTimeout(r, 500));
+  console.log("TYPED " + JSON.stringify({ builds: (await bar()).builds, text: last().textContent }));
+  await until(() => !last().textContent.endsWith("zzz"), 10000);
+  await new Promise((r) => setTimeout(r, 800));
+  console.log("UNDONE " + JSON.stringify({ text: last().textContent }));
+  // Select the last word for Ctrl+B.
+  const node = last().firstChild;
+  const range = document.createRange();
+  range.setStart(node, node.textContent.length - 3);
+  range.setEnd(node, node.textContent.length);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  console.log("SELECTED");
+  await until(() => last().querySelector("strong"), 5000);
+  await new Promise((r) => setTimeout(r, 800));
+  console.log("BOLD " + JSON.stringify({ bold: last().querySelector("strong")?.textContent ?? null }));
+  const bar2 = await until(() => document.querySelector(".find-bar input"), 5000);
+  console.log("FIND " + JSON.stringify({ query: bar2?.value ?? null }));
+  // F10, the arrows and Enter reach "Title Page…" in the File menu.
+  const titleDialog = await until(() => document.querySelector('[role=dialog]'), 15000);
+  console.log("TITLE " + JSON.stringify({ title: titleDialog?.querySelector("h2")?.textContent ?? null }));
+  titleDialog?.querySelector(".panel-close")?.click();
+  await new Promise((r) => setTimeout(r, 300));
+  // Full screen hides the bar; its keys still work.
+  for (let i = 0; i < 100 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  const hidden = !(await bar()).shown;
+  document.querySelector(".find-bar input")?.blur();
+  caretAtEnd();
+  console.log("FULLSCREEN " + JSON.stringify({ hidden }));
+  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 10000);
+  console.log("KEYS " + JSON.stringify({ find: document.activeElement?.className ?? null }));
+  for (let i = 0; i < 100 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  caretAtEnd();
+  console.log("READY-TO-QUIT");
+})();)JS";
+
+const json* find_menu(const json& items, const std::string& label) {
+  for (const auto& e : items)
+    if (e.value("label", "") == label) return &e;
+  return nullptr;
+}
+
+TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  // Full screen needs a window manager.
+  const int wm = std::atoi(e2e::command_output("DISPLAY=" + display.name() + " openbox >/dev/null 2>&1 & echo $!").c_str());
+  struct StopWm {
+    int pid;
+    ~StopWm() {
+      if (pid > 0) kill(pid, SIGTERM);
+    }
+  } stop_wm{wm};
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
+  const auto bar = app.wait_for_json("BAR ", 60s);
+  ASSERT_TRUE(bar) << app.transcript();
+
+  // The whole tree, Linux's way: the Mac's menus kept, its Services and Hide entries gone.
+  const json& menus = (*bar)["bar"];
+  std::vector<std::string> tops;
+  for (const auto& m : menus) tops.push_back(m["label"]);
+  EXPECT_EQ(tops, (std::vector<std::string>{"Framewick Studio", "File", "Edit", "Format", "View", "Script", "Revisions", "Window"}));
+  const json* app_menu = find_menu(menus, "Framewick Studio");
+  ASSERT_TRUE(app_menu);
+  EXPECT_EQ((*app_menu)["items"].back()["label"], "Quit Framewick Studio");
+  EXPECT_EQ((*app_menu)["items"].back()["keyText"], "Ctrl+Q");
+  const json* file = find_menu(menus, "File");
+  ASSERT_TRUE(file);
+  const json* save_copy = find_menu((*file)["items"], "Save a Copy of the Project…");
+  ASSERT_TRUE(save_copy);
+  EXPECT_EQ((*save_copy)["keyText"], "Ctrl+Shift+S");
+  const int builds = (*bar)["builds"];
+
+  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string id = window.substr(0, window.find('\n'));
+  display.xdotool("windowfocus --sync " + id);
+
+  // Two runs of typing, more than a second apart: two undo steps.
+  display.xdotool("type --delay 30 ' and then some more words typed here'");
+  std::this_thread::sleep_for(1500ms);
+  display.xdotool("type --delay 30 ' zzz'");
+  const auto typed = app.wait_for_json("TYPED ", 30s);
+  ASSERT_TRUE(typed) << app.transcript();
+  EXPECT_EQ((*typed)["builds"], builds) << "typing rebuilt the bar";
+
+  // Ctrl+Z: the page and the bar both see it; one undo.
+  display.xdotool("key ctrl+z");
+  const auto undone = app.wait_for_json("UNDONE ", 20s);
+  ASSERT_TRUE(undone) << app.transcript();
+  const std::string text = (*undone)["text"];
+  EXPECT_TRUE(text.ends_with("and then some more words typed here")) << text;
+
+  // Ctrl+B once is bold; run twice it would be undone again.
+  ASSERT_TRUE(app.wait_for_console("SELECTED", 10s));
+  display.xdotool("key ctrl+b");
+  const auto bold = app.wait_for_json("BOLD ", 20s);
+  ASSERT_TRUE(bold) << app.transcript();
+  EXPECT_EQ((*bold)["bold"], "ere");
+
+  // Ctrl+E is the bar's alone: the page leaves it, WebKit hands it back, the bar runs "Use Selection for Find".
+  display.xdotool("key ctrl+e");
+  const auto find = app.wait_for_json("FIND ", 10s);
+  ASSERT_TRUE(find) << app.transcript();
+  EXPECT_EQ((*find)["query"], "ere");
+
+  // F10 opens the first menu; Right opens File with nothing chosen; the sixth entry is "Title Page…".
+  display.xdotool("key F10");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool("key --delay 80 Right Down Down Down Down Down Down Return");
+  const auto title = app.wait_for_json("TITLE ", 20s);
+  ASSERT_TRUE(title) << app.transcript();
+  EXPECT_EQ((*title)["title"], "Title page");
+
+  display.xdotool("key F11");
+  const auto full = app.wait_for_json("FULLSCREEN ", 20s);
+  ASSERT_TRUE(full) << app.transcript();
+  EXPECT_EQ((*full)["hidden"], true);
+  display.xdotool("key ctrl+e");
+  ASSERT_TRUE(app.wait_for_json("KEYS ", 10s)) << app.transcript();
+  display.xdotool("key F11");
+
+  // Ctrl+Q right after typing: the page writes the work, then the app ends.
+  ASSERT_TRUE(app.wait_for_console("READY-TO-QUIT", 10s));
+  display.xdotool("type --delay 20 ' LAST'");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool("key ctrl+q");
+  const auto status = app.wait_exit(20s);
+  ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
+  EXPECT_EQ(*status, 0);
+
+  // The next start shows what was typed just before quitting.
+  e2e::AppUnderXvfb again(folders, {.page_script = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  console.log("AGAIN " + JSON.stringify({ text: [...editor.querySelectorAll("p.block")].at(-1).textContent }));
+})();)JS", .env = {{"DISPLAY", display.name()}}});
+  const auto after = again.wait_for_json("AGAIN ", 60s);
+  ASSERT_TRUE(after) << again.transcript();
+  EXPECT_TRUE((*after)["text"].get<std::string>().ends_with("LAST")) << (*after)["text"];
+}
+
+}  // namespace
