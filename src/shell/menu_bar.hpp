@@ -44,6 +44,7 @@ class MenuBar {
   static void on_toggled(GtkCheckMenuItem* item, gpointer self);
   static void on_system(GtkMenuItem* item, gpointer self);
   static void on_deactivate(GtkMenuShell* shell, gpointer self);
+  static void on_top_select(GtkMenuItem* item, gpointer self);
 
   GtkWindow* window_;
   GtkBox* box_;
