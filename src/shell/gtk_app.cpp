@@ -362,7 +362,7 @@ class GtkApp final : public RunningApp {
     } else if (request.command == "plugin:test|arrivals") {
       record_arrivals(request.args.value("start", false), *answer);
     } else if (request.command == "plugin:test|menu") {
-      answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"bar", menu_->dump()}});
+      answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"open", menu_->open()}, {"bar", menu_->dump()}});
 #endif
     } else if (auto service = split_service_command(request.command)) {
       call_service(service->first, service->second, request.args, *answer);

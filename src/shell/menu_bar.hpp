@@ -33,6 +33,7 @@ class MenuBar {
 
   int builds() const { return builds_; }
   bool shown() const { return bar_ && gtk_widget_get_visible(bar_); }
+  bool open() const { return bar_ && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar_)) != nullptr; }
   nlohmann::json dump() const { return menu::to_json(tree_); }
 
  private:
