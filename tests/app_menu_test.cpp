@@ -174,4 +174,52 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   EXPECT_TRUE((*after)["text"].get<std::string>().ends_with("LAST")) << (*after)["text"];
 }
 
+// While a menu is open the bar is not rebuilt; of the trees sent meanwhile the newest is built once
+// the menu closes.
+TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  const std::string script = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
+  const bar = () => bridge.invoke("plugin:test|menu");
+  const wait = async (f, ms = 20000) => {
+    const start = Date.now();
+    for (;;) {
+      const v = await f();
+      if (v || Date.now() - start > ms) return v;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+  await wait(async () => (await bar()).builds > 0);
+  await new Promise((r) => setTimeout(r, 1500));
+  console.log("READY");
+  await wait(async () => (await bar()).open);
+  const before = (await bar()).builds;
+  const tree = (label) => [{ kind: "submenu", label, items: [{ kind: "item", label: "One", id: label + "/One" }] }];
+  await bridge.invoke("plugin:menu|set_menu", { menu: tree("First") });
+  await bridge.invoke("plugin:menu|set_menu", { menu: tree("Second") });
+  const held = await bar();
+  console.log("HELD " + JSON.stringify({ same: held.builds === before, open: held.open }));
+  await wait(async () => !(await bar()).open);
+  await new Promise((r) => setTimeout(r, 300));
+  const after = await bar();
+  console.log("DONE " + JSON.stringify({ more: after.builds - before, top: after.bar.map((m) => m.label) }));
+})();)JS";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
+  ASSERT_TRUE(app.wait_for_console("READY", 60s)) << app.transcript();
+  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
+  display.xdotool("key F10");
+  const auto held = app.wait_for_json("HELD ", 20s);
+  ASSERT_TRUE(held) << app.transcript();
+  EXPECT_EQ((*held)["same"], true);
+  EXPECT_EQ((*held)["open"], true);
+  display.xdotool("key Escape");
+  const auto done = app.wait_for_json("DONE ", 20s);
+  ASSERT_TRUE(done) << app.transcript();
+  EXPECT_EQ((*done)["more"], 1);
+  EXPECT_EQ((*done)["top"], nlohmann::json::array({"Second"}));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The menus of the top bar, drawn from the same records as the native bar: each top menu a
 // disclosure whose panel lists its entries, submenus as labelled groups inside it.
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import { tidyMenu } from "./appMenus";
 import { keyText, type MenuSpec } from "./menus";
 
 interface Props {
@@ -38,12 +39,12 @@ export function TopBarMenus({ menus, onOpen }: Props) {
     entry.run?.();
   };
 
+  // The system's own entries (cut, copy, full screen…) belong to the native bar only.
   const entries = (items: readonly MenuSpec[] | undefined, path: string): ReactNode[] =>
-    (items ?? []).map((entry, i) => {
+    tidyMenu((items ?? []).filter((e) => e.kind !== "predefined")).map((entry, i) => {
       const key = `${path}/${i}`;
       const kind = entry.kind ?? "item";
       if (kind === "separator") return <div key={key} role="separator" className="menu-separator" />;
-      if (kind === "predefined") return null;
       if (kind === "submenu") {
         return (
           <div key={key} role="group" aria-label={entry.label} className="menu-group" aria-disabled={entry.enabled === false || undefined}>

@@ -41,7 +41,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     expect(await heading.locator(".marker").getAttribute("title")).toBe(
       'Use the standard prefix "INT.".\nSeparate the time of day with " - ".',
     );
-    await page.locator(".script-menu > button").click();
+    await page.locator('button[data-menu="Script"]').click();
     await page.getByRole("menuitem", { name: "Fix 4 Formatting Problems" }).click();
     await page.getByText("Fixed 4 formatting problems.").waitFor();
     expect(await heading.textContent()).toContain("INT. pickup truck - continuous");
@@ -89,7 +89,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     await page.locator(".pm-paper .block").nth(1).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" Wrng");
-    await page.locator(".script-menu > button").click();
+    await page.locator('button[data-menu="Edit"]').click();
     await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).click();
     await until(page, async () => (await page.locator(".pm-paper .spell-miss").count()) === 0);
     expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
@@ -126,7 +126,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
       }).observe({ type: "longtask" });
     });
     expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
-    await page.locator(".script-menu > button").click();
+    await page.locator('button[data-menu="Edit"]').click();
     expect(await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).getAttribute("aria-checked")).toBe("false");
     await page.getByRole("menuitem", { name: /Check Spelling…/ }).click();
     const dialog = page.getByRole("dialog", { name: "Check spelling" });

@@ -423,7 +423,7 @@ class GtkApp final : public RunningApp {
       on_main_thread([this, answer, start = request.args.value("start", false)] { record_stalls(start, *answer); });
     } else if (request.command == "plugin:test|menu") {
       on_main_thread([this, answer] {
-        answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"bar", menu_->dump()}});
+        answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"open", menu_->open()}, {"bar", menu_->dump()}});
       });
 #endif
     } else if (auto service = split_service_command(request.command)) {

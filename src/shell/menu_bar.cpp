@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kId = "framewick-menu-id";
 constexpr const char* kSystem = "framewick-menu-system";
+constexpr const char* kTop = "framewick-menu-top";
 
 bool menu_open(GtkWidget* bar) {
   return bar && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) != nullptr;
@@ -46,8 +47,19 @@ void MenuBar::on_deactivate(GtkMenuShell*, gpointer p) {
 }
 
 void MenuBar::build(menu::Tree tree) {
+  tree_ = std::move(tree);
+  keys_ = menu::KeyTable(tree_);
+  // Only the top items are made now; each menu's entries when it is first selected, so a
+  // rebuild costs little however large the menus are.
   GtkWidget* bar = gtk_menu_bar_new();
-  for (const auto& top : tree) gtk_menu_shell_append(GTK_MENU_SHELL(bar), make_entry(top));
+  for (std::size_t i = 0; i < tree_.size(); ++i) {
+    GtkWidget* item = gtk_menu_item_new_with_label(tree_[i].label.c_str());
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), gtk_menu_new());
+    gtk_widget_set_sensitive(item, tree_[i].enabled);
+    g_object_set_data(G_OBJECT(item), kTop, GSIZE_TO_POINTER(i + 1));
+    g_signal_connect(item, "select", G_CALLBACK(&MenuBar::on_top_select), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
+  }
   g_signal_connect(bar, "deactivate", G_CALLBACK(&MenuBar::on_deactivate), this);
   gtk_box_pack_start(box_, bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(box_, bar, 0);
@@ -55,9 +67,17 @@ void MenuBar::build(menu::Tree tree) {
   GtkWidget* old = bar_;
   bar_ = bar;
   if (old) gtk_widget_destroy(old);
-  keys_ = menu::KeyTable(tree);
-  tree_ = std::move(tree);
   ++builds_;
+}
+
+void MenuBar::on_top_select(GtkMenuItem* item, gpointer p) {
+  auto* self = static_cast<MenuBar*>(p);
+  const std::size_t at = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), kTop));
+  if (at == 0 || at > self->tree_.size()) return;
+  g_object_set_data(G_OBJECT(item), kTop, nullptr);  // filled once
+  GtkWidget* menu = gtk_menu_item_get_submenu(item);
+  for (const auto& child : self->tree_[at - 1].items) gtk_menu_shell_append(GTK_MENU_SHELL(menu), self->make_entry(child));
+  gtk_widget_show_all(menu);
 }
 
 GtkWidget* MenuBar::make_item(const menu::Entry& e) {

@@ -33,6 +33,7 @@ class MenuBar {
 
   int builds() const { return builds_; }
   bool shown() const { return bar_ && gtk_widget_get_visible(bar_); }
+  bool open() const { return bar_ && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar_)) != nullptr; }
   nlohmann::json dump() const { return menu::to_json(tree_); }
 
  private:
@@ -44,6 +45,7 @@ class MenuBar {
   static void on_toggled(GtkCheckMenuItem* item, gpointer self);
   static void on_system(GtkMenuItem* item, gpointer self);
   static void on_deactivate(GtkMenuShell* shell, gpointer self);
+  static void on_top_select(GtkMenuItem* item, gpointer self);
 
   GtkWindow* window_;
   GtkBox* box_;
