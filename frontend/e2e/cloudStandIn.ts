@@ -256,7 +256,7 @@ export class CloudStandIn {
       case "accounts:signUp": {
         const email = text(args.email, "email").trim().toLowerCase();
         if (this.accounts.has(email)) fail("That account exists");
-        this.accounts.set(email, { email, name: typeof args.name === "string" ? args.name : "", keyHash: await this.slowHash(text(args.accountKey, "key")), failures: 0, disabled: false });
+        this.accounts.set(email, { email, name: typeof args.name === "string" ? args.name.trim() : "", keyHash: await this.slowHash(text(args.accountKey, "key")), failures: 0, disabled: false });
         return this.session(email);
       }
       case "accounts:signIn": {
