@@ -64,7 +64,7 @@ export class CloudStandIn {
   readonly delays = new Map<string, number>();
   readonly errors = new Map<string, string>();
   readonly watchers = new Set<() => void>();
-  now = 1_700_000_000_000;
+  now = Date.now();
   corruptNext = false;
   /** Called once inside the next pull, before it answers (to bump a head meanwhile). */
   duringPull: (() => void) | null = null;
