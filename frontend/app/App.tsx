@@ -5,6 +5,7 @@ import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateD
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
+import { useAppCollab } from "../collab/AppCollab";
 import { canExportFdx, writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
@@ -84,13 +85,18 @@ export function App({ start }: { start: StartingProject }) {
   const [focusId, setFocusId] = useState<string | null>(null);
   const clearFocus = useCallback(() => setFocusId(null), []);
 
+  // Live sharing takes each record as it is recorded, never from a render effect.
+  const collabRef = useRef<ReturnType<typeof useAppCollab> | null>(null);
   const showDoc = useCallback((next: ScriptDocument) => {
     parts.current = { ...parts.current, document: next };
     setDoc(next);
+    collabRef.current?.pushScript(next);
   }, []);
 
   const setOthers = useCallback((o: Partial<Others>) => {
     parts.current = { ...parts.current, ...o };
+    if (o.production || o.previs) collabRef.current?.pushProduction(parts.current.production, parts.current.previs);
+    if (o.budget) collabRef.current?.pushBudget(parts.current.budget);
     if (o.previs) setPrevisState(o.previs);
     if (o.production) setProductionState(o.production);
     if (o.budget) setBudgetState(o.budget);
@@ -140,6 +146,15 @@ export function App({ start }: { start: StartingProject }) {
     },
     [attached, history, setOthers, showDoc],
   );
+  const collab = useAppCollab({
+    parts,
+    commitRemote: commit,
+    setProduction: (production, previs) => setOthers({ production, previs }),
+    setBudget: (budget) => setOthers({ budget }),
+    setNotice,
+  });
+  collabRef.current = collab;
+
   const undo = useCallback(() => step("undo"), [step]);
   const redo = useCallback(() => step("redo"), [step]);
 
@@ -401,6 +416,12 @@ export function App({ start }: { start: StartingProject }) {
                 Save
               </button>
               {exportItem("project", "Save a Copy of the Project…")}
+              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), collab.openPanel("share"))}>
+                Share a Read-Only Link…
+              </button>
+              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), collab.openPanel("devices"))}>
+                People and Devices…
+              </button>
               <div role="group" aria-label="Export" className="exports">
                 {exportItem("pdf", "PDF…")}
                 {exportItem(
@@ -446,14 +467,24 @@ export function App({ start }: { start: StartingProject }) {
           (getFormat(doc.format)?.kind === "av" ? (
             <TwoColumnPage doc={doc} />
           ) : (
-            <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} />
+            <ScriptEditor
+              doc={doc}
+              onChange={onEditorChange}
+              focusId={focusId}
+              onFocused={clearFocus}
+              incoming={collab.incoming}
+              cowriters={collab.cursors}
+              onCaret={collab.onCaret}
+            />
           ))}
       </main>
       <footer className="status-bar">
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
+        {collab.statusLine && <span className="onset-status">{collab.statusLine}</span>}
       </footer>
+      {collab.panels}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       <input
         ref={picker}
