@@ -70,8 +70,11 @@ export interface SyncEnv {
   store(projectId: string): SyncStore | null;
 }
 
+/** Until the cloud's client library is part of the build: every call fails with a plain sentence. */
+export const noCloudClientText = "This build has no cloud client.";
 const noCloudClient = (): CloudClient => {
-  throw new Error("This build has no cloud client.");
+  const fail = () => Promise.reject(new Error(noCloudClientText));
+  return { query: fail, mutation: fail, close: () => {} };
 };
 
 export const nativeSyncEnv: SyncEnv = {
