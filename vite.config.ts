@@ -1,7 +1,8 @@
-import { defineConfig } from "vite";
+import { defineConfig, loadEnv } from "vite";
+import { cloudConnectSources, withConnectSources } from "./frontend/collab/connectSources";
 
 // The front end lives in frontend/; its build output dist/ is embedded into the host.
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   root: "frontend",
   base: "/",
   publicDir: false,
@@ -14,4 +15,15 @@ export default defineConfig({
   },
   oxc: { jsx: { runtime: "automatic" } },
   server: { port: 1420, strictPort: true },
-});
+  plugins: [
+    {
+      // The page's connection rule admits the build's cloud address, when the build has one.
+      name: "framewick-cloud-connect",
+      transformIndexHtml(html: string) {
+        const env = { ...loadEnv(mode, process.cwd(), "VITE_"), ...process.env };
+        const sources = cloudConnectSources(env.VITE_FRAMEWICK_CLOUD_URL);
+        return html.replace(/content="(default-src[^"]*)"/, (_, policy: string) => `content="${withConnectSources(policy, sources)}"`);
+      },
+    },
+  ],
+}));
