@@ -205,12 +205,13 @@ export class ProjectSync {
   /** Writes every device back; the oldest removed ones are left out when the list outgrows the keychain. */
   async saveDevices(): Promise<void> {
     const list = this.registry.list();
+    const size = (t: string) => new TextEncoder().encode(t).length;
     let text = JSON.stringify(list);
-    if (text.length > secretLimit) {
+    if (size(text) > secretLimit) {
       const revoked = list.filter((d) => d.revoked).sort((a, b) => (a.pairedAt < b.pairedAt ? -1 : a.pairedAt > b.pairedAt ? 1 : 0));
       const dropped = new Set<string>();
       let kept = list;
-      while (new TextEncoder().encode(text).length > secretLimit && revoked.length) {
+      while (size(text) > secretLimit && revoked.length) {
         dropped.add(revoked.shift()!.deviceId);
         kept = list.filter((d) => !dropped.has(d.deviceId));
         text = JSON.stringify(kept);
@@ -444,7 +445,14 @@ export class ProjectSync {
   }
 
   private async afterRegistration(relay: RelayClient, me: CloudDevice): Promise<void> {
+    // A start that timed out or was stopped meanwhile goes no further.
+    const gone = () => {
+      if (this.cloud === relay) return false;
+      relay.stop();
+      return true;
+    };
     const members = await relay.api.members();
+    if (gone()) return;
     for (const member of members) this.cloudNames.set(member.deviceId, member.name);
     // A removal whose cloud revoke failed earlier is made again while the cloud still lists the device.
     const listed = new Set(members.map((m) => m.deviceId));
@@ -458,11 +466,13 @@ export class ProjectSync {
     for (const name of syncDocNames) await relay.attach(name);
     await this.ensureDocs();
     if (seededBefore) for (const name of syncDocNames) await relay.compact(name);
+    if (gone()) return;
     const offline = () => {
       this.cloudStatus = "offline";
       this.onChange();
     };
     for (const name of syncDocNames) await relay.live(name, offline);
+    if (gone()) return;
     const stopPresence = relay.watchPresence((list) => {
       this.cloudPresence = list;
       if (this.cloudStatus !== "live") {
