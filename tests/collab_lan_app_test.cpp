@@ -1,5 +1,6 @@
 // Live sharing through the real application: the page runs a hub and joins it as a co-writer, so the
-// handshake, the sealed frames and the trust switch cross the host's relay on loopback.
+// handshake, the sealed frames and the trust switch cross the host's relay on loopback; a crew phone
+// joined the same way gets the production only.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -35,7 +36,9 @@ TEST(CollabThroughTheApp, ACoWriterJoinsTheHubOverLoopbackAndBothSeeEachOther) {
   EXPECT_EQ((*result)["hubGot"], nlohmann::json::parse(R"({"texts":[21,2160],"by":"Second Mac"})"));
   EXPECT_EQ((*result)["hubCursors"], nlohmann::json::parse(R"([["Second Mac","b2",4]])"));
   EXPECT_EQ((*result)["coCursors"], nlohmann::json::parse(R"([["Dana","b1",1]])"));
-  EXPECT_EQ((*result)["devices"], nlohmann::json::parse(R"([["Second Mac","writer",true]])"));
+  EXPECT_EQ((*result)["devices"], nlohmann::json::parse(R"([["Second Mac","writer"],["Phone","crew"]])"));
+  // The crew phone got the production and nothing else, and its script update was denied.
+  EXPECT_EQ((*result)["phone"], nlohmann::json::parse(R"({"docs":["production"],"scriptDenied":true,"hubScriptsAfter":0})"));
 }
 
 }  // namespace

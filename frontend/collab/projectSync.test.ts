@@ -180,6 +180,17 @@ describe("the LAN hub", () => {
   });
 });
 
+it("says once when an update is too large to share live", async () => {
+  const w = world();
+  const a = app();
+  const engine = new ProjectSync("doc1", a.hooks, w.env);
+  await engine.ensureDocs();
+  const picture = "x".repeat(8_400_000);
+  engine.pushProduction({ ...a.state.production, media: [{ id: "m1", data: picture }] });
+  engine.pushProduction({ ...a.state.production, media: [{ id: "m1", data: picture + "y" }] });
+  expect(a.remote.notices).toEqual(["Part of this project is too large to share live; large pictures are the usual cause."]);
+});
+
 describe("pairing codes", () => {
   it.each<[string, string, string, string]>([
     ["", "Night Ferry", "Phone", "Night Ferry"],
