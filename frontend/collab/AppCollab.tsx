@@ -6,6 +6,7 @@ import type { ProjectParts } from "../app/projectFile";
 import { validateDocument, type ScriptDocument } from "../model";
 import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
+import type { SyncedProduction } from "../sync/productionDoc";
 import { sanitizeBudget } from "../production/sanitizeBudget";
 import type { CloudClient } from "./cloudClient";
 import type { Printable, PrintableDocument } from "./links";
@@ -128,7 +129,8 @@ export function useAppCollab(o: AppCollabOptions) {
     panels,
     openPanel: setPanel,
     pushScript: live.pushScript,
-    pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction({ ...production, ...previs } as never),
+    pushProduction: (production: Production, previs: ProjectParts["previs"]) =>
+      live.sync.pushProduction({ ...production, media: previs.media as SyncedProduction["media"], frames: previs.frames as SyncedProduction["frames"] }),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };
 }

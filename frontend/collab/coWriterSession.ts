@@ -4,6 +4,7 @@ import { base64ToBytes, bytesToBase64 } from "../app/base64";
 import * as native from "../app/native";
 import type { ScriptDocument } from "../model/document";
 import { parsePairingCode, type PairingCode } from "../sync/devices";
+import type { PresenceState } from "../sync/messages";
 import { Replica } from "../sync/replica";
 import { readScriptDoc, scriptDocName, writeScriptDoc } from "../sync/scriptDoc";
 import { readSecret, secretNames, writeSecret } from "../sync/secrets";
@@ -233,7 +234,7 @@ export class CoWriterSession {
       this.replica.setPresence(null);
       return;
     }
-    const state = { user: name, color: presenceColor(this.code.deviceId), doc: scriptDocName, blockId: caret.blockId } as Parameters<Replica["setPresence"]>[0] & object;
+    const state: PresenceState = { user: name, color: presenceColor(this.code.deviceId), doc: scriptDocName, blockId: caret.blockId };
     if (caret.offset !== undefined) state.offset = caret.offset;
     if (caret.end !== undefined) state.end = caret.end;
     this.replica.setPresence(state);
