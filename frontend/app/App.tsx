@@ -5,6 +5,7 @@ import { clearRevisionMarks, currentRevision, fitTitlePage, getFormat, lockPages
 import { sendEditorCommand, type EditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
+import { useAppCollab } from "../collab/AppCollab";
 import { autoFixIssues } from "../editor/checks";
 import { SpellingDialog } from "../editor/SpellingDialog";
 import { writeFdx } from "../formats/fdx";
@@ -118,13 +119,18 @@ export function App({ start }: { start: StartingProject }) {
   const [focusId, setFocusId] = useState<string | null>(null);
   const clearFocus = useCallback(() => setFocusId(null), []);
 
+  // Live sharing takes each record as it is recorded, never from a render effect.
+  const collabRef = useRef<ReturnType<typeof useAppCollab> | null>(null);
   const showDoc = useCallback((next: ScriptDocument) => {
     parts.current = { ...parts.current, document: next };
     setDoc(next);
+    collabRef.current?.pushScript(next);
   }, []);
 
   const setOthers = useCallback((o: Partial<Others>) => {
     parts.current = { ...parts.current, ...o };
+    if (o.production || o.previs) collabRef.current?.pushProduction(parts.current.production, parts.current.previs);
+    if (o.budget) collabRef.current?.pushBudget(parts.current.budget);
     if (o.previs) setPrevisState(o.previs);
     if (o.production) setProductionState(o.production);
     if (o.budget) setBudgetState(o.budget);
@@ -174,6 +180,15 @@ export function App({ start }: { start: StartingProject }) {
     },
     [attached, history, setOthers, showDoc],
   );
+  const collab = useAppCollab({
+    parts,
+    commitRemote: commit,
+    setProduction: (production, previs) => setOthers({ production, previs }),
+    setBudget: (budget) => setOthers({ budget }),
+    setNotice,
+  });
+  collabRef.current = collab;
+
   const undo = useCallback(() => step("undo"), [step]);
   const redo = useCallback(() => step("redo"), [step]);
 
@@ -496,7 +511,14 @@ export function App({ start }: { start: StartingProject }) {
   };
   const openDialog = (name: DialogName) => () => setDialog(name);
   const menuHandlers: MenuHandlers = {
-    dialogs: { view: openDialog("view"), title: openDialog("title"), spelling: openDialog("spelling"), rename: () => tools.openRename() },
+    dialogs: {
+      view: openDialog("view"),
+      title: openDialog("title"),
+      spelling: openDialog("spelling"),
+      rename: () => tools.openRename(),
+      share: () => collab.openPanel("share"),
+      devices: () => collab.openPanel("devices"),
+    },
     newFromTemplate: (t) => starting.fromTemplate(t),
     openSample: () => starting.sample(),
     openWelcome: () => starting.welcome(),
@@ -619,6 +641,9 @@ export function App({ start }: { start: StartingProject }) {
                 spellIgnored={spelling.ignored}
                 onSpelling={spelling.onSpelling}
                 markRanges={markRanges}
+                incoming={collab.incoming}
+                cowriters={collab.cursors}
+                onCaret={collab.onCaret}
                 {...tools.editorProps}
               />
             ))}
@@ -633,7 +658,9 @@ export function App({ start }: { start: StartingProject }) {
         <button type="button" className="view-btn" title={keyWords("Theme and focus (Cmd+Shift+F for focus mode)")} onClick={() => setDialog(dialog === "view" ? null : "view")}>
           View
         </button>
+        {collab.statusLine && <span className="onset-status">{collab.statusLine}</span>}
       </footer>
+      {collab.panels}
       {dialog === "spelling" && (
         <SpellingDialog
           doc={doc}

@@ -103,3 +103,31 @@ export function startWindowDrag(): void {
 export function toggleMaximize(): void {
   if (isNativeApp()) invoke("plugin:window|toggle_maximize").catch(() => {});
 }
+
+// ---- the LAN relay ----
+
+export const lanPort = 7420;
+
+/** Opens the hub on the port; answers the port held. */
+export const lanStart = (port: number = lanPort): Promise<number> => invoke("lan_start", { port });
+export const lanStop = (): Promise<null> => invoke("lan_stop");
+/** This Mac's LAN address, or null without one. */
+export const lanAddress = (): Promise<string | null> => invoke("lan_address");
+/** Queues one frame, given as standard base64. */
+export const lanSend = (conn: number, data: string): Promise<null> => invoke("lan_send", { conn, data });
+export const lanClose = (conn: number): Promise<null> => invoke("lan_close", { conn });
+export const lanTrust = (conn: number): Promise<null> => invoke("lan_trust", { conn });
+/** Joins another Mac's hub at "ip:port"; answers the connection id. */
+export const lanJoin = (host: string): Promise<number> => invoke("lan_join", { host });
+
+export interface LanFrameEvent {
+  conn: number;
+  data: string;
+}
+
+/** A relay event's connection and frame, or null for anything malformed. */
+export function lanEvent(payload: unknown): LanFrameEvent | null {
+  const p = payload as { conn?: unknown; data?: unknown } | null;
+  if (typeof p !== "object" || p === null || !Number.isSafeInteger(p.conn)) return null;
+  return { conn: p.conn as number, data: typeof p.data === "string" ? p.data : "" };
+}

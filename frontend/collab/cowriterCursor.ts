@@ -7,7 +7,8 @@ export interface CoWriterCursor {
   /** A CSS colour. */
   color: string;
   blockId: string;
-  offset: number;
+  /** Absent when presence names only the block: the caret is drawn at its start. */
+  offset?: number;
   /** The other end when the co-writer has a selection. */
   end?: number;
 }

@@ -88,10 +88,11 @@ function cowriterDecorations(state: EditorState, cursors: readonly CoWriterCurso
     const span = spans.get(c.blockId);
     if (!span) continue;
     const clamp = (n: number) => span.pos + Math.max(0, Math.min(span.size, Number.isFinite(n) ? n : 0));
-    const caret = clamp(c.end ?? c.offset);
-    if (c.end !== undefined && c.end !== c.offset) {
-      const from = Math.min(clamp(c.offset), clamp(c.end));
-      const to = Math.max(clamp(c.offset), clamp(c.end));
+    const offset = c.offset ?? 0;
+    const caret = clamp(c.end ?? offset);
+    if (c.end !== undefined && c.end !== offset) {
+      const from = Math.min(clamp(offset), clamp(c.end));
+      const to = Math.max(clamp(offset), clamp(c.end));
       out.push(Decoration.inline(from, to, { class: "cowriter-sel", style: `background: ${c.color}33` }));
     }
     const widget = () => {

@@ -1,0 +1,136 @@
+// Live sharing inside the application component: the engine and co-writer session for the open
+// document, the two sharing panels and the status bar's line. The component hands over its records
+// as it records them; the remote ones come back through its own setters.
+import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import type { ProjectParts } from "../app/projectFile";
+import { validateDocument, type ScriptDocument } from "../model";
+import type { Budget } from "../production/budget";
+import type { Production } from "../production/production";
+import type { SyncedProduction } from "../sync/productionDoc";
+import { sanitizeBudget } from "../production/sanitizeBudget";
+import type { CloudClient } from "./cloudClient";
+import type { Printable, PrintableDocument } from "./links";
+import { PeopleAndDevices } from "./PeopleAndDevices";
+import { nativeSyncEnv } from "./projectSync";
+import { ShareDialog } from "./ShareDialog";
+import { onSetLine } from "./sharingTexts";
+import { useProjectSync } from "./useProjectSync";
+
+export type CollabPanelId = "share" | "devices";
+
+/** Until the production PDFs' own is passed in: the script's printed fields, nothing of the notes. */
+export const plainPrintable: Printable = (doc): PrintableDocument => {
+  const out: PrintableDocument = { id: doc.id, format: doc.format, titlePage: doc.titlePage, blocks: doc.blocks };
+  if (doc.spot) out.spot = doc.spot;
+  if (doc.pageLock) out.pageLock = doc.pageLock;
+  if (doc.revisions) out.revisions = doc.revisions;
+  return out;
+};
+
+export interface AppCollabOptions {
+  parts: MutableRefObject<ProjectParts>;
+  /** Records a remote script as one undo step. */
+  commitRemote(doc: ScriptDocument): void;
+  setProduction(production: Production, previs: ProjectParts["previs"]): void;
+  setBudget(budget: Budget): void;
+  setNotice(text: string): void;
+  printable?: Printable;
+}
+
+const oneShot = (address: string): CloudClient => nativeSyncEnv.oneShotClient(address);
+
+export function useAppCollab(o: AppCollabOptions) {
+  const { parts } = o;
+  const latest = useRef(o);
+  latest.current = o;
+  const [incoming, setIncoming] = useState<{ doc: ScriptDocument; by: string } | null>(null);
+  const [panel, setPanel] = useState<CollabPanelId | null>(null);
+  const [coWriterName, setCoWriterName] = useState("");
+  const lastCaret = useRef<{ blockId: string; offset?: number; end?: number } | null>(null);
+  const documentId = parts.current.document.id;
+  const displayName = coWriterName.trim() || parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer";
+
+  const hooks = useMemo(
+    () => ({
+      script: () => latest.current.parts.current.document,
+      production: () => ({ ...latest.current.parts.current.production, ...latest.current.parts.current.previs }),
+      budget: () => latest.current.parts.current.budget,
+      onRemoteScript: (value: ScriptDocument, by: string) => {
+        let doc: ScriptDocument;
+        try {
+          doc = validateDocument(value);
+        } catch {
+          return;
+        }
+        setIncoming({ doc, by });
+        latest.current.commitRemote(doc);
+      },
+      onRemoteProduction: (record: Production & ProjectParts["previs"]) => {
+        const { media, frames, ...production } = record;
+        latest.current.setProduction(production as Production, { media, frames } as ProjectParts["previs"]);
+      },
+      onRemoteBudget: (remote: Budget) => {
+        const clean = sanitizeBudget(remote);
+        const next: Budget = { ...latest.current.parts.current.budget, ...clean };
+        if (!remote.paperwork) delete next.paperwork;
+        latest.current.setBudget(next);
+      },
+      onNotice: (text: string) => latest.current.setNotice(text),
+    }),
+    [],
+  );
+
+  const live = useProjectSync(documentId, hooks, displayName);
+
+  const onCaret = useCallback(
+    (caret: { blockId: string; offset: number; end?: number } | null) => {
+      lastCaret.current = caret;
+      live.setCaret(displayName, caret);
+    },
+    [live, displayName],
+  );
+
+  const statusLine = onSetLine({
+    session: live.session ? { projectName: live.session.projectName, status: live.session.status } : null,
+    running: live.sync.running,
+    connected: live.sync.devices.filter((d) => d.connected).length,
+    cloudStatus: live.sync.cloudStatus,
+    cloudPeople: live.sync.cloudPresence.length,
+  });
+
+  const close = useCallback(() => setPanel(null), []);
+  const panels =
+    panel === "share" ? (
+      <ShareDialog doc={parts.current.document} onClose={close} client={oneShot} printable={o.printable ?? plainPrintable} />
+    ) : panel === "devices" ? (
+      <PeopleAndDevices
+        sync={live.sync}
+        documentId={documentId}
+        projectName={parts.current.document.titlePage.title?.trim() || "Untitled"}
+        onClose={close}
+        session={live.session}
+        onJoin={live.join}
+        onLeave={live.leave}
+        displayName={coWriterName}
+        namePlaceholder={parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer"}
+        onName={(name) => {
+          setCoWriterName(name);
+          live.setCaret(name.trim() || "Co-writer", lastCaret.current);
+        }}
+        client={oneShot}
+      />
+    ) : null;
+
+  return {
+    incoming,
+    cursors: live.cursors,
+    onCaret,
+    statusLine,
+    panels,
+    openPanel: setPanel,
+    pushScript: live.pushScript,
+    pushProduction: (production: Production, previs: ProjectParts["previs"]) =>
+      live.sync.pushProduction({ ...production, media: previs.media as SyncedProduction["media"], frames: previs.frames as SyncedProduction["frames"] }),
+    pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
+  };
+}

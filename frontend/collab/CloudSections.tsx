@@ -1,0 +1,141 @@
+// The cloud parts of People and devices: the project's cloud switch and invitations by link.
+import { useState } from "react";
+import { AccountForm } from "./AccountForm";
+import type { CloudClient } from "./cloudClient";
+import { CloudAddressForm } from "./CloudAddressForm";
+import { cloudSettings, cloudSyncOn, saveCloudSettings, setCloudSync, type CloudSettings } from "./cloudSettings";
+import { CopyButton } from "./CopyButton";
+import type { ProjectSync, CloudStatus } from "./projectSync";
+import { roleChoices } from "./sharingTexts";
+import { useAccount } from "./useAccount";
+
+const statusLines: Record<CloudStatus, string> = {
+  live: "On. Changes and cursors reach your co-writers anywhere within a moment, encrypted on this Mac first.",
+  connecting: "Connecting…",
+  offline: "Couldn't reach the cloud. Your work is saved here. Turn this off and on to try again; it also tries each time Framewick Studio opens.",
+  off: "Turn on to write together from anywhere, not just the same Wi-Fi.",
+};
+
+export function useCloudSettings(): [CloudSettings | null, (next: CloudSettings) => void] {
+  const [settings, setSettings] = useState(() => cloudSettings());
+  return [
+    settings,
+    (next) => {
+      saveCloudSettings(next);
+      setSettings(next);
+    },
+  ];
+}
+
+export function CloudSyncSwitch({
+  sync,
+  documentId,
+  ownerName,
+  settings,
+  onSettings,
+  client,
+}: {
+  sync: ProjectSync;
+  documentId: string;
+  ownerName: string;
+  settings: CloudSettings | null;
+  onSettings: (next: CloudSettings) => void;
+  client: (address: string) => CloudClient;
+}) {
+  const { account, refresh } = useAccount(settings?.convexUrl ?? null);
+  const [busy, setBusy] = useState(false);
+  const [, redraw] = useState(0);
+  const on = sync.cloudStatus !== "off" || cloudSyncOn(documentId);
+  let body;
+  if (!settings) body = <CloudAddressForm initial={null} onSave={onSettings} />;
+  else if (account === undefined) body = <p>Loading…</p>;
+  else if (!account && sync.cloudStatus === "off") body = <AccountForm cloudAddress={settings.convexUrl} account={null} client={client(settings.convexUrl)} onChange={refresh} />;
+  else
+    body = (
+      <>
+        {account && <AccountForm cloudAddress={settings.convexUrl} account={account} client={client(settings.convexUrl)} onChange={refresh} />}
+        <label className="switch">
+          <input
+            type="checkbox"
+            checked={on}
+            disabled={busy}
+            onChange={async (e) => {
+              const turnOn = e.target.checked;
+              setBusy(true);
+              setCloudSync(documentId, turnOn);
+              await (turnOn ? sync.startCloud(settings.convexUrl, ownerName) : sync.stopCloud()).catch(() => {});
+              setBusy(false);
+              redraw((n) => n + 1);
+            }}
+          />
+          Live through the cloud
+        </label>
+        <p className="hint">{statusLines[sync.cloudStatus]}</p>
+      </>
+    );
+  return (
+    <section aria-label="Live through the cloud">
+      <h3>Live through the cloud</h3>
+      {body}
+    </section>
+  );
+}
+
+export function InviteByLink({ sync, projectName, inviter, settings }: { sync: ProjectSync; projectName: string; inviter: string; settings: CloudSettings }) {
+  const [name, setName] = useState("");
+  const [role, setRole] = useState<string>("writer");
+  const [busy, setBusy] = useState(false);
+  const [made, setMade] = useState<{ name: string; url: string; expiresAt: number } | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const hint = roleChoices.find((c) => c.role === role)?.hint;
+  return (
+    <section aria-label="Invite by link">
+      <h3>Invite by link</h3>
+      <p>They open it in any browser and set up a passkey (Face ID, Touch ID or their device PIN). They see only what their role allows.</p>
+      <div className="row">
+        <input aria-label="Their name" placeholder="Their name, e.g. Dana Park" maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
+        <label>
+          Role
+          <select value={role} onChange={(e) => setRole(e.target.value)}>
+            {roleChoices.map((c) => (
+              <option key={c.role} value={c.role}>
+                {c.name}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <p className="hint">{hint}</p>
+      <button
+        type="button"
+        disabled={busy || !name.trim()}
+        onClick={async () => {
+          setBusy(true);
+          setError(null);
+          try {
+            const invite = await sync.inviteByLink({ name, role, projectName, invitedBy: inviter, convexUrl: settings.convexUrl, webUrl: settings.readerUrl, days: 7 });
+            setMade({ name: name.trim() || "Guest", ...invite });
+            setName("");
+          } catch {
+            setError("Couldn't make the invite. Check your connection and the cloud address.");
+          }
+          setBusy(false);
+        }}
+      >
+        {busy ? "Making…" : "Make invite link"}
+      </button>
+      {made && (
+        <div className="made-link">
+          <p>For {made.name}</p>
+          <code>{made.url}</code>
+          <CopyButton text={made.url} />
+          <p className="hint">
+            Works once, until {new Date(made.expiresAt).toLocaleDateString(undefined, { month: "short", day: "numeric" })}. Send it only to {made.name}: whoever opens it first gets
+            in. Remove them below to cut them off.
+          </p>
+        </div>
+      )}
+      {error && <p className="warning">{error}</p>}
+    </section>
+  );
+}

@@ -1,0 +1,22 @@
+import { expect, it } from "vitest";
+import { cloudConnectSources, withConnectSources } from "./connectSources";
+
+it.each<[string | undefined, string[]]>([
+  [undefined, []],
+  ["", []],
+  ["https://cloud.framewick.example/api", ["https://cloud.framewick.example", "wss://cloud.framewick.example"]],
+  ["http://127.0.0.1:7431", ["http://127.0.0.1:7431", "ws://127.0.0.1:7431"]],
+  ["http://localhost:7431", []],
+  ["http://cloud.example.com", []],
+  ["not an address", []],
+])("connect sources of %j", (address, sources) => {
+  expect(cloudConnectSources(address)).toEqual(sources);
+});
+
+it("appends to the connect-src directive only", () => {
+  const policy = "default-src 'self'; connect-src 'self' https://api.open-meteo.com; frame-src 'none'";
+  expect(withConnectSources(policy, ["https://c.example", "wss://c.example"])).toBe(
+    "default-src 'self'; connect-src 'self' https://api.open-meteo.com https://c.example wss://c.example; frame-src 'none'",
+  );
+  expect(withConnectSources(policy, [])).toBe(policy);
+});

@@ -1,0 +1,81 @@
+// The frames of one LAN session: plain JSON handshake frames, the per-connection session key and the
+// cipher that seals every later frame with a counter in each direction.
+import { fromBase64Url, hmacSha256, openBox, sealBox, toBase64Url } from "../sync/boxes";
+import { fixedLabels, joinLabel } from "../sync/labels";
+import { validateMessage, type WireMessage } from "../sync/messages";
+import { syncLimits } from "../sync/roles";
+
+/** Every frame before the session key exists. */
+export const handshakeFrameLimit = 1_024;
+/** Every sealed frame: the largest update grown by base64 and JSON, plus room for the rest. */
+export const frameLimit = Math.ceil(syncLimits.maxUpdateBytes * 1.4) + 4_096;
+
+/** The fields that hold bytes; in a plain frame they travel as base64url text. */
+export const binaryFields = ["stateVector", "update", "nonce", "mac"] as const;
+
+export type DirectionTag = "to-hub" | "to-device";
+
+const utf8 = new TextEncoder();
+const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
+
+export function encodeFrame(message: WireMessage): Uint8Array {
+  const copy: Record<string, unknown> = { ...message };
+  for (const field of binaryFields) {
+    const value = copy[field];
+    if (value instanceof Uint8Array) copy[field] = toBase64Url(value);
+  }
+  return utf8.encode(JSON.stringify(copy));
+}
+
+/** The message a frame holds, validated; null for anything else. */
+export function decodeFrame(bytes: Uint8Array): WireMessage | null {
+  try {
+    const value: unknown = JSON.parse(strictUtf8.decode(bytes));
+    if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
+    const fields = value as Record<string, unknown>;
+    for (const field of binaryFields) {
+      if (typeof fields[field] === "string") fields[field] = fromBase64Url(fields[field] as string);
+    }
+    return validateMessage(fields);
+  } catch {
+    return null;
+  }
+}
+
+/** HMAC-SHA-256 under the device secret of the LAN label followed by the challenge nonce. */
+export function lanSessionKey(deviceSecret: string, nonce: Uint8Array): Promise<Uint8Array> {
+  const label = utf8.encode(fixedLabels.lanKey);
+  const data = new Uint8Array(label.length + nonce.length);
+  data.set(label, 0);
+  data.set(nonce, label.length);
+  return hmacSha256(fromBase64Url(deviceSecret), data);
+}
+
+/** The connection's base label; both ends form it from the project and the authenticating device. */
+export const lanBaseLabel = (projectId: string, deviceId: string): string => joinLabel(fixedLabels.lanFrame, projectId, deviceId);
+
+export class FrameCipher {
+  sent = 0;
+  received = 0;
+  readonly inbound: DirectionTag;
+
+  constructor(
+    readonly key: Uint8Array,
+    readonly base: string,
+    readonly out: DirectionTag,
+  ) {
+    this.inbound = out === "to-hub" ? "to-device" : "to-hub";
+  }
+
+  /** Seals the message under the next outgoing counter, taken at the call. */
+  seal(message: WireMessage): Promise<Uint8Array> {
+    const counter = this.sent++;
+    return sealBox(this.key, encodeFrame(message), joinLabel(this.base, this.out, counter));
+  }
+
+  /** Opens the next incoming frame; its counter is used up even when opening fails. */
+  async open(bytes: Uint8Array): Promise<WireMessage | null> {
+    const counter = this.received++;
+    return decodeFrame(await openBox(this.key, bytes, joinLabel(this.base, this.inbound, counter)));
+  }
+}

@@ -1,0 +1,138 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { makeDocument, type ScriptDocument } from "../model/document";
+import { saveAccountSession } from "../sync/account";
+import { openBox, toBase64Url } from "../sync/boxes";
+import { inviteBoxContext, shareBoxContext } from "../sync/labels";
+import { memorySecrets } from "../sync/secrets";
+import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
+import { answerBytes } from "./cloudClient";
+import { accountApi } from "./cloudFunctions";
+import { deriveInviteKey, deriveShareKey, inviteUrl, maxSharePayload, sealInvite, sealShare, shareTooLarge, shareUrl, type PrintableDocument } from "./links";
+import { ShareLinks } from "./shareLinks";
+
+const settings = { convexUrl: standInOrigin, readerUrl: `${standInOrigin}/read/` };
+const printable = (doc: ScriptDocument): PrintableDocument => ({ id: doc.id, format: doc.format, titlePage: doc.titlePage, blocks: doc.blocks });
+const script = (): ScriptDocument => ({ ...makeDocument("feature"), titlePage: { title: "  Night Ferry " } });
+const decode = (bytes: Uint8Array) => JSON.parse(new TextDecoder().decode(bytes));
+
+/** What the reader page does: the id from the path, the key from the fragment, the box from the cloud. */
+async function openShareLink(cloud: CloudStandIn, url: string, password?: string) {
+  const [path, linkKey] = url.split("#");
+  const shareId = path.split("/s/")[1];
+  const found = (await cloud.call("shares:get", { shareId })) as { box: ArrayBuffer } | null;
+  if (!found) return null;
+  return decode(await openBox(await deriveShareKey(shareId, linkKey, password), answerBytes(found.box)!, shareBoxContext(shareId)));
+}
+
+describe("link keys and addresses", () => {
+  it("salts the share key with the share id, and counts a password of spaces as a password", async () => {
+    const linkKey = toBase64Url(new Uint8Array(16).fill(3));
+    const a = await deriveShareKey("AAAAAAAAAAAAAAAAAAAAAA", linkKey, "pw", 1_000);
+    const b = await deriveShareKey("BBBBBBBBBBBBBBBBBBBBBB", linkKey, "pw", 1_000);
+    expect(a).toHaveLength(32);
+    expect(a).not.toEqual(b);
+    const none = await deriveShareKey("AAAAAAAAAAAAAAAAAAAAAA", linkKey, "", 1_000);
+    expect(await deriveShareKey("AAAAAAAAAAAAAAAAAAAAAA", linkKey, undefined, 1_000)).toEqual(none);
+    expect(await deriveShareKey("AAAAAAAAAAAAAAAAAAAAAA", linkKey, "   ", 1_000)).not.toEqual(none);
+    expect((await sealShare({ doc: printable(script()), title: "T", allowPdf: false }, "   ", { iterations: 1_000 })).hasPassword).toBe(true);
+  });
+
+  it("makes ids and keys of the right sizes and addresses with one slash before s and i", async () => {
+    const sealed = await sealShare({ doc: printable(script()), title: "T", allowPdf: false });
+    expect(sealed.shareId).toMatch(/^[A-Za-z0-9_-]{22}$/);
+    expect(sealed.linkKey).toMatch(/^[A-Za-z0-9_-]{22}$/);
+    expect(sealed.revokeToken).toMatch(/^[A-Za-z0-9_-]{43}$/);
+    expect(sealed.revokeHash).toMatch(/^[0-9a-f]{64}$/);
+    expect(shareUrl("https://read.example.com/reader//", "ID", "KEY")).toBe("https://read.example.com/reader/s/ID#KEY");
+    expect(inviteUrl("https://framewick.example/", "ID", "KEY")).toBe("https://framewick.example/i/ID#KEY");
+  });
+
+  it("seals a payload of exactly 901,120 bytes and refuses one byte more", async () => {
+    const base = { doc: printable(script()), title: "", allowPdf: false };
+    const size = new TextEncoder().encode(JSON.stringify({ ...base, v: 1, sharedAt: 1 })).length;
+    const sized = (n: number) => ({ ...base, title: "x".repeat(n - size) });
+    await expect(sealShare(sized(maxSharePayload), undefined, { now: 1 })).resolves.toBeTruthy();
+    await expect(sealShare(sized(maxSharePayload + 1), undefined, { now: 1 })).rejects.toThrow(shareTooLarge);
+  });
+
+  it("opens an invite with the key from its fragment", async () => {
+    const pairing = { v: 2, projectId: "p1", projectName: "Show", deviceId: "dev_1", role: "writer", deviceSecret: "A".repeat(43), keys: {} } as const;
+    const sealed = await sealInvite({ pairing, convexUrl: standInOrigin, cloudProjectId: "p9", invitedBy: "D".repeat(100) });
+    const payload = decode(await openBox(await deriveInviteKey(sealed.inviteId, sealed.linkKey), sealed.box, inviteBoxContext(sealed.inviteId)));
+    expect(payload).toEqual({ pairing, convexUrl: standInOrigin, cloudProjectId: "p9", invitedBy: "D".repeat(80), v: 1 });
+  });
+});
+
+describe("ShareLinks", () => {
+  beforeEach(() => memorySecrets.clear());
+
+  async function signedIn() {
+    const cloud = new CloudStandIn();
+    const client = cloud.client();
+    const session = await accountApi.signUp(client, "d@x.io", "Dana", "long enough pass");
+    await saveAccountSession(standInOrigin, { ...session, email: "d@x.io", name: "Dana" });
+    const doc = script();
+    return { cloud, doc, links: new ShareLinks(settings, doc.id, client, printable, () => cloud.now) };
+  }
+
+  it("asks for sign-in first when the document has no cloud registration", async () => {
+    const cloud = new CloudStandIn();
+    const links = new ShareLinks(settings, "doc1", cloud.client(), printable);
+    await expect(links.create(script(), { recipients: "", password: "", days: 7, allowPdf: true })).rejects.toThrow(
+      "Sign in to your Framewick Studio account first.",
+    );
+  }, 30_000);
+
+  it("makes one link per named recipient, each opening to its own name, with the key in no request", async () => {
+    const { cloud, doc, links } = await signedIn();
+    const made = await links.create(doc, { recipients: "Ana, , Ben ", password: "", days: 7, allowPdf: true });
+    expect(made.map((l) => l.recipient)).toEqual(["Ana", "Ben"]);
+    expect(made[0].url).toMatch(new RegExp(`^${standInOrigin}/read/s/[A-Za-z0-9_-]{22}#[A-Za-z0-9_-]{22}$`));
+    expect(made[0].expiresAt).toBe(cloud.now + 7 * 86_400_000);
+    const log = JSON.stringify(cloud.log);
+    for (const link of made) expect(log).not.toContain(link.url.split("#")[1]);
+    const opened = await openShareLink(cloud, made[1].url);
+    expect(opened).toMatchObject({ v: 1, recipient: "Ben", title: "Night Ferry", allowPdf: true, doc: printable(doc) });
+    const anyone = await links.create(doc, { recipients: " , ", password: "", days: 1, allowPdf: false });
+    expect(anyone).toHaveLength(1);
+    expect(await openShareLink(cloud, anyone[0].url)).not.toHaveProperty("recipient");
+    expect((await links.saved()).map((s) => s.recipient)).toEqual(["", "Ana", "Ben"]);
+  }, 30_000);
+
+  it("opens a password link only with the password", async () => {
+    const { cloud, doc, links } = await signedIn();
+    const [link] = await links.create(doc, { recipients: "", password: "harbour", days: 7, allowPdf: false });
+    expect(link.hasPassword).toBe(true);
+    expect(await openShareLink(cloud, link.url, "harbour")).toMatchObject({ v: 1 });
+    await expect(openShareLink(cloud, link.url)).rejects.toThrow();
+  }, 30_000);
+
+  it("lists with the cloud's counts, revokes, and tidies away what is no longer active", async () => {
+    const { cloud, doc, links } = await signedIn();
+    expect(await links.list()).toEqual([]);
+    expect(cloud.log.some((c) => c.name === "shares:list")).toBe(false);
+    const made = await links.create(doc, { recipients: "Ana, Ben", password: "", days: 7, allowPdf: true });
+    await openShareLink(cloud, made[0].url);
+    const before = cloud.log.length;
+    await links.revoke("not-a-share");
+    expect(cloud.log.length).toBe(before);
+    await links.revoke(made[1].shareId);
+    const listed = await links.list();
+    expect(listed.map((l) => [l.recipient, l.views, l.active])).toEqual([["Ana", 1, true], ["Ben", 0, false]]);
+    await links.tidy(listed);
+    expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ana"]);
+  }, 30_000);
+
+  it("keeps nothing of a call that failed part-way", async () => {
+    const { cloud, doc, links } = await signedIn();
+    await links.create(doc, { recipients: "Ana", password: "", days: 7, allowPdf: true });
+    let calls = 0;
+    const create = cloud.call.bind(cloud);
+    cloud.call = async (name, args) => {
+      if (name === "shares:create" && ++calls === 2) throw new Error("offline");
+      return create(name, args);
+    };
+    await expect(links.create(doc, { recipients: "Ben, Cy", password: "", days: 7, allowPdf: true })).rejects.toThrow("offline");
+    expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ana"]);
+  }, 30_000);
+});

@@ -1,0 +1,371 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { base64ToBytes, bytesToBase64 } from "../app/base64";
+import { makeBlock, makeDocument, type ScriptDocument } from "../model/document";
+import { emptyBudget } from "../production/budget";
+import type { Budget } from "../production/budget";
+import { saveAccountSession } from "../sync/account";
+import { fromBase64Url, toBase64Url } from "../sync/boxes";
+import type { PairingCode } from "../sync/devices";
+import { emptyProductionDoc, type SyncedProduction } from "../sync/productionDoc";
+import { Replica } from "../sync/replica";
+import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
+import { memorySecrets } from "../sync/secrets";
+import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
+import { accountApi } from "./cloudFunctions";
+import { DeviceHandshake, type LanSession } from "./lanSession";
+import { ProjectSync, cloudTimedOut, hubOutsideApp, secretLimit, type SyncEnv, type SyncHooks } from "./projectSync";
+
+const tick = () => new Promise((r) => setTimeout(r, 0));
+
+function world() {
+  const cloud = new CloudStandIn();
+  const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const devices = new Map<number, LanSession>();
+  const trusted: number[] = [];
+  const closed: number[] = [];
+  let next = 0;
+  const emit = (event: string, payload: unknown) => queueMicrotask(() => handlers.get(event)?.forEach((h) => h(payload)));
+  const env: SyncEnv = {
+    isNative: () => true,
+    lanStart: async (port) => port,
+    lanStop: async () => null,
+    lanAddress: async () => "127.0.0.1",
+    lanSend: async (conn, data) => {
+      const device = devices.get(conn);
+      if (!device) throw new Error("Not connected");
+      queueMicrotask(() => device.receive(base64ToBytes(data)));
+      return null;
+    },
+    lanClose: async (conn) => {
+      closed.push(conn);
+      devices.get(conn)?.closed();
+      if (devices.delete(conn)) emit("lan-close", { conn });
+      return null;
+    },
+    lanTrust: async (conn) => void trusted.push(conn),
+    listen: (event, handler) => {
+      const set = handlers.get(event) ?? new Set();
+      set.add(handler);
+      handlers.set(event, set);
+      return () => set.delete(handler);
+    },
+    liveClient: () => cloud.client(),
+    oneShotClient: () => cloud.client(),
+    fetch: cloud.fetch,
+    settings: () => ({ convexUrl: standInOrigin, readerUrl: standInOrigin }),
+    store: () => null,
+  };
+  /** A device on the LAN: its own replica behind a real DeviceHandshake. */
+  const connect = (pairing: PairingCode, docNames = ["script:main", "production", "budget"]) => {
+    const conn = ++next;
+    const replica = new Replica({ deviceId: pairing.deviceId, projectId: pairing.projectId, role: pairing.role, docNames });
+    const session = DeviceHandshake({
+      socket: {
+        send: (bytes) => emit("lan-frame", { conn, data: bytesToBase64(bytes) }),
+        close: () => {
+          if (devices.delete(conn)) emit("lan-close", { conn });
+        },
+      },
+      replica,
+      pairing,
+    });
+    devices.set(conn, session);
+    emit("lan-open", { conn });
+    return { conn, replica, session };
+  };
+  return { cloud, env, connect, trusted, closed };
+}
+
+function app(initial: ScriptDocument = makeDocument("feature", [makeBlock("scene_heading", "INT. BOAT - NIGHT", { id: "b1" })])) {
+  const state = { script: initial, production: emptyProductionDoc() as SyncedProduction, budget: emptyBudget() as Budget };
+  const remote: { script: [ScriptDocument, string][]; production: SyncedProduction[]; budget: Budget[]; cursors: unknown[]; notices: string[] } = {
+    script: [],
+    production: [],
+    budget: [],
+    cursors: [],
+    notices: [],
+  };
+  const hooks: SyncHooks = {
+    script: () => state.script,
+    production: () => state.production,
+    budget: () => state.budget,
+    onRemoteScript: (doc, by) => remote.script.push([doc, by]),
+    onRemoteProduction: (p) => remote.production.push(p),
+    onRemoteBudget: (b) => remote.budget.push(b),
+    onPresence: (c) => remote.cursors.push(c),
+    onChange: () => {},
+    onNotice: (t) => remote.notices.push(t),
+  };
+  return { state, remote, hooks };
+}
+
+async function signIn(cloud: CloudStandIn) {
+  const session = await accountApi.signUp(cloud.client(), "d@x.io", "Dana", "long enough pass");
+  await saveAccountSession(standInOrigin, { ...session, email: "d@x.io", name: "Dana" });
+}
+
+const scriptText = (replica: Replica) => replica.docs.get("script:main") && readScriptDoc(replica.docs.get("script:main")!).blocks.map((b) => b.text);
+
+beforeEach(() => memorySecrets.clear());
+
+describe("the LAN hub", () => {
+  it("refuses to start outside the app", async () => {
+    const w = world();
+    const engine = new ProjectSync("doc1", app().hooks, { ...w.env, isNative: () => false });
+    await expect(engine.start()).rejects.toThrow(hubOutsideApp);
+  });
+
+  it("gives a crew phone the production, never the script or the budget, and denies its script update", async () => {
+    const w = world();
+    const a = app();
+    a.state.production = { ...a.state.production, contacts: [{ id: "c1", name: "Rae", role: "Gaffer" }] };
+    const engine = new ProjectSync("doc1", a.hooks, w.env);
+    await engine.start();
+    const code = await engine.pair("", "crew", "Night Ferry");
+    const phone = w.connect(code);
+    await vi.waitFor(() => expect(phone.replica.docs.get("production")?.getMap("c:contacts").size).toBe(1));
+    expect(w.trusted).toEqual([phone.conn]);
+    expect(engine.devices).toEqual([expect.objectContaining({ name: "Phone", role: "crew", connected: true })]);
+    expect(phone.replica.docs.has("script:main")).toBe(false);
+    expect(phone.replica.docs.has("budget")).toBe(false);
+    const denied: unknown[] = [];
+    const hub = phone.replica.peers.get("host")!;
+    const send = hub.send;
+    const script = new Replica({ deviceId: "x", projectId: "doc1", role: "owner" });
+    const doc = await script.open("script:main");
+    writeScriptDoc(doc, makeDocument("feature", [makeBlock("action", "HIJACK", { id: "z" })]), null);
+    const original = phone.replica.receive.bind(phone.replica);
+    phone.replica.receive = async (peer, message) => (denied.push(message), original(peer, message));
+    const { encodeStateAsUpdate } = await import("yjs");
+    send({ t: "update", doc: "script:main", update: encodeStateAsUpdate(doc) });
+    await vi.waitFor(() => expect(denied).toContainEqual(expect.objectContaining({ t: "denied", doc: "script:main" })));
+    expect(scriptText(engine.replica)).toEqual(["INT. BOAT - NIGHT"]);
+    expect(a.remote.script).toEqual([]);
+  });
+
+  it("syncs a co-writer both ways and names its edits after the pairing", async () => {
+    const w = world();
+    const a = app();
+    const engine = new ProjectSync("doc1", a.hooks, w.env);
+    await engine.start();
+    const mac = w.connect(await engine.pair(" Sam's Mac ", "writer", "Night Ferry"), ["script:main"]);
+    await vi.waitFor(() => expect(scriptText(mac.replica)).toEqual(["INT. BOAT - NIGHT"]));
+    const shared = mac.replica.docs.get("script:main")!;
+    writeScriptDoc(shared, { ...readScriptDoc(shared), blocks: [...readScriptDoc(shared).blocks, makeBlock("action", "Rain.", { id: "b2" })] }, null);
+    await vi.waitFor(() => expect(a.remote.script.at(-1)?.[0].blocks.map((b) => b.text)).toEqual(["INT. BOAT - NIGHT", "Rain."]));
+    expect(a.remote.script.at(-1)?.[1]).toBe("Sam's Mac");
+    engine.push({ ...a.state.script, blocks: [makeBlock("scene_heading", "EXT. DOCK - DAY", { id: "b1" })] });
+    // The application's whole record wins: its script has no "Rain." since this stand-in app ignores remote scripts.
+    await vi.waitFor(() => expect(scriptText(mac.replica)).toEqual(["EXT. DOCK - DAY"]));
+    await engine.stop();
+    expect(engine.running).toBe(false);
+    expect(engine.conns.size).toBe(0);
+  });
+
+  it("closes a removed device's connection at once, and it cannot authenticate again", async () => {
+    const w = world();
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    await engine.start();
+    const code = await engine.pair("Tab", "crew", "P");
+    const first = w.connect(code);
+    await vi.waitFor(() => expect(engine.devices[0]?.connected).toBe(true));
+    await engine.remove(code.deviceId);
+    expect(w.closed).toContain(first.conn);
+    expect(engine.devices).toEqual([]);
+    expect(memorySecrets.get("rekey-pending:doc1")).toBe("1");
+    const again = w.connect(code);
+    await vi.waitFor(() => expect(again.session.isClosed).toBe(true));
+    const conn = [...engine.conns.values()].at(-1);
+    expect(conn?.role ?? null).toBeNull();
+  });
+});
+
+it("says once when an update is too large to share live", async () => {
+  const w = world();
+  const a = app();
+  const engine = new ProjectSync("doc1", a.hooks, w.env);
+  await engine.ensureDocs();
+  const picture = "x".repeat(8_400_000);
+  engine.pushProduction({ ...a.state.production, media: [{ id: "m1", data: picture }] });
+  engine.pushProduction({ ...a.state.production, media: [{ id: "m1", data: picture + "y" }] });
+  expect(a.remote.notices).toEqual(["Part of this project is too large to share live; large pictures are the usual cause."]);
+});
+
+describe("pairing codes", () => {
+  it.each<[string, string, string, string]>([
+    ["", "Night Ferry", "Phone", "Night Ferry"],
+    ["  Tab  ", "x".repeat(121), "Tab", "x".repeat(120)],
+    ["Tab", "", "Tab", "Untitled"],
+  ])("name %j and project %j", async (name, project, expectedName, expectedProject) => {
+    const w = world();
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    const code = await engine.pair(name, "crew", project, { cloud: true });
+    expect(code.projectName).toBe(expectedProject);
+    expect(engine.registry.devices.get(code.deviceId)?.name).toBe(expectedName);
+    // Hub off and cloud off: no address and no relay.
+    expect(code).not.toHaveProperty("host");
+    expect(code).not.toHaveProperty("relay");
+    expect(JSON.parse(memorySecrets.get("devices:doc1")!)).toHaveLength(1);
+  });
+
+  it("leaves the oldest removed devices out when the list outgrows the keychain", async () => {
+    const engine = new ProjectSync("doc1", app().hooks, world().env);
+    await engine.loadSecrets();
+    for (let i = 0; i < 500; i++) {
+      engine.registry.devices.set(`d${i}`, { deviceId: `d${i}`, name: "Old phone", role: "crew", secret: "A".repeat(43), pairedAt: new Date(1e12 + i * 1000).toISOString(), revoked: true });
+    }
+    const live = await engine.pair("Live", "crew", "P");
+    await engine.saveDevices();
+    const saved = JSON.parse(memorySecrets.get("devices:doc1")!) as { deviceId: string }[];
+    expect(memorySecrets.get("devices:doc1")!.length).toBeLessThanOrEqual(secretLimit);
+    expect(saved.map((d) => d.deviceId)).toContain(live.deviceId);
+    expect(saved.map((d) => d.deviceId)).toContain("d499");
+    expect(saved.map((d) => d.deviceId)).not.toContain("d0");
+    expect(engine.registry.devices.has("d0")).toBe(false);
+  });
+});
+
+describe("keys", () => {
+  it("keeps the stored epoch's secret after a key change that stopped half-way", async () => {
+    const old = toBase64Url(new Uint8Array(32).fill(1));
+    const fresh = toBase64Url(new Uint8Array(32).fill(2));
+    memorySecrets.set("project-old-secrets:doc1", JSON.stringify({ 0: old, 1: fresh }));
+    memorySecrets.set("project-secret:doc1", fresh);
+    memorySecrets.set("project-epoch:doc1", "0");
+    const engine = new ProjectSync("doc1", app().hooks, world().env);
+    await engine.loadSecrets();
+    expect(engine.epoch).toBe(0);
+    expect(engine.secret).toEqual(fromBase64Url(old));
+  });
+
+  it("reads a damaged old-secrets entry as empty and fails on a damaged devices list", async () => {
+    memorySecrets.set("project-old-secrets:doc1", "{");
+    memorySecrets.set("project-epoch:doc1", "x");
+    const engine = new ProjectSync("doc1", app().hooks, world().env);
+    await engine.loadSecrets();
+    expect([engine.epoch, engine.oldSecrets]).toEqual([0, {}]);
+    memorySecrets.set("devices:doc1", "{not json");
+    await expect(engine.loadSecrets()).rejects.toThrow();
+  });
+});
+
+describe("the cloud side", () => {
+  it("a new Mac takes the cloud's copy, attributed to the cloud; a Mac with an empty cloud uploads its own", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const first = app();
+    const a = new ProjectSync("doc1", first.hooks, w.env);
+    await a.startCloud(standInOrigin, "Dana");
+    expect(a.cloudStatus).toBe("live");
+    await a.cloud!.flush();
+    // An empty production writes nothing; the script and the budget's settings go up.
+    expect(w.cloud.log.filter((c) => c.name === "sync:push").map((c) => c.args.doc)).toEqual(["script:main", "budget"]);
+    expect(first.remote.script).toEqual([]);
+    await a.stopCloud();
+    expect(a.cloudStatus).toBe("off");
+
+    // The same keys and registration on another Mac with a fresh replica.
+    const second = app(makeDocument("feature", [makeBlock("action", "local only", { id: "q" })]));
+    const b = new ProjectSync("doc1", second.hooks, w.env);
+    await b.startCloud(standInOrigin, "Dana");
+    expect(second.remote.script.at(-1)?.[1]).toBe("the cloud");
+    expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT"]);
+    expect(second.remote.production).toHaveLength(1);
+    expect(second.remote.budget).toHaveLength(1);
+    await b.stopCloud();
+  }, 30_000);
+
+  it("pays a key change owed from a removal at the next start, and rolls a failed one back", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    const code = await engine.pair("Tab", "crew", "P");
+    await engine.remove(code.deviceId);
+    expect(memorySecrets.get("rekey-pending:doc1")).toBe("1");
+    await engine.startCloud(standInOrigin, "Dana");
+    expect(engine.epoch).toBe(1);
+    expect(memorySecrets.get("project-epoch:doc1")).toBe("1");
+    expect(memorySecrets.has("rekey-pending:doc1")).toBe(false);
+    const secret = memorySecrets.get("project-secret:doc1");
+    w.cloud.errors.set("projects:rotate", "offline");
+    await expect(engine.changeKeys()).rejects.toThrow("offline");
+    expect([engine.epoch, memorySecrets.get("project-epoch:doc1"), memorySecrets.get("project-secret:doc1")]).toEqual([1, "1", secret]);
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("revokes a device whose cloud registration failed, for pairing and for invites", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    await engine.startCloud(standInOrigin, "Dana");
+    w.cloud.errors.set("projects:addDevice", "refused");
+    await expect(engine.pair("Tab", "crew", "P", { cloud: true })).rejects.toThrow("refused");
+    w.cloud.errors.set("invites:create", "refused");
+    await expect(
+      engine.inviteByLink({ name: "Guest", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: standInOrigin }),
+    ).rejects.toThrow("refused");
+    const saved = JSON.parse(memorySecrets.get("devices:doc1")!) as { revoked?: boolean }[];
+    expect(saved).toHaveLength(2);
+    expect(saved.every((d) => d.revoked)).toBe(true);
+    w.cloud.errors.clear();
+    const invite = await engine.inviteByLink({ name: " ", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: `${standInOrigin}/` });
+    expect(invite.url).toMatch(new RegExp(`^${standInOrigin}/i/[A-Za-z0-9_-]{22}#[A-Za-z0-9_-]{22}$`));
+    expect(w.cloud.log.find((c) => c.name === "invites:create" && !w.cloud.errors.size)?.args.name).toBeDefined();
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("revokes again at start a removed device the cloud still lists", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    await engine.startCloud(standInOrigin, "Dana");
+    const code = await engine.pair("Tab", "crew", "P", { cloud: true });
+    await engine.stopCloud();
+    w.cloud.errors.set("projects:revoke", "offline");
+    await engine.remove(code.deviceId);
+    w.cloud.errors.clear();
+    await engine.startCloud(standInOrigin, "Dana");
+    const revokes = w.cloud.log.filter((c) => c.name === "projects:revoke");
+    expect(revokes.map((c) => c.args.deviceId)).toEqual([code.deviceId, code.deviceId]);
+    const members = [...w.cloud.projects.values()][0].devices.get(code.deviceId);
+    expect(members?.revoked).toBe(true);
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("sends a caret moved ten times within 250 ms once, with the last position", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    await engine.startCloud(standInOrigin, "Dana");
+    const before = w.cloud.log.filter((c) => c.name === "presence:set").length;
+    for (let i = 0; i < 10; i++) engine.setCaret("Dana", { blockId: "b1", offset: i });
+    await new Promise((r) => setTimeout(r, 400));
+    const sets = w.cloud.log.filter((c) => c.name === "presence:set").slice(before);
+    expect(sets).toHaveLength(1);
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("gives up after 15 s with the cloud's sentence and shows offline", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+    try {
+      const w = world();
+      const session = { token: "s_1", expiresAt: Date.now() + 1e9, email: "d@x.io", name: "Dana" };
+      w.cloud.sessions.set("s_1", { email: "d@x.io", expiresAt: session.expiresAt });
+      await saveAccountSession(standInOrigin, session);
+      w.cloud.delays.set("projects:create", 16_000);
+      const engine = new ProjectSync("doc1", app().hooks, w.env);
+      const started = engine.startCloud(standInOrigin, "Dana");
+      started.catch(() => {});
+      await vi.advanceTimersByTimeAsync(15_001);
+      await expect(started).rejects.toThrow(cloudTimedOut);
+      expect(engine.cloudStatus).toBe("offline");
+      expect(engine.cloud).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+it("uses the tick helper", async () => {
+  await tick();
+});

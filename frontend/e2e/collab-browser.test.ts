@@ -1,0 +1,68 @@
+// The sharing panels in a plain browser: reachable from the File menu, keyboard-operable, and
+// without pairing or joining outside the app.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const shots = process.env.FRAMEWICK_SHOTS;
+
+describe("sharing panels in a browser", { timeout: 30_000 }, () => {
+  it("People and devices asks for the cloud's addresses first and offers no pairing or joining", async () => {
+    const { page, storage } = await openApp(site);
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.getByRole("button", { name: "File" }).click();
+    await page.getByRole("menuitem", { name: "People and Devices…" }).click();
+    const panel = page.getByRole("dialog", { name: "People and devices" });
+    await panel.waitFor();
+    await expect.poll(() => panel.getByText("On-set sync over Wi-Fi runs in the Framewick Studio Mac app.", { exact: false }).count()).toBe(1);
+    expect(await panel.getByText("Pair a new device").count()).toBe(0);
+    expect(await panel.getByText("Write together").count()).toBe(0);
+    const save = panel.getByRole("button", { name: "Save" });
+    expect(await save.isDisabled()).toBe(true);
+    if (shots) await page.screenshot({ path: `${shots}/people-addresses.png` });
+    // Typed from the keyboard: the first field has the focus.
+    await page.keyboard.type("http://cloud.example.com");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("https://read.example.com/reader/");
+    expect(await save.isDisabled()).toBe(true);
+    await panel.getByLabel("Cloud address").fill("https://cloud.example.com/path?q=1");
+    expect(await save.isDisabled()).toBe(false);
+    await save.click();
+    expect(JSON.parse((await storage())["quillary.cloud"])).toEqual({ convexUrl: "https://cloud.example.com", readerUrl: "https://read.example.com/reader" });
+    await panel.getByRole("button", { name: "Sign in" }).waitFor();
+    await panel.getByRole("heading", { name: "Invite by link" }).waitFor();
+    expect(await panel.getByRole("button", { name: "Sign in" }).isDisabled()).toBe(true);
+    await panel.getByRole("button", { name: "Create an account" }).click();
+    await panel.getByLabel("Password (at least 10 characters)").waitFor();
+    if (shots) await page.screenshot({ path: `${shots}/people-signup.png`, fullPage: true });
+    // Without the cloud's client in this build, a sign-up says the cloud can't be reached.
+    await panel.getByLabel("Email").fill("dana@example.com");
+    await panel.getByLabel("Password (at least 10 characters)").fill("long enough pass");
+    await panel.getByRole("button", { name: "Create account" }).click();
+    await panel.getByText("Couldn't create the account.", { exact: false }).waitFor();
+    await page.keyboard.press("Escape");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
+  it("the share dialog shows the account form once addresses exist, with the cloud settings button", async () => {
+    const { page } = await openApp(site, { "quillary.cloud": JSON.stringify({ convexUrl: "https://cloud.example.com", readerUrl: "https://read.example.com" }) });
+    await page.getByRole("button", { name: "File" }).click();
+    await page.getByRole("menuitem", { name: "Share a Read-Only Link…" }).click();
+    const panel = page.getByRole("dialog", { name: "Share a read-only link" });
+    await panel.getByText("Sign in to your Framewick Studio account to use the cloud.").waitFor();
+    await panel.getByRole("button", { name: "Cloud settings" }).click();
+    expect(await panel.getByLabel("Reader address").inputValue()).toBe("https://read.example.com");
+    if (shots) await page.screenshot({ path: `${shots}/share-settings.png` });
+    await panel.getByRole("button", { name: "Close" }).click();
+    expect(await page.getByRole("dialog").count()).toBe(0);
+  });
+});
