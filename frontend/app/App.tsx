@@ -23,6 +23,8 @@ import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
+import { BackupsDialog } from "./BackupsDialog";
+import { useBackups } from "./useBackups";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 
 type Others = Omit<ProjectParts, "document">;
@@ -69,6 +71,8 @@ export function App({ start }: { start: StartingProject }) {
   const [versions, setVersions] = useState<string[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
+  const [panel, setPanel] = useState<"backups" | null>(null);
+  const closePanel = useCallback(() => setPanel(null), []);
 
   // The newest project, for callbacks and timers made earlier.
   const parts = useRef<ProjectParts>(start.parts);
@@ -83,6 +87,8 @@ export function App({ start }: { start: StartingProject }) {
   const closeToast = useCallback(() => setToast(null), []);
   const [focusId, setFocusId] = useState<string | null>(null);
   const clearFocus = useCallback(() => setFocusId(null), []);
+
+  const backups = useBackups(doc, () => projectFileText(parts.current), [doc, previs, production, budget, later]);
 
   const showDoc = useCallback((next: ScriptDocument) => {
     parts.current = { ...parts.current, document: next };
@@ -411,6 +417,19 @@ export function App({ start }: { start: StartingProject }) {
                 {exportItem("fdx", "Final Draft (.fdx)…", canExportFdx(doc))}
                 {exportItem("fountain", "Fountain…")}
               </div>
+              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), setPanel("backups"))}>
+                Backups…
+              </button>
+              {native && (
+                <button
+                  type="button"
+                  role="menuitem"
+                  disabled={backups.folder === null || backups.busy || backups.settings.formats.length === 0}
+                  onClick={() => (setMenuOpen(false), void backups.backUpNow())}
+                >
+                  Back Up Now
+                </button>
+              )}
               {native && (
                 <div role="group" aria-label="Earlier versions" className="versions">
                   {versions === null ? (
@@ -455,6 +474,7 @@ export function App({ start }: { start: StartingProject }) {
         </span>
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
+      {panel === "backups" && <BackupsDialog backups={backups} onClose={closePanel} />}
       <input
         ref={picker}
         type="file"
