@@ -25,6 +25,10 @@ import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from
 import { browserStorage, secureState } from "./secureStorage";
 import { BackupsDialog } from "./BackupsDialog";
 import { useBackups } from "./useBackups";
+import { shouldShowWhatsNew } from "./releaseNotes";
+import { useUpdateChecks } from "./useUpdateChecks";
+import type { UpdateTelling } from "./updates";
+import { WhatsNew } from "./WhatsNew";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 
 type Others = Omit<ProjectParts, "document">;
@@ -71,8 +75,13 @@ export function App({ start }: { start: StartingProject }) {
   const [versions, setVersions] = useState<string[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
-  const [panel, setPanel] = useState<"backups" | null>(null);
+  const [panel, setPanel] = useState<"backups" | "whatsnew" | null>(() => (shouldShowWhatsNew(browserStorage) ? "whatsnew" : null));
   const closePanel = useCallback(() => setPanel(null), []);
+  const tellUpdate = useCallback((t: UpdateTelling) => {
+    if (t.kind === "notice") setNotice(t.text);
+    else setToast(t.restart ? { message: t.text, action: { label: "Restart now", run: () => void t.restart?.() } } : { message: t.text });
+  }, []);
+  const checkUpdatesNow = useUpdateChecks(tellUpdate);
 
   // The newest project, for callbacks and timers made earlier.
   const parts = useRef<ProjectParts>(start.parts);
@@ -420,6 +429,12 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), setPanel("backups"))}>
                 Backups…
               </button>
+              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), setPanel("whatsnew"))}>
+                What's New
+              </button>
+              <button type="button" role="menuitem" disabled={!native} onClick={() => (setMenuOpen(false), checkUpdatesNow())}>
+                Check for Updates…
+              </button>
               {native && (
                 <button
                   type="button"
@@ -475,6 +490,7 @@ export function App({ start }: { start: StartingProject }) {
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {panel === "backups" && <BackupsDialog backups={backups} onClose={closePanel} />}
+      {panel === "whatsnew" && <WhatsNew onClose={closePanel} onChecklist={closePanel} />}
       <input
         ref={picker}
         type="file"

@@ -5,8 +5,9 @@ export function AppPanel({ title, onClose, wide, children }: { title: string; on
   const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    const focusable = box.current?.querySelector<HTMLElement>("[autofocus], textarea, input, button, select");
-    focusable?.focus();
+    const focusable =
+      box.current?.querySelector<HTMLElement>("[data-autofocus]") ?? box.current?.querySelector<HTMLElement>("textarea, input, button, select");
+    focusable?.focus({ preventScroll: true });
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
         e.preventDefault();
