@@ -77,9 +77,13 @@ export function App({ start }: { start: StartingProject }) {
   const [now, setNow] = useState(() => Date.now());
   const [panel, setPanel] = useState<"backups" | "whatsnew" | null>(() => (shouldShowWhatsNew(browserStorage) ? "whatsnew" : null));
   const closePanel = useCallback(() => setPanel(null), []);
+  // Writes what is still pending (browser storage, the project file) before a restart.
+  const writePending = useRef<() => Promise<unknown>>(async () => {});
   const tellUpdate = useCallback((t: UpdateTelling) => {
-    if (t.kind === "notice") setNotice(t.text);
-    else setToast(t.restart ? { message: t.text, action: { label: "Restart now", run: () => void t.restart?.() } } : { message: t.text });
+    if (t.kind === "notice") return setNotice(t.text);
+    const restart = t.restart;
+    const run = () => void writePending.current().finally(() => void restart?.());
+    setToast(restart ? { message: t.text, action: { label: "Restart now", run } } : { message: t.text });
   }, []);
   const checkUpdatesNow = useUpdateChecks(tellUpdate);
 
@@ -239,6 +243,11 @@ export function App({ start }: { start: StartingProject }) {
     }, 2_000);
     return () => clearTimeout(timer);
   }, [native, doc, previs, production, budget, later, saveToProjectFile]);
+
+  writePending.current = async () => {
+    if (writeStart()) saveStored(partKeys.document, parts.current.document);
+    if (isNativeApp()) await saveToProjectFile();
+  };
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;

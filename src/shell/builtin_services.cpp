@@ -1,11 +1,11 @@
 #include "shell/builtin_services.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "shell/main_thread.hpp"
+#include "shell/restart.hpp"
 
 namespace shell {
 
@@ -16,11 +16,14 @@ class ProcessService : public Service {
   std::string name() const override { return "process"; }
   bool handle(const std::string& command, const nlohmann::json&, Reply& reply) override {
     if (command != "restart") return false;
+    // The window closes the normal way, so the page's storage is written; once the event loop has
+    // ended, start-up runs the installed binary (the running image may be an older one).
+    request_restart();
     reply.resolve(nullptr);
     on_main_thread([] {
-      char self[] = "/proc/self/exe";
-      char* argv[] = {self, nullptr};
-      execv(self, argv);
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+      g_list_free(windows);
     });
     return true;
   }
