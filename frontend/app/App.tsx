@@ -29,6 +29,17 @@ import { shouldShowWhatsNew } from "./releaseNotes";
 import { useUpdateChecks } from "./useUpdateChecks";
 import type { UpdateTelling } from "./updates";
 import { WhatsNew } from "./WhatsNew";
+import { captureCrashes, loadCrashRecord } from "./crashReports";
+import { feedbackAddress, feedbackConfigured, postFeedbackOnce, type FeedbackContext } from "./feedback";
+import { CrashDialog, FeedbackDialog, TesterChecklist } from "./FeedbackDialogs";
+
+const feedback: FeedbackContext = { address: feedbackAddress, configured: feedbackConfigured(), storage: browserStorage, send: postFeedbackOnce };
+
+type Panel = "backups" | "whatsnew" | "feedback" | "checklist" | "crash";
+
+/** At start What's new goes first; otherwise a stored crash report is offered. */
+const startPanel = (): Panel | null =>
+  shouldShowWhatsNew(browserStorage) ? "whatsnew" : feedback.configured && loadCrashRecord(browserStorage()) ? "crash" : null;
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 
 type Others = Omit<ProjectParts, "document">;
@@ -75,7 +86,7 @@ export function App({ start }: { start: StartingProject }) {
   const [versions, setVersions] = useState<string[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
-  const [panel, setPanel] = useState<"backups" | "whatsnew" | null>(() => (shouldShowWhatsNew(browserStorage) ? "whatsnew" : null));
+  const [panel, setPanel] = useState<Panel | null>(startPanel);
   const closePanel = useCallback(() => setPanel(null), []);
   // Writes what is still pending (browser storage, the project file) before a restart.
   const writePending = useRef<() => Promise<unknown>>(async () => {});
@@ -169,6 +180,12 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => {
     if (performance.getEntriesByName(firstRenderMark).length === 0) performance.mark(firstRenderMark);
   }, []);
+
+  // Errors the page runs into are kept and, when feedback is set up, offered when no other panel is open.
+  useEffect(
+    () => captureCrashes(() => feedback.configured && setPanel((p) => p ?? "crash"), { storage: browserStorage }),
+    [],
+  );
 
   // ---- notices ----
   useEffect(() => {
@@ -441,6 +458,12 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), setPanel("whatsnew"))}>
                 What's New
               </button>
+              <button type="button" role="menuitem" onClick={() => (setMenuOpen(false), setPanel("checklist"))}>
+                Tester Checklist
+              </button>
+              <button type="button" role="menuitem" disabled={!feedback.configured} onClick={() => (setMenuOpen(false), setPanel("feedback"))}>
+                Send Feedback…
+              </button>
               <button type="button" role="menuitem" disabled={!native} onClick={() => (setMenuOpen(false), checkUpdatesNow())}>
                 Check for Updates…
               </button>
@@ -499,7 +522,10 @@ export function App({ start }: { start: StartingProject }) {
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {panel === "backups" && <BackupsDialog backups={backups} onClose={closePanel} />}
-      {panel === "whatsnew" && <WhatsNew onClose={closePanel} onChecklist={closePanel} />}
+      {panel === "whatsnew" && <WhatsNew onClose={closePanel} onChecklist={() => setPanel("checklist")} />}
+      {panel === "feedback" && <FeedbackDialog ctx={feedback} onClose={closePanel} />}
+      {panel === "checklist" && <TesterChecklist ctx={feedback} onClose={closePanel} />}
+      {panel === "crash" && <CrashDialog ctx={feedback} onClose={closePanel} />}
       <input
         ref={picker}
         type="file"

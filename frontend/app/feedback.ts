@@ -152,5 +152,13 @@ export function checklistText(checks: TesterChecks): string {
   return ["Tester checklist", ...lines].join("\n");
 }
 
-/** Until the app's cloud client is wired in, nothing can be sent. */
-export const noCloudClient: FeedbackSend = () => Promise.reject(new Error("The cloud client isn't available in this copy."));
+/** One request to the cloud's feedback function over its HTTP interface; the server's error text on failure. */
+export const postFeedbackOnce: FeedbackSend = async (address, record) => {
+  const response = await fetch(`${address}/api/mutation`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ path: "feedback:send", args: record, format: "json" }),
+  });
+  const answer = (await response.json().catch(() => null)) as { status?: string; errorMessage?: string } | null;
+  if (!response.ok || answer?.status !== "success") throw new Error(answer?.errorMessage ?? `The cloud answered ${response.status}`);
+};
