@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "shell/main_thread.hpp"
@@ -51,6 +52,14 @@ class OpenerService : public Service {
 bool DialogPlugin::handle(const std::string&, const nlohmann::json&, Reply&) { return false; }
 
 void DialogPlugin::pick_folder(const std::string& title, std::function<void(FolderPick)> done) {
+#ifdef FRAMEWICK_TEST_HOOKS
+  // Test builds answer the folder panel with a folder of the test's own.
+  if (const char* folder = std::getenv("FRAMEWICK_TEST_FOLDER_CHOICE"); folder && *folder) {
+    FolderPick pick;
+    pick.path = folder;
+    return done(pick);
+  }
+#endif
   on_main_thread([title, done = std::move(done)] {
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
