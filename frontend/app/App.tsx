@@ -23,24 +23,15 @@ import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
-import { BackupsDialog } from "./BackupsDialog";
-import { useBackups } from "./useBackups";
-import { shouldShowWhatsNew } from "./releaseNotes";
-import { useUpdateChecks } from "./useUpdateChecks";
-import type { UpdateTelling } from "./updates";
-import { WhatsNew } from "./WhatsNew";
-import { captureCrashes, loadCrashRecord } from "./crashReports";
-import { feedbackAddress, feedbackConfigured, postFeedbackOnce, type FeedbackContext } from "./feedback";
-import { CrashDialog, FeedbackDialog, TesterChecklist } from "./FeedbackDialogs";
-
-const feedback: FeedbackContext = { address: feedbackAddress, configured: feedbackConfigured(), storage: browserStorage, send: postFeedbackOnce };
-
-type Panel = "backups" | "whatsnew" | "feedback" | "checklist" | "crash";
-
-/** At start What's new goes first; otherwise a stored crash report is offered. */
-const startPanel = (): Panel | null =>
-  shouldShowWhatsNew(browserStorage) ? "whatsnew" : feedback.configured && loadCrashRecord(browserStorage()) ? "crash" : null;
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
+import { BackupsDialog } from "./BackupsDialog";
+import { captureCrashes } from "./crashReports";
+import { CrashDialog, FeedbackDialog, TesterChecklist } from "./FeedbackDialogs";
+import { feedbackContext as feedback, startPanel, type Panel } from "./startPanels";
+import type { UpdateTelling } from "./updates";
+import { useBackups } from "./useBackups";
+import { useUpdateChecks } from "./useUpdateChecks";
+import { WhatsNew } from "./WhatsNew";
 
 type Others = Omit<ProjectParts, "document">;
 
