@@ -52,30 +52,20 @@ UpdaterSettings updater_settings(const nlohmann::json& settings, const std::stri
   return s;
 }
 
-// One network job at a time, each on a thread of its own so the page's calls never wait on the server.
-class UpdaterService : public Service {
+// The updater's jobs: one at a time, each on a thread of its own so the page's calls never wait on the
+// server. A job holds the state it needs, so it may outlive the service.
+class UpdaterJobs {
  public:
-  explicit UpdaterService(UpdaterSettings settings) : updater_(std::move(settings)) {}
-  std::string name() const override { return "updater"; }
+  explicit UpdaterJobs(UpdaterSettings settings) : updater_(std::move(settings)) {}
 
-  bool handle(const std::string& command, const nlohmann::json&, Reply& reply) override {
-    if (command != "check" && command != "download_and_install") return false;
-    auto job = [this, command](Reply& answer) {
-      std::lock_guard lock(busy_);
-      if (command == "check") run_check(answer);
-      else run_install(answer);
-    };
-    // The shell holds its replies in shared pointers; a reply held any other way is answered here.
-    if (auto kept = reply.weak_from_this().lock()) {
-      std::thread([job, kept] { job(*kept); }).detach();
-    } else {
-      job(reply);
-    }
-    return true;
+  void run(const std::string& command, Reply& reply) {
+    std::lock_guard lock(busy_);
+    if (command == "check") check(reply);
+    else install(reply);
   }
 
  private:
-  void run_check(Reply& reply) {
+  void check(Reply& reply) {
     auto result = updater_.check();
     if (auto* error = std::get_if<UpdateError>(&result)) {
       reply.reject(error->message);
@@ -90,7 +80,7 @@ class UpdaterService : public Service {
     reply.resolve({{"version", pending_->version}, {"notes", pending_->notes}, {"date", pending_->date}});
   }
 
-  void run_install(Reply& reply) {
+  void install(Reply& reply) {
     if (!pending_) {
       auto result = updater_.check();
       if (auto* error = std::get_if<UpdateError>(&result)) {
@@ -114,6 +104,26 @@ class UpdaterService : public Service {
   Updater updater_;
   std::mutex busy_;
   std::optional<UpdateManifest> pending_;
+};
+
+class UpdaterService : public Service {
+ public:
+  explicit UpdaterService(UpdaterSettings settings) : jobs_(std::make_shared<UpdaterJobs>(std::move(settings))) {}
+  std::string name() const override { return "updater"; }
+
+  bool handle(const std::string& command, const nlohmann::json&, Reply& reply) override {
+    if (command != "check" && command != "download_and_install") return false;
+    // The shell holds its replies in shared pointers; a reply held any other way is answered here.
+    if (auto kept = reply.weak_from_this().lock()) {
+      std::thread([jobs = jobs_, command, kept] { jobs->run(command, *kept); }).detach();
+    } else {
+      jobs_->run(command, reply);
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<UpdaterJobs> jobs_;
 };
 
 }  // namespace
