@@ -4,6 +4,9 @@ import { useEffect, useId, useRef, type ReactNode } from "react";
 export function AppPanel({ title, onClose, wide, children }: { title: string; onClose: () => void; wide?: boolean; children: ReactNode }) {
   const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  // Focus goes in once, when the panel opens.
   useEffect(() => {
     const focusable =
       box.current?.querySelector<HTMLElement>("[data-autofocus]") ?? box.current?.querySelector<HTMLElement>("textarea, input, button, select");
@@ -11,12 +14,12 @@ export function AppPanel({ title, onClose, wide, children }: { title: string; on
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
         e.preventDefault();
-        onClose();
+        close.current();
       }
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  }, []);
   return (
     <div className="panel-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div ref={box} className={wide ? "panel panel-wide" : "panel"} role="dialog" aria-modal="true" aria-labelledby={titleId}>

@@ -61,7 +61,7 @@ export function FeedbackDialog({ ctx, onClose, prefill = "" }: { ctx: FeedbackCo
             <strong>Thank you.</strong> It's on its way.
           </p>
           <div className="panel-buttons">
-            <button type="button" data-autofocus="" onClick={onClose}>
+            <button type="button" ref={(el) => el?.focus()} onClick={onClose}>
               Done
             </button>
           </div>
