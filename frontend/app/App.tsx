@@ -45,6 +45,14 @@ import { useWriterTools } from "./writerTools";
 import { scriptMarkRanges } from "./markRanges";
 import { useScriptChecks } from "./scriptChecks";
 import { useSpellingRoad } from "./spellingRoad";
+import { BackupsDialog } from "./BackupsDialog";
+import { captureCrashes } from "./crashReports";
+import { CrashDialog, FeedbackDialog, TesterChecklist } from "./FeedbackDialogs";
+import { feedbackContext as feedback, startPanel, type Panel } from "./startPanels";
+import type { UpdateTelling } from "./updates";
+import { useBackups } from "./useBackups";
+import { useUpdateChecks } from "./useUpdateChecks";
+import { WhatsNew } from "./WhatsNew";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -104,6 +112,17 @@ export function App({ start }: { start: StartingProject }) {
   const [place, setPlace] = useState<PlaceId>("script");
   const [versions, setVersions] = useState<string[] | null>(null);
   const [now, setNow] = useState(() => Date.now());
+  const [panel, setPanel] = useState<Panel | null>(startPanel);
+  const closePanel = useCallback(() => setPanel(null), []);
+  // Writes what is still pending (browser storage, the project file) before a restart.
+  const writePending = useRef<() => Promise<unknown>>(async () => {});
+  const tellUpdate = useCallback((t: UpdateTelling) => {
+    if (t.kind === "notice") return setNotice(t.text);
+    const restart = t.restart;
+    const run = () => void writePending.current().finally(() => void restart?.());
+    setToast(restart ? { message: t.text, action: { label: "Restart now", run } } : { message: t.text });
+  }, []);
+  const checkUpdatesNow = useUpdateChecks(tellUpdate);
 
   // The newest project, for callbacks and timers made earlier.
   const parts = useRef<ProjectParts>(start.parts);
@@ -121,6 +140,8 @@ export function App({ start }: { start: StartingProject }) {
 
   // Live sharing takes each record as it is recorded, never from a render effect.
   const collabRef = useRef<ReturnType<typeof useAppCollab> | null>(null);
+  const backups = useBackups(doc, () => projectFileText(parts.current), [doc, previs, production, budget, later]);
+
   const showDoc = useCallback((next: ScriptDocument) => {
     parts.current = { ...parts.current, document: next };
     setDoc(next);
@@ -268,6 +289,12 @@ export function App({ start }: { start: StartingProject }) {
     if (performance.getEntriesByName(firstRenderMark).length === 0) performance.mark(firstRenderMark);
   }, []);
 
+  // Errors the page runs into are kept and, when feedback is set up, offered when no other panel is open.
+  useEffect(
+    () => captureCrashes(() => feedback.configured && setPanel((p) => p ?? "crash"), { storage: browserStorage }),
+    [],
+  );
+
   // ---- notices ----
   useEffect(() => {
     const onNotice = (e: Event) => setNotice(cutNotice((e as CustomEvent).detail));
@@ -362,6 +389,11 @@ export function App({ start }: { start: StartingProject }) {
     }, 2_000);
     return () => clearTimeout(timer);
   }, [native, doc, previs, production, budget, later, saveToProjectFile]);
+
+  writePending.current = async () => {
+    if (writeStart()) saveStored(partKeys.document, parts.current.document);
+    if (isNativeApp()) await saveToProjectFile();
+  };
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;
@@ -518,7 +550,13 @@ export function App({ start }: { start: StartingProject }) {
       rename: () => tools.openRename(),
       share: () => collab.openPanel("share"),
       devices: () => collab.openPanel("devices"),
+      backups: () => setPanel("backups"),
+      whatsnew: () => setPanel("whatsnew"),
+      checklist: () => setPanel("checklist"),
+      feedback: () => setPanel("feedback"),
     },
+    backUpNow: () => void backups.backUpNow(),
+    checkForUpdates: () => checkUpdatesNow(),
     newFromTemplate: (t) => starting.fromTemplate(t),
     openSample: () => starting.sample(),
     openWelcome: () => starting.welcome(),
@@ -573,9 +611,9 @@ export function App({ start }: { start: StartingProject }) {
       caretInScene: false,
       issueCount: checks.fixable,
       productionEmpty: isProductionEmpty(production, budget),
-      backupFolderSet: false,
-      backupRunning: false,
-      feedbackConfigured: false,
+      backupFolderSet: backups.folder !== null && backups.settings.formats.length > 0,
+      backupRunning: backups.busy,
+      feedbackConfigured: feedback.configured,
       spellingWhileTyping: spelling.on,
       tableReadOpen: false,
       theme: prefs.theme,
@@ -691,6 +729,11 @@ export function App({ start }: { start: StartingProject }) {
           if (file) void tools.compareWithFile(file);
         }}
       />
+      {panel === "backups" && <BackupsDialog backups={backups} onClose={closePanel} />}
+      {panel === "whatsnew" && <WhatsNew onClose={closePanel} onChecklist={() => setPanel("checklist")} />}
+      {panel === "feedback" && <FeedbackDialog ctx={feedback} onClose={closePanel} />}
+      {panel === "checklist" && <TesterChecklist ctx={feedback} onClose={closePanel} />}
+      {panel === "crash" && <CrashDialog ctx={feedback} onClose={closePanel} />}
       <input
         ref={picker}
         type="file"

@@ -1,15 +1,19 @@
 #include "lib/run.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "lib/dispatch.hpp"
 #include "lib/setup_app.hpp"
 #include "shell/builtin_services.hpp"
+#include "shell/restart.hpp"
 
 namespace lib {
 
@@ -56,6 +60,8 @@ shell::Context build_context_on_thread(const std::function<shell::Context()>& ma
 }
 
 int run(const std::function<shell::Context()>& make_context) {
+  // Read before anything can replace the file.
+  shell::installed_binary();
   shell::Builder builder;
   builder.service(std::make_unique<shell::DialogPlugin>())
       .service(shell::make_fs_service())
@@ -71,7 +77,18 @@ int run(const std::function<shell::Context()>& make_context) {
     std::fprintf(stderr, "error while running Framewick Studio: %s\n", error->c_str());
     return kPanicStatus;
   }
-  return std::get<std::unique_ptr<shell::RunningApp>>(built)->run();
+  int status = 0;
+  {
+    auto app = std::move(std::get<std::unique_ptr<shell::RunningApp>>(built));
+    status = app->run();
+  }
+  if (shell::restart_requested()) {
+    const std::string path = shell::installed_binary().string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "couldn't restart Framewick Studio: %s\n", std::strerror(errno));
+  }
+  return status;
 }
 
 }  // namespace lib

@@ -10,7 +10,7 @@ namespace lib {
 std::optional<std::string> setup_app(shell::App& app) {
   const auto& services = app.context().services;
   if (auto it = services.find("updater"); it != services.end()) {
-    if (auto error = app.register_service(shell::make_updater_service(it->second))) return error;
+    if (auto error = app.register_service(shell::make_updater_service(it->second, app.context().identity.version))) return error;
   }
   app.state().manage(std::make_shared<lan::LanState>());
   return std::nullopt;

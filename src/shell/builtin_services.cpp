@@ -1,11 +1,12 @@
 #include "shell/builtin_services.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "shell/main_thread.hpp"
+#include "shell/restart.hpp"
 
 namespace shell {
 
@@ -16,11 +17,14 @@ class ProcessService : public Service {
   std::string name() const override { return "process"; }
   bool handle(const std::string& command, const nlohmann::json&, Reply& reply) override {
     if (command != "restart") return false;
+    // The window closes the normal way, so the page's storage is written; once the event loop has
+    // ended, start-up runs the installed binary (the running image may be an older one).
+    request_restart();
     reply.resolve(nullptr);
     on_main_thread([] {
-      char self[] = "/proc/self/exe";
-      char* argv[] = {self, nullptr};
-      execv(self, argv);
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+      g_list_free(windows);
     });
     return true;
   }
@@ -48,6 +52,14 @@ class OpenerService : public Service {
 bool DialogPlugin::handle(const std::string&, const nlohmann::json&, Reply&) { return false; }
 
 void DialogPlugin::pick_folder(const std::string& title, std::function<void(FolderPick)> done) {
+#ifdef FRAMEWICK_TEST_HOOKS
+  // Test builds answer the folder panel with a folder of the test's own.
+  if (const char* folder = std::getenv("FRAMEWICK_TEST_FOLDER_CHOICE"); folder && *folder) {
+    FolderPick pick;
+    pick.path = folder;
+    return done(pick);
+  }
+#endif
   on_main_thread([title, done = std::move(done)] {
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "shell/service.hpp"
 
@@ -10,7 +11,7 @@ namespace shell {
 
 // Registered for the page; it has no commands the page uses.
 std::unique_ptr<Service> make_fs_service();
-// Built from the updater's service settings (endpoints and public key).
-std::unique_ptr<Service> make_updater_service(const nlohmann::json& settings);
+// Built from the updater's service settings (endpoints and public key) and the running version.
+std::unique_ptr<Service> make_updater_service(const nlohmann::json& settings, const std::string& version);
 
 }  // namespace shell

@@ -6,11 +6,11 @@ namespace shell {
 
 namespace {
 // A strict placeholder grant set: only what the page uses today.
-constexpr std::array<std::string_view, 11> kGranted = {
+constexpr std::array<std::string_view, 12> kGranted = {
     "plugin:app|version",           "plugin:app|name",           "plugin:window|is_fullscreen",
     "plugin:window|set_fullscreen", "plugin:window|start_dragging", "plugin:window|toggle_maximize",
     "plugin:process|restart",       "plugin:updater|check",     "plugin:opener|open_url",
-    "plugin:menu|set_menu",         "plugin:menu|close_ready",
+    "plugin:menu|set_menu",         "plugin:menu|close_ready",  "plugin:updater|download_and_install",
 };
 }  // namespace
 

@@ -10,7 +10,8 @@
 
 namespace shell {
 
-class Reply {
+// Held in a shared pointer by the shell, so a service may answer later from another thread.
+class Reply : public std::enable_shared_from_this<Reply> {
  public:
   // Receives the answer as a JSON envelope: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
   using Sink = std::function<void(std::string envelope)>;

@@ -1,0 +1,68 @@
+// The folder backups for the open project: one controller for the app's lifetime, its state for React.
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import type { ScriptDocument } from "../model";
+import { writeFdx } from "../formats/fdx";
+import { writeFountain } from "../formats/fountain";
+import { makeBackupController, type BackupBuilder, type BackupController, type BackupState } from "./backupController";
+import type { BackupSettings } from "./backupSettings";
+import { backupFolder, chooseBackupFolder, clearBackupFolder, isNativeApp, writeBackup } from "./native";
+import { browserStorage } from "./secureStorage";
+
+/** Each format's content. The PDF is made a few pages at a time, so a timed backup never holds up typing. */
+export const buildBackupFile: BackupBuilder = async (format, { document, projectText }) => {
+  if (format === "pdf") {
+    const { exportScriptPdfInSlices } = await import("../formats/scriptPdf");
+    return exportScriptPdfInSlices(document);
+  }
+  if (format === "fdx") return writeFdx(document);
+  if (format === "fountain") return writeFountain(document);
+  return projectText();
+};
+
+export interface Backups extends BackupState {
+  native: boolean;
+  change(fields: Partial<BackupSettings>): void;
+  chooseFolder(): Promise<void>;
+  forgetFolder(): Promise<void>;
+  backUpNow(): Promise<void>;
+}
+
+export function useBackups(doc: ScriptDocument, projectText: () => string, watched: readonly unknown[]): Backups {
+  const latest = useRef({ doc, projectText });
+  latest.current = { doc, projectText };
+  const [controller] = useState<BackupController>(() =>
+    makeBackupController({
+      host: { folder: backupFolder, choose: chooseBackupFolder, forget: clearBackupFolder, write: writeBackup },
+      clock: {
+        now: () => Date.now(),
+        every: (fn, ms) => {
+          const id = setInterval(fn, ms);
+          return () => clearInterval(id);
+        },
+      },
+      storage: browserStorage,
+      snapshot: () => ({ document: latest.current.doc, projectText: latest.current.projectText }),
+      build: buildBackupFile,
+    }),
+  );
+  const state = useSyncExternalStore(controller.subscribe, controller.state);
+  const native = isNativeApp();
+
+  useEffect(() => {
+    if (!native) return;
+    void controller.start();
+    return () => controller.stop();
+  }, [controller, native]);
+
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useEffect(() => controller.noteChange(), watched);
+
+  return {
+    ...state,
+    native,
+    change: controller.change,
+    chooseFolder: controller.chooseFolder,
+    forgetFolder: controller.forgetFolder,
+    backUpNow: controller.backUpNow,
+  };
+}

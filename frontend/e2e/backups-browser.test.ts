@@ -1,0 +1,102 @@
+// The Backups panel in the page, inside the app (a bridge of the test's own) and in a plain browser.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+/** Opens the app with a bridge that keeps one backup folder and records what is written. */
+async function openInApp(folder: string | null, failWith?: string) {
+  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.clock.install({ time: new Date("2026-03-05T10:00:00") });
+  await page.addInitScript(
+    ({ folder, failWith }) => {
+      const w = window as unknown as Record<string, unknown>;
+      const written: { name: string; size: number }[][] = [];
+      let current = folder;
+      w.__written = written;
+      w.__framewickBridge = {
+        invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
+          if (cmd === "backup_folder") return current;
+          if (cmd === "choose_backup_folder") return (current = "/home/writer/Dropbox/Scripts");
+          if (cmd === "clear_backup_folder") return (current = null);
+          if (cmd === "write_backup") {
+            if (failWith) {
+              current = null;
+              throw failWith;
+            }
+            const files = args.files as { name: string; data: string }[];
+            written.push(files.map((f) => ({ name: f.name, size: atob(f.data).length })));
+            return files.length;
+          }
+          if (cmd === "list_projects" || cmd === "list_backups") return [];
+          if (cmd === "plugin:app|version") return "0.2.1";
+          return null;
+        },
+        listen: () => () => {},
+        ready: () => {},
+      };
+    },
+    { folder, failWith },
+  );
+  await page.goto(site.url);
+  await page.locator(".app").waitFor();
+  return page;
+}
+
+const written = (page: Page) => page.evaluate(() => (window as unknown as { __written: { name: string; size: number }[][] }).__written);
+
+async function openBackups(page: Page) {
+  await page.getByRole("button", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Backups…" }).click();
+  return page.getByRole("dialog", { name: "Backups" });
+}
+
+describe("the Backups panel", { timeout: 60_000 }, () => {
+  it("choosing a folder backs up at once: the PDF, then the project, named with the date", async () => {
+    const page = await openInApp(null);
+    const dialog = await openBackups(page);
+    await dialog.getByRole("button", { name: "Choose a folder…" }).click();
+    await expect.poll(() => written(page)).toHaveLength(1);
+    const [files] = await written(page);
+    expect(files.map((f) => f.name)).toEqual(["The Long Night 2026-03-05.pdf", "The Long Night 2026-03-05.quillary"]);
+    expect(files[0].size).toBeGreaterThan(1000);
+    await expect.poll(() => dialog.getByRole("status").textContent()).toMatch(/^Last backup /);
+    expect(await dialog.locator(".backup-path").textContent()).toBe("~/Dropbox/Scripts");
+    expect(await dialog.locator(".backup-path").getAttribute("title")).toBe("/home/writer/Dropbox/Scripts");
+    // Ticking Fountain appends it; the choice is kept.
+    await dialog.getByLabel("Fountain").check();
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quillary.backups") ?? "{}"));
+    expect(stored.formats).toEqual(["pdf", "quillary", "fountain"]);
+    await dialog.getByRole("button", { name: "Back up now" }).click();
+    await expect.poll(() => written(page)).toHaveLength(2);
+    expect((await written(page))[1].map((f) => f.name.split(".").at(-1))).toEqual(["pdf", "quillary", "fountain"]);
+    await page.screenshot({ path: "/tmp/framewick-backups-dialog.png" });
+    await page.keyboard.press("Escape");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    await page.context().close();
+  });
+
+  it("a failure shows the host's sentence and the folder reads as none", async () => {
+    const page = await openInApp("/home/writer/Backups", "The backup folder isn't there any more.");
+    const dialog = await openBackups(page);
+    await expect.poll(() => dialog.getByRole("status").textContent()).toBe("The backup folder isn't there any more.");
+    await expect.poll(() => dialog.getByRole("button", { name: "Choose a folder…" }).count()).toBe(1);
+    expect(await dialog.getByRole("button", { name: "Back up now" }).isDisabled()).toBe(true);
+    await page.context().close();
+  });
+
+  it("in a plain browser it points to Save a copy", async () => {
+    const app = await openApp(site);
+    const dialog = await openBackups(app.page);
+    expect(await dialog.textContent()).toContain("Backups to a folder work in the Mac app. Here, use File > Save a copy of the project.");
+    await app.context.close();
+  });
+});
