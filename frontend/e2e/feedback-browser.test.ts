@@ -94,7 +94,7 @@ describe("crash reports", { timeout: 60_000 }, () => {
 });
 
 async function openFromMenu(page: Page, item: string, title: string) {
-  await page.getByRole("button", { name: "File" }).click();
+  await page.locator('button[data-menu="Help"]').click();
   await page.getByRole("menuitem", { name: item }).click();
   return page.getByRole("dialog", { name: title });
 }

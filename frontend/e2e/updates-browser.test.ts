@@ -33,7 +33,11 @@ async function openInApp(stored: Record<string, string>, update: { version: stri
           if (cmd === "list_projects" || cmd === "list_backups") return [];
           return null;
         },
-        listen: () => () => {},
+        // The native bar's activations reach the page as "menu" events with the entry's id.
+        listen: (event: string, handler: (payload: unknown) => void) => {
+          if (event === "menu") w.__chooseMenu = (id: string) => handler({ id });
+          return () => {};
+        },
         ready: () => {},
       };
     },
@@ -76,8 +80,7 @@ describe("update checks", { timeout: 60_000 }, () => {
 
   it("the manual check tells the latest version", async () => {
     const page = await openInApp({ "quillary.whatsnew.seen": "0.2.1" }, null);
-    await page.getByRole("button", { name: "File" }).click();
-    await page.getByRole("menuitem", { name: "Check for Updates…" }).click();
+    await page.evaluate(() => (window as unknown as { __chooseMenu: (id: string) => void }).__chooseMenu("Help/Check for Updates…"));
     await expect.poll(() => page.locator(".toast").textContent()).toContain("You have the latest version (0.2.1).");
     await page.context().close();
   });
