@@ -85,7 +85,6 @@ export function mergedMarks(blockSet: DecorationSet, block: PMNode): DecorationS
   return DecorationSet.create(block, [...runs, ...all.filter((d) => specOf(d).deletion)]);
 }
 
-
 /**
  * The ranges a batch of transactions inserted or replaced, in the final document: earlier ranges
  * are mapped through each later step, a start moving with content inserted at it and an end not.
