@@ -5,6 +5,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { revisionColor } from "../model";
+import { withChildIndex } from "./childIndex";
 import { textKey } from "./missCache";
 
 export interface MarkIssue {
@@ -261,7 +262,7 @@ export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
       decorations(state) {
         const set = blockMarksKey.getState(state)!.set;
         const typed = typedMiss(state, set);
-        return typed ? set.remove([typed]) : set;
+        return withChildIndex(typed ? set.remove([typed]) : set);
       },
     },
   });

@@ -5,6 +5,7 @@ import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import type { CoWriterCursor } from "../collab/cowriterCursor";
 import type { BlockType } from "../model";
+import { withChildIndex } from "./childIndex";
 import { completionOffer } from "./completion";
 import { elementLabel, keyHint } from "./elementLabels";
 import type { FindHit } from "./findState";
@@ -65,7 +66,7 @@ export function documentDecorationsPlugin(): Plugin<DecorationSet> {
         return sameFields(old.doc, state.doc) ? set.map(tr.mapping, state.doc) : documentDecorations(state.doc);
       },
     },
-    props: { decorations: (state) => documentKey.getState(state) },
+    props: { decorations: (state) => withChildIndex(documentKey.getState(state)!) },
   });
 }
 

@@ -4,6 +4,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import type { StepMap } from "prosemirror-transform";
 import { Decoration, DecorationSet } from "prosemirror-view";
+import { withChildIndex } from "./childIndex";
 import { isFromOutside } from "./transactionMeta";
 
 export interface UnseenMark {
@@ -57,6 +58,32 @@ function mark(from: number, to: number, by: string, at: number): Decoration {
 }
 
 const specOf = (d: Decoration): UnseenSpec => d.spec as UnseenSpec;
+
+/**
+ * A block's marks as drawn: marks that overlap or touch become one span whose hint lists each
+ * change, so the page holds one element per run of changed text rather than one per piece.
+ */
+export function mergedMarks(blockSet: DecorationSet, block: PMNode): DecorationSet {
+  const all = blockSet.find();
+  const inline = all.filter((d) => !specOf(d).deletion).sort((a, b) => a.from - b.from || a.to - b.to);
+  if (inline.length < 2) return blockSet;
+  const runs: Decoration[] = [];
+  let merged = false;
+  for (let i = 0; i < inline.length; ) {
+    let to = inline[i].to;
+    let j = i + 1;
+    while (j < inline.length && inline[j].from <= to) to = Math.max(to, inline[j++].to);
+    if (j === i + 1) runs.push(inline[i]);
+    else {
+      merged = true;
+      const hints = [...new Set(inline.slice(i, j).map((d) => unseenHint(specOf(d).by, specOf(d).at)))].join("\n");
+      runs.push(Decoration.inline(inline[i].from, to, { class: "unseen", title: hints }, specOf(inline[i])));
+    }
+    i = j;
+  }
+  if (!merged) return blockSet;
+  return DecorationSet.create(block, [...runs, ...all.filter((d) => specOf(d).deletion)]);
+}
 
 /**
  * The ranges a batch of transactions inserted or replaced, in the final document: earlier ranges
@@ -181,7 +208,7 @@ export function unseenPlugin(options: UnseenOptions = {}): Plugin<DecorationSet>
         return added.length > 0 ? next.add(state.doc, added) : next;
       },
     },
-    props: { decorations: (state) => unseenKey.getState(state) },
+    props: { decorations: (state) => withChildIndex(unseenKey.getState(state)!, mergedMarks) },
   });
 }
 
