@@ -21,14 +21,16 @@ import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, savePr
 import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
+import { offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { NewFromTemplateMenu, useStartingPoints } from "./NewFromTemplate";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
-import { useWriterTools } from "./writerTools";
+import { displayName, useWriterTools } from "./writerTools";
+import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
+import type { ProductionUpdate } from "../production-ui/productionRecord";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -173,7 +175,16 @@ export function App({ start }: { start: StartingProject }) {
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
-  const scenes = useMemo(() => (shownPlace(place, doc.format) === "outline" ? projectScenes(doc) : []), [doc, place]);
+  const listsScenes = (p: PlaceId) => p === "outline" || productionPlaces.includes(p);
+  const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
+  // The production screens hand back updaters, applied to the newest record.
+  const onProduction = useCallback(
+    (update: ProductionUpdate) => {
+      const next = update(parts.current.production);
+      if (next !== parts.current.production) setOthers({ production: next });
+    },
+    [setOthers],
+  );
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const commitWithParts = useCallback(
@@ -548,6 +559,20 @@ export function App({ start }: { start: StartingProject }) {
               <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} {...tools.editorProps} />
             ))}
           {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} />}
+          {productionPlaces.includes(shown) && (
+            <ProductionScreen
+              section={shown as ProductionSection}
+              onSection={setPlace}
+              onOpenScene={openScene}
+              onToast={setToast}
+              scenes={scenes}
+              production={production}
+              onProduction={onProduction}
+              projectTitle={doc.titlePage.title?.trim() || "Untitled"}
+              doc={doc}
+              who={displayName(doc)}
+            />
+          )}
         </div>
         {tools.notesPanel}
       </main>
