@@ -145,4 +145,33 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     await expect.poll(async () => JSON.parse((await app.storage())["quillary.production"]).schedules[0].id).not.toBe("sched_1");
     await app.context.close();
   });
+
+  it("signs off, shows a change since, and hides it once the strip moves back; tracks what to tell people", async () => {
+    const app = await openBoard({ ...emptyProduction(), schedules: [board] });
+    const { page } = app;
+    await page.getByRole("button", { name: "Sign off" }).click();
+    await page.getByText(/^Approved by /).waitFor();
+    expect(await page.getByRole("button", { name: "Sign off" }).count()).toBe(0);
+    await page.getByRole("button", { name: "Track schedule changes from here" }).click();
+
+    await page.locator('[data-strip-index="1"]').focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    await page.getByText("· changed since").waitFor();
+    await page.getByRole("button", { name: "Sign off" }).waitFor();
+    await page.getByRole("heading", { name: "1 change to tell people about" }).waitFor();
+    await page.screenshot({ path: "/tmp/stripboard-signoff.png", fullPage: true });
+    await page.clock.runFor(50);
+    await page.keyboard.press("Alt+ArrowUp");
+    await expect.poll(() => page.getByText("· changed since").count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Sign off" }).count()).toBe(0);
+    expect(await page.getByRole("region", { name: "Schedule changes" }).count()).toBe(0);
+
+    await page.reload();
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    await page.getByText(/^Approved by Co-writer|^Approved by /).waitFor();
+    const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
+    expect(stored.approvals).toHaveLength(1);
+    expect(stored.notified?.id).toBe("sched_1");
+    await app.context.close();
+  });
 });

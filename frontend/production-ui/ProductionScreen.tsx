@@ -53,6 +53,8 @@ export function ProductionScreen(props: ProductionScreenProps) {
           onOpenScene={props.onOpenScene}
           onToast={props.onToast}
           onCallSheets={() => props.onSection("callsheets")}
+          projectTitle={props.projectTitle}
+          who={props.who}
         />
       )}
     </div>

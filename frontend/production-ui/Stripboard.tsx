@@ -3,11 +3,13 @@
 import { memo, useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
 import { isMac } from "../editor/shortcutKey";
 import { dayOutOfDays } from "../production/dayOutOfDays";
-import type { Production, Schedule, Strip } from "../production/production";
+import type { Approval, Production, Schedule, Strip } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
 import { pages, sceneNumber, withSchedule, type ProductionUpdate } from "./productionRecord";
+import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
+import { SignOff } from "./SignOff";
 import { StripDetails } from "./StripDetails";
 
 export const longDay = 40;
@@ -20,6 +22,8 @@ export interface StripboardProps {
   onOpenScene: (sceneId: string) => void;
   onToast: (toast: ToastSpec) => void;
   onCallSheets: () => void;
+  projectTitle: string;
+  who: string;
 }
 
 /** The colour class of a scene strip: exterior only for EXT, night for NIGHT, DUSK or EVENING. */
@@ -225,6 +229,12 @@ export function Stripboard(props: StripboardProps) {
   const draft = () =>
     onProduction((p) => ({ ...p, schedules: [draftSchedule(scenes, "Shooting schedule", 40)], callSheets: [] }));
 
+  const signedContent = useMemo(() => (schedule ? JSON.stringify([schedule.strips, schedule.days]) : ""), [schedule]);
+  const approve = useCallback(
+    (a: Approval) => latest.current.onProduction((p) => ({ ...p, approvals: [...(p.approvals ?? []), a] })),
+    [],
+  );
+
   const boardDays = useMemo(() => (schedule ? scheduleDays(schedule, scenes) : null), [schedule, scenes]);
 
   const views = useMemo((): StripView[] => {
@@ -403,6 +413,15 @@ export function Stripboard(props: StripboardProps) {
           {unscheduled > 0 && ` · ${unscheduled} not scheduled`}
         </span>
         <span className="board-bar-gap" />
+        <SignOff
+          subject="schedule"
+          refId={schedule.id}
+          label={schedule.name}
+          content={signedContent}
+          approvals={production.approvals ?? []}
+          who={props.who}
+          onApprove={approve}
+        />
         <button type="button" onClick={() => setConfirming(true)}>
           Redraft from script
         </button>
@@ -421,6 +440,14 @@ export function Stripboard(props: StripboardProps) {
           </button>
         </div>
       )}
+      <ScheduleConflicts production={production} scenes={scenes} />
+      <ChangeNotice
+        schedule={schedule}
+        scenes={scenes}
+        production={production}
+        onProduction={onProduction}
+        projectTitle={props.projectTitle}
+      />
       {tiles.length > 0 && <DayTiles days={tiles} pickedDay={pickedDay?.day.id ?? null} onTile={focusStrip} />}
       <div className="board-columns">
         <div className="board-main">
