@@ -7,6 +7,8 @@ import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
 import type { ProductionUpdate } from "./productionRecord";
+import { CallSheets } from "./CallSheets";
+import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
 import { Stripboard } from "./Stripboard";
 
 export type ProductionSection =
@@ -14,7 +16,7 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["stripboard"];
+export const builtProductionSections: readonly ProductionSection[] = ["stripboard", "callsheets"];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -56,6 +58,27 @@ export function ProductionScreen(props: ProductionScreenProps) {
           projectTitle={props.projectTitle}
           who={props.who}
         />
+      )}
+      {section === "callsheets" && (
+        <>
+          <ScheduleConflicts production={production} scenes={scenes} />
+          <ChangeNotice
+            schedule={schedule}
+            scenes={scenes}
+            production={production}
+            onProduction={props.onProduction}
+            projectTitle={props.projectTitle}
+          />
+          <CallSheets
+            scenes={scenes}
+            schedule={schedule}
+            production={production}
+            onProduction={props.onProduction}
+            onStripboard={() => props.onSection("stripboard")}
+            projectTitle={props.projectTitle}
+            doc={props.doc}
+          />
+        </>
       )}
     </div>
   );
