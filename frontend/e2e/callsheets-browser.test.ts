@@ -95,4 +95,29 @@ describe("the call sheets", { timeout: 60_000 }, () => {
     );
     await app.context.close();
   });
+
+  it("plans shots numbered after the scene, ticks them off, and keeps them across a reload", async () => {
+    const app = await openSheets();
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Shot list" }).click();
+    await page.getByRole("button", { name: "Add a shot" }).click();
+    await page.getByRole("button", { name: "Add a shot" }).click();
+    await page.getByLabel("Camera move").first().selectOption("dolly");
+    await page.getByLabel("Lens").first().fill("35mm");
+    await page.getByLabel("What we see").first().fill("Mara at the door");
+    await page.getByLabel("Shot 1B done").check();
+    await page.getByLabel("Camera move").first().selectOption("");
+    await page.getByLabel("Lens").first().fill("");
+    await page.getByLabel("What we see").first().fill("");
+    await page.screenshot({ path: "/tmp/shots.png", fullPage: true });
+    await page.reload();
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Shot list" }).click();
+    expect(await page.getByRole("navigation", { name: "Scenes" }).getByRole("button").first().textContent()).toBe("1. INT. PLACE A - DAY1/2");
+    const shots = (await stored(app)).shots.map(({ id, sceneId, ...rest }) => (expect(id).toMatch(/^shot_[0-9a-f]{16}$/), expect(sceneId).toBe(A), rest));
+    expect(shots).toEqual([
+      { number: "1A", size: "WS", description: "" },
+      { number: "1B", size: "WS", description: "", done: true },
+    ]);
+    await app.context.close();
+  });
 });

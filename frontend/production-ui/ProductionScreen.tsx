@@ -9,6 +9,7 @@ import type { ToastSpec } from "../writer/Toast";
 import type { ProductionUpdate } from "./productionRecord";
 import { CallSheets } from "./CallSheets";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
+import { ShotList } from "./ShotList";
 import { Stripboard } from "./Stripboard";
 
 export type ProductionSection =
@@ -16,7 +17,7 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["stripboard", "callsheets"];
+export const builtProductionSections: readonly ProductionSection[] = ["stripboard", "shots", "callsheets"];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -59,6 +60,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
           who={props.who}
         />
       )}
+      {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>
           <ScheduleConflicts production={production} scenes={scenes} />

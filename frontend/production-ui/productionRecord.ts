@@ -24,3 +24,6 @@ export function pages(eighths: number): string {
   const rest = eighths % 8;
   return whole && rest ? `${whole} ${rest}/8` : whole ? `${whole}` : `${rest}/8`;
 }
+
+/** An id of the prefix and the first 16 hex digits of a random UUID: "shot_…", "person_…". */
+export const hexId = (prefix: string) => `${prefix}_${crypto.randomUUID().replace(/-/g, "").slice(0, 16)}`;
