@@ -198,3 +198,37 @@ TEST(AppPolicy, ThePageRunsUnderThePolicyAndTheGrants) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drafts a board from the sample script, then the first day's call sheet, and exports it.
+constexpr const char* kCallSheetDownload = R"JS((async () => {
+  const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+  const tabs = await until(() => document.querySelector('nav[aria-label="Places"]'));
+  button("Stripboard", tabs).click();
+  (await until(() => button("Draft a schedule from the script"))).click();
+  (await until(() => button("Make call sheets"))).click();
+  (await until(() => button("Draft the call sheet"))).click();
+  (await until(() => button("Export PDF"))).click();
+  await new Promise((r) => setTimeout(r, 3000));
+  console.log("EXPORTED " + document.title);
+})().catch((e) => console.log("FAILED " + e));)JS";
+
+TEST(AppPolicy, ACallSheetDownloadLandsUnderItsName) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const auto target = folders.root / "downloads";
+  fs::create_directories(target);
+  e2e::AppUnderXvfb app(folders,
+                        {.page_script = e2e::kPageUntil + kCallSheetDownload, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
+  ASSERT_TRUE(app.wait_for_console("EXPORTED ", 40s)) << app.transcript();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(target)) names.push_back(e.path().filename().string());
+  ASSERT_EQ(names, std::vector<std::string>{"The Long Night - Day 1.pdf"}) << app.transcript();
+  std::ifstream in(target / names[0], std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+}
+
+}  // namespace
