@@ -7,6 +7,7 @@ import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
 import type { ProductionUpdate } from "./productionRecord";
+import { BreakdownScreen } from "./BreakdownScreen";
 import { CallSheets } from "./CallSheets";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
 import { ShotList } from "./ShotList";
@@ -17,7 +18,7 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["stripboard", "shots", "callsheets"];
+export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets"];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -58,6 +59,15 @@ export function ProductionScreen(props: ProductionScreenProps) {
           onCallSheets={() => props.onSection("callsheets")}
           projectTitle={props.projectTitle}
           who={props.who}
+        />
+      )}
+      {section === "breakdown" && (
+        <BreakdownScreen
+          scenes={scenes}
+          production={production}
+          onProduction={props.onProduction}
+          doc={props.doc}
+          projectTitle={props.projectTitle}
         />
       )}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
