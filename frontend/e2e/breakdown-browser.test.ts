@@ -113,4 +113,21 @@ describe("the breakdown", { timeout: 60_000 }, () => {
     expect(execFileSync("pdftotext", [join(out, "sheet.pdf"), "-"]).toString()).toContain("FARMHOUSE");
     await app.context.close();
   });
+
+  it("adds suggestions from the suggestions view with a changed category, and skips others", async () => {
+    const app = await openBreakdown();
+    const { page } = app;
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: /^Suggestions/ }).click();
+    await page.getByText(/^\d+ suggestions across the script\./).waitFor();
+    const scene = page.getByRole("region", { name: "1. INT. FARMHOUSE - NIGHT" });
+    await scene.getByLabel("Category for Lamp").selectOption("set_dressing");
+    await scene.getByRole("listitem").filter({ hasText: "Lamp" }).getByRole("button", { name: "Add" }).click();
+    await scene.getByRole("listitem").filter({ hasText: "Chair" }).getByRole("button", { name: "Skip" }).click();
+    await expect.poll(async () => (await stored(app)).tags.find((t) => t.name === "Lamp")?.category).toBe("set_dressing");
+    expect(await scene.getByText("Chair", { exact: true }).count()).toBe(0);
+    // What was added stops being suggested once the list is recomputed.
+    await expect.poll(() => scene.getByText("Lamp", { exact: true }).count()).toBe(0);
+    await page.screenshot({ path: "/tmp/breakdown-suggestions.png", fullPage: true });
+    await app.context.close();
+  });
 });

@@ -7,6 +7,7 @@ import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { reviewChanges, suggestFlags, suggestTags } from "../production/suggestions";
 import { BreakdownSheet } from "./BreakdownSheet";
+import { TagSuggestions } from "./TagSuggestions";
 import { sceneLabel, type ProductionUpdate } from "./productionRecord";
 
 export const statusLabels = { none: "Not started", doing: "In progress", done: "Done" } as const;
@@ -38,6 +39,7 @@ export function BreakdownScreen({
   projectTitle: string;
 }) {
   const [pickedId, setPickedId] = useState<string | null>(null);
+  const [view, setView] = useState<"sheet" | "suggest">("sheet");
   const laterDoc = useDeferredValue(doc);
   const laterProduction = useDeferredValue(production);
   const laterScenes = useDeferredValue(scenes);
@@ -74,42 +76,55 @@ export function BreakdownScreen({
         <span className="board-count">
           {done} of {scenes.length} scenes done
         </span>
+        <span className="board-bar-gap" />
+        <div className="view-switch" role="group" aria-label="Breakdown view">
+          <button type="button" aria-pressed={view === "sheet"} onClick={() => setView("sheet")}>
+            Sheets
+          </button>
+          <button type="button" aria-pressed={view === "suggest"} onClick={() => setView("suggest")}>
+            Suggestions{tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
+          </button>
+        </div>
       </div>
-      <div className="board-columns sheets-columns breakdown-columns">
-        <nav className="day-list" aria-label="Scenes">
-          <ul>
-            {scenes.map((s, i) => {
-              const status = breakdowns.get(s.id)?.status;
-              const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
-              return (
-                <li key={s.id}>
-                  <button type="button" aria-current={s === scene ? "true" : undefined} onClick={() => setPickedId(s.id)}>
-                    <span className={`status-dot status-${status ?? "none"}`} title={label} aria-label={label} />
-                    <span className="scene-label">{sceneLabel(s, i)}</span>
-                    {rewritten.has(s.id) && <span title="Rewritten since its breakdown was checked">● </span>}
-                    <span className="day-list-date">{tagCounts.get(s.id) ?? 0}</span>
-                  </button>
-                </li>
-              );
-            })}
-          </ul>
-        </nav>
-        <BreakdownSheet
-          key={scene.id}
-          scene={scene}
-          index={index}
-          scenes={scenes}
-          production={production}
-          onProduction={onProduction}
-          doc={doc}
-          projectTitle={projectTitle}
-          categories={categories}
-          rewritten={rewritten.has(scene.id)}
-          commercial={getFormat(doc.format)?.kind === "av"}
-          tagSuggestions={tagSuggestions.filter((t) => t.sceneId === scene.id)}
-          flagSuggestions={flagSuggestions.filter((f) => f.sceneId === scene.id)}
-        />
-      </div>
+      {view === "suggest" ? (
+        <TagSuggestions suggestions={tagSuggestions} scenes={scenes} categories={categories} onProduction={onProduction} />
+      ) : (
+        <div className="board-columns sheets-columns breakdown-columns">
+          <nav className="day-list" aria-label="Scenes">
+            <ul>
+              {scenes.map((s, i) => {
+                const status = breakdowns.get(s.id)?.status;
+                const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
+                return (
+                  <li key={s.id}>
+                    <button type="button" aria-current={s === scene ? "true" : undefined} onClick={() => setPickedId(s.id)}>
+                      <span className={`status-dot status-${status ?? "none"}`} title={label} aria-label={label} />
+                      <span className="scene-label">{sceneLabel(s, i)}</span>
+                      {rewritten.has(s.id) && <span title="Rewritten since its breakdown was checked">● </span>}
+                      <span className="day-list-date">{tagCounts.get(s.id) ?? 0}</span>
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          </nav>
+          <BreakdownSheet
+            key={scene.id}
+            scene={scene}
+            index={index}
+            scenes={scenes}
+            production={production}
+            onProduction={onProduction}
+            doc={doc}
+            projectTitle={projectTitle}
+            categories={categories}
+            rewritten={rewritten.has(scene.id)}
+            commercial={getFormat(doc.format)?.kind === "av"}
+            tagSuggestions={tagSuggestions.filter((t) => t.sceneId === scene.id)}
+            flagSuggestions={flagSuggestions.filter((f) => f.sceneId === scene.id)}
+          />
+        </div>
+      )}
     </section>
   );
 }
