@@ -1,6 +1,31 @@
-import { defineConfig, loadEnv } from "vite";
+import { readFileSync } from "node:fs";
+import { defineConfig, loadEnv, type Plugin } from "vite";
+import { policyText } from "./scripts/security-policy.mjs";
 import { readerAssets } from "./vite.reader-assets";
-import { cloudConnectSources, withConnectSources } from "./frontend/collab/connectSources";
+import { cloudConnectSources } from "./frontend/collab/connectSources";
+
+const config = JSON.parse(readFileSync(new URL("./src/framewick.conf.json", import.meta.url), "utf8"));
+
+// The page's own copy of the content security policy, from the host's one list of addresses, with
+// the build's cloud (when it has one). Test builds may add loopback stand-ins through
+// FRAMEWICK_TEST_CONNECT (comma-separated origins).
+function securityPolicyMeta(mode: string): Plugin {
+  const env = { ...loadEnv(mode, process.cwd(), "VITE_"), ...process.env };
+  const extraConnect = [
+    ...(process.env.FRAMEWICK_TEST_CONNECT ?? "").split(",").filter(Boolean),
+    ...cloudConnectSources(env.VITE_FRAMEWICK_CLOUD_URL),
+  ];
+  return {
+    name: "framewick-security-policy",
+    transformIndexHtml: () => [
+      {
+        tag: "meta",
+        attrs: { "http-equiv": "Content-Security-Policy", content: policyText(config, { extraConnect }) },
+        injectTo: "head-prepend",
+      },
+    ],
+  };
+}
 
 // The front end lives in frontend/; its build output dist/ is embedded into the host.
 export default defineConfig(({ mode }) => ({
@@ -19,16 +44,5 @@ export default defineConfig(({ mode }) => ({
   worker: { format: "es" },
   oxc: { jsx: { runtime: "automatic" } },
   server: { port: 1420, strictPort: true },
-  plugins: [
-    readerAssets(),
-    {
-      // The page's connection rule admits the build's cloud address, when the build has one.
-      name: "framewick-cloud-connect",
-      transformIndexHtml(html: string) {
-        const env = { ...loadEnv(mode, process.cwd(), "VITE_"), ...process.env };
-        const sources = cloudConnectSources(env.VITE_FRAMEWICK_CLOUD_URL);
-        return html.replace(/content="(default-src[^"]*)"/, (_, policy: string) => `content="${withConnectSources(policy, sources)}"`);
-      },
-    },
-  ],
+  plugins: [readerAssets(), securityPolicyMeta(mode)],
 }));

@@ -1,4 +1,5 @@
 // Realistic production records for the planning benchmarks.
+import { makeDocument, type Block, type ScriptDocument } from "../frontend/model";
 import type { Production, Strip } from "../frontend/production/production";
 import type { SceneSummary } from "../frontend/production/sceneSummary";
 
@@ -116,4 +117,18 @@ export function benchProduction(): Production {
     alerts: Array.from({ length: 200 }, (_, i) => ({ id: `al_${i}`, at: "2025-04-01T10:00:00.000Z", text: "Day 3 moved.", contactIds: ["person_l1"] })),
     notified: board,
   };
+}
+
+/** A script of the bench scenes' headings, with their ids, action and the speaking parts' lines. */
+export function benchScript(count = 300, people = 60): ScriptDocument {
+  const blocks: Block[] = [];
+  benchScenes(count, people).forEach((s, i) => {
+    blocks.push({ id: s.id, type: "scene_heading", text: s.heading });
+    blocks.push({ id: `b_act${i}`, type: "action", text: `The crew waits in the ${s.location?.toLowerCase()} while the light changes.` });
+    for (const [k, who] of s.speaking.entries()) {
+      blocks.push({ id: `b_cue${i}_${k}`, type: "character", text: who });
+      blocks.push({ id: `b_line${i}_${k}`, type: "dialogue", text: "We go again from the top, and this time nobody misses a mark." });
+    }
+  });
+  return makeDocument("feature", blocks, { title: "Bench Feature" });
 }

@@ -6,6 +6,7 @@ import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { brotliCompressSync, constants as z } from "node:zlib";
+import { loadGrants, policyHalves } from "./security-policy.mjs";
 
 const [configPath, outDir] = process.argv.slice(2);
 if (!configPath || !outDir) {
@@ -14,6 +15,14 @@ if (!configPath || !outDir) {
 }
 const config = JSON.parse(readFileSync(configPath, "utf8"));
 const dist = resolve(dirname(configPath), config.build.frontendDist);
+let grants;
+try {
+  grants = loadGrants(configPath, config);
+} catch (e) {
+  console.error(`gen-context: ${e.message}`);
+  process.exit(1);
+}
+const policy = policyHalves(config);
 if (!existsSync(join(dist, "index.html"))) {
   console.error(`gen-context: ${dist}/index.html is missing; build the front end first (npm run build)`);
   process.exit(1);
@@ -56,6 +65,8 @@ const files = walk(dist);
 const stampPath = join(outDir, "context.stamp");
 const stamp = JSON.stringify([
   statSync(configPath).mtimeMs,
+  statSync(grants.file).mtimeMs,
+  readFileSync(new URL("./security-policy.mjs", import.meta.url)).length,
   readFileSync(new URL(import.meta.url)).length,
   ...files.map((f) => [f, statSync(f).size, statSync(f).mtimeMs]),
 ]);
@@ -136,6 +147,12 @@ shell::Context generate_context() {
   c.dev_url = ${cstr(config.build.devUrl ?? "")};
 ${Object.entries(services).map(([name, settings]) => `  c.services.emplace(${cstr(name)}, nlohmann::json::parse(${cstr(JSON.stringify(settings))}));`).join("\n")}
   c.assets = shell::AssetTable{kEntries, ${entries.length}u, kSlots, ${slotCount}u, framewick_assets_blob};
+  c.policy_head = ${cstr(policy.head)};
+  c.policy_tail = ${cstr(policy.tail)};
+  c.grant_window = ${cstr(grants.window)};
+${grants.granted.map((g) => `  c.grants.push_back(${cstr(g)});`).join("\n")}
+${Object.entries(grants.scopes).map(([service, kind]) => `  c.scopes.emplace(${cstr(service)}, ${cstr(kind)});`).join("\n")}
+${config.security.addresses.downloadLocations.map((l) => `  c.opener_locations.push_back(${cstr(l)});`).join("\n")}
 ${entries.filter((e) => e.sha256).map((e) => `  c.script_hashes.push_back("'sha256-${e.sha256}'");`).join("\n")}
   return c;
 }
@@ -162,4 +179,4 @@ writeIfChanged("assets.bin", Buffer.concat(blobs));
 writeIfChanged("assets_blob.S", asm);
 writeIfChanged("generated_context.cpp", cpp);
 writeFileSync(stampPath, stamp);
-console.log(`gen-context: ${entries.length} assets, ${offset} bytes compressed`);
+console.log(`gen-context: ${entries.length} assets, ${offset} bytes compressed, ${grants.granted.length} grants`);

@@ -98,7 +98,13 @@ TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndTheHostWritesNoFile) {
   const auto policy = r["/index.html"]["csp"];
   ASSERT_TRUE(policy.is_string());
   EXPECT_EQ(policy.get<std::string>().rfind("default-src 'self'", 0), 0u) << policy;
-  for (const auto& [path, response] : r.items()) EXPECT_EQ(response["csp"], policy) << path;
+  // Every response carries the same policy but for its own nonce.
+  const auto without_nonce = [](std::string p) {
+    const auto at = p.find(" 'nonce-");
+    return at == std::string::npos ? p : p.erase(at, p.find('\'', at + 8) + 1 - at);
+  };
+  for (const auto& [path, response] : r.items())
+    EXPECT_EQ(without_nonce(response["csp"]), without_nonce(policy)) << path;
   EXPECT_EQ((*result)["inlineRan"], false);
   EXPECT_EQ((*result)["violation"].get<std::string>().rfind("script-src", 0), 0u) << (*result)["violation"];
 

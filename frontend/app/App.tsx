@@ -25,7 +25,7 @@ import { cutNotice, noticeEvent } from "./notices";
 import { extractPdfText } from "./extractPdfText";
 import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject, readScriptCancellably } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { builtPlaces, offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
+import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "./places";
 import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
 import { onMacKeys } from "./menus";
 import { usePrefs } from "../writer/usePrefs";
@@ -41,7 +41,7 @@ import { isProductionEmpty } from "../production/welcome";
 import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
-import { useWriterTools } from "./writerTools";
+import { displayName, useWriterTools } from "./writerTools";
 import { scriptMarkRanges } from "./markRanges";
 import { useScriptChecks } from "./scriptChecks";
 import { useSpellingRoad } from "./spellingRoad";
@@ -53,6 +53,8 @@ import type { UpdateTelling } from "./updates";
 import { useBackups } from "./useBackups";
 import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
+import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
+import type { ProductionUpdate } from "../production-ui/productionRecord";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -241,7 +243,16 @@ export function App({ start }: { start: StartingProject }) {
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
-  const scenes = useMemo(() => (shownPlace(place, doc.format) === "outline" ? projectScenes(doc) : []), [doc, place]);
+  const listsScenes = (p: PlaceId) => p === "outline" || productionPlaces.includes(p);
+  const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
+  // The production screens hand back updaters, applied to the newest record.
+  const onProduction = useCallback(
+    (update: ProductionUpdate) => {
+      const next = update(parts.current.production);
+      if (next !== parts.current.production) setOthers({ production: next });
+    },
+    [setOthers],
+  );
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const commitWithParts = useCallback(
@@ -686,6 +697,20 @@ export function App({ start }: { start: StartingProject }) {
               />
             ))}
           {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} />}
+          {productionPlaces.includes(shown) && (
+            <ProductionScreen
+              section={shown as ProductionSection}
+              onSection={setPlace}
+              onOpenScene={openScene}
+              onToast={setToast}
+              scenes={scenes}
+              production={production}
+              onProduction={onProduction}
+              projectTitle={doc.titlePage.title?.trim() || "Untitled"}
+              doc={doc}
+              who={displayName(doc)}
+            />
+          )}
         </div>
         {tools.notesPanel}
       </main>

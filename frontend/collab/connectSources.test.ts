@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { cloudConnectSources, withConnectSources } from "./connectSources";
+import { cloudConnectSources } from "./connectSources";
 
 it.each<[string | undefined, string[]]>([
   [undefined, []],
@@ -11,12 +11,4 @@ it.each<[string | undefined, string[]]>([
   ["not an address", []],
 ])("connect sources of %j", (address, sources) => {
   expect(cloudConnectSources(address)).toEqual(sources);
-});
-
-it("appends to the connect-src directive only", () => {
-  const policy = "default-src 'self'; connect-src 'self' https://api.open-meteo.com; frame-src 'none'";
-  expect(withConnectSources(policy, ["https://c.example", "wss://c.example"])).toBe(
-    "default-src 'self'; connect-src 'self' https://api.open-meteo.com https://c.example wss://c.example; frame-src 'none'",
-  );
-  expect(withConnectSources(policy, [])).toBe(policy);
 });

@@ -13,9 +13,3 @@ export function cloudConnectSources(address: string | undefined): string[] {
   if (url.protocol === "http:" && url.hostname === "127.0.0.1") return [url.origin, `ws://${url.host}`];
   return [];
 }
-
-/** The policy text with the sources appended to its connect-src directive. */
-export function withConnectSources(policy: string, sources: readonly string[]): string {
-  if (!sources.length) return policy;
-  return policy.replace(/connect-src ([^;"]*)/, (_, list: string) => `connect-src ${[list.trim(), ...sources].join(" ")}`);
-}

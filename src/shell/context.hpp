@@ -48,6 +48,16 @@ struct Context {
   AssetTable assets;
   // One 'sha256-…' source per embedded script file, over its uncompressed bytes.
   std::vector<std::string> script_hashes;
+  // The content security policy around its script sources: the host puts the hashes and a nonce between.
+  std::string policy_head;
+  std::string policy_tail;
+  // The shell-service commands the page may call, as "plugin:<service>|<command>", for one window label.
+  std::string grant_window;
+  std::vector<std::string> grants;
+  // Services whose calls are limited to a scope: "appData" (paths) or "downloadLocations" (addresses).
+  std::map<std::string, std::string> scopes;
+  // The addresses the opener may open: https prefixes with host and path.
+  std::vector<std::string> opener_locations;
 };
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 // the command bridge and the delivery of events into the page.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <openssl/rand.h>
 #include <webkit2/webkit2.h>
 
 #include <boost/asio/post.hpp>
@@ -45,8 +46,7 @@ class GtkApp final : public RunningApp {
       : context_(std::move(context)),
         setup_(std::move(builder.setup_hook())),
         commands_(std::move(builder.command_handler())),
-        events_([this](std::string script) { deliver(std::move(script)); }),
-        csp_(content_security_policy(context_)) {
+        events_([this](std::string script) { deliver(std::move(script)); }) {
     for (auto& s : builder.services()) {
       if (auto* d = dynamic_cast<DialogPlugin*>(s.get())) dialog_ = d;
       services_.add(std::move(s));
@@ -244,13 +244,25 @@ class GtkApp final : public RunningApp {
     webkit_uri_scheme_response_set_content_type(response, content_type.substr(0, content_type.find(';')).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy", csp_.c_str());
+    // Every response carries the policy, 404s too: a worker runs under its own response's policy.
+    const std::string policy = content_security_policy(context_, fresh_nonce());
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+  }
+
+  // 16 random bytes in base64, new for each response.
+  static std::string fresh_nonce() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    gchar* text = g_base64_encode(bytes, sizeof bytes);
+    std::string out(text);
+    g_free(text);
+    return out;
   }
 
   gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -269,10 +281,16 @@ class GtkApp final : public RunningApp {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
-    // The window never leaves the app; a link the user follows goes to the system's handler.
+    // The window never leaves the app. A link the user follows goes to the system's handler when it is
+    // a mail link or lies under a download location; everything else is dropped.
     std::string_view u(uri ? uri : "");
-    if (webkit_navigation_action_is_user_gesture(action) && (u.rfind("https://", 0) == 0 || u.rfind("mailto:", 0) == 0))
-      g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    if (webkit_navigation_action_is_user_gesture(action)) {
+      if (g_ascii_strncasecmp(u.data(), "mailto:", 7) == 0) {
+        g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+      } else if (auto address = opener_address(u, context_.opener_locations)) {
+        g_app_info_launch_default_for_uri(address->c_str(), nullptr, nullptr);
+      }
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -490,15 +508,20 @@ class GtkApp final : public RunningApp {
 #endif
 
   void call_service(const std::string& service, const std::string& command, const nlohmann::json& args, Reply& reply) {
-    const std::string full = "plugin:" + service + "|" + command;
-    if (!permitted(context_.windows.at(0).label, full)) {
-      reply.reject(full + " not allowed on window " + context_.windows.at(0).label);
-      return;
-    }
+    const Caller caller{context_.windows.at(0).label, is_app_uri(webkit_web_view_get_uri(view_))};
+    if (auto refusal = refuse_call(context_, caller, service, command, args, handle_.paths.app_data_dir()))
+      return void(reply.reject(*refusal));
     if (service == "app" && command == "version") return void(reply.resolve(context_.identity.version));
     if (service == "app" && command == "name") return void(reply.resolve(context_.identity.product_name));
+    if (service == "app" && command == "identifier") return void(reply.resolve(context_.identity.identifier));
     if (service == "window") return window_command(command, args, reply);
     if (service == "menu") return menu_command(command, args, reply);
+    if (service == "opener" && command == "open_url") {
+      // The service opens the address as the scope read it.
+      nlohmann::json checked = args;
+      checked["url"] = *opener_address(args.at("url").get<std::string>(), context_.opener_locations);
+      return services_.call(service, command, checked, reply);
+    }
     services_.call(service, command, args, reply);
   }
 
@@ -579,7 +602,6 @@ class GtkApp final : public RunningApp {
   MessagePieces pieces_;  // inbound thread
   std::atomic<int> inbound_ahead_{0};  // messages posted to the inbound thread and not yet handed on
   AppHandle handle_;
-  const std::string csp_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;

@@ -1,0 +1,105 @@
+// The planning screens in Chromium with a 300-scene feature and its full production: a place tab
+// click to the painted screen, frames while a strip is dragged over the board, and a call-sheet
+// keystroke to its painted frame.
+import { bench, describe } from "vitest";
+import { startAppSite } from "../frontend/e2e/appPage";
+import { emptyBudget } from "../frontend/production/budget";
+import { benchProduction, benchScript } from "./production-fixtures";
+
+const stored = {
+  "quillary.draft": JSON.stringify(benchScript()),
+  "quillary.production": JSON.stringify(benchProduction()),
+  "quillary.budget": JSON.stringify(emptyBudget()),
+};
+const site = await startAppSite();
+const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
+await context.addInitScript((items) => {
+  if (localStorage.getItem("quillary.draft") !== null) return;
+  for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+}, stored);
+const page = await context.newPage();
+await page.goto(site.url);
+await page.locator(".app").waitFor();
+
+const percentile = (xs: number[], p: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+
+/** Milliseconds from a place tab's click to the frame after its screen is drawn. */
+async function openPlace(title: string, ready: string): Promise<number> {
+  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === "Script")!.click());
+  await page.locator(".pm-paper").first().waitFor();
+  return page.evaluate(
+    async ([title, ready]) => {
+      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === title)!;
+      const start = performance.now();
+      tab.click();
+      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      return performance.now() - start;
+    },
+    [title, ready] as const,
+  );
+}
+
+const places: [string, string][] = [
+  ["Breakdown", ".breakdown-sheet"],
+  ["Stripboard", ".strip-scene"],
+  ["Shot list", ".shot-list"],
+  ["Call sheets", ".call-sheet-editor"],
+];
+for (const [title, ready] of places) {
+  const samples: number[] = [];
+  for (let i = 0; i < 9; i++) samples.push(await openPlace(title, ready));
+  console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+}
+
+// Frames while a strip is dragged down the board by mouse.
+await openPlace("Stripboard", ".strip-scene");
+await page.evaluate(() => {
+  const w = window as unknown as { frames_: number[] };
+  w.frames_ = [];
+  let last = performance.now();
+  const tick = (t: number) => {
+    w.frames_.push(t - last);
+    last = t;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+});
+const first = page.locator('[data-strip-index="0"]');
+const box = (await first.boundingBox())!;
+await page.mouse.move(box.x + 200, box.y + box.height / 2);
+await page.mouse.down();
+for (let y = 0; y < 600; y += 6) await page.mouse.move(box.x + 200, box.y + box.height / 2 + y);
+await page.mouse.up();
+const frames = (await page.evaluate(() => (window as unknown as { frames_: number[] }).frames_)).slice(2);
+console.log(`stripboard drag over ${frames.length} frames: p95 ${percentile(frames, 0.95).toFixed(1)} ms a frame (target under 16 ms)`);
+
+// A keystroke in the call sheet's notes to the frame that shows it.
+await openPlace("Call sheets", ".call-sheet-editor");
+await page.evaluate(() => {
+  const w = window as unknown as { keys_: number[]; work_: number[] };
+  w.keys_ = [];
+  w.work_ = [];
+  document.addEventListener("input", (e) => {
+    const at = e.timeStamp;
+    // The page's own work for the key: from the event to the end of the task that handled it.
+    setTimeout(() => w.work_.push(performance.now() - at), 0);
+    requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
+  }, true);
+});
+await page.getByLabel("Notes").click();
+await page.keyboard.type("Parking is on the north lot; catering arrives at noon. ".repeat(2), { delay: 20 });
+const { keys, work } = await page.evaluate(() => {
+  const w = window as unknown as { keys_: number[]; work_: number[] };
+  return { keys: w.keys_, work: w.work_ };
+});
+console.log(`call sheet keystroke to painted frame over ${keys.length} keys: p95 ${percentile(keys, 0.95).toFixed(1)} ms (target under 16 ms)`);
+console.log(`call sheet keystroke, the page's work for it: median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms`);
+
+describe("the planning screens in the browser", () => {
+  bench("open the stripboard", async () => {
+    await openPlace("Stripboard", ".strip-scene");
+  }, { iterations: 3, time: 0 });
+});
+
+process.on("beforeExit", () => void site.close());

@@ -1,0 +1,133 @@
+// The breakdown in a browser, from the place tabs: a scene's sheet, its fields, tags and suggestions,
+// removal across scenes, the sheet's PDF; every edit read back after a reload.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { parseFountain } from "../formats/fountain";
+import { emptyProduction, type Production, type Tag } from "../production/production";
+import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+
+let site: AppSite;
+const out = mkdtempSync(join(tmpdir(), "breakdown-"));
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+  rmSync(out, { recursive: true, force: true });
+});
+
+const props15 = "LAMP CHAIR TABLE RADIO CLOCK MIRROR BOTTLE CANDLE ROPE LADDER BUCKET SHOVEL HAMMER KETTLE BLANKET";
+const doc = parseFountain(
+  `Title: Breakdown Test
+
+INT. FARMHOUSE - NIGHT
+
+${props15.split(" ").map((x) => `She notices the ${x} resting quietly near the old window.`).join("\n\n")}
+
+EXT. BARN - DAY
+
+The gun lies in the hay.
+
+INT. KITCHEN - DAY
+
+Another gun on the table.
+`,
+  "feature",
+);
+const [S1, S2, S3] = doc.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
+const tag = (id: string, sceneId: string, category: string, name: string): Tag => ({ id, sceneId, category, name });
+const production: Production = {
+  ...emptyProduction(),
+  tags: [
+    tag("t1", S1, "props", "Gun"),
+    tag("t2", S2, "props", "gun"),
+    tag("t3", S3, "props", "GUN"),
+    tag("t4", S1, "cast", "Cal"),
+    tag("t5", S1, "cast", "Zed"),
+    tag("t6", S1, "cast", "Ann"),
+  ],
+  elements: [
+    { id: "e1", category: "cast", name: "Cal", number: "3" },
+    { id: "e2", category: "cast", name: "Ann", number: "1" },
+  ],
+};
+
+async function openBreakdown(): Promise<AppPage> {
+  const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+  return app;
+}
+const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
+
+describe("the breakdown", { timeout: 60_000 }, () => {
+  it("shows a scene's sheet and keeps its fields, tags and status across a reload", async () => {
+    const app = await openBreakdown();
+    const { page } = app;
+    const sheet = page.getByRole("article");
+    await sheet.getByText("Not tagged yet:").waitFor();
+    // The heading's own time leads and is not offered again.
+    const times = await sheet.getByLabel("Time of day").locator("option").allTextContents();
+    expect(times[0]).toBe("NIGHT (from the heading)");
+    expect(times.filter((t) => t === "NIGHT")).toEqual([]);
+    // Cast in cast-number order, the unnumbered last.
+    expect(await sheet.getByRole("region", { name: "Cast" }).locator(".tag-name").allTextContents()).toEqual(["1 Ann", "3 Cal", "Zed"]);
+    // At most 12 chips, but "Add all" counts every suggestion.
+    const all = Number((await sheet.getByRole("button", { name: /^Add all \d+$/ }).textContent())!.replace("Add all ", ""));
+    expect(all).toBeGreaterThanOrEqual(15);
+    expect(await sheet.locator(".suggested-tags .chip").count()).toBe(12);
+    await page.screenshot({ path: "/tmp/breakdown.png", fullPage: true });
+
+    await sheet.getByLabel("Breakdown status").selectOption("doing");
+    await sheet.getByLabel("Script day").fill("Night 1");
+    await sheet.getByLabel("Name").fill("Old lantern");
+    await sheet.getByRole("button", { name: "Add", exact: true }).click();
+    await sheet.getByLabel("How many Old lantern").fill("2");
+    await sheet.getByRole("button", { name: "Remove Gun from this scene" }).click();
+    await sheet.getByText("Removed Gun from this scene. It's also in 2 other scenes.").waitFor();
+    await sheet.getByRole("button", { name: "Keep the others" }).click();
+
+    await page.reload();
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+    expect(await page.getByLabel("Script day").inputValue()).toBe("Night 1");
+    const p = await stored(app);
+    expect(p.sceneBreakdowns.find((b) => b.sceneId === S1)).toMatchObject({ status: "doing", scriptDay: "Night 1" });
+    expect(p.tags.filter((t) => t.sceneId === S1 && t.category === "props").map((t) => [t.name, t.quantity])).toEqual([["Old lantern", 2]]);
+    expect(p.tags.filter((t) => t.name.toLowerCase() === "gun")).toHaveLength(2);
+    expect(await page.getByText("0 of 3 scenes done").count()).toBe(1);
+    await app.context.close();
+  });
+
+  it("removes a tag from every scene on request, and downloads the sheet as a PDF", async () => {
+    const app = await openBreakdown();
+    const { page } = app;
+    const sheet = page.getByRole("article");
+    await sheet.getByRole("button", { name: "Remove Gun from this scene" }).click();
+    await sheet.getByRole("button", { name: "Remove it from every scene" }).click();
+    await expect.poll(async () => (await stored(app)).tags.filter((t) => t.name.toLowerCase() === "gun").length).toBe(0);
+    const [pdf] = await Promise.all([page.waitForEvent("download"), sheet.getByRole("button", { name: "This sheet as PDF" }).click()]);
+    expect(pdf.suggestedFilename()).toBe("Breakdown Test breakdown sc 1.pdf");
+    await pdf.saveAs(join(out, "sheet.pdf"));
+    expect(execFileSync("pdftotext", [join(out, "sheet.pdf"), "-"]).toString()).toContain("FARMHOUSE");
+    await app.context.close();
+  });
+
+  it("adds suggestions from the suggestions view with a changed category, and skips others", async () => {
+    const app = await openBreakdown();
+    const { page } = app;
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: /^Suggestions/ }).click();
+    await page.getByText(/^\d+ suggestions across the script\./).waitFor();
+    const scene = page.getByRole("region", { name: "1. INT. FARMHOUSE - NIGHT" });
+    await scene.getByLabel("Category for Lamp").selectOption("set_dressing");
+    await scene.getByRole("listitem").filter({ hasText: "Lamp" }).getByRole("button", { name: "Add" }).click();
+    await scene.getByRole("listitem").filter({ hasText: "Chair" }).getByRole("button", { name: "Skip" }).click();
+    await expect.poll(async () => (await stored(app)).tags.find((t) => t.name === "Lamp")?.category).toBe("set_dressing");
+    expect(await scene.getByText("Chair", { exact: true }).count()).toBe(0);
+    // What was added stops being suggested once the list is recomputed.
+    await expect.poll(() => scene.getByText("Lamp", { exact: true }).count()).toBe(0);
+    await page.screenshot({ path: "/tmp/breakdown-suggestions.png", fullPage: true });
+    await app.context.close();
+  });
+});

@@ -1,0 +1,109 @@
+// Adding pictures in Chromium: downscaled to 900 pixels on white, and refused by name and reason
+// when they cannot be read, are too large, or would decode to too many pixels.
+import type { Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { deflateSync } from "node:zlib";
+import { chromium, type Browser } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { bundle, serve } from "./browserBundle";
+import { chromiumArgs, chromiumPath } from "./chromium";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// A PNG of `size` × `size` black pixels, 1 bit grey: tiny on disk, 400 million pixels decoded.
+function hugePng(size: number): Buffer {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (b: Buffer) => {
+    let c = 0xffffffff;
+    for (const x of b) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(size, 0);
+  ihdr.writeUInt32BE(size, 4);
+  ihdr[8] = 1; // bit depth
+  ihdr[9] = 0; // grey
+  const raw = Buffer.alloc((Math.ceil(size / 8) + 1) * size);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
+}
+
+describe("adding pictures in Chromium", () => {
+  let server: Server | undefined;
+  let browser: Browser | undefined;
+  let address = "";
+  beforeAll(async () => {
+    server = await serve(await bundle([join(here, "picturesEntry.ts")]));
+    address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+    browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  }, 120_000);
+  afterAll(async () => {
+    await browser?.close();
+    await new Promise((ok) => (server ? server.close(ok) : ok(undefined)));
+  });
+
+  it("downscales the readable ones and names each refused file with its reason", async () => {
+    const page = await browser!.newPage();
+    await page.goto(address);
+    await page.waitForFunction(() => "downscalePictures" in globalThis);
+    const huge = hugePng(20_000).toString("base64");
+    const result = await page.evaluate(async (hugeBase64) => {
+      const drawn = async (w: number, h: number, name: string) => {
+        const canvas = new OffscreenCanvas(w, h);
+        const g = canvas.getContext("2d")!;
+        g.fillStyle = "rgba(200, 0, 0, 1)";
+        g.fillRect(w / 2, 0, w / 2, h); // the left half stays transparent
+        return new File([await canvas.convertToBlob({ type: "image/png" })], name);
+      };
+      const bytes = Uint8Array.from(atob(hugeBase64), (c) => c.charCodeAt(0));
+      const heic = new Uint8Array([0, 0, 0, 24, ...[..."ftypheic"].map((c) => c.charCodeAt(0)), 0, 0, 0, 0, ...[..."mif1heic"].map((c) => c.charCodeAt(0))]);
+      const files = [
+        await drawn(1800, 600, "wide.png"),
+        new File([bytes], "zeros.png"),
+        new File([heic], "phone.heic"),
+        new File(["not a picture"], "notes.png"),
+        await drawn(400, 300, "small.png"),
+      ];
+      const added = await (globalThis as unknown as { downscalePictures: (f: File[]) => Promise<{ pictures: string[]; notice: string | null }> }).downscalePictures(files);
+      const read = await Promise.all(
+        added.pictures.map(
+          (src) =>
+            new Promise<{ w: number; h: number; corner: number[]; jpeg: boolean }>((ok) => {
+              const img = new Image();
+              img.onload = () => {
+                const c = new OffscreenCanvas(img.naturalWidth, img.naturalHeight);
+                const g = c.getContext("2d")!;
+                g.drawImage(img, 0, 0);
+                ok({ w: img.naturalWidth, h: img.naturalHeight, corner: [...g.getImageData(2, 2, 1, 1).data], jpeg: src.startsWith("data:image/jpeg") });
+              };
+              img.src = src;
+            }),
+        ),
+      );
+      return { read, notice: added.notice };
+    }, huge);
+    expect(result.read.map(({ w, h, jpeg }) => [w, h, jpeg])).toEqual([
+      [900, 300, true],
+      [400, 300, true],
+    ]);
+    for (const { corner } of result.read) expect(Math.min(...corner.slice(0, 3))).toBeGreaterThan(245);
+    expect(result.notice).toBe(
+      "Could not add 3 pictures: zeros.png (over 100 million pixels); " +
+        "phone.heic (HEIC pictures can't be read in this version; save it as JPEG or PNG first); notes.png (not a readable picture).",
+    );
+    await page.close();
+  });
+});

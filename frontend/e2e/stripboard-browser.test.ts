@@ -1,0 +1,177 @@
+// The stripboard in a browser, from the place tabs: drafting, dragging, keys, undo, days, redraft;
+// every change read back from storage after a reload.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { parseFountain } from "../formats/fountain";
+import { emptyProduction, type Production, type Schedule } from "../production/production";
+import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const script = ["A", "B", "C", "D"]
+  .map((x, i) => `${i % 2 ? "EXT" : "INT"}. PLACE ${x} - ${i === 3 ? "NIGHT" : "DAY"}\n\nAction in ${x}.\n\nMARA\nLine ${x}.\n`)
+  .join("\n");
+const doc = parseFountain(`Title: Board Test\n\n${script}`, "feature");
+const ids = doc.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
+const [A, B, C, D] = ids;
+const board: Schedule = {
+  id: "sched_1",
+  name: "Shooting schedule",
+  days: [
+    { id: "d1", label: "Day 1" },
+    { id: "d2", label: "Day 2" },
+  ],
+  strips: [
+    { kind: "scene", sceneId: A },
+    { kind: "scene", sceneId: B },
+    { kind: "day_break", dayId: "d1" },
+    { kind: "scene", sceneId: C },
+    { kind: "scene", sceneId: D },
+    { kind: "day_break", dayId: "d2" },
+  ],
+};
+const seeded = (production: Production) => ({
+  "quillary.draft": JSON.stringify(doc),
+  "quillary.production": JSON.stringify(production),
+});
+
+async function openBoard(production: Production): Promise<AppPage> {
+  const app = await openApp(site, seeded(production));
+  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+  return app;
+}
+
+// The board as stored: scene strips by letter, day breaks by label.
+async function storedBoard(app: AppPage): Promise<string[]> {
+  const p = JSON.parse((await app.storage())["quillary.production"]) as Production;
+  const s = p.schedules[0];
+  return s.strips.map((x) =>
+    x.kind === "scene" ? "ABCD"[ids.indexOf(x.sceneId)] : x.kind === "day_break" ? s.days.find((d) => d.id === x.dayId)!.label : "banner",
+  );
+}
+const shown = (app: AppPage) =>
+  app.page.locator(".strips > li.strip").evaluateAll((els) =>
+    els.map((e) => (e.classList.contains("strip-day-break") ? e.querySelector(".strip-day-end")!.textContent : e.querySelector(".strip-number")!.textContent)),
+  );
+
+describe("the stripboard", { timeout: 60_000 }, () => {
+  it("drafts from the script, and the draft survives a reload", async () => {
+    const app = await openBoard(emptyProduction());
+    const { page } = app;
+    await page.getByText("Start from a first pass built from the script").waitFor();
+    await page.getByRole("button", { name: "Draft a schedule from the script" }).click();
+    await page.locator(".strip-scene").first().waitFor();
+    await page.screenshot({ path: "/tmp/stripboard-draft.png", fullPage: true });
+    const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
+    expect(stored.schedules).toHaveLength(1);
+    expect(stored.schedules[0].name).toBe("Shooting schedule");
+    expect(stored.callSheets).toEqual([]);
+    await page.reload();
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    expect(await page.locator(".strip-scene").count()).toBe(4);
+    await app.context.close();
+  });
+
+  it("moves A onto C by mouse, undoes after a later edit, and keeps every change across a reload", async () => {
+    const app = await openBoard({ ...emptyProduction(), schedules: [board] });
+    const { page } = app;
+    expect(await shown(app)).toEqual(["1", "2", "End of Day 1", "3", "4", "End of Day 2"]);
+    await page.locator('[data-strip-index="0"]').dragTo(page.locator('[data-strip-index="3"]'));
+    await expect.poll(() => storedBoard(app)).toEqual(["B", "Day 1", "A", "C", "D", "Day 2"]);
+    expect(await page.locator(".toast-message").textContent()).toBe("Moved scene 1 to Day 2.");
+    await page.screenshot({ path: "/tmp/stripboard-moved.png", fullPage: true });
+
+    // A later edit, then Undo of the move: the kept board comes back whole.
+    await page.locator('[data-strip-index="0"]').focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    await expect.poll(() => storedBoard(app)).toEqual(["Day 1", "B", "A", "C", "D", "Day 2"]);
+    await page.getByRole("button", { name: "Undo" }).click();
+    await expect.poll(() => storedBoard(app)).toEqual(["B", "Day 1", "A", "C", "D", "Day 2"]);
+
+    await page.reload();
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    expect(await shown(app)).toEqual(["2", "End of Day 1", "1", "3", "4", "End of Day 2"]);
+    await app.context.close();
+  });
+
+  it("moves by keys across a day break, not past the end, with focus on the moved strip", async () => {
+    const app = await openBoard({ ...emptyProduction(), schedules: [board] });
+    const { page } = app;
+    await page.locator('[data-strip-index="1"]').focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    await expect.poll(() => storedBoard(app)).toEqual(["A", "Day 1", "B", "C", "D", "Day 2"]);
+    // Focus moves on the next frame; the page's clock only moves when the test moves it.
+    await page.clock.runFor(50);
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("data-strip-index"))).toBe("2");
+    expect(await page.locator(".toast-message").textContent()).toBe("Moved scene 2 to Day 2.");
+    await page.locator('[data-strip-index="5"]').focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    expect(await storedBoard(app)).toEqual(["A", "Day 1", "B", "C", "D", "Day 2"]);
+    // Enter picks the scene for the inspector.
+    await page.locator('[data-strip-index="0"]').focus();
+    await page.keyboard.press("Enter");
+    const inspector = page.getByRole("complementary", { name: "Picked scene" });
+    expect(await inspector.locator("h3").textContent()).toBe("Scene 1 · Day 1");
+    await app.context.close();
+  });
+
+  it("ends, merges and dates days, and redrafts only once confirmed", async () => {
+    const app = await openBoard({ ...emptyProduction(), schedules: [board] });
+    const { page } = app;
+    await page.locator('[data-strip-index="3"]').hover();
+    await page.locator('[data-strip-index="3"]').getByRole("button", { name: "End day here" }).click();
+    await expect.poll(() => storedBoard(app)).toEqual(["A", "B", "Day 1", "C", "Day 2", "D", "Day 3"]);
+    expect(await page.locator(".toast-message").textContent()).toBe("Added a day break.");
+    await page.getByLabel("Date for Day 2").fill("2026-03-10");
+    await page.locator('[data-strip-index="2"]').getByRole("button", { name: "Merge with next day" }).click();
+    await expect.poll(() => storedBoard(app)).toEqual(["A", "B", "C", "Day 1", "D", "Day 2"]);
+    expect(await page.locator(".toast-message").textContent()).toBe("Merged Day 1 with the next day.");
+    const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
+    expect(stored.schedules[0].days[0]).toMatchObject({ label: "Day 1", date: "2026-03-10" });
+    expect(await page.getByRole("button", { name: /^Day 1/ }).getAttribute("title")).toBe("Day 1, 2026-03-10: 3/8 pages".replace("3/8", (await page.locator(".day-tile-pages").first().textContent())!));
+    await page.screenshot({ path: "/tmp/stripboard-days.png", fullPage: true });
+
+    await page.getByRole("button", { name: "Redraft from script" }).click();
+    await page.getByText("This replaces the board and its call sheets.").waitFor();
+    await page.getByRole("button", { name: "Keep mine" }).click();
+    expect(await storedBoard(app)).toEqual(["A", "B", "C", "Day 1", "D", "Day 2"]);
+    await page.getByRole("button", { name: "Redraft from script" }).click();
+    await page.getByRole("button", { name: "Start over" }).click();
+    await expect.poll(async () => JSON.parse((await app.storage())["quillary.production"]).schedules[0].id).not.toBe("sched_1");
+    await app.context.close();
+  });
+
+  it("signs off, shows a change since, and hides it once the strip moves back; tracks what to tell people", async () => {
+    const app = await openBoard({ ...emptyProduction(), schedules: [board] });
+    const { page } = app;
+    await page.getByRole("button", { name: "Sign off" }).click();
+    await page.getByText(/^Approved by /).waitFor();
+    expect(await page.getByRole("button", { name: "Sign off" }).count()).toBe(0);
+    await page.getByRole("button", { name: "Track schedule changes from here" }).click();
+
+    await page.locator('[data-strip-index="1"]').focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    await page.getByText("· changed since").waitFor();
+    await page.getByRole("button", { name: "Sign off" }).waitFor();
+    await page.getByRole("heading", { name: "1 change to tell people about" }).waitFor();
+    await page.screenshot({ path: "/tmp/stripboard-signoff.png", fullPage: true });
+    await page.clock.runFor(50);
+    await page.keyboard.press("Alt+ArrowUp");
+    await expect.poll(() => page.getByText("· changed since").count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Sign off" }).count()).toBe(0);
+    expect(await page.getByRole("region", { name: "Schedule changes" }).count()).toBe(0);
+
+    await page.reload();
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    await page.getByText(/^Approved by Co-writer|^Approved by /).waitFor();
+    const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
+    expect(stored.approvals).toHaveLength(1);
+    expect(stored.notified?.id).toBe("sched_1");
+    await app.context.close();
+  });
+});

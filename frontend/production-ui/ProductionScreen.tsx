@@ -1,0 +1,97 @@
+// The planning and shooting places: each place's screen over the production record, every change
+// handed back as an updater of the newest record.
+import { useMemo } from "react";
+import type { ScriptDocument } from "../model";
+import type { Production } from "../production/production";
+import type { SceneSummary } from "../production/sceneSummary";
+import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
+import type { ToastSpec } from "../writer/Toast";
+import type { ProductionUpdate } from "./productionRecord";
+import { BreakdownScreen } from "./BreakdownScreen";
+import { CallSheets } from "./CallSheets";
+import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
+import { ShotList } from "./ShotList";
+import { Stripboard } from "./Stripboard";
+
+export type ProductionSection =
+  | "breakdown" | "stripboard" | "shots" | "casting" | "locations" | "callsheets"
+  | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
+
+/** The places whose screens are built here. */
+export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets"];
+
+export interface ProductionScreenProps {
+  section: ProductionSection;
+  onSection: (section: ProductionSection) => void;
+  onOpenScene: (sceneId: string) => void;
+  onToast: (toast: ToastSpec) => void;
+  scenes: readonly SceneSummary[];
+  production: Production;
+  onProduction: (update: ProductionUpdate) => void;
+  projectTitle: string;
+  doc: ScriptDocument;
+  who: string;
+}
+
+/** The dated shoot days of a board, sorted. */
+export function shootDates(schedule: ReturnType<typeof syncScheduleScenes> | undefined, scenes: readonly SceneSummary[]): string[] {
+  if (!schedule) return [];
+  return scheduleDays(schedule, scenes)
+    .days.flatMap((d) => (d.day.date ? [d.day.date] : []))
+    .sort();
+}
+
+export function ProductionScreen(props: ProductionScreenProps) {
+  const { section, scenes, production } = props;
+  const first = production.schedules[0];
+  // The working board follows the script; the first edit writes it back.
+  const schedule = useMemo(() => (first ? syncScheduleScenes(first, scenes) : undefined), [first, scenes]);
+  return (
+    <div className={"production-screen" + (section === "stripboard" ? " wide" : "")}>
+      {section === "stripboard" && (
+        <Stripboard
+          scenes={scenes}
+          schedule={schedule}
+          production={production}
+          onProduction={props.onProduction}
+          onOpenScene={props.onOpenScene}
+          onToast={props.onToast}
+          onCallSheets={() => props.onSection("callsheets")}
+          projectTitle={props.projectTitle}
+          who={props.who}
+        />
+      )}
+      {section === "breakdown" && (
+        <BreakdownScreen
+          scenes={scenes}
+          production={production}
+          onProduction={props.onProduction}
+          doc={props.doc}
+          projectTitle={props.projectTitle}
+        />
+      )}
+      {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
+      {section === "callsheets" && (
+        <>
+          <ScheduleConflicts production={production} scenes={scenes} />
+          <ChangeNotice
+            schedule={schedule}
+            scenes={scenes}
+            production={production}
+            onProduction={props.onProduction}
+            projectTitle={props.projectTitle}
+          />
+          <CallSheets
+            scenes={scenes}
+            schedule={schedule}
+            production={production}
+            onProduction={props.onProduction}
+            onStripboard={() => props.onSection("stripboard")}
+            projectTitle={props.projectTitle}
+            doc={props.doc}
+          />
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+// Pictures the user adds: checked from their header, then downscaled to a JPEG of at most 900 pixels.
+import { readPictureHeader } from "./pictureHeader";
+
+export const maxPictureBytes = 50 * 1024 * 1024;
+export const maxPicturePixels = 100_000_000;
+const longestSide = 900;
+
+/** Why a picture was not added. */
+export class PictureRefusal extends Error {}
+
+const refusals = {
+  unreadable: "not a readable picture",
+  heic: "HEIC pictures can't be read in this version; save it as JPEG or PNG first",
+  bytes: "over 50 MiB",
+  pixels: "over 100 million pixels",
+} as const;
+
+/** Refuses a file before decoding: too large, of a kind not read, or too many pixels by its header. */
+export async function checkPicture(file: Blob): Promise<void> {
+  if (file.size > maxPictureBytes) throw new PictureRefusal(refusals.bytes);
+  const head = new Uint8Array(await file.slice(0, 64 * 1024).arrayBuffer());
+  const header = readPictureHeader(head);
+  if (!header) throw new PictureRefusal(refusals.unreadable);
+  if (header.kind === "heic") throw new PictureRefusal(refusals.heic);
+  if (header.width !== undefined && header.height !== undefined && header.width * header.height > maxPicturePixels)
+    throw new PictureRefusal(refusals.pixels);
+}
+
+function decode(url: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new PictureRefusal(refusals.unreadable));
+    image.src = url;
+  });
+}
+
+/** The picture as a JPEG data URL, its longer side at most 900 pixels, transparent areas white. */
+export async function downscalePicture(file: Blob): Promise<string> {
+  await checkPicture(file);
+  const url = URL.createObjectURL(file);
+  try {
+    const image = await decode(url);
+    const w = image.naturalWidth;
+    const h = image.naturalHeight;
+    if (!w || !h) throw new PictureRefusal(refusals.unreadable);
+    if (w * h > maxPicturePixels) throw new PictureRefusal(refusals.pixels);
+    const factor = Math.min(1, longestSide / Math.max(w, h));
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.max(1, Math.round(w * factor));
+    canvas.height = Math.max(1, Math.round(h * factor));
+    const g = canvas.getContext("2d");
+    if (!g) throw new PictureRefusal(refusals.unreadable);
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.drawImage(image, 0, 0, canvas.width, canvas.height);
+    return canvas.toDataURL("image/jpeg", 0.82);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+export interface AddedPictures {
+  pictures: string[];
+  /** The notice naming each refused file and why; null when every file was added. */
+  notice: string | null;
+}
+
+/** Downscales each file in order, keeping the ones that work and naming the others. */
+export async function downscalePictures(files: readonly File[]): Promise<AddedPictures> {
+  const pictures: string[] = [];
+  const refused: string[] = [];
+  for (const file of files) {
+    try {
+      pictures.push(await downscalePicture(file));
+    } catch (e) {
+      refused.push(`${file.name} (${e instanceof PictureRefusal ? e.message : refusals.unreadable})`);
+    }
+  }
+  const notice = refused.length
+    ? `Could not add ${refused.length === 1 ? "a picture" : `${refused.length} pictures`}: ${refused.join("; ")}.`
+    : null;
+  return { pictures, notice };
+}

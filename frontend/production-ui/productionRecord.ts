@@ -1,0 +1,29 @@
+// How the production screens read scenes and hand changes back: updaters on the newest record.
+import type { Production, Schedule } from "../production/production";
+import type { SceneSummary } from "../production/sceneSummary";
+
+/** A change to the production, applied by the application to its newest record. */
+export type ProductionUpdate = (latest: Production) => Production;
+
+/** A scene's number: its own, else its 1-based place in the scene list. */
+export const sceneNumber = (scene: Pick<SceneSummary, "number">, index: number) => scene.number ?? String(index + 1);
+
+/** "<number>. <heading>", the label of a scene everywhere in the production screens. */
+export const sceneLabel = (scene: Pick<SceneSummary, "number" | "heading">, index: number) =>
+  `${sceneNumber(scene, index)}. ${scene.heading}`;
+
+/** The production with this schedule first and no other schedule of its id. */
+export function withSchedule(production: Production, schedule: Schedule): Production {
+  if (production.schedules[0] === schedule) return production;
+  return { ...production, schedules: [schedule, ...production.schedules.filter((s) => s.id !== schedule.id)] };
+}
+
+/** Eighths of a page as pages: "3/8", "2", "1 5/8". */
+export function pages(eighths: number): string {
+  const whole = Math.floor(eighths / 8);
+  const rest = eighths % 8;
+  return whole && rest ? `${whole} ${rest}/8` : whole ? `${whole}` : `${rest}/8`;
+}
+
+/** An id of the prefix and the first 16 hex digits of a random UUID: "shot_…", "person_…". */
+export const hexId = (prefix: string) => `${prefix}_${crypto.randomUUID().replace(/-/g, "").slice(0, 16)}`;
