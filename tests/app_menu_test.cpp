@@ -95,7 +95,7 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   const json& menus = (*bar)["bar"];
   std::vector<std::string> tops;
   for (const auto& m : menus) tops.push_back(m["label"]);
-  EXPECT_EQ(tops, (std::vector<std::string>{"Framewick Studio", "File", "Edit", "Format", "View", "Script", "Revisions", "Window"}));
+  EXPECT_EQ(tops, (std::vector<std::string>{"Framewick Studio", "File", "Edit", "Format", "View", "Script", "Revisions", "Window", "Help"}));
   const json* app_menu = find_menu(menus, "Framewick Studio");
   ASSERT_TRUE(app_menu);
   EXPECT_EQ((*app_menu)["items"].back()["label"], "Quit Framewick Studio");
@@ -139,10 +139,19 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   ASSERT_TRUE(find) << app.transcript();
   EXPECT_EQ((*find)["query"], "ere");
 
-  // F10 opens the first menu; Right opens File with nothing chosen; the sixth entry is "Title Page…".
+  // F10 opens the first menu; Right opens File with nothing chosen; Down walks its enabled entries
+  // (GTK passes over separators and disabled ones) to "Title Page…".
+  int downs = 0;
+  for (const auto& e : (*file)["items"]) {
+    if (e.value("kind", "") == "separator" || !e.value("enabled", true)) continue;
+    ++downs;
+    if (e.value("label", "") == "Title Page…") break;
+  }
+  std::string keys = "key --delay 80 Right";
+  for (int i = 0; i < downs; ++i) keys += " Down";
   display.xdotool("key F10");
   std::this_thread::sleep_for(300ms);
-  display.xdotool("key --delay 80 Right Down Down Down Down Down Down Return");
+  display.xdotool(keys + " Return");
   const auto title = app.wait_for_json("TITLE ", 20s);
   ASSERT_TRUE(title) << app.transcript();
   EXPECT_EQ((*title)["title"], "Title page");

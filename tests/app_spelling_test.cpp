@@ -17,7 +17,9 @@ const std::string kSpellScript = R"JS((async () => {
   const miss = await until(() => document.querySelector('.spell-miss[data-word="Wrngword"]'), 60000);
   if (!miss) { console.log("MISS null"); return; }
   const box = miss.getBoundingClientRect();
-  console.log("MISS " + JSON.stringify({ x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) }));
+  // The window holds the native menu bar above the page: its height moves the page down.
+  const above = Math.max(0, window.outerHeight - window.innerHeight);
+  console.log("MISS " + JSON.stringify({ x: Math.round(box.left + box.width / 2), y: Math.round(above + box.top + box.height / 2) }));
   const menu = await until(() => document.querySelector(".spell-menu"), 20000);
   await new Promise((r) => setTimeout(r, 500));
   console.log("MENU " + JSON.stringify(menu ? {

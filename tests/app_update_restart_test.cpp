@@ -12,7 +12,7 @@ namespace {
 using namespace updater_support;
 using nlohmann::json;
 
-// First start: type a title, check for updates, type more and restart at once. After the restart the
+// First start: type a title, let the automatic check install the update, type more and restart at once. After the restart the
 // same script reports the title it finds.
 const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
   const field = await until(() => document.querySelector(".title-field"));
@@ -26,10 +26,8 @@ const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
     field.dispatchEvent(new Event("input", { bubbles: true }));
   };
   type("Before the update");
-  [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
-  const check = await until(() => [...document.querySelectorAll("[role=menuitem]")].find((b) => b.textContent === "Check for Updates…"), 5000);
-  if (!check) return console.log("TOAST " + JSON.stringify({ text: "no menu item" }));
-  check.click();
+  // Check for Updates… lives in the native bar's Help menu; the automatic check 15 s after the
+  // start takes the same road and tells the installed update the same way.
   const restart = await until(() => [...document.querySelectorAll(".toast button")].find((b) => b.textContent === "Restart now"), 60000);
   console.log("TOAST " + JSON.stringify({ text: document.querySelector(".toast-message")?.textContent ?? null }));
   if (!restart) return;
