@@ -1,7 +1,7 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { currentRevision, getFormat, markRevisedBlocks, revisionColor, validateDocument, type ScriptDocument } from "../model";
+import { currentRevision, getFormat, markRevisedBlocks, paginate, revisionColor, validateDocument, type ScriptDocument } from "../model";
 import { sendEditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
@@ -10,7 +10,9 @@ import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
-import { TwoColumnPage } from "../writer/TwoColumnPage";
+import { SpotEditor } from "../writer/SpotEditor";
+import { DialoguePass } from "../writer/DialoguePass";
+import { PageView } from "../writer/PageView";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { remapComments } from "../writer/notes";
 import { OutlineView } from "../writer/OutlineView";
@@ -174,6 +176,7 @@ export function App({ start }: { start: StartingProject }) {
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
   const scenes = useMemo(() => (shownPlace(place, doc.format) === "outline" ? projectScenes(doc) : []), [doc, place]);
+  const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const commitWithParts = useCallback(
@@ -543,11 +546,13 @@ export function App({ start }: { start: StartingProject }) {
           <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
-              <TwoColumnPage doc={doc} />
+              <SpotEditor doc={doc} onChange={onEditorChange} />
             ) : (
               <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} {...tools.editorProps} />
             ))}
-          {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} />}
+          {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} onDownload={downloadFile} />}
+          {shown === "dialogue" && <DialoguePass doc={doc} onChange={onEditorChange} onOpen={openScene} />}
+          {shown === "pages" && <PageView pagination={pagination!} />}
         </div>
         {tools.notesPanel}
       </main>

@@ -40,7 +40,7 @@ export const productionPlaces: readonly PlaceId[] = [
 ];
 
 /** The places whose screens exist in this build. */
-const built: ReadonlySet<PlaceId> = new Set<PlaceId>(["script", "outline"]);
+const built: ReadonlySet<PlaceId> = new Set<PlaceId>(["script", "outline", "dialogue", "pages"]);
 
 /** The places a format offers, in stage order, of those whose screens exist. */
 export function offeredPlaces(format: FormatId): PlaceId[] {
