@@ -13,6 +13,8 @@ import { Toast, type ToastSpec } from "../writer/Toast";
 import { SpotEditor } from "../writer/SpotEditor";
 import { DialoguePass } from "../writer/DialoguePass";
 import { PageView } from "../writer/PageView";
+import { TableReadBar } from "../writer/TableReadBar";
+import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { remapComments } from "../writer/notes";
 import { OutlineView } from "../writer/OutlineView";
@@ -76,6 +78,7 @@ export function App({ start }: { start: StartingProject }) {
   const [versions, setVersions] = useState<string[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [editMenuOpen, setEditMenuOpen] = useState(false);
+  const [viewMenuOpen, setViewMenuOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -172,6 +175,27 @@ export function App({ start }: { start: StartingProject }) {
       setPlace("script");
     },
   });
+  // ---- table read ----
+  const caretBlock = useRef<string | null>(null);
+  const onCaret = useCallback((caret: { blockId: string } | null) => {
+    caretBlock.current = caret?.blockId ?? null;
+  }, []);
+  const readEnv = useMemo(() => browserTableReadEnv(native), [native]);
+  const read = useTableRead(
+    doc,
+    useCallback((id: string | null) => {
+      if (id !== null) document.querySelector(`[data-block="${CSS.escape(id)}"]`)?.scrollIntoView({ block: "center" });
+    }, []),
+    readEnv,
+  );
+  const readShown = shownPlace(place, doc.format) === "script";
+  useEffect(() => {
+    if (!readShown) read.close();
+  }, [readShown, read.close]);
+  const startRead = useCallback(() => {
+    setPlace("script");
+    read.start(caretBlock.current ?? undefined);
+  }, [read]);
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
@@ -523,6 +547,18 @@ export function App({ start }: { start: StartingProject }) {
             </div>
           )}
         </div>
+        <div className="file-menu">
+          <button type="button" aria-haspopup="menu" aria-expanded={viewMenuOpen} onClick={() => setViewMenuOpen(!viewMenuOpen)}>
+            View
+          </button>
+          {viewMenuOpen && (
+            <div role="menu" className="menu">
+              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), read.state.open ? read.close() : startRead())}>
+                {read.state.open ? "Stop Table Read" : "Start Table Read"}
+              </button>
+            </div>
+          )}
+        </div>
         <nav className="place-tabs" aria-label="Places">
           {offeredPlaces(doc.format).map((p) => (
             <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>
@@ -548,8 +584,9 @@ export function App({ start }: { start: StartingProject }) {
             (getFormat(doc.format)?.kind === "av" ? (
               <SpotEditor doc={doc} onChange={onEditorChange} />
             ) : (
-              <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} {...tools.editorProps} />
+              <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} onCaret={onCaret} {...tools.editorProps} />
             ))}
+          {shown === "script" && <TableReadBar read={read} fromCaret={startRead} />}
           {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} onDownload={downloadFile} />}
           {shown === "dialogue" && <DialoguePass doc={doc} onChange={onEditorChange} onOpen={openScene} />}
           {shown === "pages" && <PageView pagination={pagination!} />}

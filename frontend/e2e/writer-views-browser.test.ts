@@ -125,3 +125,103 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 });
+
+// A recorder in place of the page's speech synthesis: fake voices, each utterance kept with its
+// text, voice, language and rate, ended or failed when the test says.
+function fakeSpeech() {
+  type Said = { text: string; voice: string | null; lang: string; rate: number; u: { onend?: () => void; onerror?: (e: { error: string }) => void } };
+  const said: Said[] = [];
+  const voices = ["Alpha", "Beta", "Gamma"].map((name, i) => ({ name, lang: "en-US", voiceURI: `v-${name}`, localService: true, default: i === 0 }));
+  class Utterance {
+    text: string;
+    voice: { name: string } | null = null;
+    lang = "";
+    rate = 1;
+    onend?: () => void;
+    onerror?: (e: { error: string }) => void;
+    constructor(text: string) {
+      this.text = text;
+    }
+  }
+  Object.defineProperty(window, "SpeechSynthesisUtterance", { value: Utterance, configurable: true });
+  Object.defineProperty(window, "speechSynthesis", {
+    configurable: true,
+    value: {
+      getVoices: () => voices,
+      speak: (u: Utterance) => said.push({ text: u.text, voice: u.voice?.name ?? null, lang: u.lang, rate: u.rate, u }),
+      cancel: () => said.at(-1)?.u.onerror?.({ error: "interrupted" }),
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+    },
+  });
+  (window as unknown as { speech: unknown }).speech = {
+    said: () => said.map(({ u: _u, ...rest }) => rest),
+    end: () => said.at(-1)?.u.onend?.(),
+  };
+}
+
+describe("the table read in a browser", { timeout: 40_000 }, () => {
+  it("reads in order with the narrator on the first voice, waits out 'me' parts and passes a line that never ends", async () => {
+    const doc: ScriptDocument = {
+      id: "doc_read",
+      format: "feature",
+      titlePage: { title: "Read" },
+      blocks: [
+        { id: "h", type: "scene_heading", text: "INT. KITCHEN - NIGHT" },
+        { id: "c1", type: "character", text: "LENA" },
+        { id: "d1", type: "dialogue", text: "Two sugars please, love." },
+        { id: "c2", type: "character", text: "MARCUS" },
+        { id: "d2", type: "dialogue", text: "One." },
+        { id: "c3", type: "character", text: "ANN" },
+        { id: "d3", type: "dialogue", text: "None for me." },
+      ],
+    };
+    const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+    await page.addInitScript(fakeSpeech);
+    await page.addInitScript(
+      (items) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+      },
+      { "quillary.draft": JSON.stringify(doc), "quillary.tableread.doc_read": JSON.stringify({ cast: { MARCUS: "me" }, rate: 1 }), "quillary.tour.done": "1" },
+    );
+    await page.goto(site.url);
+    await page.locator(".pm-paper").waitFor();
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+    const said = () => page.evaluate(() => (window as unknown as { speech: { said(): { text: string; voice: string | null }[] } }).speech.said());
+    const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
+
+    await page.getByRole("button", { name: "View", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Start Table Read" }).click();
+    const bar = page.getByRole("region", { name: "Table read" });
+    await bar.waitFor();
+    expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");
+    await end();
+    await end();
+    // MARCUS is the writer's part: "Your line", and 1.2 s of waiting.
+    expect(await bar.locator(".table-read-line").textContent()).toBe("Your line");
+    await page.clock.runFor(1_150);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("3 of 4");
+    await page.clock.runFor(100);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("4 of 4");
+    expect(await said()).toEqual([
+      { text: "Interior. Kitchen. Night", voice: "Alpha", lang: "en-US", rate: 1 },
+      { text: "Two sugars please, love.", voice: "Beta", lang: "en-US", rate: 1 },
+      { text: "None for me.", voice: "Gamma", lang: "en-US", rate: 1 },
+    ]);
+    await bar.getByRole("button", { name: "Voices" }).click();
+    if (shots) await page.screenshot({ path: `${shots}/table-read.png` });
+    // ANN's line never ends: the watchdog moves on after 3 × its 1.55 s + 5 s, and the read stops back on line 1.
+    await page.clock.runFor(9_600);
+    expect(await bar.locator(".table-read-who").textContent()).toBe("ANN");
+    await page.clock.runFor(100);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("1 of 4");
+    expect(await bar.getByRole("button", { name: "Play" }).count()).toBe(1);
+    await bar.getByRole("button", { name: "Stop the table read" }).click();
+    expect(await bar.count()).toBe(0);
+    await context.close();
+  });
+});
