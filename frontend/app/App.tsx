@@ -13,6 +13,8 @@ import { Toast, type ToastSpec } from "../writer/Toast";
 import { SpotEditor } from "../writer/SpotEditor";
 import { DialoguePass } from "../writer/DialoguePass";
 import { PageView } from "../writer/PageView";
+import { LaterList } from "../writer/LaterList";
+import { openIdeas } from "../writer/laterList";
 import { TableReadBar } from "../writer/TableReadBar";
 import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { NoticeBanner } from "../writer/NoticeBanner";
@@ -79,6 +81,7 @@ export function App({ start }: { start: StartingProject }) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [editMenuOpen, setEditMenuOpen] = useState(false);
   const [viewMenuOpen, setViewMenuOpen] = useState(false);
+  const [laterOpen, setLaterOpen] = useState(false);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -419,6 +422,9 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "g") {
         e.preventDefault();
         sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
+      } else if (key === "l" && e.shiftKey) {
+        e.preventDefault();
+        setLaterOpen((open) => !open);
       }
     };
     window.addEventListener("keydown", onKey);
@@ -544,6 +550,9 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setEditMenuOpen(false), tools.openRename())}>
                 Rename Character…
               </button>
+              <button type="button" role="menuitem" onClick={() => (setEditMenuOpen(false), setLaterOpen(true))}>
+                Park an Idea for Later…
+              </button>
             </div>
           )}
         </div>
@@ -597,9 +606,13 @@ export function App({ start }: { start: StartingProject }) {
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
+        <button type="button" className="status-later" aria-pressed={laterOpen} onClick={() => setLaterOpen(!laterOpen)}>
+          Later{openIdeas(later) > 0 ? ` (${openIdeas(later)})` : ""}
+        </button>
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {tools.overlays}
+      {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}
       <input
         ref={comparePicker}
         type="file"

@@ -93,6 +93,37 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("parks ideas for later from Ctrl+Shift+L, newest first, and clears the finished ones", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".pm-paper").click();
+    await page.keyboard.press("Control+Shift+L");
+    const later = page.getByRole("dialog", { name: "Later" });
+    const field = later.getByPlaceholder("Check what year the bridge opened…");
+    await field.waitFor();
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Idea");
+    await page.keyboard.press("Enter");
+    expect(await later.locator("li").count()).toBe(0);
+    await page.keyboard.type("Check the bridge");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("  Lena's sister's name  ");
+    await page.keyboard.press("Enter");
+    expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×", "Check the bridge×"]);
+    expect(await page.locator(".status-later").textContent()).toBe("Later (2)");
+    expect(await later.getByRole("button", { name: "Clear finished" }).count()).toBe(0);
+    await later.getByRole("checkbox").last().check();
+    expect(await page.locator(".status-later").textContent()).toBe("Later (1)");
+    if (shots) await page.screenshot({ path: `${shots}/later.png` });
+    await later.getByRole("button", { name: "Clear finished" }).click();
+    expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×"]);
+    await page.keyboard.press("Control+Shift+L");
+    expect(await later.count()).toBe(0);
+    await page.clock.runFor(500);
+    const stored = JSON.parse((await app.storage())["quillary.later"] ?? "[]") as { text: string }[];
+    expect(stored.map((i) => i.text)).toEqual(["Lena's sister's name"]);
+    await app.context.close();
+  });
+
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;
