@@ -15,6 +15,11 @@ import { DialoguePass } from "../writer/DialoguePass";
 import { PageView } from "../writer/PageView";
 import { LaterList } from "../writer/LaterList";
 import { openIdeas } from "../writer/laterList";
+import { scriptWords } from "../writer/scriptWords";
+import { TodayPopover } from "../writer/TodayPopover";
+import { useWritingLog } from "../writer/useWritingLog";
+import { goalText, promptNames, type Goal } from "../writer/writingLog";
+import { speakerName } from "../writer/tableRead";
 import { TableReadBar } from "../writer/TableReadBar";
 import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { NoticeBanner } from "../writer/NoticeBanner";
@@ -82,6 +87,9 @@ export function App({ start }: { start: StartingProject }) {
   const [editMenuOpen, setEditMenuOpen] = useState(false);
   const [viewMenuOpen, setViewMenuOpen] = useState(false);
   const [laterOpen, setLaterOpen] = useState(false);
+  const [todayOpen, setTodayOpen] = useState(false);
+  // Stand-in until the preferences hold the goal.
+  const [goal, setGoal] = useState<Goal>(null);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -128,15 +136,22 @@ export function App({ start }: { start: StartingProject }) {
     [history, showDoc],
   );
 
+  // Documents that came by the editor road: the only ones whose new words the writing log counts,
+  // once (undo and redo bring back the same records).
+  const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
+  const isTyped = useCallback((d: ScriptDocument) => typedDocs.delete(d), [typedDocs]);
+
   /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by the one block that changed. */
   const onEditorChange = useCallback(
     (next: ScriptDocument) => {
       const current = parts.current.document;
       const marked = markRevisedBlocks(current, remapComments(current, next));
+      typedDocs.add(marked);
       commit(marked, editorRoadKey(current, marked));
     },
-    [commit],
+    [commit, typedDocs],
   );
+  const writing = useWritingLog(doc, isTyped, scriptWords);
 
   const step = useCallback(
     (direction: "undo" | "redo") => {
@@ -606,12 +621,26 @@ export function App({ start }: { start: StartingProject }) {
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
+        <button type="button" className="status-today" aria-pressed={todayOpen} onClick={() => setTodayOpen(!todayOpen)}>
+          {goalText(goal, writing.today)}
+        </button>
         <button type="button" className="status-later" aria-pressed={laterOpen} onClick={() => setLaterOpen(!laterOpen)}>
           Later{openIdeas(later) > 0 ? ` (${openIdeas(later)})` : ""}
         </button>
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {tools.overlays}
+      {todayOpen && (
+        <TodayPopover
+          prefs={{ goal }}
+          setPrefs={(change) => change.goal !== undefined && setGoal(change.goal)}
+          today={writing.today}
+          daysThisMonth={writing.daysThisMonth}
+          days={writing.days}
+          names={promptNames(doc.blocks, caretBlock.current, speakerName)}
+          onClose={() => setTodayOpen(false)}
+        />
+      )}
       {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}
       <input
         ref={comparePicker}

@@ -124,6 +124,37 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("counts typed words, not an undo, and shows them in the status bar and the Today panel", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const today = page.locator(".status-today");
+    expect(await today.textContent()).toBe("0 words today");
+    await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Three more words.");
+    await page.clock.runFor(2_000);
+    expect(await today.textContent()).toBe("3 words today");
+    await page.locator(".status-bar").click();
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+Shift+z");
+    await page.clock.runFor(500);
+    expect(await today.textContent()).toBe("3 words today");
+    await today.click();
+    const panel = page.getByRole("dialog", { name: "Today" });
+    await panel.getByPlaceholder("none").fill("6");
+    expect(await panel.locator(".today-goal-text").textContent()).toBe("3 of 6 words");
+    expect(await panel.getByRole("gridcell", { name: "March 2: 3 words, 1 min" }).count()).toBe(1);
+    expect(await panel.locator(".writing-log-total").textContent()).toBe("3 words over 1 day, 1 minutes in all.");
+    await panel.getByRole("button", { name: /Stuck/ }).click();
+    expect(await panel.locator(".today-prompt").textContent()).not.toContain("{name}");
+    if (shots) await page.screenshot({ path: `${shots}/today.png` });
+    await panel.getByRole("button", { name: "Previous month" }).click();
+    expect(await panel.locator(".writing-log-total").textContent()).toBe("No writing logged this month.");
+    const days = JSON.parse((await app.storage())["quillary.days"]) as Record<string, { words: number }>;
+    expect(days["2026-03-02"].words).toBe(3);
+    await app.context.close();
+  });
+
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -151,3 +151,23 @@ export function daysOfMonth(log: WritingLog, year: number, month: number): [stri
     .filter(([k, d]) => k.startsWith(prefix) && (d.words > 0 || d.minutes > 0))
     .sort(([a], [b]) => (a < b ? -1 : 1));
 }
+
+/** The names a prompt picks from: the speakers of the caret's scene, else the script's first six. */
+export function promptNames(blocks: readonly { id: string; type: string; text: string }[], caretBlockId: string | null, cueName: (cue: string) => string): string[] {
+  const all: string[] = [];
+  let scene: string[] = [];
+  let caretScene: string[] | null = null;
+  for (const b of blocks) {
+    if (b.type === "scene_heading") scene = [];
+    if (b.type === "character") {
+      const name = cueName(b.text);
+      if (name !== "") {
+        if (!scene.includes(name)) scene.push(name);
+        if (!all.includes(name)) all.push(name);
+      }
+    }
+    if (b.id === caretBlockId) caretScene = scene;
+  }
+  // The caret's scene is read to its end: its list keeps growing after the caret block.
+  return caretScene !== null && caretScene.length > 0 ? [...caretScene] : all.slice(0, 6);
+}
