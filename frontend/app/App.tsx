@@ -18,7 +18,11 @@ import { openIdeas } from "../writer/laterList";
 import { scriptWords } from "../writer/scriptWords";
 import { TodayPopover } from "../writer/TodayPopover";
 import { useWritingLog } from "../writer/useWritingLog";
-import { goalText, promptNames, type Goal } from "../writer/writingLog";
+import { useWritingSession } from "../writer/useWritingSession";
+import { SprintDone } from "../writer/SprintDone";
+import { WelcomeBack } from "../writer/WelcomeBack";
+import { sceneOfBlock, welcomeBackDue } from "../writer/writingSession";
+import { goalProgress, goalText, promptNames, type Goal } from "../writer/writingLog";
 import { speakerName } from "../writer/tableRead";
 import { TableReadBar } from "../writer/TableReadBar";
 import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
@@ -210,6 +214,32 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => {
     if (!readShown) read.close();
   }, [readShown, read.close]);
+  // ---- sprints, check-ins and the resume point ----
+  // Stand-ins until the preferences hold them.
+  const [sprintMinutes, setSprintMinutes] = useState(25);
+  const session = useWritingSession({
+    current: () => parts.current.document,
+    words: () => scriptWords(parts.current.document),
+    todayMinutes: writing.today.minutes,
+    checkIns: true,
+    toast: (message) => setToast({ message }),
+  });
+  const [welcome, setWelcome] = useState(() => welcomeBackDue(session.resume, Date.now(), false));
+  const saveResume = session.saveResume;
+  useEffect(() => {
+    const onInput = (e: Event) => {
+      if (!(e.target instanceof Element) || e.target.closest(".workspace") === null) return;
+      const block = e.target.closest("[data-block]")?.getAttribute("data-block");
+      if (block) caretBlock.current = block;
+      saveResume(caretBlock.current);
+    };
+    window.addEventListener("input", onInput, true);
+    return () => window.removeEventListener("input", onInput, true);
+  }, [saveResume]);
+  const startSprint = (minutes = sprintMinutes) => {
+    setSprintMinutes(minutes);
+    session.startSprint(minutes);
+  };
   const startRead = useCallback(() => {
     setPlace("script");
     read.start(caretBlock.current ?? undefined);
@@ -580,6 +610,9 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), read.state.open ? read.close() : startRead())}>
                 {read.state.open ? "Stop Table Read" : "Start Table Read"}
               </button>
+              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), setPlace("script"), startSprint())}>
+                Start a Writing Sprint
+              </button>
             </div>
           )}
         </div>
@@ -604,6 +637,20 @@ export function App({ start }: { start: StartingProject }) {
       <main className={tools.notesPanel ? "workspace with-notes" : "workspace"}>
         <div className="workspace-main">
           <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
+          {welcome && session.resume && (
+            <WelcomeBack
+              at={session.resume.at}
+              note={session.resume.docId === doc.id ? session.resume.note : ""}
+              scene={session.resume.docId === doc.id ? sceneOfBlock(doc, session.resume.blockId) : null}
+              onContinue={() => {
+                setWelcome(false);
+                setPlace("script");
+                const id = session.resume!.blockId;
+                if (session.resume!.docId === doc.id && doc.blocks.some((b) => b.id === id)) setFocusId(id);
+              }}
+              onDismiss={() => setWelcome(false)}
+            />
+          )}
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
               <SpotEditor doc={doc} onChange={onEditorChange} />
@@ -621,6 +668,11 @@ export function App({ start }: { start: StartingProject }) {
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
+        {session.sprint && (
+          <span className="status-sprint" title="Time left in this sprint">
+            {Math.floor(Math.ceil(session.remaining / 1000) / 60)}:{String(Math.ceil(session.remaining / 1000) % 60).padStart(2, "0")}
+          </span>
+        )}
         <button type="button" className="status-today" aria-pressed={todayOpen} onClick={() => setTodayOpen(!todayOpen)}>
           {goalText(goal, writing.today)}
         </button>
@@ -638,7 +690,30 @@ export function App({ start }: { start: StartingProject }) {
           daysThisMonth={writing.daysThisMonth}
           days={writing.days}
           names={promptNames(doc.blocks, caretBlock.current, speakerName)}
+          words={writing.words}
+          sprint={session.sprint}
+          remaining={session.remaining}
+          sprintMinutes={sprintMinutes}
+          onSprint={(minutes) => (minutes === null ? session.cancelSprint() : startSprint(minutes))}
           onClose={() => setTodayOpen(false)}
+        />
+      )}
+      {session.result && (
+        <SprintDone
+          {...session.result}
+          goalMet={goalProgress(goal, writing.today) >= 1}
+          onBreak={session.closeResult}
+          onAgain={() => startSprint(session.result!.minutes)}
+          onStop={(note) => {
+            session.closeResult();
+            setWelcome(false);
+            setPlace("script");
+            if (note !== "") {
+              session.saveResume(caretBlock.current, note);
+              setToast({ message: "Saved your note. It'll be waiting next time." });
+            }
+          }}
+          onClose={session.closeResult}
         />
       )}
       {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}

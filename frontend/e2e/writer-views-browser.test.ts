@@ -155,6 +155,47 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("runs a sprint to its bell once, with the words and scenes it touched, and stops with a note", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "View", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Start a Writing Sprint" }).click();
+    expect(await page.locator(".status-sprint").textContent()).toBe("25:00");
+    await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Two words.");
+    await page.clock.runFor(25 * 60_000 + 1_000);
+    const done = page.getByRole("dialog", { name: "Sprint finished" });
+    await done.waitFor();
+    expect(await done.locator("p").allTextContents()).toEqual(["2 words in 25 minutes. Every line counts.", "You worked in EXT. FISHING CAMP - NIGHT."]);
+    expect(await done.getByRole("img", { name: "1 sprint this sitting" }).count()).toBe(1);
+    if (shots) await page.screenshot({ path: `${shots}/sprint-done.png` });
+    await page.clock.runFor(5_000);
+    expect(await page.locator(".sprint-dot").count()).toBe(1);
+    await done.getByPlaceholder("Where you were headed, in a line").fill("  The camp fight  ");
+    await done.getByRole("button", { name: "Save the note and stop for now" }).click();
+    await page.getByText("Saved your note. It'll be waiting next time.").waitFor();
+    const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string; blockId: string };
+    expect(resume.note).toBe("The camp fight");
+    await app.context.close();
+  });
+
+  it.each([
+    [5, 0],
+    [11, 1],
+  ])("welcomes the writer back after %i minutes away: %i card", async (away, cards) => {
+    const point = { docId: "x", blockId: "y", note: "", at: Date.parse("2026-03-02T10:00:00Z") - away * 60_000 };
+    const app = await openApp(site, { "quillary.resume": JSON.stringify(point) });
+    const { page } = app;
+    expect(await page.getByText("Welcome back.").count()).toBe(cards);
+    if (cards === 1) {
+      expect(await page.locator(".welcome-back p").first().textContent()).toBe(`Welcome back. You were last here ${away} minutes ago.`);
+      await page.getByRole("button", { name: "Not now" }).click();
+      expect(await page.getByText("Welcome back.").count()).toBe(0);
+    }
+    await app.context.close();
+  });
+
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -3,6 +3,7 @@ import { useState } from "react";
 import { DialogFrame } from "./DialogFrame";
 import { WritingLogCalendar } from "./WritingLogCalendar";
 import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";
+import type { Sprint } from "./writingSession";
 
 export interface GoalPrefs {
   goal: Goal;
@@ -15,8 +16,19 @@ export interface TodayPopoverProps {
   daysThisMonth: number;
   days: WritingLog;
   names: readonly string[];
+  words: number;
+  sprint: Sprint | null;
+  remaining: number;
+  sprintMinutes: number;
+  /** A sprint of that many minutes to start, or null to cancel the running one. */
+  onSprint: (minutes: number | null) => void;
   onClose: () => void;
 }
+
+const clockText = (ms: number) => {
+  const s = Math.ceil(ms / 1000);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
+};
 
 export function ProgressRing({ progress, size }: { progress: number; size: number }) {
   const r = size / 2 - 4;
@@ -40,7 +52,8 @@ export function ProgressRing({ progress, size }: { progress: number; size: numbe
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
-export function TodayPopover({ prefs, setPrefs, today, daysThisMonth, days, names, onClose }: TodayPopoverProps) {
+export function TodayPopover(props: TodayPopoverProps) {
+  const { prefs, setPrefs, today, daysThisMonth, days, names, words, sprint, remaining, sprintMinutes, onSprint, onClose } = props;
   const [prompt, setPrompt] = useState<string | null>(null);
   const { goal } = prefs;
   const progress = goalProgress(goal, today);
@@ -75,6 +88,29 @@ export function TodayPopover({ prefs, setPrefs, today, daysThisMonth, days, name
           </select>
         </label>
         <WritingLogCalendar days={days} />
+        <section className="today-sprint" aria-label="Writing sprint">
+          <h3>Writing sprint</h3>
+          {sprint ? (
+            <div className="today-sprint-running">
+              <span className="today-sprint-clock">{clockText(remaining)}</span>
+              <span>{Math.max(0, words - sprint.startWords)} words so far</span>
+              <button type="button" onClick={() => onSprint(null)}>
+                End early
+              </button>
+            </div>
+          ) : (
+            <>
+              <div className="today-sprint-choices">
+                {[15, 25, 45].map((m) => (
+                  <button key={m} type="button" aria-pressed={m === sprintMinutes} onClick={() => onSprint(m)}>
+                    {m} min
+                  </button>
+                ))}
+              </div>
+              <p className="today-sub">Just write until the bell. No score, nothing to lose.</p>
+            </>
+          )}
+        </section>
         <div className="today-cards">
           <button type="button" className="today-card" onClick={() => setPrompt(drawPrompt(names, prompt))}>
             <strong>Stuck?</strong>

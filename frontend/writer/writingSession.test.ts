@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { applyEdits, makeBlock, makeDocument } from "../model";
-import { blockSnapshot, changedScenes, nextSound, readResumePoint, sprintScenesLine, sprintWordsLine } from "./writingSession";
+import { blockSnapshot, changedScenes, checkIn, nextSound, readResumePoint, sprintScenesLine, sprintWordsLine, welcomeBackDue } from "./writingSession";
 
 describe("changedScenes", () => {
   const blocks = [
@@ -52,5 +52,37 @@ describe("the resume point", () => {
   ])("%s loads as %j", (text, want) => expect(readResumePoint(text)).toEqual(want));
   it("cuts a long note to 2,000 characters", () => {
     expect(readResumePoint(JSON.stringify({ docId: "d", blockId: "b", note: "x".repeat(3_000), at: 1 }))!.note).toHaveLength(2_000);
+  });
+});
+
+describe("check-ins", () => {
+  const on = { enabled: true, sprinting: false };
+  /** Minutes of writing seen one a minute from t = 0; returns when the check-in came due. */
+  function sit(plan: { minutes: number; at: number }[], opts = on): number[] {
+    let tracker: ReturnType<typeof checkIn>["tracker"] | null = null;
+    const due: number[] = [];
+    for (const { minutes, at } of plan) {
+      const r = checkIn(tracker, minutes, at, opts);
+      tracker = r.tracker;
+      if (r.due) due.push(minutes);
+    }
+    return due;
+  }
+  const steady = (from: number, count: number, t0 = 0) => Array.from({ length: count }, (_, i) => ({ minutes: from + i, at: t0 + i * 60_000 }));
+  it("comes due once an hour over two hours", () => {
+    expect(sit(steady(0, 121))).toEqual([60, 120]);
+  });
+  it("starts the hour anew after a 20-minute pause, and stays quiet when off or in a sprint", () => {
+    expect(sit([...steady(0, 40), ...steady(40, 50, 60 * 60_000)])).toEqual([]);
+    expect(sit([...steady(0, 40), ...steady(40, 61, 60 * 60_000)])).toEqual([100]);
+    expect(sit(steady(0, 121), { enabled: false, sprinting: false })).toEqual([]);
+    expect(sit(steady(0, 121), { enabled: true, sprinting: true })).toEqual([]);
+  });
+  it("shows welcome-back after 10 minutes, not at 5, nor during the tour", () => {
+    const point = { docId: "d", blockId: "b", note: "", at: 0 };
+    expect(welcomeBackDue(point, 5 * 60_000, false)).toBe(false);
+    expect(welcomeBackDue(point, 11 * 60_000, false)).toBe(true);
+    expect(welcomeBackDue(point, 11 * 60_000, true)).toBe(false);
+    expect(welcomeBackDue(null, 11 * 60_000, false)).toBe(false);
   });
 });

@@ -108,3 +108,42 @@ export type SoundId = "off" | "rain" | "brown" | "ocean" | "fire";
 export const soundOrder: readonly SoundId[] = ["off", "rain", "brown", "ocean", "fire"];
 export const soundLabels: Record<SoundId, string> = { off: "Sound off", rain: "Rain", brown: "Soft noise", ocean: "Ocean", fire: "Fireplace" };
 export const nextSound = (sound: SoundId): SoundId => soundOrder[(soundOrder.indexOf(sound) + 1) % soundOrder.length];
+
+// ---- check-ins ----
+
+export interface CheckInTracker {
+  base: number;
+  seen: number;
+  at: number;
+}
+
+export const checkInToast = "You've been writing for an hour. A good moment to stretch, drink some water or rest your eyes.";
+const pauseLimit = 15 * 60_000;
+
+/** Today's writing minutes seen once more: the tracker moved on, and whether the hour's check-in is due. */
+export function checkIn(
+  tracker: CheckInTracker | null,
+  minutes: number,
+  now: number,
+  { enabled, sprinting }: { enabled: boolean; sprinting: boolean },
+): { tracker: CheckInTracker; due: boolean } {
+  const fresh = { base: minutes, seen: minutes, at: now };
+  if (tracker === null || minutes < tracker.seen || now - tracker.at > pauseLimit) return { tracker: fresh, due: false };
+  if (minutes === tracker.seen) return { tracker, due: false };
+  if (enabled && !sprinting && minutes - tracker.base >= 60) return { tracker: fresh, due: true };
+  return { tracker: { ...tracker, seen: minutes, at: now }, due: false };
+}
+
+/** Whether the welcome-back card shows: a point saved more than 10 minutes ago, and no tour. */
+export const welcomeBackDue = (point: ResumePoint | null, now: number, touring: boolean): boolean =>
+  point !== null && !touring && now - point.at > 600_000;
+
+/** The heading of the scene holding a block: the nearest heading at or before it. */
+export function sceneOfBlock(doc: ScriptDocument, blockId: string): string | null {
+  let heading: string | null = null;
+  for (const b of doc.blocks) {
+    if (b.type === "scene_heading") heading = b.text;
+    if (b.id === blockId) return heading;
+  }
+  return null;
+}
