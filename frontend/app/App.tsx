@@ -15,6 +15,8 @@ import { DialoguePass } from "../writer/DialoguePass";
 import { PageView } from "../writer/PageView";
 import { LaterList } from "../writer/LaterList";
 import { openIdeas } from "../writer/laterList";
+import { JumpPalette } from "../writer/JumpPalette";
+import { shootDayOf, type PaletteAction } from "../writer/palette";
 import { scriptWords } from "../writer/scriptWords";
 import { TodayPopover } from "../writer/TodayPopover";
 import { useWritingLog } from "../writer/useWritingLog";
@@ -36,7 +38,7 @@ import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, savePr
 import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
+import { offeredPlaces, placeTitles, shownPlace, stages, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { NewFromTemplateMenu, useStartingPoints } from "./NewFromTemplate";
@@ -91,6 +93,7 @@ export function App({ start }: { start: StartingProject }) {
   const [editMenuOpen, setEditMenuOpen] = useState(false);
   const [viewMenuOpen, setViewMenuOpen] = useState(false);
   const [laterOpen, setLaterOpen] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(false);
   const [todayOpen, setTodayOpen] = useState(false);
   // Stand-in until the preferences hold the goal.
   const [goal, setGoal] = useState<Goal>(null);
@@ -240,6 +243,16 @@ export function App({ start }: { start: StartingProject }) {
     setSprintMinutes(minutes);
     session.startSprint(minutes);
   };
+  // The palette's scenes are read only while it is open.
+  const paletteScenes = useMemo(() => (paletteOpen ? projectScenes(doc) : []), [doc, paletteOpen]);
+  // Stand-in until the frame's quick actions and menu commands are handed over.
+  const paletteActions: PaletteAction[] = [
+    { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
+    { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: () => (setPlace("script"), startSprint()) },
+    { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
+    { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
+    { label: "Save", keys: "Ctrl+S", run: () => void saveNow() },
+  ];
   const startRead = useCallback(() => {
     setPlace("script");
     read.start(caretBlock.current ?? undefined);
@@ -467,6 +480,9 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "g") {
         e.preventDefault();
         sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
+      } else if (key === "k" && !e.shiftKey) {
+        e.preventDefault();
+        setPaletteOpen((open) => !open);
       } else if (key === "l" && e.shiftKey) {
         e.preventDefault();
         setLaterOpen((open) => !open);
@@ -714,6 +730,19 @@ export function App({ start }: { start: StartingProject }) {
             }
           }}
           onClose={session.closeResult}
+        />
+      )}
+      {paletteOpen && (
+        <JumpPalette
+          scenes={paletteScenes}
+          places={offeredPlaces(doc.format)}
+          placeTitle={(p) => placeTitles[p]}
+          placeStage={(p) => stages.find((st) => st.places.includes(p))?.name ?? ""}
+          dayOf={shootDayOf(production.schedules[0], paletteScenes)}
+          onScene={openScene}
+          onPlace={setPlace}
+          actions={paletteActions}
+          onClose={() => setPaletteOpen(false)}
         />
       )}
       {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}

@@ -196,6 +196,39 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("jumps to a scene from the palette with Ctrl+K, arrows and Enter", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".pm-paper").click();
+    await page.keyboard.press("Control+k");
+    const palette = page.getByRole("dialog", { name: "Jump to anything" });
+    await palette.waitFor();
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe(
+      "A scene, a character, a place in the project, or something to do",
+    );
+    await page.keyboard.type("fishing");
+    const options = palette.getByRole("option");
+    expect(await options.count()).toBeGreaterThan(0);
+    expect(await palette.locator('[aria-selected="true"] .palette-label').textContent()).toBe("EXT. FISHING CAMP - NIGHT");
+    await page.keyboard.press("ArrowUp");
+    for (let i = 0; i < 20; i++) await page.keyboard.press("ArrowDown");
+    expect(await palette.locator('[aria-selected="true"]').count()).toBe(1);
+    expect(await options.last().getAttribute("aria-selected")).toBe("true");
+    await page.keyboard.press("Backspace");
+    expect(await options.first().getAttribute("aria-selected")).toBe("true");
+    if (shots) await page.screenshot({ path: `${shots}/palette.png` });
+    await page.keyboard.type("zzz");
+    expect(await palette.locator(".palette-none").textContent()).toBe('Nothing matches "fishinzzz".');
+    await page.keyboard.press("Escape");
+    expect(await palette.count()).toBe(0);
+    await page.keyboard.press("Control+k");
+    await page.keyboard.type("pages write");
+    await page.keyboard.press("Enter");
+    await page.getByRole("region", { name: "Page 1" }).waitFor();
+    expect(await palette.count()).toBe(0);
+    await app.context.close();
+  });
+
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;
