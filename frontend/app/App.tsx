@@ -16,6 +16,8 @@ import { PageView } from "../writer/PageView";
 import { LaterList } from "../writer/LaterList";
 import { openIdeas } from "../writer/laterList";
 import { JumpPalette } from "../writer/JumpPalette";
+import { Tour } from "../writer/Tour";
+import type { TourStep } from "../writer/tour";
 import { shootDayOf, type PaletteAction } from "../writer/palette";
 import { scriptWords } from "../writer/scriptWords";
 import { TodayPopover } from "../writer/TodayPopover";
@@ -34,6 +36,7 @@ import { OutlineView } from "../writer/OutlineView";
 import { projectScenes } from "../production/scenes";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
+import { newDocument } from "./sampleScript";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
@@ -94,6 +97,8 @@ export function App({ start }: { start: StartingProject }) {
   const [viewMenuOpen, setViewMenuOpen] = useState(false);
   const [laterOpen, setLaterOpen] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [tourOpen, setTourOpen] = useState(false);
+  const [helpMenuOpen, setHelpMenuOpen] = useState(false);
   const [todayOpen, setTodayOpen] = useState(false);
   // Stand-in until the preferences hold the goal.
   const [goal, setGoal] = useState<Goal>(null);
@@ -243,6 +248,14 @@ export function App({ start }: { start: StartingProject }) {
     setSprintMinutes(minutes);
     session.startSprint(minutes);
   };
+  // Stand-in steps until the frame hands over its own.
+  const tourSteps: TourStep[] = [
+    { target: ".place-tabs", title: "Every stage of the film", body: "Write, plan, shoot and finish: each place is one click away." },
+    { target: ".pm-paper, .spot-editor", title: "The page", body: "Type and the script formats itself.", before: () => setPlace("script") },
+    { target: ".status-today", title: "Today", body: "Your words today, a daily goal, sprints and prompts for when you're stuck." },
+    { target: ".status-later", title: "Later", body: "Park a thought without leaving the page.", keys: ["Ctrl+Shift+L"] },
+    { title: "Jump to anything", body: "A scene, a character, a place or something to do.", keys: ["Ctrl+K"] },
+  ];
   // The palette's scenes are read only while it is open.
   const paletteScenes = useMemo(() => (paletteOpen ? projectScenes(doc) : []), [doc, paletteOpen]);
   // Stand-in until the frame's quick actions and menu commands are handed over.
@@ -632,6 +645,22 @@ export function App({ start }: { start: StartingProject }) {
             </div>
           )}
         </div>
+        <div className="file-menu">
+          <button type="button" aria-haspopup="menu" aria-expanded={helpMenuOpen} onClick={() => setHelpMenuOpen(!helpMenuOpen)}>
+            Help
+          </button>
+          {helpMenuOpen && (
+            <div role="menu" className="menu">
+              <button
+                type="button"
+                role="menuitem"
+                onClick={() => (setHelpMenuOpen(false), setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true))}
+              >
+                Show the Tour
+              </button>
+            </div>
+          )}
+        </div>
         <nav className="place-tabs" aria-label="Places">
           {offeredPlaces(doc.format).map((p) => (
             <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>
@@ -653,7 +682,7 @@ export function App({ start }: { start: StartingProject }) {
       <main className={tools.notesPanel ? "workspace with-notes" : "workspace"}>
         <div className="workspace-main">
           <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
-          {welcome && session.resume && (
+          {welcome && !tourOpen && session.resume && (
             <WelcomeBack
               at={session.resume.at}
               note={session.resume.docId === doc.id ? session.resume.note : ""}
@@ -743,6 +772,17 @@ export function App({ start }: { start: StartingProject }) {
           onPlace={setPlace}
           actions={paletteActions}
           onClose={() => setPaletteOpen(false)}
+        />
+      )}
+      {tourOpen && (
+        <Tour
+          steps={tourSteps}
+          finish={[
+            { label: "Look around the sample script", run: () => setPlace("script") },
+            { label: "Start a blank screenplay", run: () => (commit(newDocument("feature")), setPlace("script")) },
+            { label: "Open a script I already have", run: chooseFile },
+          ]}
+          onClose={() => setTourOpen(false)}
         />
       )}
       {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}

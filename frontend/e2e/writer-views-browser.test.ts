@@ -229,6 +229,44 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it.each([
+    [1024, 640],
+    [1440, 900],
+  ])("walks the tour at %i×%i, skipping a hidden target, with Enter inert on the finishing card", async (width, height) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width, height });
+    // The Later button is hidden: its step is passed by.
+    await page.addStyleTag({ content: ".status-later { display: none !important; }" });
+    await page.getByRole("button", { name: "Help", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Show the Tour" }).click();
+    const tour = page.getByRole("dialog", { name: "A quick tour of Framewick Studio" });
+    await tour.waitFor();
+    const count = () => tour.locator(".tour-count").textContent();
+    expect(await count()).toBe("1 of 5");
+    expect(await tour.getByRole("button", { name: "Back" }).count()).toBe(0);
+    await page.keyboard.press("Enter");
+    expect(await count()).toBe("2 of 5");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    expect(await count()).toBe("5 of 5");
+    await page.keyboard.press("ArrowLeft");
+    expect(await count()).toBe("3 of 5");
+    await page.keyboard.press("ArrowRight");
+    const card = await tour.locator(".tour-card").boundingBox();
+    expect(card!.x).toBeGreaterThanOrEqual(16);
+    expect(card!.x + card!.width).toBeLessThanOrEqual(width - 16);
+    await page.keyboard.press("Enter");
+    await tour.getByText("You're set").waitFor();
+    if (shots) await page.screenshot({ path: `${shots}/tour-${width}.png` });
+    await page.keyboard.press("Enter");
+    expect(await tour.getByText("You're set").count()).toBe(1);
+    await tour.getByRole("button", { name: "Look around the sample script" }).click();
+    expect(await tour.count()).toBe(0);
+    expect((await app.storage())["quillary.tour.done"]).toBe("1");
+    await app.context.close();
+  });
+
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;
