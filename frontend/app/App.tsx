@@ -17,6 +17,9 @@ import { LaterList } from "../writer/LaterList";
 import { openIdeas } from "../writer/laterList";
 import { JumpPalette } from "../writer/JumpPalette";
 import { Tour } from "../writer/Tour";
+import { FocusBar } from "../writer/FocusBar";
+import { playAmbientSound, stopAmbientSound } from "../writer/sound";
+import { nextSound, type SoundId } from "../writer/writingSession";
 import type { TourStep } from "../writer/tour";
 import { shootDayOf, type PaletteAction } from "../writer/palette";
 import { scriptWords } from "../writer/scriptWords";
@@ -98,6 +101,9 @@ export function App({ start }: { start: StartingProject }) {
   const [laterOpen, setLaterOpen] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [tourOpen, setTourOpen] = useState(false);
+  // Stand-ins until the preferences hold focus mode and the sound.
+  const [focusMode, setFocusMode] = useState(false);
+  const [sound, setSound] = useState<SoundId>("off");
   const [helpMenuOpen, setHelpMenuOpen] = useState(false);
   const [todayOpen, setTodayOpen] = useState(false);
   // Stand-in until the preferences hold the goal.
@@ -261,7 +267,8 @@ export function App({ start }: { start: StartingProject }) {
   // Stand-in until the frame's quick actions and menu commands are handed over.
   const paletteActions: PaletteAction[] = [
     { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
-    { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: () => (setPlace("script"), startSprint()) },
+    { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: () => (setPlace("script"), setFocusMode(true), startSprint()) },
+    { label: "Focus mode", keys: "Ctrl+Shift+.", run: () => (setPlace("script"), setFocusMode(true)) },
     { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
     { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
     { label: "Save", keys: "Ctrl+S", run: () => void saveNow() },
@@ -493,6 +500,9 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "g") {
         e.preventDefault();
         sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
+      } else if (key === "." && e.shiftKey) {
+        e.preventDefault();
+        setFocusMode((on) => !on);
       } else if (key === "k" && !e.shiftKey) {
         e.preventDefault();
         setPaletteOpen((open) => !open);
@@ -504,6 +514,17 @@ export function App({ start }: { start: StartingProject }) {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [undo, redo, saveNow]);
+
+  // Escape leaves focus mode once every panel that catches it first has had its turn.
+  useEffect(() => {
+    if (!focusMode) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && !e.defaultPrevented) setFocusMode(false);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [focusMode]);
+  useEffect(() => () => stopAmbientSound(), []);
 
   // ---- dropped files ----
   useEffect(() => {
@@ -540,8 +561,24 @@ export function App({ start }: { start: StartingProject }) {
   );
 
   return (
-    <div className="app">
-      <header className="top-bar" data-window-drag="">
+    <div className={focusMode ? "app focus-mode" : "app"}>
+      {focusMode && (
+        <FocusBar
+          scene={sceneOfBlock(doc, caretBlock.current ?? "") ?? ""}
+          sprint={session.sprint}
+          remaining={session.remaining}
+          sound={sound}
+          wordsToday={writing.today.words}
+          onStartSprint={() => startSprint()}
+          onSound={() => {
+            const next = nextSound(sound);
+            setSound(next);
+            playAmbientSound(next, 0.35);
+          }}
+          onLeave={() => setFocusMode(false)}
+        />
+      )}
+      <header className="top-bar" data-window-drag="" hidden={focusMode}>
         <div className="file-menu">
           <button
             type="button"
@@ -639,8 +676,11 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), read.state.open ? read.close() : startRead())}>
                 {read.state.open ? "Stop Table Read" : "Start Table Read"}
               </button>
-              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), setPlace("script"), startSprint())}>
+              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), setPlace("script"), setFocusMode(true), startSprint())}>
                 Start a Writing Sprint
+              </button>
+              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), setPlace("script"), setFocusMode(true))}>
+                Focus Mode
               </button>
             </div>
           )}
@@ -752,6 +792,7 @@ export function App({ start }: { start: StartingProject }) {
           onStop={(note) => {
             session.closeResult();
             setWelcome(false);
+            setFocusMode(false);
             setPlace("script");
             if (note !== "") {
               session.saveResume(caretBlock.current, note);

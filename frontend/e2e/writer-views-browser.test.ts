@@ -161,6 +161,9 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.getByRole("button", { name: "View", exact: true }).click();
     await page.getByRole("menuitem", { name: "Start a Writing Sprint" }).click();
     expect(await page.locator(".status-sprint").textContent()).toBe("25:00");
+    // The sprint from the menu enters focus mode: the focus bar stands in for the top bar.
+    expect(await page.locator(".focus-sprint").textContent()).toBe("25 min left in this sprint");
+    expect(await page.locator(".top-bar").isHidden()).toBe(true);
     await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" Two words.");
@@ -172,11 +175,14 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     if (shots) await page.screenshot({ path: `${shots}/sprint-done.png` });
     await page.clock.runFor(5_000);
     expect(await page.locator(".sprint-dot").count()).toBe(1);
+    if (shots) await page.screenshot({ path: `${shots}/focus-mode.png` });
     await done.getByPlaceholder("Where you were headed, in a line").fill("  The camp fight  ");
     await done.getByRole("button", { name: "Save the note and stop for now" }).click();
     await page.getByText("Saved your note. It'll be waiting next time.").waitFor();
     const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string; blockId: string };
     expect(resume.note).toBe("The camp fight");
+    // Stopping leaves focus mode.
+    expect(await page.locator(".top-bar").isVisible()).toBe(true);
     await app.context.close();
   });
 
