@@ -18,6 +18,7 @@ import { openIdeas } from "../writer/laterList";
 import { JumpPalette } from "../writer/JumpPalette";
 import { Tour } from "../writer/Tour";
 import { FocusBar } from "../writer/FocusBar";
+import { BreathingBreak } from "../writer/BreathingBreak";
 import { playAmbientSound, stopAmbientSound } from "../writer/sound";
 import { nextSound, type SoundId } from "../writer/writingSession";
 import type { TourStep } from "../writer/tour";
@@ -103,6 +104,7 @@ export function App({ start }: { start: StartingProject }) {
   const [tourOpen, setTourOpen] = useState(false);
   // Stand-ins until the preferences hold focus mode and the sound.
   const [focusMode, setFocusMode] = useState(false);
+  const [breathing, setBreathing] = useState(false);
   const [sound, setSound] = useState<SoundId>("off");
   const [helpMenuOpen, setHelpMenuOpen] = useState(false);
   const [todayOpen, setTodayOpen] = useState(false);
@@ -780,6 +782,7 @@ export function App({ start }: { start: StartingProject }) {
           remaining={session.remaining}
           sprintMinutes={sprintMinutes}
           onSprint={(minutes) => (minutes === null ? session.cancelSprint() : startSprint(minutes))}
+          onBreathe={() => (setTodayOpen(false), setBreathing(true))}
           onClose={() => setTodayOpen(false)}
         />
       )}
@@ -787,7 +790,7 @@ export function App({ start }: { start: StartingProject }) {
         <SprintDone
           {...session.result}
           goalMet={goalProgress(goal, writing.today) >= 1}
-          onBreak={session.closeResult}
+          onBreak={() => (session.closeResult(), setBreathing(true))}
           onAgain={() => startSprint(session.result!.minutes)}
           onStop={(note) => {
             session.closeResult();
@@ -826,6 +829,7 @@ export function App({ start }: { start: StartingProject }) {
           onClose={() => setTourOpen(false)}
         />
       )}
+      {breathing && <BreathingBreak onDone={() => setBreathing(false)} />}
       {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}
       <input
         ref={comparePicker}

@@ -152,6 +152,16 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     expect(await panel.locator(".writing-log-total").textContent()).toBe("No writing logged this month.");
     const days = JSON.parse((await app.storage())["quillary.days"]) as Record<string, { words: number }>;
     expect(days["2026-03-02"].words).toBe(3);
+    // The breathing minute: 64 seconds, then it ends by itself.
+    await panel.getByRole("button", { name: /Breathe/ }).click();
+    const breath = page.getByRole("dialog", { name: "Breathing break" });
+    expect(await breath.locator(".breathing-left").textContent()).toBe("64 seconds · click or press Esc to return");
+    await page.clock.runFor(4_000);
+    expect(await breath.locator(".breathing-phase").textContent()).toBe("Hold");
+    await page.clock.runFor(59_000);
+    expect(await breath.count()).toBe(1);
+    await page.clock.runFor(1_000);
+    await breath.waitFor({ state: "detached", timeout: 2_000 });
     await app.context.close();
   });
 

@@ -22,6 +22,7 @@ export interface TodayPopoverProps {
   sprintMinutes: number;
   /** A sprint of that many minutes to start, or null to cancel the running one. */
   onSprint: (minutes: number | null) => void;
+  onBreathe: () => void;
   onClose: () => void;
 }
 
@@ -53,7 +54,7 @@ export function ProgressRing({ progress, size }: { progress: number; size: numbe
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 export function TodayPopover(props: TodayPopoverProps) {
-  const { prefs, setPrefs, today, daysThisMonth, days, names, words, sprint, remaining, sprintMinutes, onSprint, onClose } = props;
+  const { prefs, setPrefs, today, daysThisMonth, days, names, words, sprint, remaining, sprintMinutes, onSprint, onBreathe, onClose } = props;
   const [prompt, setPrompt] = useState<string | null>(null);
   const { goal } = prefs;
   const progress = goalProgress(goal, today);
@@ -112,6 +113,10 @@ export function TodayPopover(props: TodayPopoverProps) {
           )}
         </section>
         <div className="today-cards">
+          <button type="button" className="today-card" onClick={onBreathe}>
+            <strong>Breathe</strong>
+            <span>One calm minute</span>
+          </button>
           <button type="button" className="today-card" onClick={() => setPrompt(drawPrompt(names, prompt))}>
             <strong>Stuck?</strong>
             <span>Draw a card</span>
