@@ -13,27 +13,6 @@ import { Toast, type ToastSpec } from "../writer/Toast";
 import { SpotEditor } from "../writer/SpotEditor";
 import { DialoguePass } from "../writer/DialoguePass";
 import { PageView } from "../writer/PageView";
-import { LaterList } from "../writer/LaterList";
-import { openIdeas } from "../writer/laterList";
-import { JumpPalette } from "../writer/JumpPalette";
-import { Tour } from "../writer/Tour";
-import { FocusBar } from "../writer/FocusBar";
-import { BreathingBreak } from "../writer/BreathingBreak";
-import { playAmbientSound, stopAmbientSound } from "../writer/sound";
-import { nextSound, type SoundId } from "../writer/writingSession";
-import type { TourStep } from "../writer/tour";
-import { shootDayOf, type PaletteAction } from "../writer/palette";
-import { scriptWords } from "../writer/scriptWords";
-import { TodayPopover } from "../writer/TodayPopover";
-import { useWritingLog } from "../writer/useWritingLog";
-import { useWritingSession } from "../writer/useWritingSession";
-import { SprintDone } from "../writer/SprintDone";
-import { WelcomeBack } from "../writer/WelcomeBack";
-import { sceneOfBlock, welcomeBackDue } from "../writer/writingSession";
-import { goalProgress, goalText, promptNames, type Goal } from "../writer/writingLog";
-import { speakerName } from "../writer/tableRead";
-import { TableReadBar } from "../writer/TableReadBar";
-import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { remapComments } from "../writer/notes";
 import { OutlineView } from "../writer/OutlineView";
@@ -45,7 +24,7 @@ import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, savePr
 import { cutNotice, noticeEvent } from "./notices";
 import { importedToast, isProjectFileName, openFailureNotice, readImportedScript, readOpenedProject } from "./openFile";
 import { onStorageTrouble, saveStored } from "./persistence";
-import { offeredPlaces, placeTitles, shownPlace, stages, type PlaceId } from "./places";
+import { offeredPlaces, placeTitles, shownPlace, type PlaceId } from "./places";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { NewFromTemplateMenu, useStartingPoints } from "./NewFromTemplate";
@@ -53,6 +32,7 @@ import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { useWriterTools } from "./writerTools";
+import { useWritingAids } from "./writingAids";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -98,18 +78,6 @@ export function App({ start }: { start: StartingProject }) {
   const [versions, setVersions] = useState<string[] | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [editMenuOpen, setEditMenuOpen] = useState(false);
-  const [viewMenuOpen, setViewMenuOpen] = useState(false);
-  const [laterOpen, setLaterOpen] = useState(false);
-  const [paletteOpen, setPaletteOpen] = useState(false);
-  const [tourOpen, setTourOpen] = useState(false);
-  // Stand-ins until the preferences hold focus mode and the sound.
-  const [focusMode, setFocusMode] = useState(false);
-  const [breathing, setBreathing] = useState(false);
-  const [sound, setSound] = useState<SoundId>("off");
-  const [helpMenuOpen, setHelpMenuOpen] = useState(false);
-  const [todayOpen, setTodayOpen] = useState(false);
-  // Stand-in until the preferences hold the goal.
-  const [goal, setGoal] = useState<Goal>(null);
   const [now, setNow] = useState(() => Date.now());
 
   // The newest project, for callbacks and timers made earlier.
@@ -171,7 +139,6 @@ export function App({ start }: { start: StartingProject }) {
     },
     [commit, typedDocs],
   );
-  const writing = useWritingLog(doc, isTyped, scriptWords);
 
   const step = useCallback(
     (direction: "undo" | "redo") => {
@@ -213,72 +180,7 @@ export function App({ start }: { start: StartingProject }) {
       setPlace("script");
     },
   });
-  // ---- table read ----
-  const caretBlock = useRef<string | null>(null);
-  const onCaret = useCallback((caret: { blockId: string } | null) => {
-    caretBlock.current = caret?.blockId ?? null;
-  }, []);
-  const readEnv = useMemo(() => browserTableReadEnv(native), [native]);
-  const read = useTableRead(
-    doc,
-    useCallback((id: string | null) => {
-      if (id !== null) document.querySelector(`[data-block="${CSS.escape(id)}"]`)?.scrollIntoView({ block: "center" });
-    }, []),
-    readEnv,
-  );
-  const readShown = shownPlace(place, doc.format) === "script";
-  useEffect(() => {
-    if (!readShown) read.close();
-  }, [readShown, read.close]);
-  // ---- sprints, check-ins and the resume point ----
-  // Stand-ins until the preferences hold them.
-  const [sprintMinutes, setSprintMinutes] = useState(25);
-  const session = useWritingSession({
-    current: () => parts.current.document,
-    words: () => scriptWords(parts.current.document),
-    todayMinutes: writing.today.minutes,
-    checkIns: true,
-    toast: (message) => setToast({ message }),
-  });
-  const [welcome, setWelcome] = useState(() => welcomeBackDue(session.resume, Date.now(), false));
-  const saveResume = session.saveResume;
-  useEffect(() => {
-    const onInput = (e: Event) => {
-      if (!(e.target instanceof Element) || e.target.closest(".workspace") === null) return;
-      const block = e.target.closest("[data-block]")?.getAttribute("data-block");
-      if (block) caretBlock.current = block;
-      saveResume(caretBlock.current);
-    };
-    window.addEventListener("input", onInput, true);
-    return () => window.removeEventListener("input", onInput, true);
-  }, [saveResume]);
-  const startSprint = (minutes = sprintMinutes) => {
-    setSprintMinutes(minutes);
-    session.startSprint(minutes);
-  };
-  // Stand-in steps until the frame hands over its own.
-  const tourSteps: TourStep[] = [
-    { target: ".place-tabs", title: "Every stage of the film", body: "Write, plan, shoot and finish: each place is one click away." },
-    { target: ".pm-paper, .spot-editor", title: "The page", body: "Type and the script formats itself.", before: () => setPlace("script") },
-    { target: ".status-today", title: "Today", body: "Your words today, a daily goal, sprints and prompts for when you're stuck." },
-    { target: ".status-later", title: "Later", body: "Park a thought without leaving the page.", keys: ["Ctrl+Shift+L"] },
-    { title: "Jump to anything", body: "A scene, a character, a place or something to do.", keys: ["Ctrl+K"] },
-  ];
-  // The palette's scenes are read only while it is open.
-  const paletteScenes = useMemo(() => (paletteOpen ? projectScenes(doc) : []), [doc, paletteOpen]);
-  // Stand-in until the frame's quick actions and menu commands are handed over.
-  const paletteActions: PaletteAction[] = [
-    { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
-    { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: () => (setPlace("script"), setFocusMode(true), startSprint()) },
-    { label: "Focus mode", keys: "Ctrl+Shift+.", run: () => (setPlace("script"), setFocusMode(true)) },
-    { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
-    { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
-    { label: "Save", keys: "Ctrl+S", run: () => void saveNow() },
-  ];
-  const startRead = useCallback(() => {
-    setPlace("script");
-    read.start(caretBlock.current ?? undefined);
-  }, [read]);
+  const aidsRef = useRef<ReturnType<typeof useWritingAids> | null>(null);
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
@@ -502,31 +404,11 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "g") {
         e.preventDefault();
         sendEditorCommand({ cmd: "find-next", back: e.shiftKey });
-      } else if (key === "." && e.shiftKey) {
-        e.preventDefault();
-        setFocusMode((on) => !on);
-      } else if (key === "k" && !e.shiftKey) {
-        e.preventDefault();
-        setPaletteOpen((open) => !open);
-      } else if (key === "l" && e.shiftKey) {
-        e.preventDefault();
-        setLaterOpen((open) => !open);
-      }
+      } else if (key !== null && aidsRef.current?.onKey(key, e.shiftKey)) e.preventDefault();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [undo, redo, saveNow]);
-
-  // Escape leaves focus mode once every panel that catches it first has had its turn.
-  useEffect(() => {
-    if (!focusMode) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && !e.defaultPrevented) setFocusMode(false);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [focusMode]);
-  useEffect(() => () => stopAmbientSound(), []);
 
   // ---- dropped files ----
   useEffect(() => {
@@ -555,6 +437,24 @@ export function App({ start }: { start: StartingProject }) {
     setMenuOpen(false);
     picker.current?.click();
   };
+  const aids = useWritingAids({
+    doc,
+    shown,
+    native,
+    later,
+    production,
+    current: () => parts.current.document,
+    typed: isTyped,
+    setLater: (items) => setOthers({ later: items }),
+    setPlace,
+    openScene,
+    openBlock: setFocusId,
+    toast: (message) => setToast({ message }),
+    saveNow: () => void saveNow(),
+    startFresh: () => (commit(newDocument("feature")), setPlace("script")),
+    chooseFile,
+  });
+  aidsRef.current = aids;
   const revision = currentRevision(doc);
   const exportItem = (kind: ScriptExport, label: string, enabled = true) => (
     <button type="button" role="menuitem" disabled={!enabled} onClick={() => (setMenuOpen(false), void exportAs(kind))}>
@@ -563,24 +463,9 @@ export function App({ start }: { start: StartingProject }) {
   );
 
   return (
-    <div className={focusMode ? "app focus-mode" : "app"}>
-      {focusMode && (
-        <FocusBar
-          scene={sceneOfBlock(doc, caretBlock.current ?? "") ?? ""}
-          sprint={session.sprint}
-          remaining={session.remaining}
-          sound={sound}
-          wordsToday={writing.today.words}
-          onStartSprint={() => startSprint()}
-          onSound={() => {
-            const next = nextSound(sound);
-            setSound(next);
-            playAmbientSound(next, 0.35);
-          }}
-          onLeave={() => setFocusMode(false)}
-        />
-      )}
-      <header className="top-bar" data-window-drag="" hidden={focusMode}>
+    <div className={aids.focusMode ? "app focus-mode" : "app"}>
+      {aids.focusBar}
+      <header className="top-bar" data-window-drag="">
         <div className="file-menu">
           <button
             type="button"
@@ -663,46 +548,11 @@ export function App({ start }: { start: StartingProject }) {
               <button type="button" role="menuitem" onClick={() => (setEditMenuOpen(false), tools.openRename())}>
                 Rename Character…
               </button>
-              <button type="button" role="menuitem" onClick={() => (setEditMenuOpen(false), setLaterOpen(true))}>
-                Park an Idea for Later…
-              </button>
+              {aids.editItem(() => setEditMenuOpen(false))}
             </div>
           )}
         </div>
-        <div className="file-menu">
-          <button type="button" aria-haspopup="menu" aria-expanded={viewMenuOpen} onClick={() => setViewMenuOpen(!viewMenuOpen)}>
-            View
-          </button>
-          {viewMenuOpen && (
-            <div role="menu" className="menu">
-              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), read.state.open ? read.close() : startRead())}>
-                {read.state.open ? "Stop Table Read" : "Start Table Read"}
-              </button>
-              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), setPlace("script"), setFocusMode(true), startSprint())}>
-                Start a Writing Sprint
-              </button>
-              <button type="button" role="menuitem" onClick={() => (setViewMenuOpen(false), setPlace("script"), setFocusMode(true))}>
-                Focus Mode
-              </button>
-            </div>
-          )}
-        </div>
-        <div className="file-menu">
-          <button type="button" aria-haspopup="menu" aria-expanded={helpMenuOpen} onClick={() => setHelpMenuOpen(!helpMenuOpen)}>
-            Help
-          </button>
-          {helpMenuOpen && (
-            <div role="menu" className="menu">
-              <button
-                type="button"
-                role="menuitem"
-                onClick={() => (setHelpMenuOpen(false), setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true))}
-              >
-                Show the Tour
-              </button>
-            </div>
-          )}
-        </div>
+        {aids.menus}
         <nav className="place-tabs" aria-label="Places">
           {offeredPlaces(doc.format).map((p) => (
             <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>
@@ -724,30 +574,17 @@ export function App({ start }: { start: StartingProject }) {
       <main className={tools.notesPanel ? "workspace with-notes" : "workspace"}>
         <div className="workspace-main">
           <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
-          {welcome && !tourOpen && session.resume && (
-            <WelcomeBack
-              at={session.resume.at}
-              note={session.resume.docId === doc.id ? session.resume.note : ""}
-              scene={session.resume.docId === doc.id ? sceneOfBlock(doc, session.resume.blockId) : null}
-              onContinue={() => {
-                setWelcome(false);
-                setPlace("script");
-                const id = session.resume!.blockId;
-                if (session.resume!.docId === doc.id && doc.blocks.some((b) => b.id === id)) setFocusId(id);
-              }}
-              onDismiss={() => setWelcome(false)}
-            />
-          )}
+          {aids.welcomeCard}
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
               <SpotEditor doc={doc} onChange={onEditorChange} />
             ) : (
-              <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} onCaret={onCaret} {...tools.editorProps} />
+              <ScriptEditor doc={doc} onChange={onEditorChange} focusId={focusId} onFocused={clearFocus} onCaret={aids.onCaret} {...tools.editorProps} />
             ))}
-          {shown === "script" && <TableReadBar read={read} fromCaret={startRead} />}
+          {aids.tableReadBar}
           {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} onDownload={downloadFile} />}
           {shown === "dialogue" && <DialoguePass doc={doc} onChange={onEditorChange} onOpen={openScene} />}
-          {shown === "pages" && <PageView pagination={pagination!} />}
+          {shown === "pages" && pagination && <PageView pagination={pagination} />}
         </div>
         {tools.notesPanel}
       </main>
@@ -755,82 +592,11 @@ export function App({ start }: { start: StartingProject }) {
         <span className="save-status" title={saveStatusHint(save)}>
           {saveStatusText(save, now)}
         </span>
-        {session.sprint && (
-          <span className="status-sprint" title="Time left in this sprint">
-            {Math.floor(Math.ceil(session.remaining / 1000) / 60)}:{String(Math.ceil(session.remaining / 1000) % 60).padStart(2, "0")}
-          </span>
-        )}
-        <button type="button" className="status-today" aria-pressed={todayOpen} onClick={() => setTodayOpen(!todayOpen)}>
-          {goalText(goal, writing.today)}
-        </button>
-        <button type="button" className="status-later" aria-pressed={laterOpen} onClick={() => setLaterOpen(!laterOpen)}>
-          Later{openIdeas(later) > 0 ? ` (${openIdeas(later)})` : ""}
-        </button>
+        {aids.status}
       </footer>
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {tools.overlays}
-      {todayOpen && (
-        <TodayPopover
-          prefs={{ goal }}
-          setPrefs={(change) => change.goal !== undefined && setGoal(change.goal)}
-          today={writing.today}
-          daysThisMonth={writing.daysThisMonth}
-          days={writing.days}
-          names={promptNames(doc.blocks, caretBlock.current, speakerName)}
-          words={writing.words}
-          sprint={session.sprint}
-          remaining={session.remaining}
-          sprintMinutes={sprintMinutes}
-          onSprint={(minutes) => (minutes === null ? session.cancelSprint() : startSprint(minutes))}
-          onBreathe={() => (setTodayOpen(false), setBreathing(true))}
-          onClose={() => setTodayOpen(false)}
-        />
-      )}
-      {session.result && (
-        <SprintDone
-          {...session.result}
-          goalMet={goalProgress(goal, writing.today) >= 1}
-          onBreak={() => (session.closeResult(), setBreathing(true))}
-          onAgain={() => startSprint(session.result!.minutes)}
-          onStop={(note) => {
-            session.closeResult();
-            setWelcome(false);
-            setFocusMode(false);
-            setPlace("script");
-            if (note !== "") {
-              session.saveResume(caretBlock.current, note);
-              setToast({ message: "Saved your note. It'll be waiting next time." });
-            }
-          }}
-          onClose={session.closeResult}
-        />
-      )}
-      {paletteOpen && (
-        <JumpPalette
-          scenes={paletteScenes}
-          places={offeredPlaces(doc.format)}
-          placeTitle={(p) => placeTitles[p]}
-          placeStage={(p) => stages.find((st) => st.places.includes(p))?.name ?? ""}
-          dayOf={shootDayOf(production.schedules[0], paletteScenes)}
-          onScene={openScene}
-          onPlace={setPlace}
-          actions={paletteActions}
-          onClose={() => setPaletteOpen(false)}
-        />
-      )}
-      {tourOpen && (
-        <Tour
-          steps={tourSteps}
-          finish={[
-            { label: "Look around the sample script", run: () => setPlace("script") },
-            { label: "Start a blank screenplay", run: () => (commit(newDocument("feature")), setPlace("script")) },
-            { label: "Open a script I already have", run: chooseFile },
-          ]}
-          onClose={() => setTourOpen(false)}
-        />
-      )}
-      {breathing && <BreathingBreak onDone={() => setBreathing(false)} />}
-      {laterOpen && <LaterList items={later} onChange={(items) => setOthers({ later: items })} onClose={() => setLaterOpen(false)} />}
+      {aids.overlays}
       <input
         ref={comparePicker}
         type="file"
