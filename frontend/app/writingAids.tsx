@@ -13,6 +13,7 @@ import { openIdeas } from "../writer/laterList";
 import { shootDayOf, type PaletteAction } from "../writer/palette";
 import { scriptWords } from "../writer/scriptWords";
 import { playAmbientSound, stopAmbientSound } from "../writer/sound";
+import { ShortcutsSheet, type ShortcutMenu } from "../writer/ShortcutsSheet";
 import { SprintDone } from "../writer/SprintDone";
 import { TableReadBar } from "../writer/TableReadBar";
 import { speakerName } from "../writer/tableRead";
@@ -27,6 +28,23 @@ import { goalProgress, goalText, promptNames, type Goal } from "../writer/writin
 import { nextSound, sceneOfBlock, welcomeBackDue, type SoundId } from "../writer/writingSession";
 import type { LaterItem } from "./projectFile";
 import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
+
+// Stand-ins until the frame hands over its menu records and their key text.
+const standInMenus: ShortcutMenu[] = [
+  { label: "File", items: [{ label: "Save", keys: "CmdOrCtrl+S" }] },
+  {
+    label: "Edit",
+    items: [
+      { label: "Undo", keys: "CmdOrCtrl+Z" },
+      { label: "Redo", keys: "CmdOrCtrl+Shift+Z" },
+      { label: "Find…", keys: "CmdOrCtrl+F" },
+      { label: "Park an Idea for Later…", keys: "CmdOrCtrl+Shift+L" },
+    ],
+  },
+  { label: "View", items: [{ label: "Jump to Anything…", keys: "CmdOrCtrl+K" }, { label: "Focus Mode", keys: "CmdOrCtrl+Shift+." }] },
+  { label: "Help", items: [{ label: "Keyboard Shortcuts", keys: "CmdOrCtrl+/" }] },
+];
+const linuxKeys = (keys: string) => keys.replace("CmdOrCtrl", "Ctrl");
 
 export interface WritingAidsHost {
   doc: ScriptDocument;
@@ -56,6 +74,7 @@ export function useWritingAids(host: WritingAidsHost) {
   const [breathing, setBreathing] = useState(false);
   const [viewMenuOpen, setViewMenuOpen] = useState(false);
   const [helpMenuOpen, setHelpMenuOpen] = useState(false);
+  const [keysOpen, setKeysOpen] = useState(false);
   // Stand-ins until the preferences hold focus mode, the sound, the goal and the sprint's length.
   const [focusMode, setFocusMode] = useState(false);
   const [sound, setSound] = useState<SoundId>("off");
@@ -134,6 +153,7 @@ export function useWritingAids(host: WritingAidsHost) {
     if (key === "." && shift) setFocusMode((on) => !on);
     else if (key === "k" && !shift) setPaletteOpen((open) => !open);
     else if (key === "l" && shift) setLaterOpen((open) => !open);
+    else if (key === "/" && !shift) setKeysOpen((open) => !open);
     else return false;
     return true;
   };
@@ -189,6 +209,7 @@ export function useWritingAids(host: WritingAidsHost) {
       ])}
       {menu("Help", helpMenuOpen, setHelpMenuOpen, [
         ["Show the Tour", () => (setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true))],
+        ["Keyboard Shortcuts", () => setKeysOpen(true)],
       ])}
     </>
   );
@@ -300,6 +321,7 @@ export function useWritingAids(host: WritingAidsHost) {
         />
       )}
       {tourOpen && <Tour steps={tourSteps} finish={tourChoices} onClose={() => setTourOpen(false)} />}
+      {keysOpen && <ShortcutsSheet menus={standInMenus} glyphs={linuxKeys} onClose={() => setKeysOpen(false)} />}
       {laterOpen && <LaterList items={host.later} onChange={host.setLater} onClose={() => setLaterOpen(false)} />}
     </>
   );

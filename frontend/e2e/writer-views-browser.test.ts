@@ -283,6 +283,23 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("opens the keyboard shortcuts with Ctrl+/ and closes them with Escape", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".status-bar").click();
+    await page.keyboard.press("Control+/");
+    const sheet = page.getByRole("dialog", { name: "Keyboard shortcuts" });
+    await sheet.waitFor();
+    expect(await sheet.getByRole("region", { name: "Writing" }).locator("dd").first().textContent()).toBe(
+      "Next element type (Scene Heading, Action, Character…)",
+    );
+    expect(await sheet.getByRole("region", { name: "Edit" }).locator("dd").last().textContent()).toBe("Park an Idea for Later");
+    if (shots) await page.screenshot({ path: `${shots}/shortcuts.png` });
+    await page.keyboard.press("Escape");
+    expect(await sheet.count()).toBe(0);
+    await app.context.close();
+  });
+
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;
