@@ -1,8 +1,8 @@
 // The application component: it owns the open project, records undo steps for the script, keeps
 // the project in browser storage and, inside the app, in its project file.
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { clearRevisionMarks, currentRevision, fitTitlePage, getFormat, lockPages, markRevisedBlocks, numberScenes, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument, type TitlePage } from "../model";
-import { sendEditorCommand, type EditorCommand } from "../editor/editorCommand";
+import { clearRevisionMarks, currentRevision, fitTitlePage, getFormat, lockPages, markRevisedBlocks, numberScenes, paginate, startRevision, unlockPages, validateDocument, type FormatId, type ScriptDocument, type TitlePage } from "../model";
+import { sendEditorCommand, type CaretPosition, type EditorCommand } from "../editor/editorCommand";
 import { ScriptEditor } from "../editor/ScriptEditor";
 import { shortcutKey } from "../editor/shortcutKey";
 import { useAppCollab } from "../collab/AppCollab";
@@ -13,13 +13,16 @@ import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
 import { openableExtensions } from "../formats/importScript";
 import { Toast, type ToastSpec } from "../writer/Toast";
-import { TwoColumnPage } from "../writer/TwoColumnPage";
+import { SpotEditor } from "../writer/SpotEditor";
+import { DialoguePass } from "../writer/DialoguePass";
+import { PageView } from "../writer/PageView";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { remapComments } from "../writer/notes";
 import { OutlineView } from "../writer/OutlineView";
 import { projectScenes } from "../production/scenes";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
+import { newDocument } from "./sampleScript";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { extractPdfText } from "./extractPdfText";
@@ -27,7 +30,7 @@ import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject,
 import { onStorageTrouble, saveStored } from "./persistence";
 import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "./places";
 import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
-import { onMacKeys } from "./menus";
+import { onMacKeys, type MenuSpec } from "./menus";
 import { usePrefs } from "../writer/usePrefs";
 import { ViewOptions } from "../writer/ViewOptions";
 import { TitlePageEditor } from "../writer/TitlePageEditor";
@@ -55,6 +58,7 @@ import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
+import { useWritingAids } from "./writingAids";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -177,14 +181,20 @@ export function App({ start }: { start: StartingProject }) {
     [history, showDoc],
   );
 
+  // Documents that came by the editor road: the only ones whose new words the writing log counts,
+  // once (undo and redo bring back the same records).
+  const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
+  const isTyped = useCallback((d: ScriptDocument) => typedDocs.delete(d), [typedDocs]);
+
   /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by the one block that changed. */
   const onEditorChange = useCallback(
     (next: ScriptDocument) => {
       const current = parts.current.document;
       const marked = markRevisedBlocks(current, remapComments(current, next));
+      typedDocs.add(marked);
       commit(marked, editorRoadKey(current, marked));
     },
-    [commit],
+    [commit, typedDocs],
   );
 
   const step = useCallback(
@@ -240,6 +250,7 @@ export function App({ start }: { start: StartingProject }) {
     () => scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment),
     [doc.blocks, doc.comments, production, tools.editorProps.activeComment],
   );
+  const aidsRef = useRef<ReturnType<typeof useWritingAids> | null>(null);
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
@@ -253,6 +264,7 @@ export function App({ start }: { start: StartingProject }) {
     },
     [setOthers],
   );
+  const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const commitWithParts = useCallback(
@@ -537,6 +549,33 @@ export function App({ start }: { start: StartingProject }) {
   }, []);
 
   const shown = shownPlace(place, doc.format);
+  const aids = useWritingAids({
+    doc,
+    shown,
+    native,
+    later,
+    production,
+    current: () => parts.current.document,
+    typed: isTyped,
+    setLater: (items) => setOthers({ later: items }),
+    setPlace,
+    openScene,
+    openBlock: setFocusId,
+    toast: (message) => setToast({ message }),
+    saveNow: () => void saveNow(),
+    startFresh: () => (commit(newDocument("feature")), setPlace("script")),
+    chooseFile: () => picker.current?.click(),
+    shortcutMenus: () => menusRef.current,
+  });
+  aidsRef.current = aids;
+  const onCaret = useCallback(
+    (caret: CaretPosition | null) => {
+      collab.onCaret(caret);
+      aidsRef.current?.onCaret(caret);
+    },
+    [collab.onCaret],
+  );
+  const menusRef = useRef<readonly MenuSpec[]>([]);
   const revision = currentRevision(doc);
 
   // ---- menus ----
@@ -565,8 +604,12 @@ export function App({ start }: { start: StartingProject }) {
       whatsnew: () => setPanel("whatsnew"),
       checklist: () => setPanel("checklist"),
       feedback: () => setPanel("feedback"),
+      keys: aids.actions.openKeys,
+      later: aids.actions.openLater,
+      session: aids.actions.openToday,
     },
     backUpNow: () => void backups.backUpNow(),
+    ...aids.actions,
     checkForUpdates: () => checkUpdatesNow(),
     newFromTemplate: (t) => starting.fromTemplate(t),
     openSample: () => starting.sample(),
@@ -626,10 +669,10 @@ export function App({ start }: { start: StartingProject }) {
       backupRunning: backups.busy,
       feedbackConfigured: feedback.configured,
       spellingWhileTyping: spelling.on,
-      tableReadOpen: false,
+      tableReadOpen: aids.tableReadOpen,
       theme: prefs.theme,
       zoom: prefs.zoom,
-      focus: prefs.focus,
+      focus: aids.focusMode,
       typewriter: prefs.typewriter,
       showNavigator: prefs.showNavigator,
       showChecks: prefs.showChecks,
@@ -638,6 +681,7 @@ export function App({ start }: { start: StartingProject }) {
     },
     menuHandlers,
   );
+  menusRef.current = menus;
   useAppMenus(menus, native);
   useWriteOnLeave(native, async () => {
     saveStored(partKeys.document, parts.current.document);
@@ -647,7 +691,8 @@ export function App({ start }: { start: StartingProject }) {
   const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
 
   return (
-    <div className="app">
+    <div className={aids.focusMode ? "app focus-mode" : "app"}>
+      {aids.focusBar}
       <header className="top-bar" data-window-drag="">
         <TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} />
         <nav className="place-tabs" aria-label="Places">
@@ -674,9 +719,10 @@ export function App({ start }: { start: StartingProject }) {
       >
         <div className="workspace-main">
           <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
+          {aids.welcomeCard}
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
-              <TwoColumnPage doc={doc} />
+              <SpotEditor doc={doc} onChange={onEditorChange} />
             ) : (
               <PageEditor
                 key={doc.id}
@@ -692,11 +738,14 @@ export function App({ start }: { start: StartingProject }) {
                 markRanges={markRanges}
                 incoming={collab.incoming}
                 cowriters={collab.cursors}
-                onCaret={collab.onCaret}
+                onCaret={onCaret}
                 {...tools.editorProps}
               />
             ))}
-          {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} />}
+          {aids.tableReadBar}
+          {shown === "outline" && <OutlineView doc={doc} scenes={scenes} onChange={onEditorChange} onOpenScene={openScene} onDownload={downloadFile} />}
+          {shown === "dialogue" && <DialoguePass doc={doc} onChange={onEditorChange} onOpen={openScene} />}
+          {shown === "pages" && pagination && <PageView pagination={pagination} />}
           {productionPlaces.includes(shown) && (
             <ProductionScreen
               section={shown as ProductionSection}
@@ -722,6 +771,7 @@ export function App({ start }: { start: StartingProject }) {
           View
         </button>
         {collab.statusLine && <span className="onset-status">{collab.statusLine}</span>}
+        {aids.status}
       </footer>
       {collab.panels}
       {dialog === "spelling" && (
@@ -742,6 +792,7 @@ export function App({ start }: { start: StartingProject }) {
       {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}
       {tools.overlays}
+      {aids.overlays}
       <input
         ref={comparePicker}
         type="file"

@@ -40,7 +40,9 @@ export const productionPlaces: readonly PlaceId[] = [
 ];
 
 /** The places whose screens exist in this build. */
-export const builtPlaces: ReadonlySet<PlaceId> = new Set<PlaceId>(["script", "outline", "breakdown", "stripboard", "shots", "callsheets"]);
+export const builtPlaces: ReadonlySet<PlaceId> = new Set<PlaceId>([
+  "script", "outline", "dialogue", "pages", "breakdown", "stripboard", "shots", "callsheets",
+]);
 
 /** The places a format offers, in stage order, of those whose screens exist. */
 export function offeredPlaces(format: FormatId): PlaceId[] {

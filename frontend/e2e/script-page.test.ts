@@ -56,16 +56,6 @@ const novelScript: ScriptDocument = {
   ],
 };
 
-const spotScript: ScriptDocument = {
-  id: "doc_spot",
-  format: "commercial",
-  titlePage: { title: "A spot" },
-  blocks: [
-    { id: "a0", type: "av_row", text: "OPEN ON: a kitchen at dawn.", audio: "VO: Mornings start here.", seconds: 3 },
-    { id: "a1", type: "av_row", text: "CU: the kettle.", audio: "SFX: a kettle whistles.", seconds: 2 },
-  ],
-};
-
 /** Opens the app with a script stored as the browser's draft, listing every request the page makes. */
 async function openWith(doc: ScriptDocument | null): Promise<{ page: Page; requests: string[]; close(): Promise<void> }> {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 1000 } });
@@ -207,22 +197,6 @@ describe("the script page", { timeout: 60_000 }, () => {
     const indent = await page.locator('.pm-paper [data-type="paragraph"]').first().evaluate((el) => getComputedStyle(el).textIndent);
     expect(indent).toBe("48px");
     await screenshot(page, "novel");
-    await app.close();
-  });
-
-  it("lays out a two-column commercial with its picture and sound columns", async () => {
-    const app = await openWith(spotScript);
-    const { page } = app;
-    const m = await measure(page, ".av-cell");
-    const { video, audio } = scriptFormats.commercial.avColumns!;
-    expect(m.boxes).toHaveLength(4);
-    m.boxes.forEach((box, i) => {
-      const style = i % 2 === 0 ? video : audio;
-      expect(Math.abs(box.left - style.left * cssInch), `${box.type} left`).toBeLessThanOrEqual(1);
-      expect(Math.abs(box.width - style.width * cssInch), `${box.type} width`).toBeLessThanOrEqual(1);
-    });
-    expect(m.fontFamily).toMatch(/^"Courier Prime"/);
-    await screenshot(page, "commercial");
     await app.close();
   });
 

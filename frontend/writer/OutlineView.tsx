@@ -15,6 +15,7 @@ import {
   updateBeat,
   type OutlineEntry,
 } from "./outline";
+import { CharactersReport, LocationsReport } from "./ReportTables";
 import "../styles/writer-tools.css";
 
 export interface OutlineViewProps {
@@ -22,23 +23,34 @@ export interface OutlineViewProps {
   scenes: readonly SceneSummary[];
   onChange: (doc: ScriptDocument) => void;
   onOpenScene: (headingId: string) => void;
+  /** Offers a report's file as a download. */
+  onDownload: (blob: Blob, name: string) => void;
 }
 
-type Tab = "outline" | "board";
+type Tab = "outline" | "board" | "characters" | "locations";
+
+const tabTitles: [Tab, string][] = [
+  ["outline", "Outline"],
+  ["board", "Beat board"],
+  ["characters", "Characters"],
+  ["locations", "Locations"],
+];
 
 export function OutlineView(props: OutlineViewProps) {
   const [tab, setTab] = useState<Tab>("outline");
   return (
     <section className="outline-view" aria-label="Outline and beats">
       <div className="outline-tabs" role="tablist" aria-label="Outline">
-        <button type="button" role="tab" aria-selected={tab === "outline"} onClick={() => setTab("outline")}>
-          Outline
-        </button>
-        <button type="button" role="tab" aria-selected={tab === "board"} onClick={() => setTab("board")}>
-          Beat board
-        </button>
+        {tabTitles.map(([id, title]) => (
+          <button key={id} type="button" role="tab" aria-selected={tab === id} onClick={() => setTab(id)}>
+            {title}
+          </button>
+        ))}
       </div>
-      {tab === "outline" ? <OutlineTab {...props} /> : <BeatBoard {...props} />}
+      {tab === "outline" && <OutlineTab {...props} />}
+      {tab === "board" && <BeatBoard {...props} />}
+      {tab === "characters" && <CharactersReport {...props} />}
+      {tab === "locations" && <LocationsReport {...props} />}
     </section>
   );
 }

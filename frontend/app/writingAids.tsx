@@ -1,0 +1,299 @@
+// The writing aids as the application hosts them: the table read, the writing log and Today,
+// sprints and check-ins, focus mode and sound, the resume point and welcome-back, parked ideas,
+// the palette and the tour, with their stand-in menu entries and status bar items.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import type { ScriptDocument } from "../model";
+import type { Production } from "../production/production";
+import { projectScenes } from "../production/scenes";
+import { BreathingBreak } from "../writer/BreathingBreak";
+import { FocusBar } from "../writer/FocusBar";
+import { JumpPalette } from "../writer/JumpPalette";
+import { LaterList } from "../writer/LaterList";
+import { openIdeas } from "../writer/laterList";
+import { shootDayOf, type PaletteAction } from "../writer/palette";
+import { scriptWords } from "../writer/scriptWords";
+import { playAmbientSound, stopAmbientSound } from "../writer/sound";
+import { ShortcutsSheet, type ShortcutMenu } from "../writer/ShortcutsSheet";
+import { SprintDone } from "../writer/SprintDone";
+import { TableReadBar } from "../writer/TableReadBar";
+import { speakerName } from "../writer/tableRead";
+import { TodayPopover } from "../writer/TodayPopover";
+import { Tour } from "../writer/Tour";
+import type { TourChoice, TourStep } from "../writer/tour";
+import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
+import { useWritingLog } from "../writer/useWritingLog";
+import { useWritingSession } from "../writer/useWritingSession";
+import { WelcomeBack } from "../writer/WelcomeBack";
+import { goalProgress, goalText, promptNames, type Goal } from "../writer/writingLog";
+import { nextSound, sceneOfBlock, welcomeBackDue, type SoundId } from "../writer/writingSession";
+import type { LaterItem } from "./projectFile";
+import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
+import { keyText } from "./menus";
+
+// Stand-ins until the frame hands over its menu records and their key text.
+
+export interface WritingAidsHost {
+  doc: ScriptDocument;
+  shown: PlaceId;
+  native: boolean;
+  later: LaterItem[];
+  production: Production;
+  current(): ScriptDocument;
+  /** Whether a document came by the editor road (asked once per document). */
+  typed(doc: ScriptDocument): boolean;
+  setLater(items: LaterItem[]): void;
+  setPlace(place: PlaceId): void;
+  openScene(id: string): void;
+  openBlock(id: string): void;
+  toast(message: string): void;
+  saveNow(): void;
+  startFresh(): void;
+  chooseFile(): void;
+  /** The menus whose keys the shortcuts sheet lists. */
+  shortcutMenus(): readonly ShortcutMenu[];
+}
+
+export function useWritingAids(host: WritingAidsHost) {
+  const { doc, shown, setPlace } = host;
+  const [laterOpen, setLaterOpen] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [tourOpen, setTourOpen] = useState(false);
+  const [todayOpen, setTodayOpen] = useState(false);
+  const [breathing, setBreathing] = useState(false);
+  const [keysOpen, setKeysOpen] = useState(false);
+  // Stand-ins until the preferences hold focus mode, the sound, the goal and the sprint's length.
+  const [focusMode, setFocusMode] = useState(false);
+  const [sound, setSound] = useState<SoundId>("off");
+  const [goal, setGoal] = useState<Goal>(null);
+  const [sprintMinutes, setSprintMinutes] = useState(25);
+  const hostRef = useRef(host);
+  hostRef.current = host;
+
+  const writing = useWritingLog(doc, host.typed, scriptWords);
+
+  // ---- the caret block ----
+  const caretBlock = useRef<string | null>(null);
+  const onCaret = useCallback((caret: { blockId: string } | null) => {
+    caretBlock.current = caret?.blockId ?? null;
+  }, []);
+
+  // ---- table read ----
+  const readEnv = useMemo(() => browserTableReadEnv(host.native), [host.native]);
+  const read = useTableRead(
+    doc,
+    useCallback((id: string | null) => {
+      if (id !== null) document.querySelector(`[data-block="${CSS.escape(id)}"]`)?.scrollIntoView({ block: "center" });
+    }, []),
+    readEnv,
+  );
+  const readShown = shown === "script";
+  const closeRead = read.close;
+  useEffect(() => {
+    if (!readShown) closeRead();
+  }, [readShown, closeRead]);
+  const startRead = () => {
+    setPlace("script");
+    read.start(caretBlock.current ?? undefined);
+  };
+
+  // ---- sprints, check-ins and the resume point ----
+  const session = useWritingSession({
+    current: () => hostRef.current.current(),
+    words: () => scriptWords(hostRef.current.current()),
+    todayMinutes: writing.today.minutes,
+    checkIns: true,
+    toast: (message) => hostRef.current.toast(message),
+  });
+  const [welcome, setWelcome] = useState(() => welcomeBackDue(session.resume, Date.now(), false));
+  const saveResume = session.saveResume;
+  useEffect(() => {
+    const onInput = (e: Event) => {
+      if (!(e.target instanceof Element) || e.target.closest(".workspace") === null) return;
+      const block = e.target.closest("[data-block]")?.getAttribute("data-block");
+      if (block) caretBlock.current = block;
+      saveResume(caretBlock.current);
+    };
+    window.addEventListener("input", onInput, true);
+    return () => window.removeEventListener("input", onInput, true);
+  }, [saveResume]);
+  const startSprint = (minutes = sprintMinutes) => {
+    setSprintMinutes(minutes);
+    session.startSprint(minutes);
+  };
+  const focusedSprint = () => (setPlace("script"), setFocusMode(true), startSprint());
+  const enterFocus = () => (setPlace("script"), setFocusMode(true));
+
+  // Escape leaves focus mode once every panel that catches it first has had its turn.
+  useEffect(() => {
+    if (!focusMode) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && !e.defaultPrevented) setFocusMode(false);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [focusMode]);
+  useEffect(() => () => stopAmbientSound(), []);
+
+
+  // ---- palette and tour ----
+  const paletteScenes = useMemo(() => (paletteOpen ? projectScenes(doc) : []), [doc, paletteOpen]);
+  // Stand-in until the frame's quick actions and menu commands are handed over.
+  const paletteActions: PaletteAction[] = [
+    { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
+    { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: focusedSprint },
+    { label: "Focus mode", keys: "Ctrl+Shift+.", run: enterFocus },
+    { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
+    { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
+    { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },
+  ];
+  // Stand-in steps until the frame hands over its own.
+  const tourSteps: TourStep[] = [
+    { target: ".place-tabs", title: "Every stage of the film", body: "Write, plan, shoot and finish: each place is one click away." },
+    { target: ".pm-paper, .spot-editor", title: "The page", body: "Type and the script formats itself.", before: () => setPlace("script") },
+    { target: ".status-today", title: "Today", body: "Your words today, a daily goal, sprints and prompts for when you're stuck." },
+    { target: ".status-later", title: "Later", body: "Park a thought without leaving the page.", keys: ["Ctrl+Shift+L"] },
+    { title: "Jump to anything", body: "A scene, a character, a place or something to do.", keys: ["Ctrl+K"] },
+  ];
+  const tourChoices: TourChoice[] = [
+    { label: "Look around the sample script", run: () => setPlace("script") },
+    { label: "Start a blank screenplay", run: () => hostRef.current.startFresh() },
+    { label: "Open a script I already have", run: () => hostRef.current.chooseFile() },
+  ];
+
+  // ---- what the frame's menus run ----
+  const actions = {
+    togglePalette: () => setPaletteOpen((open) => !open),
+    openPalette: () => setPaletteOpen(true),
+    tableRead: (from: "caret" | "top") => {
+      setPlace("script");
+      read.start(from === "caret" ? (caretBlock.current ?? undefined) : undefined);
+    },
+    stopTableRead: () => read.close(),
+    toggleFocus: () => (focusMode ? setFocusMode(false) : enterFocus()),
+    startSprint: focusedSprint,
+    breathe: () => setBreathing(true),
+    startTour: () => (setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true)),
+    openKeys: () => setKeysOpen(true),
+    openLater: () => setLaterOpen(true),
+    openToday: () => setTodayOpen(true),
+  };
+
+  const seconds = Math.ceil(session.remaining / 1000);
+  const status: ReactNode = (
+    <>
+      {session.sprint && (
+        <span className="status-sprint" title="Time left in this sprint">
+          {Math.floor(seconds / 60)}:{String(seconds % 60).padStart(2, "0")}
+        </span>
+      )}
+      <button type="button" className="status-today" aria-pressed={todayOpen} onClick={() => setTodayOpen(!todayOpen)}>
+        {goalText(goal, writing.today)}
+      </button>
+      <button type="button" className="status-later" aria-pressed={laterOpen} onClick={() => setLaterOpen(!laterOpen)}>
+        Later{openIdeas(host.later) > 0 ? ` (${openIdeas(host.later)})` : ""}
+      </button>
+    </>
+  );
+
+  const focusBar: ReactNode = focusMode && (
+    <FocusBar
+      scene={sceneOfBlock(doc, caretBlock.current ?? "") ?? ""}
+      sprint={session.sprint}
+      remaining={session.remaining}
+      sound={sound}
+      wordsToday={writing.today.words}
+      onStartSprint={() => startSprint()}
+      onSound={() => {
+        const next = nextSound(sound);
+        setSound(next);
+        playAmbientSound(next, 0.35);
+      }}
+      onLeave={() => setFocusMode(false)}
+    />
+  );
+
+  const resume = session.resume;
+  const welcomeCard: ReactNode = welcome && !tourOpen && resume && (
+    <WelcomeBack
+      at={resume.at}
+      note={resume.docId === doc.id ? resume.note : ""}
+      scene={resume.docId === doc.id ? sceneOfBlock(doc, resume.blockId) : null}
+      onContinue={() => {
+        setWelcome(false);
+        setPlace("script");
+        if (resume.docId === doc.id && doc.blocks.some((b) => b.id === resume.blockId)) hostRef.current.openBlock(resume.blockId);
+      }}
+      onDismiss={() => setWelcome(false)}
+    />
+  );
+
+  const overlays: ReactNode = (
+    <>
+      {todayOpen && (
+        <TodayPopover
+          prefs={{ goal }}
+          setPrefs={(change) => change.goal !== undefined && setGoal(change.goal)}
+          today={writing.today}
+          daysThisMonth={writing.daysThisMonth}
+          days={writing.days}
+          names={promptNames(doc.blocks, caretBlock.current, speakerName)}
+          words={writing.words}
+          sprint={session.sprint}
+          remaining={session.remaining}
+          sprintMinutes={sprintMinutes}
+          onSprint={(minutes) => (minutes === null ? session.cancelSprint() : startSprint(minutes))}
+          onBreathe={() => (setTodayOpen(false), setBreathing(true))}
+          onClose={() => setTodayOpen(false)}
+        />
+      )}
+      {session.result && (
+        <SprintDone
+          {...session.result}
+          goalMet={goalProgress(goal, writing.today) >= 1}
+          onBreak={() => (session.closeResult(), setBreathing(true))}
+          onAgain={() => startSprint(session.result!.minutes)}
+          onStop={(note) => {
+            session.closeResult();
+            setWelcome(false);
+            setFocusMode(false);
+            setPlace("script");
+            if (note !== "") {
+              session.saveResume(caretBlock.current, note);
+              hostRef.current.toast("Saved your note. It'll be waiting next time.");
+            }
+          }}
+          onClose={session.closeResult}
+        />
+      )}
+      {breathing && <BreathingBreak onDone={() => setBreathing(false)} />}
+      {paletteOpen && (
+        <JumpPalette
+          scenes={paletteScenes}
+          places={offeredPlaces(doc.format)}
+          placeTitle={(p) => placeTitles[p]}
+          placeStage={(p) => stages.find((st) => st.places.includes(p))?.name ?? ""}
+          dayOf={shootDayOf(host.production.schedules[0], paletteScenes)}
+          onScene={host.openScene}
+          onPlace={setPlace}
+          actions={paletteActions}
+          onClose={() => setPaletteOpen(false)}
+        />
+      )}
+      {tourOpen && <Tour steps={tourSteps} finish={tourChoices} onClose={() => setTourOpen(false)} />}
+      {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} onClose={() => setKeysOpen(false)} />}
+      {laterOpen && <LaterList items={host.later} onChange={host.setLater} onClose={() => setLaterOpen(false)} />}
+    </>
+  );
+
+  return {
+    onCaret,
+    actions,
+    tableReadOpen: read.state.open,
+    focusMode,
+    focusBar,
+    status,
+    welcomeCard,
+    tableReadBar: shown === "script" ? <TableReadBar read={read} fromCaret={startRead} /> : null,
+    overlays,
+  };
+}

@@ -1,0 +1,95 @@
+// The synthesised sounds rendered offline in Chromium: the bell's peak, rain's pitch, the fade-out.
+import type { Server } from "node:http";
+import { join } from "node:path";
+import { dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { bundle, serve } from "./browserBundle";
+import { chromiumArgs, chromiumPath } from "./chromium";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+let server: Server;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  server = await serve(await bundle([join(here, "soundEntry.ts")]));
+  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  page = await browser.newPage();
+  const address = server.address() as { port: number };
+  await page.goto(`http://127.0.0.1:${address.port}/`);
+  await page.waitForFunction(() => "sound" in window);
+}, 60_000);
+afterAll(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+type SoundApi = {
+  buildAmbient(ctx: BaseAudioContext, kind: string, volume: number): unknown;
+  fadeOut(ctx: BaseAudioContext, playing: unknown): void;
+  ringBell(ctx: BaseAudioContext): void;
+};
+
+/** Renders a sound offline: the peak, the RMS before and after `stopAt`, and the samples' share above 900 Hz. */
+async function render(kind: "bell" | "rain" | "brown", stopAt?: number) {
+  return page.evaluate(
+    async ({ kind, stopAt }) => {
+      const api = (window as unknown as { sound: SoundApi }).sound;
+      const rate = 16_000;
+      const ctx = new OfflineAudioContext(1, rate * 3, rate);
+      let playing: unknown = null;
+      if (kind === "bell") api.ringBell(ctx);
+      else playing = api.buildAmbient(ctx, kind, 1);
+      if (stopAt !== undefined) void ctx.suspend(stopAt).then(() => (api.fadeOut(ctx, playing), ctx.resume()));
+      const out = (await ctx.startRendering()).getChannelData(0);
+      let peak = 0;
+      for (const x of out) peak = Math.max(peak, Math.abs(x));
+      const rms = (from: number, to: number) => {
+        let s = 0;
+        for (let i = Math.floor(from * rate); i < Math.floor(to * rate); i++) s += out[i] * out[i];
+        return Math.sqrt(s / Math.max(1, (to - from) * rate));
+      };
+      // The share of energy above 900 Hz in a window of 2048 samples at 2 s, by a plain DFT.
+      const n = 2048;
+      const start = 2 * rate;
+      let high = 0;
+      let all = 0;
+      for (let k = 1; k < n / 2; k++) {
+        let re = 0;
+        let im = 0;
+        for (let i = 0; i < n; i++) {
+          const a = (2 * Math.PI * k * i) / n;
+          re += out[start + i] * Math.cos(a);
+          im -= out[start + i] * Math.sin(a);
+        }
+        const e = re * re + im * im;
+        all += e;
+        if ((k * rate) / n > 900) high += e;
+      }
+      return { peak, before: rms(0.5, 1), after: stopAt === undefined ? 0 : rms(stopAt + 0.6, 3), high: high / all };
+    },
+    { kind, stopAt },
+  );
+}
+
+describe("synthesised sound", { timeout: 60_000 }, () => {
+  it("rings the bell at a peak near 0.18", async () => {
+    const { peak } = await render("bell");
+    expect(peak).toBeGreaterThan(0.15);
+    expect(peak).toBeLessThan(0.3);
+  });
+  it("puts most of rain's energy above 900 Hz, unlike brown noise", async () => {
+    const rain = await render("rain");
+    const brown = await render("brown");
+    expect(rain.high).toBeGreaterThan(0.5);
+    expect(brown.high).toBeLessThan(0.2);
+  });
+  it("is silent within 0.6 s of a stop", async () => {
+    const { before, after } = await render("rain", 1);
+    expect(before).toBeGreaterThan(0.01);
+    expect(after).toBe(0);
+  });
+});

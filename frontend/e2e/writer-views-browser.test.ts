@@ -1,0 +1,434 @@
+// The script views in a plain browser: the spot editor of a commercial, the dialogue pass, the
+// page view, and the outline's reports with their CSV download.
+import { readFileSync } from "node:fs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { ScriptDocument } from "../model";
+import { pythonCsv } from "../production/csvGolden";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const shots = process.env.FRAMEWICK_SHOTS;
+
+const spot: ScriptDocument = {
+  id: "doc_spot",
+  format: "commercial",
+  titlePage: { title: "A spot" },
+  spot: { length: 30, client: "Acme" },
+  blocks: [
+    { id: "a0", type: "av_row", text: "OPEN ON: a kitchen at dawn.", audio: "ANNCR (V.O.): Mornings start here.", seconds: 20 },
+    { id: "a1", type: "av_row", text: "CU: the kettle.", audio: "SFX: a kettle whistles.", seconds: 4 },
+  ],
+};
+
+const stored = (page: import("playwright-core").Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}") as ScriptDocument);
+
+describe("the script views in a browser", { timeout: 40_000 }, () => {
+  it("edits a commercial in the spot editor: runtime, seconds, Enter between fields, new rows", async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(spot) });
+    const { page } = app;
+    const editor = page.getByRole("region", { name: "Spot" });
+    await editor.waitFor();
+    expect(await editor.locator(".spot-runtime").textContent()).toBe(":24 / :30 :06 to spare");
+    expect(await editor.getByLabel("Length").inputValue()).toBe("30");
+    const seconds = editor.getByLabel("Seconds");
+    await seconds.nth(1).fill("0");
+    expect(await editor.locator(".spot-total").textContent()).toBe(":20 / :30");
+    await seconds.nth(1).fill("");
+    expect(await seconds.nth(1).getAttribute("placeholder")).toBe("2");
+    expect(await editor.locator(".spot-status").textContent()).toBe(":08 to spare");
+
+    await editor.getByLabel("Video").first().click();
+    await page.keyboard.press("Enter");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("audio");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    expect(await editor.getByLabel("Video").count()).toBe(3);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("video");
+    await page.keyboard.type("WIDE: the street.");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Buy it now, buy it today, before the kettle sings again.");
+    expect(await editor.locator(".spot-status").textContent()).toBe("on time");
+    if (shots) await page.screenshot({ path: `${shots}/spot-editor.png` });
+    // An empty row goes with Ctrl+Backspace; the caret goes to the row before's audio.
+    await editor.getByRole("button", { name: "+ Add shot" }).click();
+    expect(await editor.getByLabel("Video").count()).toBe(4);
+    await page.keyboard.press("Control+Backspace");
+    expect(await editor.getByLabel("Video").count()).toBe(3);
+    await page.clock.runFor(500);
+    const doc = await stored(page);
+    expect(doc.blocks.map((b) => b.text)).toEqual(["OPEN ON: a kitchen at dawn.", "WIDE: the street.", "CU: the kettle."]);
+    expect("seconds" in doc.blocks[2]).toBe(false);
+    // Out of the fields, Ctrl+Z is the script's undo: the removed row comes back.
+    await editor.locator(".spot-runtime").click();
+    await page.keyboard.press("Control+z");
+    expect(await editor.getByLabel("Video").count()).toBe(4);
+    await app.context.close();
+  });
+
+  it("lists one character's speeches in the dialogue pass and edits a line", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Dialogue" }).click();
+    const pass = page.getByRole("region", { name: "Dialogue" });
+    await pass.waitFor();
+    const speakers = await pass.locator(".speaker-name").allTextContents();
+    expect(speakers.length).toBeGreaterThan(1);
+    await pass.getByRole("button", { name: new RegExp(`^${speakers[1]}`) }).click();
+    const heading = await pass.locator(".dialogue-speeches h2").textContent();
+    expect(heading).toMatch(new RegExp(`^${speakers[1]}: \\d+ speeches$`));
+    const line = pass.getByLabel("Line").first();
+    await line.fill("A new line.");
+    if (shots) await page.screenshot({ path: `${shots}/dialogue-pass.png` });
+    await pass.getByRole("button", { name: "Show in script" }).first().click();
+    await page.locator(".pm-paper").waitFor();
+    expect(await page.locator(".pm-paper", { hasText: "A new line." }).count()).toBe(1);
+    await app.context.close();
+  });
+
+  it("parks ideas for later from Ctrl+Shift+L, newest first, and clears the finished ones", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".pm-paper").click();
+    await page.keyboard.press("Control+Shift+L");
+    const later = page.getByRole("dialog", { name: "Later" });
+    const field = later.getByPlaceholder("Check what year the bridge opened…");
+    await field.waitFor();
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Idea");
+    await page.keyboard.press("Enter");
+    expect(await later.locator("li").count()).toBe(0);
+    await page.keyboard.type("Check the bridge");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("  Lena's sister's name  ");
+    await page.keyboard.press("Enter");
+    expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×", "Check the bridge×"]);
+    expect(await page.locator(".status-later").textContent()).toBe("Later (2)");
+    expect(await later.getByRole("button", { name: "Clear finished" }).count()).toBe(0);
+    await later.getByRole("checkbox").last().check();
+    expect(await page.locator(".status-later").textContent()).toBe("Later (1)");
+    if (shots) await page.screenshot({ path: `${shots}/later.png` });
+    await later.getByRole("button", { name: "Clear finished" }).click();
+    expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×"]);
+    await page.keyboard.press("Control+Shift+L");
+    expect(await later.count()).toBe(0);
+    await page.clock.runFor(500);
+    const stored = JSON.parse((await app.storage())["quillary.later"] ?? "[]") as { text: string }[];
+    expect(stored.map((i) => i.text)).toEqual(["Lena's sister's name"]);
+    await app.context.close();
+  });
+
+  it("counts typed words, not an undo, and shows them in the status bar and the Today panel", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const today = page.locator(".status-today");
+    expect(await today.textContent()).toBe("0 words today");
+    await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Three more words.");
+    await page.clock.runFor(2_000);
+    expect(await today.textContent()).toBe("3 words today");
+    await page.locator(".status-bar").click();
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+Shift+z");
+    await page.clock.runFor(500);
+    expect(await today.textContent()).toBe("3 words today");
+    await today.click();
+    const panel = page.getByRole("dialog", { name: "Today" });
+    await panel.getByPlaceholder("none").fill("6");
+    expect(await panel.locator(".today-goal-text").textContent()).toBe("3 of 6 words");
+    expect(await panel.getByRole("gridcell", { name: "March 2: 3 words, 1 min" }).count()).toBe(1);
+    expect(await panel.locator(".writing-log-total").textContent()).toBe("3 words over 1 day, 1 minutes in all.");
+    await panel.getByRole("button", { name: /Stuck/ }).click();
+    expect(await panel.locator(".today-prompt").textContent()).not.toContain("{name}");
+    if (shots) await page.screenshot({ path: `${shots}/today.png` });
+    await panel.getByRole("button", { name: "Previous month" }).click();
+    expect(await panel.locator(".writing-log-total").textContent()).toBe("No writing logged this month.");
+    const days = JSON.parse((await app.storage())["quillary.days"]) as Record<string, { words: number }>;
+    expect(days["2026-03-02"].words).toBe(3);
+    // The breathing minute: 64 seconds, then it ends by itself.
+    await panel.getByRole("button", { name: /Breathe/ }).click();
+    const breath = page.getByRole("dialog", { name: "Breathing break" });
+    expect(await breath.locator(".breathing-left").textContent()).toBe("64 seconds · click or press Esc to return");
+    await page.clock.runFor(4_000);
+    expect(await breath.locator(".breathing-phase").textContent()).toBe("Hold");
+    await page.clock.runFor(59_000);
+    expect(await breath.count()).toBe(1);
+    await page.clock.runFor(1_000);
+    await breath.waitFor({ state: "detached", timeout: 2_000 });
+    await app.context.close();
+  });
+
+  it("runs a sprint to its bell once, with the words and scenes it touched, and stops with a note", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "View", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Start a Writing Sprint" }).click();
+    expect(await page.locator(".status-sprint").textContent()).toBe("25:00");
+    // The sprint from the menu enters focus mode: the focus bar stands in for the top bar.
+    expect(await page.locator(".focus-sprint").textContent()).toBe("25 min left in this sprint");
+    expect(await page.locator(".top-bar").isHidden()).toBe(true);
+    await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Two words.");
+    await page.clock.runFor(25 * 60_000 + 1_000);
+    const done = page.getByRole("dialog", { name: "Sprint finished" });
+    await done.waitFor();
+    expect(await done.locator("p").allTextContents()).toEqual(["2 words in 25 minutes. Every line counts.", "You worked in EXT. FISHING CAMP - NIGHT."]);
+    expect(await done.getByRole("img", { name: "1 sprint this sitting" }).count()).toBe(1);
+    if (shots) await page.screenshot({ path: `${shots}/sprint-done.png` });
+    await page.clock.runFor(5_000);
+    expect(await page.locator(".sprint-dot").count()).toBe(1);
+    if (shots) await page.screenshot({ path: `${shots}/focus-mode.png` });
+    await done.getByPlaceholder("Where you were headed, in a line").fill("  The camp fight  ");
+    await done.getByRole("button", { name: "Save the note and stop for now" }).click();
+    await page.getByText("Saved your note. It'll be waiting next time.").waitFor();
+    const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string; blockId: string };
+    expect(resume.note).toBe("The camp fight");
+    // Stopping leaves focus mode.
+    expect(await page.locator(".top-bar").isVisible()).toBe(true);
+    await app.context.close();
+  });
+
+  it.each([
+    [5, 0],
+    [11, 1],
+  ])("welcomes the writer back after %i minutes away: %i card", async (away, cards) => {
+    const point = { docId: "x", blockId: "y", note: "", at: Date.parse("2026-03-02T10:00:00Z") - away * 60_000 };
+    const app = await openApp(site, { "quillary.resume": JSON.stringify(point) });
+    const { page } = app;
+    expect(await page.getByText("Welcome back.").count()).toBe(cards);
+    if (cards === 1) {
+      expect(await page.locator(".welcome-back p").first().textContent()).toBe(`Welcome back. You were last here ${away} minutes ago.`);
+      await page.getByRole("button", { name: "Not now" }).click();
+      expect(await page.getByText("Welcome back.").count()).toBe(0);
+    }
+    await app.context.close();
+  });
+
+  it("jumps to a scene from the palette with Ctrl+K, arrows and Enter", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".pm-paper").click();
+    await page.keyboard.press("Control+k");
+    const palette = page.getByRole("dialog", { name: "Jump to anything" });
+    await palette.waitFor();
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe(
+      "A scene, a character, a place in the project, or something to do",
+    );
+    await page.keyboard.type("fishing");
+    const options = palette.getByRole("option");
+    expect(await options.count()).toBeGreaterThan(0);
+    expect(await palette.locator('[aria-selected="true"] .palette-label').textContent()).toBe("EXT. FISHING CAMP - NIGHT");
+    await page.keyboard.press("ArrowUp");
+    for (let i = 0; i < 20; i++) await page.keyboard.press("ArrowDown");
+    expect(await palette.locator('[aria-selected="true"]').count()).toBe(1);
+    expect(await options.last().getAttribute("aria-selected")).toBe("true");
+    await page.keyboard.press("Backspace");
+    expect(await options.first().getAttribute("aria-selected")).toBe("true");
+    if (shots) await page.screenshot({ path: `${shots}/palette.png` });
+    await page.keyboard.type("zzz");
+    expect(await palette.locator(".palette-none").textContent()).toBe('Nothing matches "fishinzzz".');
+    await page.keyboard.press("Escape");
+    expect(await palette.count()).toBe(0);
+    await page.keyboard.press("Control+k");
+    await page.keyboard.type("pages write");
+    await page.keyboard.press("Enter");
+    await page.getByRole("region", { name: "Page 1" }).waitFor();
+    expect(await palette.count()).toBe(0);
+    await app.context.close();
+  });
+
+  it.each([
+    [1024, 640],
+    [1440, 900],
+  ])("walks the tour at %i×%i, skipping a hidden target, with Enter inert on the finishing card", async (width, height) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width, height });
+    // The Later button is hidden: its step is passed by.
+    await page.addStyleTag({ content: ".status-later { display: none !important; }" });
+    await page.getByRole("button", { name: "Help", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Show the Tour" }).click();
+    const tour = page.getByRole("dialog", { name: "A quick tour of Framewick Studio" });
+    await tour.waitFor();
+    const count = () => tour.locator(".tour-count").textContent();
+    expect(await count()).toBe("1 of 5");
+    expect(await tour.getByRole("button", { name: "Back" }).count()).toBe(0);
+    await page.keyboard.press("Enter");
+    expect(await count()).toBe("2 of 5");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    expect(await count()).toBe("5 of 5");
+    await page.keyboard.press("ArrowLeft");
+    expect(await count()).toBe("3 of 5");
+    await page.keyboard.press("ArrowRight");
+    const card = await tour.locator(".tour-card").boundingBox();
+    expect(card!.x).toBeGreaterThanOrEqual(16);
+    expect(card!.x + card!.width).toBeLessThanOrEqual(width - 16);
+    await page.keyboard.press("Enter");
+    await tour.getByText("You're set").waitFor();
+    if (shots) await page.screenshot({ path: `${shots}/tour-${width}.png` });
+    await page.keyboard.press("Enter");
+    expect(await tour.getByText("You're set").count()).toBe(1);
+    await tour.getByRole("button", { name: "Look around the sample script" }).click();
+    expect(await tour.count()).toBe(0);
+    expect((await app.storage())["quillary.tour.done"]).toBe("1");
+    await app.context.close();
+  });
+
+  it("opens the keyboard shortcuts with Ctrl+/ and closes them with Escape", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.locator(".status-bar").click();
+    await page.keyboard.press("Control+/");
+    const sheet = page.getByRole("dialog", { name: "Keyboard shortcuts" });
+    await sheet.waitFor();
+    expect(await sheet.getByRole("region", { name: "Writing" }).locator("dd").first().textContent()).toBe(
+      "Next element type (Scene Heading, Action, Character…)",
+    );
+    expect(await sheet.getByRole("region", { name: "Edit" }).locator("dd").last().textContent()).toBe("Park an Idea for Later");
+    if (shots) await page.screenshot({ path: `${shots}/shortcuts.png` });
+    await page.keyboard.press("Escape");
+    expect(await sheet.count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("draws the laid-out pages", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Pages" }).click();
+    const first = page.getByRole("region", { name: "Page 1" });
+    await first.waitFor();
+    expect(await first.locator(".page-line").count()).toBeGreaterThan(10);
+    if (shots) await page.screenshot({ path: `${shots}/pages.png` });
+    await app.context.close();
+  });
+
+  it("shows the characters and locations reports and downloads the characters CSV", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Outline and beats" }).click();
+    await page.getByRole("tab", { name: "Characters" }).click();
+    const table = page.locator(".report-table");
+    await table.waitFor();
+    const names = await table.locator("tbody strong").allTextContents();
+    expect(names.length).toBeGreaterThan(0);
+    if (shots) await page.screenshot({ path: `${shots}/characters-report.png` });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Export CSV" }).click()]);
+    expect(download.suggestedFilename()).toMatch(/ - Characters\.csv$/);
+    const rows = pythonCsv(readFileSync((await download.path())!, "utf8"));
+    expect(rows[0][0]).toBe("Character");
+    expect(rows.slice(1).map((r) => r[0])).toEqual(names);
+    await page.getByRole("tab", { name: "Locations" }).click();
+    await page.locator(".report-table").waitFor();
+    if (shots) await page.screenshot({ path: `${shots}/locations-report.png` });
+    await app.context.close();
+  });
+});
+
+// A recorder in place of the page's speech synthesis: fake voices, each utterance kept with its
+// text, voice, language and rate, ended or failed when the test says.
+function fakeSpeech() {
+  type Said = { text: string; voice: string | null; lang: string; rate: number; u: { onend?: () => void; onerror?: (e: { error: string }) => void } };
+  const said: Said[] = [];
+  const voices = ["Alpha", "Beta", "Gamma"].map((name, i) => ({ name, lang: "en-US", voiceURI: `v-${name}`, localService: true, default: i === 0 }));
+  class Utterance {
+    text: string;
+    voice: { name: string } | null = null;
+    lang = "";
+    rate = 1;
+    onend?: () => void;
+    onerror?: (e: { error: string }) => void;
+    constructor(text: string) {
+      this.text = text;
+    }
+  }
+  Object.defineProperty(window, "SpeechSynthesisUtterance", { value: Utterance, configurable: true });
+  Object.defineProperty(window, "speechSynthesis", {
+    configurable: true,
+    value: {
+      getVoices: () => voices,
+      speak: (u: Utterance) => said.push({ text: u.text, voice: u.voice?.name ?? null, lang: u.lang, rate: u.rate, u }),
+      cancel: () => said.at(-1)?.u.onerror?.({ error: "interrupted" }),
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+    },
+  });
+  (window as unknown as { speech: unknown }).speech = {
+    said: () => said.map(({ u: _u, ...rest }) => rest),
+    end: () => said.at(-1)?.u.onend?.(),
+  };
+}
+
+describe("the table read in a browser", { timeout: 40_000 }, () => {
+  it("reads in order with the narrator on the first voice, waits out 'me' parts and passes a line that never ends", async () => {
+    const doc: ScriptDocument = {
+      id: "doc_read",
+      format: "feature",
+      titlePage: { title: "Read" },
+      blocks: [
+        { id: "h", type: "scene_heading", text: "INT. KITCHEN - NIGHT" },
+        { id: "c1", type: "character", text: "LENA" },
+        { id: "d1", type: "dialogue", text: "Two sugars please, love." },
+        { id: "c2", type: "character", text: "MARCUS" },
+        { id: "d2", type: "dialogue", text: "One." },
+        { id: "c3", type: "character", text: "ANN" },
+        { id: "d3", type: "dialogue", text: "None for me." },
+      ],
+    };
+    const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+    await page.addInitScript(fakeSpeech);
+    await page.addInitScript(
+      (items) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+      },
+      { "quillary.draft": JSON.stringify(doc), "quillary.tableread.doc_read": JSON.stringify({ cast: { MARCUS: "me" }, rate: 1 }), "quillary.tour.done": "1" },
+    );
+    await page.goto(site.url);
+    await page.locator(".pm-paper").waitFor();
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+    const said = () => page.evaluate(() => (window as unknown as { speech: { said(): { text: string; voice: string | null }[] } }).speech.said());
+    const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
+
+    await page.getByRole("button", { name: "View", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Start Table Read" }).click();
+    const bar = page.getByRole("region", { name: "Table read" });
+    await bar.waitFor();
+    expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");
+    await end();
+    await end();
+    // MARCUS is the writer's part: "Your line", and 1.2 s of waiting.
+    expect(await bar.locator(".table-read-line").textContent()).toBe("Your line");
+    await page.clock.runFor(1_150);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("3 of 4");
+    await page.clock.runFor(100);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("4 of 4");
+    expect(await said()).toEqual([
+      { text: "Interior. Kitchen. Night", voice: "Alpha", lang: "en-US", rate: 1 },
+      { text: "Two sugars please, love.", voice: "Beta", lang: "en-US", rate: 1 },
+      { text: "None for me.", voice: "Gamma", lang: "en-US", rate: 1 },
+    ]);
+    await bar.getByRole("button", { name: "Voices" }).click();
+    if (shots) await page.screenshot({ path: `${shots}/table-read.png` });
+    // ANN's line never ends: the watchdog moves on after 3 × its 1.55 s + 5 s, and the read stops back on line 1.
+    await page.clock.runFor(9_600);
+    expect(await bar.locator(".table-read-who").textContent()).toBe("ANN");
+    await page.clock.runFor(100);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("1 of 4");
+    expect(await bar.getByRole("button", { name: "Play" }).count()).toBe(1);
+    await bar.getByRole("button", { name: "Stop the table read" }).click();
+    expect(await bar.count()).toBe(0);
+    await context.close();
+  });
+});

@@ -1,0 +1,35 @@
+// The bar that replaces the top bar in focus mode: the scene, the sprint, the sound, today's words.
+import { soundLabels, type SoundId, type Sprint } from "./writingSession";
+
+export interface FocusBarProps {
+  scene: string;
+  sprint: Sprint | null;
+  remaining: number;
+  sound: SoundId;
+  wordsToday: number;
+  onStartSprint: () => void;
+  onSound: () => void;
+  onLeave: () => void;
+}
+
+export function FocusBar({ scene, sprint, remaining, sound, wordsToday, onStartSprint, onSound, onLeave }: FocusBarProps) {
+  return (
+    <header className="focus-bar" data-window-drag="">
+      <span className="focus-scene">{scene}</span>
+      {sprint ? (
+        <span className="focus-sprint">{Math.max(0, Math.ceil(remaining / 60_000))} min left in this sprint</span>
+      ) : (
+        <button type="button" onClick={onStartSprint}>
+          Start a sprint
+        </button>
+      )}
+      <button type="button" title="Change the sound" onClick={onSound}>
+        {soundLabels[sound]}
+      </button>
+      <span className="focus-words">{wordsToday.toLocaleString()} words today</span>
+      <button type="button" onClick={onLeave}>
+        Esc to come back
+      </button>
+    </header>
+  );
+}

@@ -1,0 +1,53 @@
+// The laid-out pages of the script, drawn line by line on their grid.
+import type { CSSProperties } from "react";
+import { revisionColor, type PageLine, type Pagination } from "../model";
+import "../styles/writer-tools.css";
+
+const revisedInk = "#1d1d1d";
+
+function Line({ line }: { line: PageLine }) {
+  const place = (l: PageLine): CSSProperties => ({
+    left: `${l.left}in`,
+    width: `${l.width}in`,
+    textAlign: l.align,
+    textDecoration: l.underline ? "underline" : undefined,
+  });
+  const revised = line.revision !== undefined || line.right?.revision !== undefined;
+  return (
+    <div className="page-line">
+      <span className="page-mark" aria-hidden={!revised}>
+        {revised ? "*" : ""}
+      </span>
+      <span className="page-text" style={place(line)}>
+        {line.text}
+      </span>
+      {line.right && (
+        <span className="page-text page-right" style={place(line.right)}>
+          {line.right.text}
+        </span>
+      )}
+    </div>
+  );
+}
+
+export function PageView({ pagination }: { pagination: Pagination }) {
+  return (
+    <div className="page-view">
+      {pagination.pages.map((page) => {
+        const label = page.label === "" ? "1" : page.label;
+        const paper = page.revision && page.revision !== "white" ? { background: revisionColor(page.revision).hex, color: revisedInk } : undefined;
+        return (
+          <section key={page.index} className="page-sheet" aria-label={`Page ${label}`} style={paper}>
+            <header className="page-top">
+              <span className="page-revision">{page.revisionHeader ?? ""}</span>
+              <span className="page-number">{page.label}</span>
+            </header>
+            {page.lines.map((line, i) =>
+              line.text === "" && line.right === undefined ? <div key={i} className="page-line blank" /> : <Line key={i} line={line} />,
+            )}
+          </section>
+        );
+      })}
+    </div>
+  );
+}

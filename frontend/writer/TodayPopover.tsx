@@ -1,0 +1,133 @@
+// The Today pop-over: the daily goal and its ring, the month's writing log and a prompt card.
+import { useState } from "react";
+import { DialogFrame } from "./DialogFrame";
+import { WritingLogCalendar } from "./WritingLogCalendar";
+import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";
+import type { Sprint } from "./writingSession";
+
+export interface GoalPrefs {
+  goal: Goal;
+}
+
+export interface TodayPopoverProps {
+  prefs: GoalPrefs;
+  setPrefs: (change: Partial<GoalPrefs>) => void;
+  today: WritingDay;
+  daysThisMonth: number;
+  days: WritingLog;
+  names: readonly string[];
+  words: number;
+  sprint: Sprint | null;
+  remaining: number;
+  sprintMinutes: number;
+  /** A sprint of that many minutes to start, or null to cancel the running one. */
+  onSprint: (minutes: number | null) => void;
+  onBreathe: () => void;
+  onClose: () => void;
+}
+
+const clockText = (ms: number) => {
+  const s = Math.ceil(ms / 1000);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
+};
+
+export function ProgressRing({ progress, size }: { progress: number; size: number }) {
+  const r = size / 2 - 4;
+  const c = 2 * Math.PI * r;
+  return (
+    <svg className="progress-ring" width={size} height={size} viewBox={`0 0 ${size} ${size}`} aria-hidden="true">
+      <circle cx={size / 2} cy={size / 2} r={r} fill="none" stroke="#e4dfd3" strokeWidth={5} />
+      <circle
+        cx={size / 2}
+        cy={size / 2}
+        r={r}
+        fill="none"
+        stroke="#6f8f5a"
+        strokeWidth={5}
+        strokeDasharray={`${c * progress} ${c}`}
+        transform={`rotate(-90 ${size / 2} ${size / 2})`}
+      />
+    </svg>
+  );
+}
+
+const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
+
+export function TodayPopover(props: TodayPopoverProps) {
+  const { prefs, setPrefs, today, daysThisMonth, days, names, words, sprint, remaining, sprintMinutes, onSprint, onBreathe, onClose } = props;
+  const [prompt, setPrompt] = useState<string | null>(null);
+  const { goal } = prefs;
+  const progress = goalProgress(goal, today);
+  const setAmount = (text: string) => {
+    const n = Math.round(Number(text));
+    if (text.trim() === "" || n === 0) setPrefs({ goal: null });
+    else if (Number.isFinite(n) && n > 0) setPrefs({ goal: { unit: goal?.unit ?? "words", amount: n } });
+  };
+  return (
+    <DialogFrame title="Today" onClose={onClose}>
+      <div className="today">
+        <div className="today-goal">
+          <ProgressRing progress={progress} size={56} />
+          <div>
+            <p className="today-goal-text">{progress === 1 ? "Goal met. Anything more is a bonus." : goalText(goal, today)}</p>
+            <p className="today-sub">
+              {plural(today.minutes, "minute")} writing today · you wrote on {plural(daysThisMonth, "day")} this month
+            </p>
+          </div>
+        </div>
+        <label className="today-daily">
+          Daily goal
+          <input type="number" min={1} placeholder="none" value={goal?.amount ?? ""} onChange={(e) => setAmount(e.target.value)} />
+          <select
+            aria-label="Goal unit"
+            value={goal?.unit ?? "words"}
+            onChange={(e) => setPrefs({ goal: { unit: e.target.value as "words" | "pages" | "minutes", amount: goal?.amount ?? 500 } })}
+          >
+            <option value="words">words</option>
+            <option value="pages">pages</option>
+            <option value="minutes">minutes</option>
+          </select>
+        </label>
+        <WritingLogCalendar days={days} />
+        <section className="today-sprint" aria-label="Writing sprint">
+          <h3>Writing sprint</h3>
+          {sprint ? (
+            <div className="today-sprint-running">
+              <span className="today-sprint-clock">{clockText(remaining)}</span>
+              <span>{Math.max(0, words - sprint.startWords)} words so far</span>
+              <button type="button" onClick={() => onSprint(null)}>
+                End early
+              </button>
+            </div>
+          ) : (
+            <>
+              <div className="today-sprint-choices">
+                {[15, 25, 45].map((m) => (
+                  <button key={m} type="button" aria-pressed={m === sprintMinutes} onClick={() => onSprint(m)}>
+                    {m} min
+                  </button>
+                ))}
+              </div>
+              <p className="today-sub">Just write until the bell. No score, nothing to lose.</p>
+            </>
+          )}
+        </section>
+        <div className="today-cards">
+          <button type="button" className="today-card" onClick={onBreathe}>
+            <strong>Breathe</strong>
+            <span>One calm minute</span>
+          </button>
+          <button type="button" className="today-card" onClick={() => setPrompt(drawPrompt(names, prompt))}>
+            <strong>Stuck?</strong>
+            <span>Draw a card</span>
+          </button>
+        </div>
+        {prompt !== null && (
+          <button type="button" className="today-prompt" title="Click for another" onClick={() => setPrompt(drawPrompt(names, prompt))}>
+            {prompt}
+          </button>
+        )}
+      </div>
+    </DialogFrame>
+  );
+}

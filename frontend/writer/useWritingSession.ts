@@ -1,0 +1,116 @@
+// Sprints, the hourly check-in and the resume point, tied to the open document.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { ScriptDocument } from "../model";
+import { playSprintBell } from "./sound";
+import {
+  blockSnapshot,
+  changedScenes,
+  checkIn,
+  checkInToast,
+  loadResumePoint,
+  saveResumePoint,
+  type BlockSnapshot,
+  type CheckInTracker,
+  type ResumePoint,
+  type Sprint,
+  type SprintSummary,
+} from "./writingSession";
+
+export interface WritingSessionHost {
+  current(): ScriptDocument;
+  words(): number;
+  todayMinutes: number;
+  checkIns: boolean;
+  toast(message: string): void;
+  now?: () => number;
+}
+
+export function useWritingSession(host: WritingSessionHost) {
+  const now = host.now ?? Date.now;
+  const [sprint, setSprint] = useState<Sprint | null>(null);
+  const [result, setResult] = useState<SprintSummary | null>(null);
+  const [clock, setClock] = useState(now);
+  const snapshot = useRef<{ docId: string; blocks: BlockSnapshot } | null>(null);
+  const count = useRef(0);
+  const hostRef = useRef(host);
+  hostRef.current = host;
+
+  const startSprint = useCallback(
+    (minutes: number) => {
+      const doc = hostRef.current.current();
+      snapshot.current = { docId: doc.id, blocks: blockSnapshot(doc) };
+      setResult(null);
+      const t = now();
+      setClock(t);
+      setSprint({ endsAt: t + minutes * 60_000, minutes, startWords: hostRef.current.words() });
+    },
+    [now],
+  );
+  const cancelSprint = useCallback(() => {
+    snapshot.current = null;
+    setSprint(null);
+  }, []);
+
+  // The countdown: one tick a second while a sprint runs; the sprint ends once.
+  useEffect(() => {
+    if (sprint === null) return;
+    // Ticks that fall due before the next render must not end the sprint again.
+    let over = false;
+    const tick = () => {
+      if (over) return;
+      const t = now();
+      setClock(t);
+      if (t < sprint.endsAt) return;
+      over = true;
+      playSprintBell();
+      const doc = hostRef.current.current();
+      const snap = snapshot.current;
+      count.current++;
+      setResult({
+        words: Math.max(0, hostRef.current.words() - sprint.startWords),
+        minutes: sprint.minutes,
+        count: count.current,
+        scenes: snap !== null && snap.docId === doc.id ? changedScenes(snap.blocks, doc) : [],
+      });
+      snapshot.current = null;
+      setSprint(null);
+    };
+    const timer = setInterval(tick, 1_000);
+    return () => clearInterval(timer);
+  }, [sprint, now]);
+
+  // The check-in follows today's writing minutes.
+  const tracker = useRef<CheckInTracker | null>(null);
+  useEffect(() => {
+    const r = checkIn(tracker.current, host.todayMinutes, now(), { enabled: hostRef.current.checkIns, sprinting: sprint !== null });
+    tracker.current = r.tracker;
+    if (r.due) hostRef.current.toast(checkInToast);
+  }, [host.todayMinutes, sprint, now]);
+
+  // The resume point, saved on every input.
+  const [resume] = useState<ResumePoint | null>(() => loadResumePoint());
+  const saveResume = useCallback(
+    (blockId: string | null, note?: string) => {
+      const doc = hostRef.current.current();
+      const stored = loadResumePoint();
+      saveResumePoint({
+        docId: doc.id,
+        blockId: blockId ?? stored?.blockId ?? "",
+        at: now(),
+        note: note ?? (stored?.docId === doc.id ? stored.note : ""),
+      });
+    },
+    [now],
+  );
+
+  return {
+    sprint,
+    remaining: sprint === null ? 0 : Math.max(0, sprint.endsAt - clock),
+    result,
+    closeResult: useCallback(() => setResult(null), []),
+    startSprint,
+    cancelSprint,
+    resume,
+    saveResume,
+  };
+}
