@@ -520,7 +520,7 @@ export function App({ start }: { start: StartingProject }) {
       } else if (key === "s" && !e.shiftKey) {
         e.preventDefault();
         void saveNow();
-      }
+      } else if (key !== null && aidsRef.current?.onKey(key, e.shiftKey)) e.preventDefault();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -549,6 +549,8 @@ export function App({ start }: { start: StartingProject }) {
   }, []);
 
   const shown = shownPlace(place, doc.format);
+  // The newest menus, for the shortcuts sheet (they are built after the aids).
+  const menusRef = useRef<readonly MenuSpec[]>([]);
   const aids = useWritingAids({
     doc,
     shown,
@@ -575,7 +577,6 @@ export function App({ start }: { start: StartingProject }) {
     },
     [collab.onCaret],
   );
-  const menusRef = useRef<readonly MenuSpec[]>([]);
   const revision = currentRevision(doc);
 
   // ---- menus ----

@@ -160,6 +160,15 @@ export function useWritingAids(host: WritingAidsHost) {
     { label: "Open a script I already have", run: () => hostRef.current.chooseFile() },
   ];
 
+  /** The window's shortcuts of the aids that the browser's menu keys leave out; true when the key was theirs. */
+  const onKey = (key: string, shift: boolean): boolean => {
+    if (key === "." && shift) setFocusMode((on) => !on);
+    else if (key === "k" && !shift) setPaletteOpen((open) => !open);
+    else if (key === "l" && shift) setLaterOpen((open) => !open);
+    else return false;
+    return true;
+  };
+
   // ---- what the frame's menus run ----
   const actions = {
     togglePalette: () => setPaletteOpen((open) => !open),
@@ -287,6 +296,7 @@ export function useWritingAids(host: WritingAidsHost) {
 
   return {
     onCaret,
+    onKey,
     actions,
     tableReadOpen: read.state.open,
     focusMode,

@@ -168,8 +168,8 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   it("runs a sprint to its bell once, with the words and scenes it touched, and stops with a note", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("button", { name: "View", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Start a Writing Sprint" }).click();
+    await page.locator('button[data-menu="Script"]').click();
+    await page.getByRole("menuitem", { name: "Start a 25 Minute Sprint" }).click();
     expect(await page.locator(".status-sprint").textContent()).toBe("25:00");
     // The sprint from the menu enters focus mode: the focus bar stands in for the top bar.
     expect(await page.locator(".focus-sprint").textContent()).toBe("25 min left in this sprint");
@@ -286,14 +286,15 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   it("opens the keyboard shortcuts with Ctrl+/ and closes them with Escape", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.locator(".status-bar").click();
+    await page.locator(".save-status").click();
     await page.keyboard.press("Control+/");
     const sheet = page.getByRole("dialog", { name: "Keyboard shortcuts" });
     await sheet.waitFor();
     expect(await sheet.getByRole("region", { name: "Writing" }).locator("dd").first().textContent()).toBe(
       "Next element type (Scene Heading, Action, Character…)",
     );
-    expect(await sheet.getByRole("region", { name: "Edit" }).locator("dd").last().textContent()).toBe("Park an Idea for Later");
+    // The menus' own entries with their keys follow, as the menus hold them.
+    expect(await sheet.getByRole("region", { name: "Script" }).locator("dd").allTextContents()).toContain("Park an Idea for Later");
     if (shots) await page.screenshot({ path: `${shots}/shortcuts.png` });
     await page.keyboard.press("Escape");
     expect(await sheet.count()).toBe(0);
@@ -401,8 +402,8 @@ describe("the table read in a browser", { timeout: 40_000 }, () => {
     const said = () => page.evaluate(() => (window as unknown as { speech: { said(): { text: string; voice: string | null }[] } }).speech.said());
     const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
 
-    await page.getByRole("button", { name: "View", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Start Table Read" }).click();
+    await page.locator('button[data-menu="View"]').click();
+    await page.getByRole("menuitem", { name: "Table Read", exact: true }).click();
     const bar = page.getByRole("region", { name: "Table read" });
     await bar.waitFor();
     expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");
