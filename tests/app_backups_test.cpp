@@ -36,7 +36,9 @@ const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
     const s = dialog.querySelector(".backup-status")?.textContent ?? "";
     return !s.startsWith("Last backup") && s;
   }, 10000);
-  console.log("AFTER " + JSON.stringify({ failed, choose: !!byText("[role=dialog] button", "Choose a folder…") }));
+  // The folder is asked again after the failure; its answer may come a moment after the sentence.
+  const choose = await until(() => byText("[role=dialog] button", "Choose a folder…"), 10000);
+  console.log("AFTER " + JSON.stringify({ failed, choose: !!choose }));
 })();)JS";
 
 std::string local_date() {

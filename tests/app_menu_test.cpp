@@ -95,7 +95,7 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   const json& menus = (*bar)["bar"];
   std::vector<std::string> tops;
   for (const auto& m : menus) tops.push_back(m["label"]);
-  EXPECT_EQ(tops, (std::vector<std::string>{"Framewick Studio", "File", "Edit", "Format", "View", "Script", "Revisions", "Window", "Help"}));
+  EXPECT_EQ(tops, (std::vector<std::string>{"Framewick Studio", "File", "Edit", "Format", "View", "Script", "Revisions", "Production", "Window", "Help"}));
   const json* app_menu = find_menu(menus, "Framewick Studio");
   ASSERT_TRUE(app_menu);
   EXPECT_EQ((*app_menu)["items"].back()["label"], "Quit Framewick Studio");

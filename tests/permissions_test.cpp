@@ -65,7 +65,8 @@ TEST(Policy, ElevenDirectivesInOrderWithEveryScriptHashAndTheNonce) {
 
 TEST(Grants, ExactlyTheListedCommandsForTheMainWindow) {
   const shell::Context c = generate_context();
-  EXPECT_EQ(c.grants.size(), 128u);
+  // The table's 128 and the native menu bar's set_menu and close_ready.
+  EXPECT_EQ(c.grants.size(), 130u);
   struct Case {
     const char* command;
     bool granted;
@@ -73,6 +74,7 @@ TEST(Grants, ExactlyTheListedCommandsForTheMainWindow) {
   const Case cases[] = {
       {"plugin:app|version", true},          {"plugin:app|name", true},
       {"plugin:event|listen", true},         {"plugin:menu|set_as_app_menu", true},
+      {"plugin:menu|set_menu", true},        {"plugin:menu|close_ready", true},
       {"plugin:window|set_fullscreen", true}, {"plugin:window|start_dragging", true},
       {"plugin:window|toggle_maximize", true}, {"plugin:window|is_fullscreen", true},
       {"plugin:window|inner_size", true},    {"plugin:process|restart", true},
