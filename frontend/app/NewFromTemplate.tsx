@@ -1,9 +1,9 @@
 // The File menu's starting points: the templates, the sample script and the welcome project.
 import { useCallback } from "react";
-import { scriptTemplates, type ScriptDocument, type ScriptTemplate } from "../model";
+import type { ScriptDocument, ScriptTemplate } from "../model";
 import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
-import { isProductionEmpty, welcomeProduction, welcomeStartDate } from "../production/welcome";
+import { welcomeProduction, welcomeStartDate } from "../production/welcome";
 import type { ToastSpec } from "../writer/Toast";
 import { sampleDocument } from "./sampleScript";
 
@@ -41,41 +41,4 @@ export function useStartingPoints({ commit, commitWithParts, toast, undo }: Star
     toast({ message: startingToasts.welcome });
   }, [commitWithParts, toast]);
   return { fromTemplate, sample, welcome };
-}
-
-export function NewFromTemplateMenu({
-  production,
-  budget,
-  onTemplate,
-  onSample,
-  onWelcome,
-}: {
-  production: Production;
-  budget: Budget;
-  onTemplate: (template: ScriptTemplate) => void;
-  onSample: () => void;
-  onWelcome: () => void;
-}) {
-  const welcomeEnabled = isProductionEmpty(production, budget);
-  const item = (key: string, name: string, hint: string, run: () => void, enabled = true) => (
-    <button key={key} type="button" role="menuitem" className="menu-hinted" aria-label={name} title={hint} disabled={!enabled} onClick={run}>
-      {name}
-      <small aria-hidden="true">{hint}</small>
-    </button>
-  );
-  return (
-    <div role="group" aria-label="New from Template" className="templates">
-      <span className="menu-heading">New from Template</span>
-      {scriptTemplates.map((t) => item(t.id, t.name, t.hint, () => onTemplate(t)))}
-      <hr />
-      {item("sample", "The Sample Script", "A short scene to try things on", onSample)}
-      {item(
-        "welcome",
-        "The Welcome Project",
-        welcomeEnabled ? "The sample with a schedule, call sheet and budget" : "For a project with no production work yet",
-        onWelcome,
-        welcomeEnabled,
-      )}
-    </div>
-  );
 }

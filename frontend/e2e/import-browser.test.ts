@@ -202,8 +202,9 @@ describe("opening other programs' scripts in the browser", { timeout: 60_000 }, 
     const page = await openPage();
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "beach_15s.docx", mimeType: "application/octet-stream", buffer: Buffer.from(spot) });
     await page.getByText(/^Opened beach_15s\.docx \(Word, 0 scenes\)\./).waitFor();
-    // A commercial shows as its own page of rows, not in the screenplay editor.
-    expect(await page.locator(".two-column .av-video").allTextContents()).toEqual(["OPEN ON a beach."]);
+    // A commercial opens in the spot editor's rows, not in the screenplay editor.
+    const video = page.locator('.spot-editor .spot-row textarea[aria-label="Video"]');
+    expect(await video.evaluateAll((cells) => cells.map((c) => (c as HTMLTextAreaElement).value))).toEqual(["OPEN ON a beach."]);
     expect(await page.getByLabel("Title").inputValue()).toBe("Sunny Beach");
     await page.context().close();
   });

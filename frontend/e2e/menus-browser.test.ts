@@ -16,7 +16,7 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
     const app = await openApp(site);
     const { page } = app;
     const tops = await page.locator(".top-bar .top-menu > button").allTextContents();
-    expect(tops).toEqual(["File", "Edit", "Format", "View", "Script", "Revisions", "Help"]);
+    expect(tops).toEqual(["File", "Edit", "Format", "View", "Script", "Revisions", "Production", "Help"]);
     const file = page.getByRole("button", { name: "File" });
     await file.click();
     const menu = page.getByRole("menu", { name: "File" });
