@@ -11,10 +11,10 @@ import { newProjectSecret } from "../frontend/sync/boxes";
 import { DeviceRegistry } from "../frontend/sync/devices";
 import { Replica } from "../frontend/sync/replica";
 import { blocksArray, readScriptDoc, writeScriptDoc } from "../frontend/sync/scriptDoc";
+import { percentile } from "./model-median";
 
 const doc = generateScript({ blocks: 2500, seed: 7 });
 const pages = paginate(doc).pages.length;
-const percentile = (values: number[], p: number) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(p * values.length))];
 
 async function joinedPair() {
   const registry = new DeviceRegistry();

@@ -9,7 +9,8 @@ import type { MarkRange } from "../frontend/editor/blockMarks";
 import type { UnseenMark } from "../frontend/editor/unseen";
 import { paginate, type ScriptDocument } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
-import { report } from "./model-median";
+import { measureKeystrokes, middleDialogue } from "./editorKeystrokes";
+import { percentile, report } from "./model-median";
 
 const base = generateScript({ blocks: 2500, seed: 7 });
 const doc: ScriptDocument = {
@@ -41,11 +42,6 @@ const cowriters = [0.2, 0.5, 0.8].map((f, i) => {
 const site = await startEditorSite();
 const page = await site.open();
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-};
-
 // The engine's load time: from asking to the speller being given, in the page's worker.
 await page.evaluate((marks) => localStorage.setItem("quillary.unseen.doc_bench_marks", JSON.stringify(marks)), unseen);
 await page.evaluate((d) => window.editorDemo!.load(d), doc);
@@ -75,40 +71,9 @@ report("spelling engine load in a worker of its own", spelling.load, 1500);
 report(`spelling ${pages} pages with an empty answer memory, worker round trip included (${spelling.misses} misses)`, spelling.spell, 300);
 
 // Keystrokes into a dialogue line in the middle of the script.
-const target = doc.blocks.findIndex((b, i) => i > doc.blocks.length / 2 && b.type === "dialogue");
-await page.evaluate((id) => window.editorDemo!.focus(id), doc.blocks[target].id);
-await page.waitForFunction((id) => window.editorDemo!.caret()?.blockId === id, doc.blocks[target].id);
-await page.keyboard.press("End");
-await page.evaluate(() => {
-  const probe = { start: 0, toReport: [] as number[], toFrame: [] as number[] };
-  (window as unknown as { probe: typeof probe }).probe = probe;
-  const reports = window.editorDemo!.reports();
-  const push = reports.push.bind(reports);
-  reports.push = (...items) => {
-    probe.toReport.push(performance.now() - probe.start);
-    return push(...items);
-  };
-  window.addEventListener(
-    "keydown",
-    () => {
-      probe.start = performance.now();
-      const start = probe.start;
-      requestAnimationFrame(() => setTimeout(() => probe.toFrame.push(performance.now() - start), 0));
-    },
-    true,
-  );
-});
+await measureKeystrokes(page, doc, `keystroke with every mark on, ${pages} pages`);
+const target = middleDialogue(doc);
 const keystrokes = 200;
-for (let i = 0; i < keystrokes; i++) {
-  await page.keyboard.type(i % 6 === 5 ? " " : "a");
-  await page.waitForFunction((n) => (window as unknown as { probe: { toFrame: number[] } }).probe.toFrame.length >= n, i + 1);
-}
-const probe = await page.evaluate(() => (window as unknown as { probe: { toReport: number[]; toFrame: number[] } }).probe);
-console.log(
-  `keystroke with every mark on, ${pages} pages, ${keystrokes} keys: to the reported document median ${percentile(probe.toReport, 0.5).toFixed(2)} ms, ` +
-    `95th percentile ${percentile(probe.toReport, 0.95).toFixed(2)} ms; to the painted frame median ${percentile(probe.toFrame, 0.5).toFixed(2)} ms, ` +
-    `95th percentile ${percentile(probe.toFrame, 0.95).toFixed(2)} ms (targets: under 8 ms median, under 16 ms at the 95th percentile)`,
-);
 
 // The same script in the application's page, built in production mode: checks, page starts,
 // the speller and the stored unseen marks as the application gives them; key to painted frame.

@@ -14,6 +14,7 @@ import { paginate } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
 import { emptyBudget } from "../frontend/production/budget";
 import { emptyProduction } from "../frontend/production/production";
+import { percentile } from "./model-median";
 
 const binary = join(import.meta.dirname, "..", "build", "framewick-studio");
 const keystrokes = 200;
@@ -119,10 +120,6 @@ interface Probe {
   typed: string;
 }
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-};
 
 function tool(name: string): boolean {
   try {

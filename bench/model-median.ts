@@ -28,3 +28,9 @@ export async function medianAsyncMs(run: () => Promise<unknown>, times: number, 
 export function report(label: string, ms: number, target: number): void {
   console.log(`${label}: median ${ms.toFixed(2)} ms (target under ${target} ms)`);
 }
+
+/** The value below which a share `p` of the values lie. */
+export function percentile(values: readonly number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}

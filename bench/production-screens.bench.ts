@@ -5,6 +5,7 @@ import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { emptyBudget } from "../frontend/production/budget";
 import { benchProduction, benchScript } from "./production-fixtures";
+import { percentile } from "./model-median";
 
 const stored = {
   "quillary.draft": JSON.stringify(benchScript()),
@@ -21,7 +22,6 @@ const page = await context.newPage();
 await page.goto(site.url);
 await page.locator(".app").waitFor();
 
-const percentile = (xs: number[], p: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
 /** Milliseconds from a place tab's click to the frame after its screen is drawn. */
 async function openPlace(title: string, ready: string): Promise<number> {
