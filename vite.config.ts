@@ -1,6 +1,6 @@
 import { readFileSync } from "node:fs";
 import { defineConfig, loadEnv, type Plugin } from "vite";
-import { policyText } from "./scripts/security-policy.mjs";
+import { connectSourcesFile, policyText } from "./scripts/security-policy.mjs";
 import { readerAssets } from "./vite.reader-assets";
 import { cloudConnectSources } from "./frontend/collab/connectSources";
 
@@ -8,13 +8,14 @@ const config = JSON.parse(readFileSync(new URL("./src/framewick.conf.json", impo
 
 // The page's own copy of the content security policy, from the host's one list of addresses, with
 // the build's cloud (when it has one). Test builds may add loopback stand-ins through
-// FRAMEWICK_TEST_CONNECT (comma-separated origins).
+// FRAMEWICK_TEST_CONNECT (comma-separated origins). The same further origins go into the build's
+// connect-sources.json, from which the host's generator makes the response header.
 function securityPolicyMeta(mode: string): Plugin {
   const env = { ...loadEnv(mode, process.cwd(), "VITE_"), ...process.env };
   const extraConnect = [
     ...(process.env.FRAMEWICK_TEST_CONNECT ?? "").split(",").filter(Boolean),
     ...cloudConnectSources(env.VITE_FRAMEWICK_CLOUD_URL),
-  ];
+  ].map((address) => new URL(address).origin);
   return {
     name: "framewick-security-policy",
     transformIndexHtml: () => [
@@ -24,6 +25,9 @@ function securityPolicyMeta(mode: string): Plugin {
         injectTo: "head-prepend",
       },
     ],
+    generateBundle() {
+      this.emitFile({ type: "asset", fileName: connectSourcesFile, source: JSON.stringify([...new Set(extraConnect)]) });
+    },
   };
 }
 

@@ -6,7 +6,7 @@ import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { brotliCompressSync, constants as z } from "node:zlib";
-import { loadGrants, policyHalves } from "./security-policy.mjs";
+import { connectSourcesFile, loadGrants, policyHalves, readConnectSources } from "./security-policy.mjs";
 
 const [configPath, outDir] = process.argv.slice(2);
 if (!configPath || !outDir) {
@@ -22,9 +22,15 @@ try {
   console.error(`gen-context: ${e.message}`);
   process.exit(1);
 }
-const policy = policyHalves(config);
 if (!existsSync(join(dist, "index.html"))) {
   console.error(`gen-context: ${dist}/index.html is missing; build the front end first (npm run build)`);
+  process.exit(1);
+}
+let policy;
+try {
+  policy = policyHalves(config, { extraConnect: readConnectSources(dist) });
+} catch (e) {
+  console.error(`gen-context: ${e.message}`);
   process.exit(1);
 }
 
@@ -59,7 +65,9 @@ function fnv1a64(bytes) {
 
 const cstr = (s) => JSON.stringify(s).replace(/\?/g, "\\?");
 
-const files = walk(dist);
+// The build's list of connection origins feeds the header; it isn't served.
+const built = walk(dist);
+const files = built.filter((f) => relative(dist, f) !== connectSourcesFile);
 
 // Nothing to do when neither the front end's files nor the configuration changed since the last run.
 const stampPath = join(outDir, "context.stamp");
@@ -68,7 +76,7 @@ const stamp = JSON.stringify([
   statSync(grants.file).mtimeMs,
   readFileSync(new URL("./security-policy.mjs", import.meta.url)).length,
   readFileSync(new URL(import.meta.url)).length,
-  ...files.map((f) => [f, statSync(f).size, statSync(f).mtimeMs]),
+  ...built.map((f) => [f, statSync(f).size, statSync(f).mtimeMs]),
 ]);
 if (existsSync(stampPath) && readFileSync(stampPath, "utf8") === stamp && existsSync(join(outDir, "generated_context.cpp"))) {
   process.exit(0);

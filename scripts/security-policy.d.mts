@@ -7,3 +7,5 @@ export function loadGrants(
   configPath: string,
   config: PolicyConfig,
 ): { file: string; window: string; granted: string[]; scopes: Record<string, string> };
+export const connectSourcesFile: string;
+export function readConnectSources(dist: string): string[];

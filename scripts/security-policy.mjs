@@ -37,6 +37,24 @@ export function policyHalves(config, { extraConnect = [] } = {}) {
   return { head, tail };
 }
 
+// The front end's build writes the further connection origins it admitted (the build's cloud, a
+// test build's stand-ins) beside its pages, so the host's header names exactly the same ones.
+export const connectSourcesFile = "connect-sources.json";
+
+export function readConnectSources(dist) {
+  let text;
+  try {
+    text = readFileSync(resolve(dist, connectSourcesFile), "utf8");
+  } catch {
+    return [];
+  }
+  const list = JSON.parse(text);
+  if (!Array.isArray(list) || !list.every((s) => typeof s === "string" && origin(s) === s)) {
+    throw new Error(`${connectSourcesFile} must list origins only`);
+  }
+  return list;
+}
+
 // The whole policy, with any further script sources after 'wasm-unsafe-eval'.
 export function policyText(config, { scriptSources = [], extraConnect = [] } = {}) {
   const { head, tail } = policyHalves(config, { extraConnect });

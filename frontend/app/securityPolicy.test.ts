@@ -3,7 +3,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { loadGrants, policyText } from "../../scripts/security-policy.mjs";
+import { connectSourcesFile, loadGrants, policyText } from "../../scripts/security-policy.mjs";
 
 const root = join(__dirname, "../..");
 const configPath = join(root, "src/framewick.conf.json");
@@ -19,6 +19,30 @@ describe("the security policy and grants", () => {
       "https://geocoding-api.open-meteo.com http://127.0.0.1:4100; base-uri 'self'",
     );
     expect(policyText(config, { scriptSources: ["'nonce-x'"] })).toContain("'wasm-unsafe-eval' 'nonce-x'; style-src");
+  });
+
+  it("gives the host's header the same further connection origins the build wrote for its page", () => {
+    const dir = mkdtempSync(join(tmpdir(), "policy-"));
+    const dist = join(dir, "dist");
+    execFileSync("mkdir", ["-p", dist]);
+    writeFileSync(join(dist, "index.html"), "<!doctype html><title>x</title>");
+    const cloud = ["https://harbour.example", "wss://harbour.example"];
+    writeFileSync(join(dist, connectSourcesFile), JSON.stringify(cloud));
+    writeFileSync(join(dir, "framewick.grants.json"), readFileSync(join(root, "src/framewick.grants.json")));
+    writeFileSync(join(dir, "conf.json"), JSON.stringify({ ...config, build: { ...config.build, frontendDist: "dist" } }));
+    execFileSync("node", [join(root, "scripts/gen-context.mjs"), join(dir, "conf.json"), join(dir, "out")], { stdio: "pipe" });
+    const generated = readFileSync(join(dir, "out/generated_context.cpp"), "utf8");
+    const tail = JSON.parse(/c\.policy_tail = (".*?");\n/.exec(generated)![1].replace(/\\\?/g, "?"));
+    expect(tail).toContain(policyText(config, { extraConnect: cloud }).split("'wasm-unsafe-eval'")[1]);
+    expect(generated).not.toContain(`"/${connectSourcesFile}"`);
+    writeFileSync(join(dist, connectSourcesFile), JSON.stringify(["https://harbour.example/path"]));
+    let failure = "";
+    try {
+      execFileSync("node", [join(root, "scripts/gen-context.mjs"), join(dir, "conf.json"), join(dir, "out")], { stdio: "pipe" });
+    } catch (e) {
+      failure = String((e as { stderr: Buffer }).stderr);
+    }
+    expect(failure).toContain("must list origins only");
   });
 
   it("grants 130 commands (the table and the native menu bar's set_menu and close_ready) and refuses a grant no service lists", () => {

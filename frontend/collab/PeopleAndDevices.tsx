@@ -9,6 +9,7 @@ import { CollabPanel } from "./CollabPanel";
 import type { CoWriterSession } from "./coWriterSession";
 import { CopyButton } from "./CopyButton";
 import type { ProjectSync } from "./projectSync";
+import { QrCode } from "./QrCode";
 import { pairingHelp, roleChoices, roleName } from "./sharingTexts";
 
 export interface PeopleAndDevicesProps {
@@ -109,6 +110,7 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
             </button>
             {code && (
               <div className="pairing-code">
+                <QrCode text={JSON.stringify(code)} label="Pairing code to scan" />
                 <p className="hint">{pairingHelp}</p>
                 <textarea readOnly aria-label="Pairing code" value={JSON.stringify(code)} rows={3} />
                 <CopyButton text={JSON.stringify(code)} label="Copy code for another Mac" done="Copied. Paste it on the other Mac." failed="Couldn't copy. Scan the code instead." />

@@ -9,6 +9,8 @@ import { emptyProductionDoc, type SyncedProduction } from "../sync/productionDoc
 import { Replica } from "../sync/replica";
 import { memorySecrets } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
+import { serveStandInWire, type StandInWire } from "../e2e/cloudWire";
+import { liveConvexClient, oneShotConvexClient } from "./convexAdapter";
 import { accountApi } from "./cloudFunctions";
 import { DeviceHandshake } from "./lanSession";
 import { plainPrintable } from "./AppCollab";
@@ -47,8 +49,11 @@ function texts(value: unknown, out: string[] = []): string[] {
 
 beforeEach(() => memorySecrets.clear());
 
-it("keeps the canary word out of every request, entry, blob and frame", async () => {
+it.each(["in process", "through the shipped client over loopback"])("keeps the canary word out of every request, entry, blob and frame (%s)", async (face) => {
   const cloud = new CloudStandIn();
+  const wire: StandInWire | null = face === "in process" ? null : await serveStandInWire(cloud);
+  const live = () => (wire ? liveConvexClient(wire.origin) : cloud.client());
+  const oneShot = () => (wire ? oneShotConvexClient(wire.origin) : cloud.client());
   const frames: Uint8Array[] = [];
   const handlers = new Map<string, (p: unknown) => void>();
   let device: ReturnType<typeof DeviceHandshake> | null = null;
@@ -66,8 +71,8 @@ it("keeps the canary word out of every request, entry, blob and frame", async ()
     lanClose: async () => null,
     lanTrust: async () => null,
     listen: (event, handler) => (handlers.set(event, handler), () => handlers.delete(event)),
-    liveClient: () => cloud.client(),
-    oneShotClient: () => cloud.client(),
+    liveClient: live,
+    oneShotClient: oneShot,
     fetch: cloud.fetch,
     settings: () => ({ convexUrl: standInOrigin, readerUrl: standInOrigin }),
     store: () => null,
@@ -103,7 +108,7 @@ it("keeps the canary word out of every request, entry, blob and frame", async ()
   await vi.waitFor(() => expect(phone.docs.get("budget")?.getMap("lines").size).toBe(1));
   await new Promise((r) => setTimeout(r, 300));
   await engine.cloud!.flush();
-  const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, cloud.client(), plainPrintable);
+  const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, oneShot(), plainPrintable);
   await links.create(state.script, { recipients: `${word}, Sam`, password: "", days: 7, allowPdf: true });
   await engine.inviteByLink({ name: word, role: "writer", projectName: word, invitedBy: word, convexUrl: standInOrigin, webUrl: standInOrigin });
 
@@ -111,7 +116,11 @@ it("keeps the canary word out of every request, entry, blob and frame", async ()
   const requests = cloud.log.filter((c) => c.name !== "projects:addDevice" && c.name !== "invites:create").map((c) => c.args);
   const invites = cloud.log.filter((c) => c.name === "invites:create").map(({ args: { name: _n, ...rest } }) => rest);
   const stored = [...cloud.projects.values()].map((p) => [...p.docs.values(), [...p.presence.values()].map(({ name: _n, ...rest }) => rest)]);
-  const haystack = texts([requests, invites, stored, [...cloud.storage.values()], [...cloud.shares.values()], [...cloud.invites.values()], frames]);
+  // On the wire: every request and socket message as the client sent it, but for the same names.
+  const called = (body: unknown) => (body as { path?: string; udfPath?: string }).path ?? (body as { udfPath?: string }).udfPath;
+  const sent = (wire?.received ?? []).filter((m) => called(m.body) !== "projects:addDevice" && called(m.body) !== "invites:create").map((m) => JSON.stringify(m.body));
+  if (wire) expect(sent.length).toBeGreaterThan(5);
+  const haystack = texts([requests, invites, stored, [...cloud.storage.values()], [...cloud.shares.values()], [...cloud.invites.values()], frames, sent]);
   // The search itself finds the word when it is there, in each alignment.
   for (const pad of ["", "a", "ab"]) {
     const encoded = bytesToBase64(new TextEncoder().encode(pad + word));
@@ -122,4 +131,5 @@ it("keeps the canary word out of every request, entry, blob and frame", async ()
   for (const form of forms(word)) for (const text of haystack) expect(text.includes(form), `${form} leaked`).toBe(false);
   await engine.stopCloud();
   await engine.stop();
+  await wire?.close();
 }, 60_000);

@@ -11,6 +11,8 @@ import { Replica } from "../sync/replica";
 import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { memorySecrets } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
+import { serveStandInWire } from "../e2e/cloudWire";
+import { liveConvexClient, oneShotConvexClient } from "./convexAdapter";
 import { accountApi } from "./cloudFunctions";
 import { DeviceHandshake, type LanSession } from "./lanSession";
 import { ProjectSync, cloudTimedOut, hubOutsideApp, secretLimit, type SyncEnv, type SyncHooks } from "./projectSync";
@@ -273,6 +275,33 @@ describe("the cloud side", () => {
     expect(second.remote.production).toHaveLength(1);
     expect(second.remote.budget).toHaveLength(1);
     await b.stopCloud();
+  }, 30_000);
+
+  it("through the shipped client over loopback: a second Mac takes the first's script, and a later edit arrives live", async () => {
+    const w = world();
+    const wire = await serveStandInWire(w.cloud);
+    const env: SyncEnv = { ...w.env, liveClient: () => liveConvexClient(wire.origin), oneShotClient: () => oneShotConvexClient(wire.origin) };
+    try {
+      await signIn(w.cloud);
+      const first = app();
+      const a = new ProjectSync("doc1", first.hooks, env);
+      await a.startCloud(standInOrigin, "Dana");
+      expect(a.cloudStatus).toBe("live");
+      await a.cloud!.flush();
+      const second = app(makeDocument("feature", [makeBlock("action", "local only", { id: "q" })]));
+      const b = new ProjectSync("doc1", second.hooks, env);
+      await b.startCloud(standInOrigin, "Dana");
+      expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT"]);
+      first.state.script = { ...first.state.script, blocks: [...first.state.script.blocks, makeBlock("action", "The engine coughs.", { id: "b2" })] };
+      a.push(first.state.script);
+      await a.cloud!.flush();
+      await vi.waitFor(() => expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT", "The engine coughs."]), { timeout: 10_000 });
+      expect(wire.received.some((m) => m.type === "ModifyQuerySet")).toBe(true);
+      await a.stopCloud();
+      await b.stopCloud();
+    } finally {
+      await wire.close();
+    }
   }, 30_000);
 
   it("pays a key change owed from a removal at the next start, and rolls a failed one back", async () => {

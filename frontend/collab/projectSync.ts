@@ -17,6 +17,7 @@ import { blocksArray, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { deleteSecret, readSecret, secretNames, writeSecret } from "../sync/secrets";
 import { hasIndexedDb, SyncStore } from "../sync/syncStore";
 import type { CloudClient } from "./cloudClient";
+import { liveCloudClient, oneShotCloudClient } from "./convexLoader";
 import { devicesApi, relayApi, type FetchLike } from "./cloudFunctions";
 import { cloudSettings, type CloudSettings } from "./cloudSettings";
 import { HostHandshake, type HostConnection } from "./lanSession";
@@ -70,13 +71,6 @@ export interface SyncEnv {
   store(projectId: string): SyncStore | null;
 }
 
-/** Until the cloud's client library is part of the build: every call fails with a plain sentence. */
-export const noCloudClientText = "This build has no cloud client.";
-const noCloudClient = (): CloudClient => {
-  const fail = () => Promise.reject(new Error(noCloudClientText));
-  return { query: fail, mutation: fail, close: () => {} };
-};
-
 export const nativeSyncEnv: SyncEnv = {
   isNative: native.isNativeApp,
   lanStart: native.lanStart,
@@ -86,8 +80,8 @@ export const nativeSyncEnv: SyncEnv = {
   lanClose: native.lanClose,
   lanTrust: native.lanTrust,
   listen: native.listen,
-  liveClient: noCloudClient,
-  oneShotClient: noCloudClient,
+  liveClient: (address) => liveCloudClient(address),
+  oneShotClient: (address) => oneShotCloudClient(address),
   settings: () => cloudSettings(),
   store: (projectId) => (hasIndexedDb() ? new SyncStore(projectId) : null),
 };

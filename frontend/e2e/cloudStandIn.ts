@@ -112,7 +112,7 @@ export class CloudStandIn {
     return answer;
   }
 
-  private async run(name: string, args: CloudArgs): Promise<unknown> {
+  async run(name: string, args: CloudArgs): Promise<unknown> {
     switch (name) {
       case "projects:create": {
         if (args.session !== undefined && !this.sessions.has(text(args.session, "session"))) fail("Sign in first");

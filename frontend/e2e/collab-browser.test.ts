@@ -43,7 +43,7 @@ describe("sharing panels in a browser", { timeout: 30_000 }, () => {
     await panel.getByRole("button", { name: "Create an account" }).click();
     await panel.getByLabel("Password (at least 10 characters)").waitFor();
     if (shots) await page.screenshot({ path: `${shots}/people-signup.png`, fullPage: true });
-    // Without the cloud's client in this build, a sign-up says the cloud can't be reached.
+    // The page's connection rule admits no such cloud, so a sign-up says it couldn't be made.
     await panel.getByLabel("Email").fill("dana@example.com");
     await panel.getByLabel("Password (at least 10 characters)").fill("long enough pass");
     await panel.getByRole("button", { name: "Create account" }).click();
