@@ -63,6 +63,7 @@ describe("the budget", { timeout: 60_000 }, () => {
     await page.getByLabel("Contingency per cent").fill("");
     await page.getByRole("button", { name: "Add a credit" }).click();
     await page.getByLabel("Credit name").fill("State film incentive");
+    await page.locator(".budget-screen").evaluate((el) => el.scrollIntoView());
     await page.screenshot({ path: "/tmp/budget-estimate.png", fullPage: true });
     await page.reload();
     await place(app);

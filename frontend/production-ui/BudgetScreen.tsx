@@ -89,7 +89,7 @@ export function BudgetScreen(outer: BudgetScreenProps) {
     tabRefs.current[next]?.focus();
   };
   return (
-    <div className="budget-screen">
+    <div className="production-screen wide budget-screen">
       <div role="tablist" aria-label="Budget" className="budget-tabs">
         {tabs.map((t, i) => (
           <button
@@ -387,7 +387,7 @@ function AccountLines({ account, budget, onBudget, onAdd }: { account: string; b
   const set = (id: string, change: (l: BudgetLine) => BudgetLine) => onBudget((b) => withLine(b, id, change));
   const rows: React.ReactNode[] = [];
   lines.forEach((l, i) => {
-    if (i === 0 || lines[i - 1].detail !== l.detail) {
+    if (i === 0 ? l.detail !== undefined : lines[i - 1].detail !== l.detail) {
       const run = lines.slice(i);
       const end = run.findIndex((x) => x.detail !== l.detail);
       const runTotal = (end < 0 ? run : run.slice(0, end)).reduce((sum, x) => sum + lineTotal(x), 0);
