@@ -129,4 +129,18 @@ describe("the budget", { timeout: 60_000 }, () => {
     expect(after.deals?.[1]).toEqual({ contactId: "person_1", rate: 0, unit: "day" });
     expect(after.expenses?.[0]).toMatchObject({ kind: "po", paid: false });
   });
+
+  it("dates a new expense and the cost report week by the user's own calendar on an American evening", async () => {
+    const stored0: Record<string, string> = { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(emptyProduction()) };
+    const app = await openApp(site, stored0, { timezoneId: "America/Los_Angeles" } as { bypassCSP?: boolean });
+    const { page } = app;
+    // 20:00 on Monday 2 March in Los Angeles, already Tuesday in UTC.
+    await page.clock.setFixedTime(new Date("2026-03-03T04:00:00Z"));
+    await place(app);
+    await page.getByRole("tab", { name: "POs and receipts" }).click();
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    expect((await stored(app)).expenses?.[0]).toMatchObject({ kind: "receipt", date: "2026-03-02", account: "5200", amount: 0, paid: true });
+    await page.getByRole("tab", { name: "Cost report" }).click();
+    expect(await page.getByLabel("Week of").inputValue()).toBe("2026-03-02");
+  });
 });
