@@ -143,4 +143,19 @@ describe("the budget", { timeout: 60_000 }, () => {
     await page.getByRole("tab", { name: "Cost report" }).click();
     expect(await page.getByLabel("Week of").inputValue()).toBe("2026-03-02");
   });
+
+  it("drafts the lines from the script and opens an account's lines from the keyboard", async () => {
+    const app = await openBudget();
+    const { page } = app;
+    await page.getByRole("button", { name: "Draft a budget from the script" }).click();
+    await page.getByRole("heading", { name: "Top sheet" }).waitFor();
+    const lines = (await stored(app)).lines;
+    expect(lines.length).toBeGreaterThan(0);
+    expect(lines.every((l) => l.rate === 0)).toBe(true);
+    const account = page.getByRole("button", { name: /^▸ 1400 / });
+    await account.focus();
+    await page.keyboard.press("Enter");
+    expect(await page.getByRole("button", { name: /^▾ 1400 / }).getAttribute("aria-expanded")).toBe("true");
+    expect(await page.getByRole("button", { name: "Add a line here" }).count()).toBe(1);
+  });
 });
