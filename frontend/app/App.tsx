@@ -57,6 +57,7 @@ import { useBackups } from "./useBackups";
 import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
+import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
 import { useWritingAids } from "./writingAids";
 
@@ -254,13 +255,20 @@ export function App({ start }: { start: StartingProject }) {
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
-  const listsScenes = (p: PlaceId) => p === "outline" || productionPlaces.includes(p);
+  const listsScenes = (p: PlaceId) => p === "outline" || p === "budget" || productionPlaces.includes(p);
   const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
   // The production screens hand back updaters, applied to the newest record.
   const onProduction = useCallback(
     (update: ProductionUpdate) => {
       const next = update(parts.current.production);
       if (next !== parts.current.production) setOthers({ production: next });
+    },
+    [setOthers],
+  );
+  const onBudget = useCallback(
+    (update: BudgetUpdate) => {
+      const next = update(parts.current.budget);
+      if (next !== parts.current.budget) setOthers({ budget: next });
     },
     [setOthers],
   );
@@ -759,6 +767,17 @@ export function App({ start }: { start: StartingProject }) {
               projectTitle={doc.titlePage.title?.trim() || "Untitled"}
               doc={doc}
               who={displayName(doc)}
+            />
+          )}
+          {shown === "budget" && (
+            <BudgetScreen
+              budget={budget}
+              onBudget={onBudget}
+              scenes={scenes}
+              production={production}
+              projectTitle={doc.titlePage.title?.trim() || "Untitled"}
+              who={displayName(doc)}
+              onApprove={(a) => onProduction((p) => ({ ...p, approvals: [...(p.approvals ?? []), a] }))}
             />
           )}
         </div>

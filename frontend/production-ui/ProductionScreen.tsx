@@ -9,6 +9,7 @@ import type { ToastSpec } from "../writer/Toast";
 import type { ProductionUpdate } from "./productionRecord";
 import { BreakdownScreen } from "./BreakdownScreen";
 import { CallSheets } from "./CallSheets";
+import { CastAndCrew } from "./CastAndCrew";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
 import { ShotList } from "./ShotList";
 import { Stripboard } from "./Stripboard";
@@ -18,7 +19,7 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets"];
+export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets", "people"];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -70,6 +71,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
           projectTitle={props.projectTitle}
         />
       )}
+      {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>

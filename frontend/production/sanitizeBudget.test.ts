@@ -91,19 +91,20 @@ describe("sanitizeBudget", () => {
     expect("header" in sanitizeBudget({ header: { producers: " " } })).toBe(false);
   });
 
-  it("deals: keyed by contact, the first wins, rate above 0", () => {
+  it("deals: keyed by contact, the first wins, a new deal's rate 0 kept", () => {
     const out = sanitizeBudget({
       deals: [
         { contactId: "c0", rate: 0, unit: "day" },
         { notes: "terms", kitFee: 0, unit: "week", rate: 100_000, contactId: "c1" },
         { contactId: "c1", rate: 5, unit: "day" },
         { contactId: "c0", rate: 5, unit: "flat", kitFee: 2000 },
+        { contactId: "c2", rate: -1, unit: "day" },
       ],
     });
     expect(j(out.deals)).toBe(
       j([
+        { contactId: "c0", rate: 0, unit: "day" },
         { contactId: "c1", rate: 100_000, unit: "week", notes: "terms" },
-        { contactId: "c0", rate: 5, unit: "flat", kitFee: 2000 },
       ]),
     );
   });

@@ -91,8 +91,9 @@ function lineRule(readAccount: AccountReader, chartTwo: boolean) {
   };
 }
 
+// A new deal starts at rate 0, as does a cleared rate: both are kept.
 function deal(o: JsonObject): Deal | null {
-  const rate = int(o.rate, 1, 1e12);
+  const rate = int(o.rate, 0, 1e12);
   const unit = member<Deal["unit"]>(dealUnitSet, o.unit);
   if (rate === undefined || unit === undefined) return null;
   return withOptional<Deal>(
