@@ -7,6 +7,7 @@ import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { reviewChanges, suggestFlags, suggestTags } from "../production/suggestions";
 import { BreakdownSheet } from "./BreakdownSheet";
+import { BreakdownReports } from "./BreakdownReports";
 import { CategoryEditor } from "./CategoryEditor";
 import { ElementCatalog } from "./ElementCatalog";
 import { TagSuggestions } from "./TagSuggestions";
@@ -41,7 +42,7 @@ export function BreakdownScreen({
   projectTitle: string;
 }) {
   const [pickedId, setPickedId] = useState<string | null>(null);
-  const [view, setView] = useState<"sheet" | "suggest" | "elements" | "categories">("sheet");
+  const [view, setView] = useState<"sheet" | "suggest" | "elements" | "categories" | "reports">("sheet");
   const laterDoc = useDeferredValue(doc);
   const laterProduction = useDeferredValue(production);
   const laterScenes = useDeferredValue(scenes);
@@ -92,9 +93,27 @@ export function BreakdownScreen({
           <button type="button" aria-pressed={view === "categories"} onClick={() => setView("categories")}>
             Categories
           </button>
+          <button type="button" aria-pressed={view === "reports"} onClick={() => setView("reports")}>
+            Reports
+          </button>
         </div>
       </div>
-      {view === "categories" ? (
+      {view === "reports" ? (
+        <BreakdownReports
+          production={production}
+          scenes={scenes}
+          doc={doc}
+          projectTitle={projectTitle}
+          categories={categories}
+          review={review}
+          commercial={getFormat(doc.format)?.kind === "av"}
+          onProduction={onProduction}
+          onOpenScene={(id) => {
+            setPickedId(id);
+            setView("sheet");
+          }}
+        />
+      ) : view === "categories" ? (
         <CategoryEditor production={production} categories={categories} onProduction={onProduction} />
       ) : view === "elements" ? (
         <ElementCatalog production={production} scenes={scenes} categories={categories} onProduction={onProduction} />
