@@ -1,5 +1,6 @@
 // The breakdown's element catalog and category editor in a browser, by keyboard where a crew would use it;
 // every change read back from storage and after a reload.
+import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Tag } from "../production/production";
@@ -121,6 +122,56 @@ describe("the element catalog", { timeout: 60_000 }, () => {
     await catalog.getByText("Nothing in cast yet.").waitFor();
     await page.reload();
     expect((await stored(app)).tags.find((t) => t.id === "t3")).toMatchObject({ category: "background", name: "Mara Voss" });
+    await app.context.close();
+  });
+});
+
+// A small opaque PNG, and a file that only starts like a HEIC.
+function png(width: number, height: number): Buffer {
+  const image = new PNG({ width, height });
+  image.data.fill(200);
+  return PNG.sync.write(image);
+}
+const fakeHeic = Buffer.concat([Buffer.from([0, 0, 0, 24]), Buffer.from("ftypheic\0\0\0\0mif1heic", "latin1"), Buffer.alloc(64)]);
+
+describe("element pictures", { timeout: 60_000 }, () => {
+  it("adds pictures under the app's policy, loading the HEIC decoder on the first HEIC pick only", async () => {
+    const app = await openView("Elements");
+    const { page } = app;
+    const requests: string[] = [];
+    const refused: string[] = [];
+    page.on("request", (r) => requests.push(r.url()));
+    page.on("console", (m) => {
+      if (/Content Security Policy|Refused to/i.test(m.text())) refused.push(m.text());
+    });
+    const catalog = page.getByRole("region", { name: "Elements" });
+    await catalog.getByRole("button", { name: "Mara" }).click();
+    const pick = catalog.getByLabel("Pictures of Mara");
+    await pick.setInputFiles([{ name: "wide.png", mimeType: "image/png", buffer: png(1800, 600) }]);
+    await catalog.getByRole("img", { name: "Picture 1 of Mara" }).waitFor();
+    const heifChunk = (u: string) => /libheif/i.test(u);
+    expect(requests.filter(heifChunk)).toEqual([]);
+
+    await pick.setInputFiles([
+      { name: "phone.heic", mimeType: "image/heic", buffer: fakeHeic },
+      { name: "small.png", mimeType: "image/png", buffer: png(300, 200) },
+    ]);
+    await page.getByText("Could not add a picture: phone.heic (not a readable picture).").waitFor();
+    await catalog.getByRole("img", { name: "Picture 2 of Mara" }).waitFor();
+    expect(requests.filter(heifChunk).length).toBeGreaterThan(0);
+    expect(refused).toEqual([]);
+    await page.screenshot({ path: "/tmp/element-pictures.png", fullPage: true });
+
+    await page.reload();
+    const images = (await stored(app)).elements.find((e) => e.name === "Mara")?.images ?? [];
+    expect(images.map((i) => i.src.slice(0, 23))).toEqual(["data:image/jpeg;base64,", "data:image/jpeg;base64,"]);
+    for (const i of images) expect(i.id).toMatch(/^img_[0-9a-z]+$/);
+    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Elements" }).click();
+    await catalog.getByRole("button", { name: "Mara" }).click();
+    await catalog.getByRole("button", { name: "Remove picture" }).first().click();
+    await catalog.getByRole("button", { name: "Remove picture" }).first().click();
+    await expect.poll(async () => (await stored(app)).elements.find((e) => e.name === "Mara")?.images).toBeUndefined();
     await app.context.close();
   });
 });

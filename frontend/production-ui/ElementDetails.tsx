@@ -1,8 +1,10 @@
 // An open element's category, hold rule, what comes with it and the flags it brings to every scene.
-import { useId, useMemo, useState } from "react";
+import { useId, useMemo, useRef, useState } from "react";
+import { sendNotice } from "../app/notices";
 import { elementLinks, findElement, linkElement, moveElement, unlinkElement, upsertElement, type ElementSummary } from "../production/breakdown";
 import { sceneFlagIds, sceneFlagLabels, type SceneFlagId } from "../production/enumerations";
-import type { Production } from "../production/production";
+import type { Picture, Production } from "../production/production";
+import { downscalePictures } from "./pictures";
 import type { CategoryIndex } from "./BreakdownScreen";
 import type { ProductionUpdate } from "./productionRecord";
 
@@ -12,6 +14,11 @@ export function dropAfterDays(text: string): number | undefined {
   const n = Math.round(Number(text));
   return Number.isFinite(n) ? Math.min(99, Math.max(1, n)) : undefined;
 }
+
+const maxPictures = 12;
+
+/** An element picture's id: "img_", the time in base 36 and 4 random base-36 characters. */
+const pictureId = () => `img_${Date.now().toString(36)}${Math.floor(Math.random() * 36 ** 4).toString(36).padStart(4, "0")}`;
 
 export function ElementDetails({
   row,
@@ -37,6 +44,32 @@ export function ElementDetails({
     for (const e of production.elements) if (e.category === linkCategory) names.set(e.name.toLowerCase(), e.name);
     return [...names.values()].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   }, [production.tags, production.elements, linkCategory]);
+  const [adding, setAdding] = useState(false);
+  const pick = useRef<HTMLInputElement>(null);
+  const images = row.record?.images ?? [];
+  const addPictures = async (files: File[]) => {
+    const chosen = files.slice(0, Math.max(0, maxPictures - images.length));
+    if (chosen.length === 0) return;
+    setAdding(true);
+    try {
+      const { pictures, notice } = await downscalePictures(chosen);
+      if (notice) sendNotice(notice);
+      if (pictures.length === 0) return;
+      const made: Picture[] = pictures.map((src) => ({ id: pictureId(), src }));
+      onProduction((p) => {
+        const now = findElement(p, row.category, row.name)?.images ?? images;
+        return upsertElement(p, row.category, row.name, { images: [...now, ...made].slice(0, maxPictures) });
+      });
+    } finally {
+      setAdding(false);
+    }
+  };
+  const removePicture = (id: string) =>
+    onProduction((p) => {
+      const now = findElement(p, row.category, row.name)?.images ?? [];
+      const left = now.filter((i) => i.id !== id);
+      return upsertElement(p, row.category, row.name, { images: left.length > 0 ? left : undefined });
+    });
   const flags = row.record?.flags ?? [];
   const toggleFlag = (id: SceneFlagId, on: boolean) =>
     onProduction((p) => {
@@ -140,6 +173,39 @@ export function ElementDetails({
             Link
           </button>
         </div>
+      </fieldset>
+      <fieldset className="element-pictures">
+        <legend>Pictures</legend>
+        <ul>
+          {images.map((img, i) => (
+            <li key={img.id}>
+              <img src={img.src} alt={img.caption ?? `Picture ${i + 1} of ${row.name}`} />
+              <button type="button" aria-label="Remove picture" title="Remove picture" onClick={() => removePicture(img.id)}>
+                ×
+              </button>
+            </li>
+          ))}
+        </ul>
+        {images.length < maxPictures && (
+          <>
+            <button type="button" disabled={adding} onClick={() => pick.current?.click()}>
+              {adding ? "Adding…" : "+ Add"}
+            </button>
+            <input
+              ref={pick}
+              type="file"
+              hidden
+              multiple
+              aria-label={`Pictures of ${row.name}`}
+              accept="image/png,image/jpeg,image/webp,image/heic,image/heif,.heic,.heif"
+              onChange={(e) => {
+                const files = [...(e.target.files ?? [])];
+                e.target.value = "";
+                void addPictures(files);
+              }}
+            />
+          </>
+        )}
       </fieldset>
       <fieldset className="element-flags">
         <legend>Flags for every scene it's in:</legend>
