@@ -47,6 +47,7 @@ const production: Production = {
     tag("t6", "cut-scene", "props", "Bucket"),
   ],
   elements: [{ id: "e1", category: "props", name: "Revolver", vendor: "Prop House", cost: 40 }],
+  sceneBreakdowns: [{ sceneId: S2, reviewed: "checked before a rewrite" }],
 };
 
 async function openReports(): Promise<AppPage> {
@@ -100,6 +101,12 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
     const app = await openReports();
     const { page } = app;
     const reports = page.getByRole("region", { name: "Reports" });
+    const rewritten = reports.getByRole("region", { name: "Rewritten since checked" });
+    await rewritten.getByRole("button", { name: "2. EXT. BARN - DAY" }).click();
+    await page.getByRole("article").getByText("BARN").first().waitFor();
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Reports" }).click();
+    await rewritten.getByRole("button", { name: "Looks right" }).click();
+    await expect.poll(async () => (await stored(app)).sceneBreakdowns.find((b) => b.sceneId === S2)?.reviewed).not.toBe("checked before a rewrite");
     const lost = reports.getByRole("region", { name: "Tagged words no longer in the script" });
     await lost.getByText("Lantern · Props · scene 1").waitFor();
     await lost.getByRole("button", { name: "Keep it" }).click();
