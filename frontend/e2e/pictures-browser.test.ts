@@ -100,9 +100,11 @@ describe("adding pictures in Chromium", () => {
       [400, 300, true],
     ]);
     for (const { corner } of result.read) expect(Math.min(...corner.slice(0, 3))).toBeGreaterThan(245);
+    // This page serves its one script and no split chunks, so the HEIC reader cannot load here and the
+    // refusal says so; the breakdown's element pictures test loads it in the app, under its policy.
     expect(result.notice).toBe(
       "Could not add 3 pictures: zeros.png (over 100 million pixels); " +
-        "phone.heic (HEIC pictures can't be read in this version; save it as JPEG or PNG first); notes.png (not a readable picture).",
+        "phone.heic (the HEIC reader could not be loaded); notes.png (not a readable picture).",
     );
     await page.close();
   });

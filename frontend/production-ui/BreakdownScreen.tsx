@@ -7,6 +7,9 @@ import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { reviewChanges, suggestFlags, suggestTags } from "../production/suggestions";
 import { BreakdownSheet } from "./BreakdownSheet";
+import { BreakdownReports } from "./BreakdownReports";
+import { CategoryEditor } from "./CategoryEditor";
+import { ElementCatalog } from "./ElementCatalog";
 import { TagSuggestions } from "./TagSuggestions";
 import { sceneLabel, type ProductionUpdate } from "./productionRecord";
 
@@ -39,7 +42,7 @@ export function BreakdownScreen({
   projectTitle: string;
 }) {
   const [pickedId, setPickedId] = useState<string | null>(null);
-  const [view, setView] = useState<"sheet" | "suggest">("sheet");
+  const [view, setView] = useState<"sheet" | "suggest" | "elements" | "categories" | "reports">("sheet");
   const laterDoc = useDeferredValue(doc);
   const laterProduction = useDeferredValue(production);
   const laterScenes = useDeferredValue(scenes);
@@ -84,9 +87,37 @@ export function BreakdownScreen({
           <button type="button" aria-pressed={view === "suggest"} onClick={() => setView("suggest")}>
             Suggestions{tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
           </button>
+          <button type="button" aria-pressed={view === "elements"} onClick={() => setView("elements")}>
+            Elements
+          </button>
+          <button type="button" aria-pressed={view === "categories"} onClick={() => setView("categories")}>
+            Categories
+          </button>
+          <button type="button" aria-pressed={view === "reports"} onClick={() => setView("reports")}>
+            Reports
+          </button>
         </div>
       </div>
-      {view === "suggest" ? (
+      {view === "reports" ? (
+        <BreakdownReports
+          production={production}
+          scenes={scenes}
+          doc={doc}
+          projectTitle={projectTitle}
+          categories={categories}
+          review={review}
+          commercial={getFormat(doc.format)?.kind === "av"}
+          onProduction={onProduction}
+          onOpenScene={(id) => {
+            setPickedId(id);
+            setView("sheet");
+          }}
+        />
+      ) : view === "categories" ? (
+        <CategoryEditor production={production} categories={categories} onProduction={onProduction} />
+      ) : view === "elements" ? (
+        <ElementCatalog production={production} scenes={scenes} categories={categories} onProduction={onProduction} />
+      ) : view === "suggest" ? (
         <TagSuggestions suggestions={tagSuggestions} scenes={scenes} categories={categories} onProduction={onProduction} />
       ) : (
         <div className="board-columns sheets-columns breakdown-columns">

@@ -1,5 +1,5 @@
 // Pictures the user adds: checked from their header, then downscaled to a JPEG of at most 900 pixels.
-import { readPictureHeader } from "./pictureHeader";
+import { readPictureHeader, type PictureKind } from "./pictureHeader";
 
 export const maxPictureBytes = 50 * 1024 * 1024;
 export const maxPicturePixels = 100_000_000;
@@ -10,20 +10,20 @@ export class PictureRefusal extends Error {}
 
 const refusals = {
   unreadable: "not a readable picture",
-  heic: "HEIC pictures can't be read in this version; save it as JPEG or PNG first",
+  heicReader: "the HEIC reader could not be loaded",
   bytes: "over 50 MiB",
   pixels: "over 100 million pixels",
 } as const;
 
-/** Refuses a file before decoding: too large, of a kind not read, or too many pixels by its header. */
-export async function checkPicture(file: Blob): Promise<void> {
+/** Refuses a file before decoding: too large, of a kind not read, or too many pixels by its header; gives its kind. */
+export async function checkPicture(file: Blob): Promise<PictureKind> {
   if (file.size > maxPictureBytes) throw new PictureRefusal(refusals.bytes);
   const head = new Uint8Array(await file.slice(0, 64 * 1024).arrayBuffer());
   const header = readPictureHeader(head);
   if (!header) throw new PictureRefusal(refusals.unreadable);
-  if (header.kind === "heic") throw new PictureRefusal(refusals.heic);
   if (header.width !== undefined && header.height !== undefined && header.width * header.height > maxPicturePixels)
     throw new PictureRefusal(refusals.pixels);
+  return header.kind;
 }
 
 function decode(url: string): Promise<HTMLImageElement> {
@@ -35,29 +35,55 @@ function decode(url: string): Promise<HTMLImageElement> {
   });
 }
 
+/** A HEIC file's pixels on a canvas, through the decoder loaded on the first HEIC pick. */
+async function decodeHeicFile(file: Blob): Promise<HTMLCanvasElement> {
+  let heic: typeof import("./heic");
+  try {
+    heic = await import("./heic");
+    await heic.loadHeicReader();
+  } catch {
+    throw new PictureRefusal(refusals.heicReader);
+  }
+  const { decodeHeic } = heic;
+  let pixels: ImageData;
+  try {
+    pixels = await decodeHeic(new Uint8Array(await file.arrayBuffer()), maxPicturePixels);
+  } catch (e) {
+    throw new PictureRefusal(e instanceof RangeError ? refusals.pixels : refusals.unreadable);
+  }
+  const canvas = document.createElement("canvas");
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  canvas.getContext("2d")?.putImageData(pixels, 0, 0);
+  return canvas;
+}
+
 /** The picture as a JPEG data URL, its longer side at most 900 pixels, transparent areas white. */
 export async function downscalePicture(file: Blob): Promise<string> {
-  await checkPicture(file);
+  const kind = await checkPicture(file);
+  if (kind === "heic") return drawDownscaled(await decodeHeicFile(file), (c) => [c.width, c.height]);
   const url = URL.createObjectURL(file);
   try {
-    const image = await decode(url);
-    const w = image.naturalWidth;
-    const h = image.naturalHeight;
-    if (!w || !h) throw new PictureRefusal(refusals.unreadable);
-    if (w * h > maxPicturePixels) throw new PictureRefusal(refusals.pixels);
-    const factor = Math.min(1, longestSide / Math.max(w, h));
-    const canvas = document.createElement("canvas");
-    canvas.width = Math.max(1, Math.round(w * factor));
-    canvas.height = Math.max(1, Math.round(h * factor));
-    const g = canvas.getContext("2d");
-    if (!g) throw new PictureRefusal(refusals.unreadable);
-    g.fillStyle = "#fff";
-    g.fillRect(0, 0, canvas.width, canvas.height);
-    g.drawImage(image, 0, 0, canvas.width, canvas.height);
-    return canvas.toDataURL("image/jpeg", 0.82);
+    return drawDownscaled(await decode(url), (i) => [i.naturalWidth, i.naturalHeight]);
   } finally {
     URL.revokeObjectURL(url);
   }
+}
+
+function drawDownscaled<T extends CanvasImageSource>(image: T, size: (image: T) => [number, number]): string {
+  const [w, h] = size(image);
+  if (!w || !h) throw new PictureRefusal(refusals.unreadable);
+  if (w * h > maxPicturePixels) throw new PictureRefusal(refusals.pixels);
+  const factor = Math.min(1, longestSide / Math.max(w, h));
+  const canvas = document.createElement("canvas");
+  canvas.width = Math.max(1, Math.round(w * factor));
+  canvas.height = Math.max(1, Math.round(h * factor));
+  const g = canvas.getContext("2d");
+  if (!g) throw new PictureRefusal(refusals.unreadable);
+  g.fillStyle = "#fff";
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  g.drawImage(image, 0, 0, canvas.width, canvas.height);
+  return canvas.toDataURL("image/jpeg", 0.82);
 }
 
 export interface AddedPictures {

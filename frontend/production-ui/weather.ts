@@ -39,9 +39,12 @@ export interface WeatherService {
 export const forecastDays = 16;
 const requestTimeoutMs = 15_000;
 
+// A test build may point both services at one loopback stand-in; a release build never sets this.
+const testOrigin = import.meta.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN;
+
 export const defaultWeatherService = (): WeatherService => ({
-  forecastOrigin: config.security.addresses.forecastApi,
-  geocodingOrigin: config.security.addresses.geocodingApi,
+  forecastOrigin: testOrigin || config.security.addresses.forecastApi,
+  geocodingOrigin: testOrigin || config.security.addresses.geocodingApi,
   fetch: (...args) => globalThis.fetch(...args),
   language: (typeof navigator !== "undefined" && navigator.language) || "en-US",
   timeoutMs: requestTimeoutMs,

@@ -19,6 +19,7 @@ import {
   tagEveryMention,
   tagMarks,
   tagSelection,
+  unanchorTag,
   updateCategory,
   updateSceneBreakdown,
   updateTag,
@@ -160,6 +161,19 @@ describe("tags", () => {
       ["cast", ["BOB"]],
       ["props", ["Bag", "Cup"]],
     ]);
+  });
+});
+
+describe("unanchorTag", () => {
+  it("keeps the tag without its place in the script, and leaves an unplaced tag as it is", () => {
+    const placed: Tag = { id: "t1", sceneId: "s1", category: "props", name: "Lamp", blockId: "b1", note: "lit", quantity: 2, range: { start: 0, end: 4 } };
+    const plain: Tag = { id: "t2", sceneId: "s1", category: "props", name: "Rope" };
+    const p: Production = { ...emptyProduction(), tags: [placed, plain] };
+    const next = unanchorTag(p, "t1");
+    expect(next.tags).toEqual([{ id: "t1", sceneId: "s1", category: "props", name: "Lamp", note: "lit", quantity: 2 }, plain]);
+    expect(next.tags[1]).toBe(plain);
+    expect(unanchorTag(p, "t2")).toBe(p);
+    expect(unanchorTag(p, "missing")).toBe(p);
   });
 });
 

@@ -332,6 +332,17 @@ export function removeTag(production: Production, tagId: string): Production {
   return tags.length === production.tags.length ? production : { ...production, tags };
 }
 
+/** The tag kept without its place in the script: it no longer points at words that were rewritten. */
+export function unanchorTag(production: Production, tagId: string): Production {
+  const i = production.tags.findIndex((t) => t.id === tagId);
+  if (i < 0) return production;
+  const tag = production.tags[i];
+  if (tag.blockId === undefined && tag.range === undefined) return production;
+  const tags = production.tags.slice();
+  tags[i] = ordered<Tag>(["id", "sceneId", "category", "name", "note", "quantity"], tag);
+  return { ...production, tags };
+}
+
 export function updateTag(
   production: Production,
   tagId: string,
