@@ -1,6 +1,6 @@
 // The Today pop-over: the daily goal and its ring, the month's writing log and a prompt card.
 import { useState } from "react";
-import { DialogFrame } from "./DialogFrame";
+import { Popover } from "./Popover";
 import { WritingLogCalendar } from "./WritingLogCalendar";
 import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";
 import type { Sprint } from "./writingSession";
@@ -64,7 +64,7 @@ export function TodayPopover(props: TodayPopoverProps) {
     else if (Number.isFinite(n) && n > 0) setPrefs({ goal: { unit: goal?.unit ?? "words", amount: n } });
   };
   return (
-    <DialogFrame title="Today" onClose={onClose}>
+    <Popover title="Today" onClose={onClose}>
       <div className="today">
         <div className="today-goal">
           <ProgressRing progress={progress} size={56} />
@@ -128,6 +128,6 @@ export function TodayPopover(props: TodayPopoverProps) {
           </button>
         )}
       </div>
-    </DialogFrame>
+    </Popover>
   );
 }
