@@ -109,10 +109,10 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.keyboard.type("  Lena's sister's name  ");
     await page.keyboard.press("Enter");
     expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×", "Check the bridge×"]);
-    expect(await page.locator(".status-later").textContent()).toBe("Later (2)");
+    expect(await page.locator(".status-later").textContent()).toBe("Later · 2");
     expect(await later.getByRole("button", { name: "Clear finished" }).count()).toBe(0);
     await later.getByRole("checkbox").last().check();
-    expect(await page.locator(".status-later").textContent()).toBe("Later (1)");
+    expect(await page.locator(".status-later").textContent()).toBe("Later · 1");
     if (shots) await page.screenshot({ path: `${shots}/later.png` });
     await later.getByRole("button", { name: "Clear finished" }).click();
     expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×"]);
