@@ -143,7 +143,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     const panel = page.getByRole("dialog", { name: "Today" });
     await panel.getByPlaceholder("none").fill("6");
     expect(await panel.locator(".today-goal-text").textContent()).toBe("3 of 6 words");
-    expect(await panel.getByRole("gridcell", { name: "March 2: 3 words, 1 min" }).count()).toBe(1);
+    expect(await panel.getByRole("img", { name: "March 2: 3 words, 1 min" }).count()).toBe(1);
     expect(await panel.locator(".writing-log-total").textContent()).toBe("3 words over 1 day, 1 minutes in all.");
     await panel.getByRole("button", { name: /Stuck/ }).click();
     expect(await panel.locator(".today-prompt").textContent()).not.toContain("{name}");

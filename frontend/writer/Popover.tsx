@@ -63,12 +63,12 @@ export function Popover({ title, onClose, wide, className, children }: PopoverPr
   const classes = ["popover", wide ? "wide" : "", className ?? ""].filter(Boolean).join(" ");
   return (
     <section ref={panel} className={classes} role="dialog" aria-labelledby={titleId} tabIndex={-1}>
-      <header className="popover-head">
+      <div className="popover-head">
         <h2 id={titleId}>{title}</h2>
         <button type="button" className="popover-close" aria-label="Close" onClick={onClose}>
           ×
         </button>
-      </header>
+      </div>
       <div className="popover-body">{children}</div>
     </section>
   );
