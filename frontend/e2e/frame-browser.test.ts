@@ -69,6 +69,16 @@ describe("the frame", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("loads the interface faces from the app's own files", async () => {
+    const app = await openApp(site);
+    const faces = await app.page.evaluate(async () => {
+      const loaded = await Promise.all(["14px Figtree", "600 14px Figtree", "11px Inter", "18px Literata", "ā 14px Figtree"].map((f) => document.fonts.load(f.replace("ā ", ""), f.startsWith("ā") ? "ā" : undefined)));
+      return loaded.map((list) => list.filter((face) => face.status === "loaded").length);
+    });
+    expect(faces.every((n) => n > 0)).toBe(true);
+    await app.context.close();
+  });
+
   it("closes only the newest panel on one Escape, then the one beneath", async () => {
     const app = await openApp(site);
     const { page } = app;
