@@ -116,6 +116,7 @@ describe("the frame", { timeout: 60_000 }, () => {
     await page.locator(".popover").waitFor();
     const bar = await page.locator(".status-bar").boundingBox();
     expect(bar!.x + bar!.width).toBeLessThanOrEqual(width);
+    await page.waitForTimeout(300); // the pop-over's fade-in
     await page.screenshot({ path: `/tmp/frame-${width}.png` });
     const sizes = await page.evaluate(() => {
       const paper = document.querySelector(".paper")?.getBoundingClientRect();
