@@ -54,7 +54,7 @@ const std::string kPageScript = R"JS((async () => {
   // F10, the arrows and Enter reach "Title Page…" in the File menu.
   const titleDialog = await until(() => document.querySelector('[role=dialog]'), 15000);
   console.log("TITLE " + JSON.stringify({ title: titleDialog?.querySelector("h2")?.textContent ?? null }));
-  titleDialog?.querySelector(".panel-close")?.click();
+  titleDialog?.querySelector(".popover-close")?.click();
   await new Promise((r) => setTimeout(r, 300));
   // Full screen hides the bar; its keys still work.
   for (let i = 0; i < 100 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));

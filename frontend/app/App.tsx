@@ -41,7 +41,8 @@ import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { useStartingPoints } from "./NewFromTemplate";
 import { isProductionEmpty } from "../production/welcome";
-import { initialSaveState, saveStatusHint, saveStatusText, type SaveState } from "./saveState";
+import { initialSaveState, type SaveState } from "./saveState";
+import { StatusBar } from "../writer/StatusBar";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { displayName, useWriterTools } from "./writerTools";
@@ -118,7 +119,6 @@ export function App({ start }: { start: StartingProject }) {
   const [toast, setToast] = useState<ToastSpec | null>(null);
   const [place, setPlace] = useState<PlaceId>("script");
   const [versions, setVersions] = useState<string[] | null>(null);
-  const [now, setNow] = useState(() => Date.now());
   const [panel, setPanel] = useState<Panel | null>(startPanel);
   const closePanel = useCallback(() => setPanel(null), []);
   // Writes what is still pending (browser storage, the project file) before a restart.
@@ -550,12 +550,6 @@ export function App({ start }: { start: StartingProject }) {
     };
   }, [openFile]);
 
-  // The status line's "how long ago" moves on.
-  useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 30_000);
-    return () => clearInterval(timer);
-  }, []);
-
   const shown = shownPlace(place, doc.format);
   // The newest menus, for the shortcuts sheet (they are built after the aids).
   const menusRef = useRef<readonly MenuSpec[]>([]);
@@ -783,16 +777,14 @@ export function App({ start }: { start: StartingProject }) {
         </div>
         {tools.notesPanel}
       </main>
-      <footer className="status-bar">
-        <span className="save-status" title={saveStatusHint(save)}>
-          {saveStatusText(save, now)}
-        </span>
-        <button type="button" className="view-btn" title={keyWords("Theme and focus (Cmd+Shift+F for focus mode)")} onClick={() => setDialog(dialog === "view" ? null : "view")}>
-          View
-        </button>
-        {collab.statusLine && <span className="onset-status">{collab.statusLine}</span>}
-        {aids.status}
-      </footer>
+      <StatusBar
+        {...aids.status}
+        save={save}
+        pages={checks.pagination.pages.length}
+        onset={collab.statusLine ?? ""}
+        onOpen={(name) => (name === "view" ? setDialog(dialog === "view" ? null : "view") : name === "devices" ? collab.openPanel("devices") : aids.status.open(name))}
+        keyWords={keyWords}
+      />
       {collab.panels}
       {dialog === "spelling" && (
         <SpellingDialog

@@ -1,6 +1,6 @@
 // The Backups panel: the folder, the formats, how often, and the last backup's outcome.
 import { backupFormats, backupIntervals, type BackupSettings } from "./backupSettings";
-import { AppPanel } from "./AppPanel";
+import { Popover } from "../writer/Popover";
 import type { Backups } from "./useBackups";
 
 /** A path in a home folder shown from "~". */
@@ -20,14 +20,14 @@ function status(settings: BackupSettings, folder: string | null): string | null 
 export function BackupsDialog({ backups, onClose }: { backups: Backups; onClose: () => void }) {
   if (!backups.native) {
     return (
-      <AppPanel title="Backups" onClose={onClose}>
+      <Popover title="Backups" onClose={onClose} className="app-panel">
         <p>Backups to a folder work in the Mac app. Here, use File &gt; Save a copy of the project.</p>
         <div className="panel-buttons">
           <button type="button" onClick={onClose}>
             Close
           </button>
         </div>
-      </AppPanel>
+      </Popover>
     );
   }
   const { settings, folder, busy } = backups;
@@ -35,7 +35,7 @@ export function BackupsDialog({ backups, onClose }: { backups: Backups; onClose:
     backups.change({ formats: on ? [...settings.formats.filter((f) => f !== id), id] : settings.formats.filter((f) => f !== id) });
   const line = status(settings, folder);
   return (
-    <AppPanel title="Backups" onClose={onClose}>
+    <Popover title="Backups" onClose={onClose} className="app-panel">
       <p>
         Framewick Studio already saves your project as you write and keeps earlier versions. Backups also put copies in a folder you
         choose: another drive, or an iCloud Drive, Dropbox or Google Drive folder so they reach the cloud.
@@ -94,6 +94,6 @@ export function BackupsDialog({ backups, onClose }: { backups: Backups; onClose:
           Close
         </button>
       </div>
-    </AppPanel>
+    </Popover>
   );
 }

@@ -1,6 +1,6 @@
 // The feedback panel, the tester checklist and the crash dialog.
 import { useState } from "react";
-import { AppPanel } from "./AppPanel";
+import { Popover } from "../writer/Popover";
 import { clearCrashRecord, loadCrashRecord } from "./crashReports";
 import {
   appVersion,
@@ -54,7 +54,7 @@ export function FeedbackDialog({ ctx, onClose, prefill = "" }: { ctx: FeedbackCo
   };
 
   return (
-    <AppPanel title="Send feedback" onClose={onClose}>
+    <Popover title="Send feedback" onClose={onClose} className="app-panel">
       {sent ? (
         <>
           <p>
@@ -104,7 +104,7 @@ export function FeedbackDialog({ ctx, onClose, prefill = "" }: { ctx: FeedbackCo
           </div>
         </>
       )}
-    </AppPanel>
+    </Popover>
   );
 }
 
@@ -133,7 +133,7 @@ export function TesterChecklist({ ctx, onClose }: { ctx: FeedbackContext; onClos
     }
   };
   return (
-    <AppPanel title="Tester checklist" onClose={onClose} wide>
+    <Popover title="Tester checklist" onClose={onClose} wide className="app-panel">
       <p>
         No rush, and no wrong answers. Tick what you've tried and jot how it went. {done} of {testerTasks.length} so far.
       </p>
@@ -172,7 +172,7 @@ export function TesterChecklist({ ctx, onClose }: { ctx: FeedbackContext; onClos
           Close
         </button>
       </div>
-    </AppPanel>
+    </Popover>
   );
 }
 
@@ -198,7 +198,7 @@ export function CrashDialog({ ctx, onClose }: { ctx: FeedbackContext; onClose: (
     }
   };
   return (
-    <AppPanel title="Something didn't go right" onClose={dismiss}>
+    <Popover title="Something didn't go right" onClose={dismiss} className="app-panel">
       <p>Framewick Studio hit a snag. Your work is saved. Would you like to send the technical details so it can be fixed?</p>
       <button
         type="button"
@@ -232,6 +232,6 @@ export function CrashDialog({ ctx, onClose }: { ctx: FeedbackContext; onClose: (
           {sending ? "Sending…" : "Send details"}
         </button>
       </div>
-    </AppPanel>
+    </Popover>
   );
 }

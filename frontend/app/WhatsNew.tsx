@@ -1,12 +1,12 @@
 // The What's new panel: the latest three versions' notes.
-import { AppPanel } from "./AppPanel";
+import { Popover } from "../writer/Popover";
 import { releaseNotes } from "./releaseNotes";
 import { appVersion } from "./version";
 
 export function WhatsNew({ onClose, onChecklist }: { onClose: () => void; onChecklist: () => void }) {
   const sections = releaseNotes().slice(0, 3);
   return (
-    <AppPanel title="What's new" onClose={onClose}>
+    <Popover title="What's new" onClose={onClose} className="app-panel">
       {sections.map((section, k) => (
         <section key={section.version} className="release">
           <p>
@@ -28,6 +28,6 @@ export function WhatsNew({ onClose, onChecklist }: { onClose: () => void; onChec
           Back to writing
         </button>
       </div>
-    </AppPanel>
+    </Popover>
   );
 }

@@ -24,7 +24,7 @@ import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { useWritingLog } from "../writer/useWritingLog";
 import { useWritingSession } from "../writer/useWritingSession";
 import { WelcomeBack } from "../writer/WelcomeBack";
-import { goalProgress, goalText, promptNames, type Goal } from "../writer/writingLog";
+import { goalProgress, promptNames, type Goal } from "../writer/writingLog";
 import { nextSound, sceneOfBlock, welcomeBackDue, type SoundId } from "../writer/writingSession";
 import type { LaterItem } from "./projectFile";
 import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
@@ -187,22 +187,17 @@ export function useWritingAids(host: WritingAidsHost) {
     openToday: () => setTodayOpen(true),
   };
 
-  const seconds = Math.ceil(session.remaining / 1000);
-  const status: ReactNode = (
-    <>
-      {session.sprint && (
-        <span className="status-sprint" title="Time left in this sprint">
-          {Math.floor(seconds / 60)}:{String(seconds % 60).padStart(2, "0")}
-        </span>
-      )}
-      <button type="button" className="status-today" aria-pressed={todayOpen} onClick={() => setTodayOpen(!todayOpen)}>
-        {goalText(goal, writing.today)}
-      </button>
-      <button type="button" className="status-later" aria-pressed={laterOpen} onClick={() => setLaterOpen(!laterOpen)}>
-        Later{openIdeas(host.later) > 0 ? ` (${openIdeas(host.later)})` : ""}
-      </button>
-    </>
-  );
+  // What the status bar shows of the aids, and the panels its buttons open and close.
+  const status = {
+    prefs: { goal, focus: focusMode },
+    today: writing.today,
+    words: writing.words,
+    sprint: session.sprint,
+    laterCount: openIdeas(host.later),
+    // The session rings the bell and sums up the sprint itself.
+    onSprintEnd: () => {},
+    open: (panel: "session" | "later") => (panel === "session" ? setTodayOpen(!todayOpen) : setLaterOpen(!laterOpen)),
+  };
 
   const focusBar: ReactNode = focusMode && (
     <FocusBar

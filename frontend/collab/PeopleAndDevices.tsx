@@ -5,7 +5,7 @@ import { isNativeApp } from "../app/native";
 import type { PairingCode } from "../sync/devices";
 import { CloudSyncSwitch, InviteByLink, useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
-import { CollabPanel } from "./CollabPanel";
+import { Popover } from "../writer/Popover";
 import type { CoWriterSession } from "./coWriterSession";
 import { CopyButton } from "./CopyButton";
 import type { ProjectSync } from "./projectSync";
@@ -65,7 +65,7 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
   const devices = sync.devices;
 
   return (
-    <CollabPanel title="People and devices" onClose={props.onClose}>
+    <Popover title="People and devices" onClose={props.onClose} wide className="collab-panel">
       <CloudSyncSwitch sync={sync} documentId={documentId} ownerName={name} settings={settings} onSettings={onSettings} client={props.client} />
       {settings && <InviteByLink sync={sync} projectName={projectName} inviter={name} settings={settings} />}
       {!native ? (
@@ -173,6 +173,6 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
         </>
       )}
       {error && <p className="warning">{error}</p>}
-    </CollabPanel>
+    </Popover>
   );
 }

@@ -6,7 +6,7 @@ import { useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
 import { cloudConfigurable } from "./cloudSettings";
-import { CollabPanel } from "./CollabPanel";
+import { Popover } from "../writer/Popover";
 import { CopyButton } from "./CopyButton";
 import type { Printable } from "./links";
 import { ShareLinks, type ListedShareLink, type SavedShareLink } from "./shareLinks";
@@ -180,9 +180,9 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
   }
 
   return (
-    <CollabPanel title="Share a read-only link" onClose={onClose}>
+    <Popover title="Share a read-only link" onClose={onClose} wide className="collab-panel">
       {body}
       {error && <p className="warning">{error}</p>}
-    </CollabPanel>
+    </Popover>
   );
 }

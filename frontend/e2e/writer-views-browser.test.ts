@@ -109,10 +109,10 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.keyboard.type("  Lena's sister's name  ");
     await page.keyboard.press("Enter");
     expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×", "Check the bridge×"]);
-    expect(await page.locator(".status-later").textContent()).toBe("Later (2)");
+    expect(await page.locator(".status-later").textContent()).toBe("Later · 2");
     expect(await later.getByRole("button", { name: "Clear finished" }).count()).toBe(0);
     await later.getByRole("checkbox").last().check();
-    expect(await page.locator(".status-later").textContent()).toBe("Later (1)");
+    expect(await page.locator(".status-later").textContent()).toBe("Later · 1");
     if (shots) await page.screenshot({ path: `${shots}/later.png` });
     await later.getByRole("button", { name: "Clear finished" }).click();
     expect(await later.locator("li").allTextContents()).toEqual(["Lena's sister's name×"]);
@@ -143,7 +143,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     const panel = page.getByRole("dialog", { name: "Today" });
     await panel.getByPlaceholder("none").fill("6");
     expect(await panel.locator(".today-goal-text").textContent()).toBe("3 of 6 words");
-    expect(await panel.getByRole("gridcell", { name: "March 2: 3 words, 1 min" }).count()).toBe(1);
+    expect(await panel.getByRole("img", { name: "March 2: 3 words, 1 min" }).count()).toBe(1);
     expect(await panel.locator(".writing-log-total").textContent()).toBe("3 words over 1 day, 1 minutes in all.");
     await panel.getByRole("button", { name: /Stuck/ }).click();
     expect(await panel.locator(".today-prompt").textContent()).not.toContain("{name}");

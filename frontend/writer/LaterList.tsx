@@ -1,7 +1,7 @@
 // The parked ideas' pop-over: a field that parks a thought, and the list to tick off.
 import { useEffect, useRef, useState } from "react";
 import type { LaterItem } from "../app/projectFile";
-import { DialogFrame } from "./DialogFrame";
+import { Popover } from "./Popover";
 import { clearFinished, parkIdea, removeIdea, toggleIdea } from "./laterList";
 
 export interface LaterListProps {
@@ -18,7 +18,7 @@ export function LaterList({ items, onChange, onClose }: LaterListProps) {
     if (next !== items) onChange([...next]);
   };
   return (
-    <DialogFrame title="Later" onClose={onClose}>
+    <Popover title="Later" onClose={onClose}>
       <div className="later-list">
         <p>Park a thought, a fix or a bit of research here and keep writing. It will wait for you.</p>
         <input
@@ -53,6 +53,6 @@ export function LaterList({ items, onChange, onClose }: LaterListProps) {
           </button>
         )}
       </div>
-    </DialogFrame>
+    </Popover>
   );
 }

@@ -1,6 +1,6 @@
 // The review of a new draft matched scene by scene, before it is brought in.
 import { useState } from "react";
-import { DialogFrame } from "./DialogFrame";
+import { Popover } from "./Popover";
 import type { DraftChange } from "./newDraft";
 
 const kindLabels: Record<DraftChange["kind"], string> = { same: "Same", changed: "Rewritten", added: "New", cut: "Cut" };
@@ -44,7 +44,7 @@ export function NewDraftReview({
   const same = count("same");
   const rows = showSame ? changes : changes.filter((c) => c.kind !== "same");
   return (
-    <DialogFrame title="A new draft" wide onClose={onClose}>
+    <Popover title="A new draft" wide onClose={onClose}>
       <p>
         {name} ({kind}) looks like a new draft of this script. Matched scene by scene:
       </p>
@@ -90,6 +90,6 @@ export function NewDraftReview({
           Not now
         </button>
       </div>
-    </DialogFrame>
+    </Popover>
   );
 }

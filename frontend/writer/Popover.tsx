@@ -1,30 +1,51 @@
-// The one titled panel most dialogs open in.
+// The one titled panel the dialogs open in. It takes focus and gives it back to its opener;
+// "×", Escape or a press outside closes it, except while a full-window sheet is open.
 import { useEffect, useId, useRef, type ReactNode } from "react";
+import { sheetOpen } from "./sheet";
+import "../styles/popover.css";
 
 export interface PopoverProps {
   title: string;
   onClose(): void;
   wide?: boolean;
+  /** An extra class for a panel with its own size or place. */
+  className?: string;
   children?: ReactNode;
 }
 
-/** Escape anywhere closes it (not while the comparison sheet is open), as does a press outside it but for the status bar. */
-export function Popover({ title, onClose, wide, children }: PopoverProps) {
-  const panel = useRef<HTMLDivElement>(null);
+// Open panels, newest last: one Escape closes only the newest.
+const openPanels: object[] = [];
+
+const focusable = "input:not([disabled]), textarea:not([disabled]), select:not([disabled]), button:not([disabled]):not(.popover-close)";
+
+export function Popover({ title, onClose, wide, className, children }: PopoverProps) {
+  const panel = useRef<HTMLElement>(null);
   const titleId = useId();
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 
   useEffect(() => {
+    const self = {};
+    openPanels.push(self);
+    const active = document.activeElement;
+    const opener = active instanceof HTMLElement && active !== document.body ? active : null;
+    const box = panel.current;
+    const first = box?.querySelector<HTMLElement>("[data-autofocus]") ?? box?.querySelector<HTMLElement>(focusable);
+    (first ?? box)?.focus({ preventScroll: true });
+
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || document.querySelector(".compare-sheet")) return;
+      if (event.key !== "Escape" || event.defaultPrevented || sheetOpen()) return;
+      if (openPanels[openPanels.length - 1] !== self) return;
       event.preventDefault();
       closeRef.current();
     };
     const onDown = (event: PointerEvent) => {
       const target = event.target as Element | null;
-      if (!target || panel.current?.contains(target)) return;
-      if (target.closest(".status-bar, .compare-sheet")) return;
+      if (!target || !target.isConnected || box?.contains(target) || sheetOpen()) return;
+      // The status bar's buttons and the opener open and close their panels themselves.
+      if (target.closest(".status-bar") || opener?.contains(target)) return;
+      // A press in a newer panel belongs to that panel.
+      if (target.closest(".popover")) return;
       closeRef.current();
     };
     window.addEventListener("keydown", onKey);
@@ -32,18 +53,23 @@ export function Popover({ title, onClose, wide, children }: PopoverProps) {
     return () => {
       window.removeEventListener("keydown", onKey);
       window.removeEventListener("pointerdown", onDown, true);
+      openPanels.splice(openPanels.indexOf(self), 1);
+      const now = document.activeElement;
+      const focusInside = !now || now === document.body || (box !== null && box.contains(now)) || !now.isConnected;
+      if (focusInside && opener?.isConnected) opener.focus({ preventScroll: true });
     };
   }, []);
 
+  const classes = ["popover", wide ? "wide" : "", className ?? ""].filter(Boolean).join(" ");
   return (
-    <div ref={panel} className={wide ? "popover wide" : "popover"} role="dialog" aria-labelledby={titleId}>
-      <header className="popover-head">
+    <section ref={panel} className={classes} role="dialog" aria-labelledby={titleId} tabIndex={-1}>
+      <div className="popover-head">
         <h2 id={titleId}>{title}</h2>
         <button type="button" className="popover-close" aria-label="Close" onClick={onClose}>
           ×
         </button>
-      </header>
+      </div>
       <div className="popover-body">{children}</div>
-    </div>
+    </section>
   );
 }

@@ -1,6 +1,6 @@
 // The dialog that renames a character throughout the script.
 import { useState } from "react";
-import { DialogFrame } from "./DialogFrame";
+import { Popover } from "./Popover";
 
 export function RenameCharacterDialog({
   characters,
@@ -15,7 +15,7 @@ export function RenameCharacterDialog({
   const [to, setTo] = useState("");
   const ready = from !== "" && to.trim() !== "" && to.trim().toUpperCase() !== from;
   return (
-    <DialogFrame title="Rename a character" onClose={onClose}>
+    <Popover title="Rename a character" onClose={onClose}>
       {characters.length === 0 ? (
         <p>No characters speak in this script yet.</p>
       ) : (
@@ -46,7 +46,7 @@ export function RenameCharacterDialog({
           </button>
         </form>
       )}
-    </DialogFrame>
+    </Popover>
   );
 }
 

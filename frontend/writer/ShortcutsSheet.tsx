@@ -1,5 +1,5 @@
 // The keyboard shortcuts sheet: the writing keys, then every menu item that has a shortcut.
-import { DialogFrame } from "./DialogFrame";
+import { Popover } from "./Popover";
 
 /** What the sheet reads of a menu record. */
 export interface ShortcutMenu {
@@ -54,7 +54,7 @@ export interface ShortcutsSheetProps {
 export function ShortcutsSheet({ menus, glyphs, mac = false, onClose }: ShortcutsSheetProps) {
   const sections = [{ title: "Writing", rows: writingKeys(mac) }, ...shortcutSections(menus, glyphs)];
   return (
-    <DialogFrame title="Keyboard shortcuts" wide onClose={onClose}>
+    <Popover title="Keyboard shortcuts" wide onClose={onClose}>
       <div className="shortcuts">
         {sections.map((s) => (
           <section key={s.title} aria-label={s.title}>
@@ -72,6 +72,6 @@ export function ShortcutsSheet({ menus, glyphs, mac = false, onClose }: Shortcut
           </section>
         ))}
       </div>
-    </DialogFrame>
+    </Popover>
   );
 }

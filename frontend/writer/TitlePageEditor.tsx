@@ -2,7 +2,7 @@
 // other. Every keystroke hands the whole new title page on, kept within the document's limits.
 import { useState } from "react";
 import { fitTitlePage, type ScriptDocument, type TitlePage } from "../model";
-import { PanelStandIn } from "./PanelStandIn";
+import { Popover } from "./Popover";
 
 interface Props {
   doc: ScriptDocument;
@@ -72,7 +72,7 @@ export function TitlePageEditor({ doc, onChange, onClose }: Props) {
   const text = (field: TextField) => (e: { target: { value: string } }) => hand(withField(page, field, e.target.value));
 
   return (
-    <PanelStandIn title="Title page" wide className="title-page-editor" onClose={onClose}>
+    <Popover title="Title page" wide className="title-page-editor" onClose={onClose}>
       <div className="title-page-body">
         <div className="title-page-fields">
           <label>
@@ -111,6 +111,6 @@ export function TitlePageEditor({ doc, onChange, onClose }: Props) {
         </div>
         <TitlePagePreview page={page} />
       </div>
-    </PanelStandIn>
+    </Popover>
   );
 }

@@ -1,5 +1,5 @@
 // A short message at the foot of the window, with Undo or one action.
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 
 export interface ToastSpec {
   message: string;
@@ -10,11 +10,14 @@ export interface ToastSpec {
 export const toastMs = 7_000;
 
 export function Toast({ toast, onClose }: { toast: ToastSpec; onClose: () => void }) {
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+  // A toast without an action goes after 7 s; a new toast starts the time again.
   useEffect(() => {
     if (toast.action) return;
-    const timer = setTimeout(onClose, toastMs);
+    const timer = setTimeout(() => closeRef.current(), toastMs);
     return () => clearTimeout(timer);
-  }, [toast, onClose]);
+  }, [toast]);
   const run = (fn: () => void) => () => {
     onClose();
     fn();

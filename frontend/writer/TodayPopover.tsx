@@ -1,9 +1,10 @@
 // The Today pop-over: the daily goal and its ring, the month's writing log and a prompt card.
 import { useState } from "react";
-import { DialogFrame } from "./DialogFrame";
+import { Popover } from "./Popover";
+import { ProgressRing } from "./ProgressRing";
 import { WritingLogCalendar } from "./WritingLogCalendar";
 import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";
-import type { Sprint } from "./writingSession";
+import { sprintClockText, type Sprint } from "./writingSession";
 
 export interface GoalPrefs {
   goal: Goal;
@@ -26,30 +27,7 @@ export interface TodayPopoverProps {
   onClose: () => void;
 }
 
-const clockText = (ms: number) => {
-  const s = Math.ceil(ms / 1000);
-  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
-};
-
-export function ProgressRing({ progress, size }: { progress: number; size: number }) {
-  const r = size / 2 - 4;
-  const c = 2 * Math.PI * r;
-  return (
-    <svg className="progress-ring" width={size} height={size} viewBox={`0 0 ${size} ${size}`} aria-hidden="true">
-      <circle cx={size / 2} cy={size / 2} r={r} fill="none" stroke="#e4dfd3" strokeWidth={5} />
-      <circle
-        cx={size / 2}
-        cy={size / 2}
-        r={r}
-        fill="none"
-        stroke="#6f8f5a"
-        strokeWidth={5}
-        strokeDasharray={`${c * progress} ${c}`}
-        transform={`rotate(-90 ${size / 2} ${size / 2})`}
-      />
-    </svg>
-  );
-}
+const clockText = sprintClockText;
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
@@ -64,10 +42,10 @@ export function TodayPopover(props: TodayPopoverProps) {
     else if (Number.isFinite(n) && n > 0) setPrefs({ goal: { unit: goal?.unit ?? "words", amount: n } });
   };
   return (
-    <DialogFrame title="Today" onClose={onClose}>
+    <Popover title="Today" onClose={onClose}>
       <div className="today">
         <div className="today-goal">
-          <ProgressRing progress={progress} size={56} />
+          <ProgressRing value={progress} size={56} />
           <div>
             <p className="today-goal-text">{progress === 1 ? "Goal met. Anything more is a bonus." : goalText(goal, today)}</p>
             <p className="today-sub">
@@ -128,6 +106,6 @@ export function TodayPopover(props: TodayPopoverProps) {
           </button>
         )}
       </div>
-    </DialogFrame>
+    </Popover>
   );
 }

@@ -1,5 +1,5 @@
 // The view options: the theme, the writing aids and the accessibility settings.
-import { PanelStandIn } from "./PanelStandIn";
+import { Popover } from "./Popover";
 import { clampZoom, themes, type Prefs } from "./prefs";
 
 export type SwitchField = "focus" | "typewriter" | "quietChecks" | "showNavigator" | "shield" | "checkIns";
@@ -42,7 +42,7 @@ function Switch({ title, hint, on, onChange }: { title: string; hint: string; on
 export function ViewOptions({ prefs, setPrefs, onClose, switches, hintText = (h) => h }: Props) {
   const shown = viewSwitches.filter((s) => !switches || switches.includes(s.field));
   return (
-    <PanelStandIn title="View" onClose={onClose}>
+    <Popover title="View" className="from-status-bar" onClose={onClose}>
       <section className="popover-section">
         <h3>Theme</h3>
         <div className="theme-picker" role="radiogroup" aria-label="Theme">
@@ -96,6 +96,6 @@ export function ViewOptions({ prefs, setPrefs, onClose, switches, hintText = (h)
           <output>{`${Math.round(prefs.zoom * 100)}%`}</output>
         </label>
       </section>
-    </PanelStandIn>
+    </Popover>
   );
 }

@@ -34,9 +34,9 @@ export function WritingLogCalendar({ days, now = Date.now() }: { days: WritingLo
           ›
         </button>
       </header>
-      <div className="writing-log-grid" role="grid">
+      <div className="writing-log-grid">
         {["M", "T", "W", "T", "F", "S", "S"].map((d, i) => (
-          <span key={i} className="writing-log-weekday" role="columnheader">
+          <span key={i} className="writing-log-weekday" aria-hidden="true">
             {d}
           </span>
         ))}
@@ -47,7 +47,7 @@ export function WritingLogCalendar({ days, now = Date.now() }: { days: WritingLo
           const wrote = d !== undefined && (d.words > 0 || d.minutes > 0);
           const title = wrote ? `${name} ${day}: ${d.words} words, ${d.minutes} min` : `${name} ${day}: no writing`;
           return (
-            <span key={i} className={key === todayKey ? "writing-log-day today" : "writing-log-day"} title={title} role="gridcell" aria-label={title}>
+            <span key={i} className={key === todayKey ? "writing-log-day today" : "writing-log-day"} title={title} role="img" aria-label={title}>
               {day}
               {wrote && <span className="writing-log-dot" style={{ opacity: 0.35 + 0.65 * Math.min(1, d.words / most) }} />}
             </span>

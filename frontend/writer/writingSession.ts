@@ -147,3 +147,9 @@ export function sceneOfBlock(doc: ScriptDocument, blockId: string): string | nul
   }
   return null;
 }
+
+/** The time left in a sprint as "{m}:{ss}", rounded up to whole seconds and never below 0. */
+export function sprintClockText(ms: number): string {
+  const s = Math.max(0, Math.ceil(ms / 1000));
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
+}

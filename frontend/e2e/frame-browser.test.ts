@@ -1,0 +1,131 @@
+// The window's frame in a plain browser: its accessibility and that of each pop-over, one Escape
+// for the newest panel, and how frame, panels and page sit at the common window widths.
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+interface AxeResult {
+  id: string;
+  nodes: { target: string[] }[];
+}
+
+/** The rules broken in `scope`; contrast is logged, not held against it. */
+async function axeViolations(page: Page, scope: string, what: string): Promise<string[]> {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: axeSource });
+  const found = await page.evaluate(async (sel) => {
+    const axe = (window as unknown as { axe: { run(ctx: unknown): Promise<{ violations: AxeResult[] }> } }).axe;
+    const r = await axe.run({ include: [sel] });
+    return r.violations.map((v) => ({ id: v.id, nodes: v.nodes.map((n) => ({ target: n.target.map(String) })) }));
+  }, scope);
+  const contrast = found.filter((v) => v.id === "color-contrast");
+  if (contrast.length > 0) console.log(`${what}: low contrast at`, contrast.flatMap((v) => v.nodes.map((n) => n.target.join(" "))).join(", "));
+  return found.filter((v) => v.id !== "color-contrast").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+const popovers: { name: string; open(page: Page): Promise<void> }[] = [
+  { name: "View", open: (page) => page.locator(".status-bar .view-btn").click() },
+  { name: "Today", open: (page) => page.locator(".status-bar .status-today").click() },
+  { name: "Later", open: (page) => page.locator(".status-bar .status-later").click() },
+  { name: "Keyboard shortcuts", open: (page) => page.keyboard.press("Control+/") },
+  {
+    name: "Title page",
+    open: async (page) => {
+      await page.locator(".top-bar .top-menu > button", { hasText: "File" }).click();
+      await page.getByRole("menuitem", { name: "Title Page…" }).click();
+    },
+  },
+];
+
+describe("the frame", { timeout: 60_000 }, () => {
+  it("passes the accessibility rules, as does each pop-over, which gives focus back to its opener", async () => {
+    // The rules' script comes in inline, which the page's policy refuses.
+    const app = await openApp(site, {}, { bypassCSP: true });
+    const { page } = app;
+    // The rules wait on timers.
+    await page.clock.resume();
+    expect(await axeViolations(page, ".app", "frame")).toEqual([]);
+    for (const p of popovers) {
+      await page.locator(".status-bar .save-status").click();
+      await p.open(page);
+      const dialog = page.getByRole("dialog", { name: p.name });
+      await dialog.waitFor();
+      expect(await dialog.evaluate((el) => el.contains(document.activeElement))).toBe(true);
+      expect(await axeViolations(page, ".popover", p.name)).toEqual([]);
+      await page.keyboard.press("Escape");
+      expect(await dialog.count()).toBe(0);
+    }
+    await app.context.close();
+  });
+
+  it("loads the interface faces from the app's own files", async () => {
+    const app = await openApp(site);
+    const faces = await app.page.evaluate(async () => {
+      const loaded = await Promise.all(["14px Figtree", "600 14px Figtree", "11px Inter", "18px Literata", "ā 14px Figtree"].map((f) => document.fonts.load(f.replace("ā ", ""), f.startsWith("ā") ? "ā" : undefined)));
+      return loaded.map((list) => list.filter((face) => face.status === "loaded").length);
+    });
+    expect(faces.every((n) => n > 0)).toBe(true);
+    await app.context.close();
+  });
+
+  it("closes only the newest panel on one Escape, then the one beneath", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const opener = page.locator(".status-bar .status-today");
+    await opener.click();
+    const today = page.getByRole("dialog", { name: "Today" });
+    await today.waitFor();
+    await page.keyboard.press("Control+/");
+    const keys = page.getByRole("dialog", { name: "Keyboard shortcuts" });
+    await keys.waitFor();
+    await page.keyboard.press("Escape");
+    expect([await keys.count(), await today.count()]).toEqual([0, 1]);
+    await page.keyboard.press("Escape");
+    expect(await today.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains("status-today"))).toBe(true);
+    await app.context.close();
+  });
+
+  it.each([1024, 1200, 1280, 1440, 1600])("at %i px keeps the frame, a pop-over and a toast inside the window", async (width) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width, height: 800 });
+    await page.locator(".status-bar .view-btn").click();
+    const box = await page.locator(".popover").boundingBox();
+    await page.keyboard.press("Escape");
+    expect(box).not.toBeNull();
+    expect(box!.x).toBeGreaterThanOrEqual(0);
+    expect(box!.x + box!.width).toBeLessThanOrEqual(width);
+    await page.locator(".pm-paper").first().click();
+    await page.keyboard.press("Control+s");
+    const toast = await page.locator(".toast").boundingBox();
+    expect(toast!.x).toBeGreaterThanOrEqual(0);
+    expect(toast!.x + toast!.width).toBeLessThanOrEqual(width);
+    await page.locator(".status-bar .view-btn").click();
+    await page.locator(".popover").waitFor();
+    const bar = await page.locator(".status-bar").boundingBox();
+    expect(bar!.x + bar!.width).toBeLessThanOrEqual(width);
+    await page.waitForTimeout(300); // the pop-over's fade-in
+    await page.screenshot({ path: `/tmp/frame-${width}.png` });
+    const sizes = await page.evaluate(() => {
+      const paper = document.querySelector(".paper")?.getBoundingClientRect();
+      const work = document.querySelector(".workspace")?.getBoundingClientRect();
+      return { paper: paper && [paper.left, paper.right], work: work && [work.left, work.right] };
+    });
+    // The page is never wider than its workspace.
+    expect(sizes.paper![0]).toBeGreaterThanOrEqual(sizes.work![0]);
+    expect(sizes.paper![1]).toBeLessThanOrEqual(sizes.work![1]);
+    await app.context.close();
+  });
+});
