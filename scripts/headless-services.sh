@@ -53,7 +53,12 @@ framewick_start_keyring() {
 framewick_need_keyring() {
   if framewick_secret_service_up; then return 0; fi
   export FRAMEWICK_KEYRING_HOME="${FRAMEWICK_KEYRING_HOME:-$(mktemp -d /tmp/framewick-keyring-XXXXXX)}"
-  framewick_start_keyring "$FRAMEWICK_KEYRING_HOME" <<<""
+  framewick_start_keyring "$FRAMEWICK_KEYRING_HOME" <<<"" || return 1
+  # One item stored and cleared before the tests run in parallel, so the new daemon has made its login
+  # keyring and default alias before many first writes arrive at once (a write can otherwise wait on a
+  # prompt that no one answers).
+  printf 'x' | timeout 10 secret-tool store --label="Framewick Studio test keyring" framewick-warm-up 1 >/dev/null 2>&1 || true
+  timeout 10 secret-tool clear framewick-warm-up 1 >/dev/null 2>&1 || true
 }
 
 framewick_login_keyring_locked() {
