@@ -94,16 +94,7 @@ export function InviteByLink({ sync, projectName, inviter, settings }: { sync: P
       <p>They open it in any browser and set up a passkey (Face ID, Touch ID or their device PIN). They see only what their role allows.</p>
       <div className="row">
         <input aria-label="Their name" placeholder="Their name, e.g. Dana Park" maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
-        <label>
-          Role
-          <select value={role} onChange={(e) => setRole(e.target.value)}>
-            {roleChoices.map((c) => (
-              <option key={c.role} value={c.role}>
-                {c.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        <RoleSelect role={role} onRole={setRole} />
       </div>
       <p className="hint">{hint}</p>
       <button
@@ -137,5 +128,21 @@ export function InviteByLink({ sync, projectName, inviter, settings }: { sync: P
       )}
       {error && <p className="warning">{error}</p>}
     </section>
+  );
+}
+
+/** The role a new person or device gets, with the choices' names. */
+export function RoleSelect({ role, onRole }: { role: string; onRole: (role: string) => void }) {
+  return (
+    <label>
+      Role
+      <select value={role} onChange={(e) => onRole(e.target.value)}>
+        {roleChoices.map((c) => (
+          <option key={c.role} value={c.role}>
+            {c.name}
+          </option>
+        ))}
+      </select>
+    </label>
   );
 }

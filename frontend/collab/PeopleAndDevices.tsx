@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { isNativeApp } from "../app/native";
 import type { PairingCode } from "../sync/devices";
-import { CloudSyncSwitch, InviteByLink, useCloudSettings } from "./CloudSections";
+import { CloudSyncSwitch, InviteByLink, RoleSelect, useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
 import { Popover } from "../writer/Popover";
 import type { CoWriterSession } from "./coWriterSession";
@@ -84,16 +84,7 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
             <h3>Pair a new device</h3>
             <div className="row">
               <input aria-label="Device name" placeholder="Name, e.g. Dana's iPhone" maxLength={80} value={deviceName} onChange={(e) => setDeviceName(e.target.value)} />
-              <label>
-                Role
-                <select value={role} onChange={(e) => setRole(e.target.value)}>
-                  {roleChoices.map((c) => (
-                    <option key={c.role} value={c.role}>
-                      {c.name}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <RoleSelect role={role} onRole={setRole} />
             </div>
             <p className="hint">{hint}</p>
             <button
