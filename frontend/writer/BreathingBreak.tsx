@@ -1,5 +1,6 @@
 // One calm minute: breathe in, hold, breathe out, hold, four seconds each, sixteen steps.
 import { useEffect, useRef, useState } from "react";
+import { useEscapeCapture } from "./useEscapeCapture";
 
 const phases = ["Breathe in", "Hold", "Breathe out", "Hold"] as const;
 const steps = 16;
@@ -11,18 +12,9 @@ export function BreathingBreak({ onDone }: { onDone: () => void }) {
   done.current = onDone;
   useEffect(() => {
     const timer = setInterval(() => setStep((s) => s + 1), stepMs);
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      e.preventDefault();
-      done.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      clearInterval(timer);
-      window.removeEventListener("keydown", onKey, true);
-    };
+    return () => clearInterval(timer);
   }, []);
+  useEscapeCapture(() => done.current());
   useEffect(() => {
     if (step >= steps) done.current();
   }, [step]);

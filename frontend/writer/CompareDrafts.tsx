@@ -4,6 +4,7 @@ import type { ScriptDocument } from "../model";
 import { compareDrafts, type ComparisonLine, type SceneComparison } from "./compareDrafts";
 import { sheetAttribute } from "./sheet";
 import "../styles/writer-tools.css";
+import { useEscapeCapture } from "./useEscapeCapture";
 
 const kindLabels: Record<SceneComparison["mark"], string> = { same: "Same", changed: "Rewritten", added: "New", cut: "Cut" };
 const number = (n: number) => n.toLocaleString();
@@ -78,19 +79,8 @@ export function CompareDrafts({
   const report = useMemo(() => compareDrafts(before, after), [before, after]);
   const [onlyChanges, setOnlyChanges] = useState(true);
   const sheet = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      e.preventDefault();
-      close.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    sheet.current?.focus();
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
+  useEscapeCapture(onClose);
+  useEffect(() => sheet.current?.focus(), []);
   const allSame = report.added === 0 && report.cut === 0 && report.changed === 0 && report.scenes.every((s) => s.mark === "same");
   const shown = onlyChanges ? report.scenes.filter((s) => s.mark !== "same") : report.scenes;
   return (

@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { filterPalette, paletteItems, type PaletteItem, type PaletteSources } from "./palette";
 import "../styles/writer-tools.css";
+import { useEscapeCapture } from "./useEscapeCapture";
 
 export interface JumpPaletteProps<P extends string> extends PaletteSources<P> {
   onClose: () => void;
@@ -15,19 +16,7 @@ export function JumpPalette<P extends string>(props: JumpPaletteProps<P>) {
   const [selected, setSelected] = useState(0);
   const shown = useMemo(() => filterPalette(items, query), [items, query]);
   const list = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      e.preventDefault();
-      close.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
+  useEscapeCapture(onClose);
   useEffect(() => {
     list.current?.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: "nearest" });
   }, [selected, shown]);

@@ -1,6 +1,7 @@
 // The summary shown when a writing sprint ends, with its four ways on.
 import { useEffect, useRef, useState } from "react";
 import { sprintScenesLine, sprintWordsLine, type SprintSummary } from "./writingSession";
+import { useEscapeCapture } from "./useEscapeCapture";
 
 export interface SprintDoneProps extends SprintSummary {
   goalMet: boolean;
@@ -13,19 +14,8 @@ export interface SprintDoneProps extends SprintSummary {
 export function SprintDone({ words, minutes, count, scenes, goalMet, onBreak, onAgain, onStop, onClose }: SprintDoneProps) {
   const [note, setNote] = useState("");
   const first = useRef<HTMLButtonElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-  useEffect(() => {
-    first.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      e.preventDefault();
-      close.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
+  useEscapeCapture(onClose);
+  useEffect(() => first.current?.focus(), []);
   const scenesLine = sprintScenesLine(scenes);
   const dots = Math.min(8, count);
   return (
