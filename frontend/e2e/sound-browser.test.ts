@@ -52,22 +52,25 @@ async function render(kind: "bell" | "rain" | "brown", stopAt?: number) {
         for (let i = Math.floor(from * rate); i < Math.floor(to * rate); i++) s += out[i] * out[i];
         return Math.sqrt(s / Math.max(1, (to - from) * rate));
       };
-      // The share of energy above 900 Hz in a window of 2048 samples at 2 s, by a plain DFT.
+      // The share of energy above 900 Hz over eight windows of 2048 samples from 1 s on, by a plain
+      // DFT: one window of random noise alone varies too much to tell the sounds apart every time.
       const n = 2048;
-      const start = 2 * rate;
       let high = 0;
       let all = 0;
-      for (let k = 1; k < n / 2; k++) {
-        let re = 0;
-        let im = 0;
-        for (let i = 0; i < n; i++) {
-          const a = (2 * Math.PI * k * i) / n;
-          re += out[start + i] * Math.cos(a);
-          im -= out[start + i] * Math.sin(a);
+      for (let w = 0; w < 8; w++) {
+        const start = rate + w * n;
+        for (let k = 1; k < n / 2; k++) {
+          let re = 0;
+          let im = 0;
+          for (let i = 0; i < n; i++) {
+            const a = (2 * Math.PI * k * i) / n;
+            re += out[start + i] * Math.cos(a);
+            im -= out[start + i] * Math.sin(a);
+          }
+          const e = re * re + im * im;
+          all += e;
+          if ((k * rate) / n > 900) high += e;
         }
-        const e = re * re + im * im;
-        all += e;
-        if ((k * rate) / n > 900) high += e;
       }
       return { peak, before: rms(0.5, 1), after: stopAt === undefined ? 0 : rms(stopAt + 0.6, 3), high: high / all };
     },
