@@ -16,3 +16,11 @@ export function addMinutesToClock(text: string, minutes: number): string {
   if (meridiem === undefined) return `${h}:${mm}`;
   return `${h % 12 === 0 ? 12 : h % 12}:${mm} ${h < 12 ? "AM" : "PM"}`;
 }
+
+const two = (n: number) => String(n).padStart(2, "0");
+
+/** Today's date on the device's calendar, as YYYY-MM-DD. */
+export const localDateText = (now: Date = new Date()): string => `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+
+/** The device's clock time, as 24-hour "HH:MM". */
+export const localClockText = (now: Date = new Date()): string => `${two(now.getHours())}:${two(now.getMinutes())}`;

@@ -178,3 +178,38 @@ export function takeLogCsv(production: Production, scenes: readonly SceneSummary
   }
   return csvText(rows, "A");
 }
+
+/** The picked shoot day: the chosen one, else the one dated today, else the first. */
+export function pickedDay<T extends { day: { id: string; date?: string } }>(days: readonly T[], chosenId: string | null, today: string): T | undefined {
+  return days.find((d) => d.day.id === chosenId) ?? days.find((d) => d.day.date === today) ?? days[0];
+}
+
+export interface TakeGroup {
+  slate: string;
+  takes: Take[];
+}
+
+/** Takes by slate: the most recently started slate first, and in each the newest take first. */
+export function takeGroups(takes: readonly Take[]): TakeGroup[] {
+  const groups = new Map<string, TakeGroup>();
+  for (const t of takes) {
+    const key = slateKey(t.slate);
+    const group = groups.get(key);
+    if (group === undefined) groups.set(key, { slate: t.slate, takes: [t] });
+    else group.takes.push(t);
+  }
+  return [...groups.values()].reverse().map((g) => ({ slate: g.slate, takes: g.takes.reverse() }));
+}
+
+export interface LoggerStart {
+  sceneId: string | undefined;
+  shotId: string | undefined;
+  camera: string;
+}
+
+/** Where the take logger starts: from the day's last take, else the first offered scene on camera "A". */
+export function loggerStart(dayTakes: readonly Take[], firstSceneId: string | undefined): LoggerStart {
+  const last = dayTakes[dayTakes.length - 1];
+  if (last === undefined) return { sceneId: firstSceneId, shotId: undefined, camera: "A" };
+  return { sceneId: last.sceneId, shotId: last.shotId, camera: last.camera ?? "A" };
+}

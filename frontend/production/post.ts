@@ -231,13 +231,17 @@ export function addAdrCue(production: Production, cue: Omit<AdrCue, "id" | "numb
   return { ...production, adr: [...cues, made] };
 }
 
-export function adrCsv(cues: readonly AdrCue[]): string {
-  const rows: CsvValue[][] = [["Cue", "Character", "In", "Out", "Line as shot", "Line to record", "Reason", "Status", "Notes"]];
-  const sorted = cues
+/** The cues by character, then by cue number compared numerically ("MAY 2" before "MAY 10"). */
+export function sortAdrCues(cues: readonly AdrCue[]): AdrCue[] {
+  return cues
     .map((c, i) => ({ c, i }))
     .sort((x, y) => (x.c.character < y.c.character ? -1 : x.c.character > y.c.character ? 1 : naturalCompare(x.c.number, y.c.number) || x.i - y.i))
     .map((e) => e.c);
-  for (const c of sorted)
+}
+
+export function adrCsv(cues: readonly AdrCue[]): string {
+  const rows: CsvValue[][] = [["Cue", "Character", "In", "Out", "Line as shot", "Line to record", "Reason", "Status", "Notes"]];
+  for (const c of sortAdrCues(cues))
     rows.push([c.number, c.character, c.timeIn, c.timeOut, c.line, c.newLine, adrReasonLabels[c.reason], adrStatusLabels[c.status], c.notes]);
   return csvText(rows, "B");
 }
