@@ -59,6 +59,7 @@ import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
+import { PostScreen } from "../production-ui/PostScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
 import { useWritingAids } from "./writingAids";
 
@@ -763,6 +764,7 @@ export function App({ start }: { start: StartingProject }) {
               who={displayName(doc)}
             />
           )}
+          {shown === "post" && <PostScreen production={production} onProduction={onProduction} scenes={scenes} doc={doc} projectTitle={doc.titlePage.title?.trim() || "Untitled"} />}
           {shown === "budget" && (
             <BudgetScreen
               budget={budget}

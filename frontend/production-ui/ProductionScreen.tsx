@@ -10,6 +10,7 @@ import type { ProductionUpdate } from "./productionRecord";
 import { BreakdownScreen } from "./BreakdownScreen";
 import { CallSheets } from "./CallSheets";
 import { CastAndCrew } from "./CastAndCrew";
+import { OnSet } from "./OnSet";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
 import { ShotList } from "./ShotList";
 import { Stripboard } from "./Stripboard";
@@ -19,7 +20,10 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets", "people"];
+export const builtProductionSections: readonly ProductionSection[] = [
+  "breakdown", "stripboard", "shots", "callsheets", "people",
+  "onset",
+];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -72,6 +76,17 @@ export function ProductionScreen(props: ProductionScreenProps) {
         />
       )}
       {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={props.onProduction} />}
+      {section === "onset" && (
+        <OnSet
+          scenes={scenes}
+          schedule={schedule}
+          production={production}
+          onProduction={props.onProduction}
+          onStripboard={() => props.onSection("stripboard")}
+          onToast={props.onToast}
+          projectTitle={props.projectTitle}
+        />
+      )}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>

@@ -59,11 +59,13 @@ export function addTake(production: Production, take: Omit<Take, "id">): Product
   return { ...production, takes: [...takes, { id, ...take }] };
 }
 
+/** The production with the take changed; a change to undefined removes that field. */
 export function updateTake(production: Production, id: string, changes: Partial<Omit<Take, "id">>): Production {
   const takes = production.takes ?? [];
   const i = takes.findIndex((t) => t.id === id);
   if (i < 0) return production;
-  const next = { ...takes[i], ...changes, id };
+  const next: Take = { ...takes[i], ...changes, id };
+  for (const key of Object.keys(changes) as (keyof Take)[]) if (next[key] === undefined) delete next[key];
   if (JSON.stringify(next) === JSON.stringify(takes[i])) return production;
   const list = takes.slice();
   list[i] = next;
