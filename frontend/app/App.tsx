@@ -256,7 +256,7 @@ export function App({ start }: { start: StartingProject }) {
   const toolsRef = useRef(tools);
   toolsRef.current = tools;
   // Scenes are paginated only while a place that lists them is shown.
-  const listsScenes = (p: PlaceId) => p === "outline" || p === "budget" || productionPlaces.includes(p);
+  const listsScenes = (p: PlaceId) => p === "outline" || p === "budget" || p === "post" || productionPlaces.includes(p);
   const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
   // The production screens hand back updaters, applied to the newest record.
   const onProduction = useCallback(

@@ -23,6 +23,9 @@ export function scriptCharacters(doc: ScriptDocument): string[] {
   return [...names];
 }
 
+/** The speech's dialogue lines joined by spaces, as one line. */
+const spokenLine = (dialogue: readonly { text: string }[]) => dialogue.map((b) => b.text).join(" ").replace(/\s+/g, " ").trim();
+
 // The fields a cue cannot be read back without stay, even when empty; the others go when emptied.
 const required = new Set(["id", "number", "character", "line", "reason", "status"]);
 
@@ -61,7 +64,7 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
   const addFrom = (speech: Speech) => {
     const dialogue = speech.lines.filter((b) => b.type === "dialogue");
     if (dialogue.length === 0) return;
-    const line = dialogue.map((b) => b.text).join(" ");
+    const line = spokenLine(dialogue);
     const blockId = dialogue[0].id;
     onProduction((p) =>
       (p.adr ?? []).some((c) => c.blockId === blockId)
@@ -111,7 +114,7 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
                 return (
                   <li key={s.cue.id}>
                     {number !== undefined && <span className="adr-scene">Sc. {number}</span>}
-                    <span className="adr-line">{dialogue.map((b) => b.text).join(" ")}</span>
+                    <span className="adr-line">{spokenLine(dialogue)}</span>
                     <button type="button" disabled={dialogue.length === 0 || added} onClick={() => addFrom(s)}>
                       {added ? "Added" : "Add"}
                     </button>
