@@ -2,6 +2,7 @@
 // handed back as an updater of the newest record.
 import { useMemo } from "react";
 import type { ScriptDocument } from "../model";
+import type { PrevisData } from "../production/previs";
 import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
@@ -11,7 +12,10 @@ import { BreakdownScreen } from "./BreakdownScreen";
 import { CallSheets } from "./CallSheets";
 import { CastAndCrew } from "./CastAndCrew";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
+import { MediaLibrary } from "./MediaLibrary";
 import { ShotList } from "./ShotList";
+import { StoryboardBoard } from "./StoryboardBoard";
+import type { PrevisUpdate } from "./uploadMedia";
 import { Stripboard } from "./Stripboard";
 
 export type ProductionSection =
@@ -19,7 +23,7 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets", "people"];
+export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets", "people", "storyboards", "previs"];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -32,6 +36,8 @@ export interface ProductionScreenProps {
   projectTitle: string;
   doc: ScriptDocument;
   who: string;
+  previs: PrevisData;
+  onPrevis: (update: PrevisUpdate) => void;
 }
 
 /** The dated shoot days of a board, sorted. */
@@ -72,6 +78,8 @@ export function ProductionScreen(props: ProductionScreenProps) {
         />
       )}
       {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={props.onProduction} />}
+      {section === "storyboards" && <StoryboardBoard scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
+      {section === "previs" && <MediaLibrary scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>
