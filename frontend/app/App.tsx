@@ -58,6 +58,7 @@ import { useBackups } from "./useBackups";
 import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
+import type { PrevisUpdate } from "../production-ui/uploadMedia";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import { PostScreen } from "../production-ui/PostScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
@@ -263,6 +264,13 @@ export function App({ start }: { start: StartingProject }) {
     (update: ProductionUpdate) => {
       const next = update(parts.current.production);
       if (next !== parts.current.production) setOthers({ production: next });
+    },
+    [setOthers],
+  );
+  const onPrevis = useCallback(
+    (update: PrevisUpdate) => {
+      const next = update(parts.current.previs);
+      if (next !== parts.current.previs) setOthers({ previs: next });
     },
     [setOthers],
   );
@@ -762,6 +770,8 @@ export function App({ start }: { start: StartingProject }) {
               projectTitle={doc.titlePage.title?.trim() || "Untitled"}
               doc={doc}
               who={displayName(doc)}
+              previs={previs}
+              onPrevis={onPrevis}
             />
           )}
           {shown === "post" && <PostScreen production={production} onProduction={onProduction} scenes={scenes} doc={doc} projectTitle={doc.titlePage.title?.trim() || "Untitled"} />}

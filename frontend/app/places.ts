@@ -44,6 +44,7 @@ export const builtPlaces: ReadonlySet<PlaceId> = new Set<PlaceId>([
   "script", "outline", "dialogue", "pages", "breakdown", "stripboard", "shots", "callsheets", "budget", "people",
   "onset",
   "post",
+  "storyboards", "previs",
 ]);
 
 /** The places a format offers, in stage order, of those whose screens exist. */

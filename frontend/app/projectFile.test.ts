@@ -77,10 +77,10 @@ describe("project file", () => {
 });
 
 describe("part validators", () => {
-  it("previs keeps only entries whose id is text", () => {
-    expect(validatePrevis({ media: [{ id: "m" }, { id: 3 }, null], frames: [{ id: "f", x: 1 }] })).toEqual({
-      media: [{ id: "m" }],
-      frames: [{ id: "f", x: 1 }],
+  it("previs keeps only entries whose id is text, frames only those of a scene", () => {
+    expect(validatePrevis({ media: [{ id: "m" }, { id: 3 }, null], frames: [{ id: "f", x: 1 }, { id: "g", sceneId: "s" }] })).toEqual({
+      media: [{ id: "m", kind: "other", category: "previs", name: "file", mime: "", size: 0, uri: "local:m", createdAt: "" }],
+      frames: [{ id: "g", sceneId: "s", order: 1, caption: "" }],
     });
     expect(() => validatePrevis(42)).toThrow("Bad previs data");
   });

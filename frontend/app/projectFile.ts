@@ -4,18 +4,10 @@ import { emptyBudget, type Budget } from "../production/budget";
 import { movePaperworkToBudget } from "../production/paperwork";
 import { emptyProduction, type Production } from "../production/production";
 import { sanitizeBudget } from "../production/sanitizeBudget";
+import { emptyPrevis, validatePrevis, type PrevisData } from "../production/previs";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 
-/** One stored media file's record, or one storyboard frame: only the id is known here. */
-export interface PrevisItem {
-  id: string;
-  [field: string]: unknown;
-}
-
-export interface PrevisData {
-  media: PrevisItem[];
-  frames: PrevisItem[];
-}
+export { emptyPrevis, validatePrevis, type PrevisData };
 
 export interface LaterItem {
   id: string;
@@ -42,18 +34,7 @@ export interface ProjectFile extends ProjectParts {
 export const maxOpenBytes = 52_428_800;
 export const laterLimit = 500;
 
-export const emptyPrevis = (): PrevisData => ({ media: [], frames: [] });
-
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const hasTextId = (v: unknown): v is PrevisItem => isObject(v) && typeof v.id === "string";
-
-export function validatePrevis(value: unknown): PrevisData {
-  if (!isObject(value) || !Array.isArray(value.media) || !Array.isArray(value.frames)) {
-    throw new Error("Bad previs data");
-  }
-  return { media: value.media.filter(hasTextId), frames: value.frames.filter(hasTextId) };
-}
-
 export function validateLaterList(value: unknown): LaterItem[] {
   if (!Array.isArray(value)) throw new Error("Bad list");
   const out: LaterItem[] = [];

@@ -4,13 +4,13 @@ import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 import type { PartStatus } from "./persistence";
-import { emptyPrevis, projectFileText, type ProjectParts } from "./projectFile";
+import { emptyPrevis, projectFileText, validatePrevis, type ProjectParts } from "./projectFile";
 import { loadStartingProject, recoverFromProjectFile, type PartName, type StartingProject } from "./startup";
 
 const mine = makeDocument("feature", [makeBlock("action", "Mine.")], { title: "Mine" });
 const fileParts: ProjectParts = {
   document: { ...mine, blocks: [makeBlock("action", "Mine, newer.")] },
-  previs: { media: [{ id: "m" }], frames: [] },
+  previs: validatePrevis({ media: [{ id: "m" }], frames: [] }),
   production: sanitizeProduction({ ...emptyProduction(), contacts: [{ id: "c", name: "Ada" }] }),
   budget: emptyBudget(),
   later: [{ id: "l", text: "from the file", done: false, at: 0 }],

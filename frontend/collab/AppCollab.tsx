@@ -6,6 +6,7 @@ import type { ProjectParts } from "../app/projectFile";
 import { validateDocument, type ScriptDocument } from "../model";
 import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
+import { validatePrevis, type PrevisData } from "../production/previs";
 import type { SyncedProduction } from "../sync/productionDoc";
 import { sanitizeBudget } from "../production/sanitizeBudget";
 import type { CloudClient } from "./cloudClient";
@@ -15,6 +16,13 @@ import { nativeSyncEnv } from "./projectSync";
 import { ShareDialog } from "./ShareDialog";
 import { onSetLine } from "./sharingTexts";
 import { useProjectSync } from "./useProjectSync";
+
+/** The production and the previs lists as the shared document holds them. */
+const syncedProduction = (production: Production, previs: PrevisData): SyncedProduction => ({
+  ...production,
+  media: previs.media as unknown as SyncedProduction["media"],
+  frames: previs.frames as unknown as SyncedProduction["frames"],
+});
 
 export type CollabPanelId = "share" | "devices";
 
@@ -53,7 +61,7 @@ export function useAppCollab(o: AppCollabOptions) {
   const hooks = useMemo(
     () => ({
       script: () => latest.current.parts.current.document,
-      production: () => ({ ...latest.current.parts.current.production, ...latest.current.parts.current.previs }),
+      production: () => syncedProduction(latest.current.parts.current.production, latest.current.parts.current.previs),
       budget: () => latest.current.parts.current.budget,
       onRemoteScript: (value: ScriptDocument, by: string) => {
         let doc: ScriptDocument;
@@ -65,9 +73,15 @@ export function useAppCollab(o: AppCollabOptions) {
         setIncoming({ doc, by });
         latest.current.commitRemote(doc);
       },
-      onRemoteProduction: (record: Production & ProjectParts["previs"]) => {
+      onRemoteProduction: (record: SyncedProduction) => {
         const { media, frames, ...production } = record;
-        latest.current.setProduction(production as Production, { media, frames } as ProjectParts["previs"]);
+        let previs: ProjectParts["previs"];
+        try {
+          previs = validatePrevis({ media: media ?? [], frames: frames ?? [] });
+        } catch {
+          previs = latest.current.parts.current.previs;
+        }
+        latest.current.setProduction(production as Production, previs);
       },
       onRemoteBudget: (remote: Budget) => {
         const clean = sanitizeBudget(remote);
@@ -130,7 +144,7 @@ export function useAppCollab(o: AppCollabOptions) {
     openPanel: setPanel,
     pushScript: live.pushScript,
     pushProduction: (production: Production, previs: ProjectParts["previs"]) =>
-      live.sync.pushProduction({ ...production, media: previs.media as SyncedProduction["media"], frames: previs.frames as SyncedProduction["frames"] }),
+      live.sync.pushProduction(syncedProduction(production, previs)),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };
 }

@@ -2,6 +2,7 @@
 // handed back as an updater of the newest record.
 import { useMemo } from "react";
 import type { ScriptDocument } from "../model";
+import type { PrevisData } from "../production/previs";
 import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
@@ -12,7 +13,10 @@ import { CallSheets } from "./CallSheets";
 import { CastAndCrew } from "./CastAndCrew";
 import { OnSet } from "./OnSet";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
+import { MediaLibrary } from "./MediaLibrary";
 import { ShotList } from "./ShotList";
+import { StoryboardBoard } from "./StoryboardBoard";
+import type { PrevisUpdate } from "./uploadMedia";
 import { Stripboard } from "./Stripboard";
 
 export type ProductionSection =
@@ -23,6 +27,7 @@ export type ProductionSection =
 export const builtProductionSections: readonly ProductionSection[] = [
   "breakdown", "stripboard", "shots", "callsheets", "people",
   "onset",
+  "storyboards", "previs",
 ];
 
 export interface ProductionScreenProps {
@@ -36,6 +41,8 @@ export interface ProductionScreenProps {
   projectTitle: string;
   doc: ScriptDocument;
   who: string;
+  previs: PrevisData;
+  onPrevis: (update: PrevisUpdate) => void;
 }
 
 /** The dated shoot days of a board, sorted. */
@@ -87,6 +94,8 @@ export function ProductionScreen(props: ProductionScreenProps) {
           projectTitle={props.projectTitle}
         />
       )}
+      {section === "storyboards" && <StoryboardBoard scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
+      {section === "previs" && <MediaLibrary scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>

@@ -1,0 +1,191 @@
+// Storyboards and the media library in Chromium with its real indexed database: files kept across a
+// reload, refused by size or header with their name, dropped on the board or on one panel.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Locator, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { parseFountain } from "../formats/fountain";
+import type { PrevisData } from "../production/previs";
+import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { hugePng, solidPng } from "./pngFixtures";
+
+let site: AppSite;
+let dir: string;
+beforeAll(async () => {
+  site = await startAppSite();
+  dir = mkdtempSync(join(tmpdir(), "framewick-previs-"));
+}, 120_000);
+afterAll(async () => {
+  await site?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+const doc = parseFountain("Title: Boards\n\nINT. HALL - DAY\n\nMara waits.\n\nEXT. ROAD - NIGHT\n\nA car.\n", "feature");
+const seeded = { "quillary.draft": JSON.stringify(doc) };
+const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.previs"]) as PrevisData;
+const go = (page: Page, name: string) => page.getByRole("navigation", { name: "Places" }).getByRole("button", { name }).click();
+const alerts = (page: Page) => page.getByRole("alert");
+
+interface DroppedFile {
+  name: string;
+  type: string;
+  bytes: Buffer;
+}
+/** Drops files on an element as the desktop does: one drop event carrying them. */
+async function dropFiles(page: Page, target: Locator, files: DroppedFile[]) {
+  const data = await page.evaluateHandle((list) => {
+    const transfer = new DataTransfer();
+    for (const f of list) transfer.items.add(new File([Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
+    return transfer;
+  }, files.map((f) => ({ name: f.name, type: f.type, data: f.bytes.toString("base64") })));
+  await target.dispatchEvent("drop", { dataTransfer: data });
+}
+const png = (name: string, w = 1600, h = 900, rgb?: [number, number, number]): DroppedFile => ({ name, type: "image/png", bytes: solidPng(w, h, rgb) });
+
+describe("storyboards", { timeout: 90_000 }, () => {
+  it("makes panels of dropped pictures only, replaces one panel's picture, moves and deletes panels", async () => {
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await go(page, "Storyboards");
+    const board = page.getByRole("region", { name: "Storyboards" });
+    await expect.poll(() => board.getByText("Add a scene heading").count()).toBe(0);
+    await dropFiles(page, board.getByText("Drop drawings or frame grabs"), [png("one.png"), { name: "notes.txt", type: "text/plain", bytes: Buffer.from("hello") }, png("two.png", 300, 800, [20, 90, 200])]);
+    const panels = board.getByRole("listitem", { name: /^Panel \d$/ });
+    await expect.poll(() => panels.count()).toBe(2);
+    await expect.poll(() => board.locator(".panel-picture img").count()).toBe(2);
+    expect(await alerts(page).count()).toBe(0);
+    expect(await board.getByText("2 panels · animatic :04").count()).toBe(1);
+    // Pictures show from small copies, never the full file.
+    const sizes = await board.locator(".panel-picture img").evaluateAll((imgs) => imgs.map((i) => [(i as HTMLImageElement).naturalWidth, (i as HTMLImageElement).naturalHeight]));
+    expect(sizes).toEqual([[640, 360], [240, 640]]);
+    let previs = await stored(app);
+    expect(previs.media.map((m) => [m.name, m.category, m.kind])).toEqual([["one.png", "storyboard", "image"], ["two.png", "storyboard", "image"]]);
+    const [first, second] = previs.frames;
+
+    // A drop on a panel takes its first file and reaches no further: still two panels.
+    await dropFiles(page, panels.nth(0).locator(".panel-drop"), [png("three.png", 400, 400), png("four.png")]);
+    await expect.poll(async () => (await stored(app)).media.length).toBe(3);
+    previs = await stored(app);
+    expect(previs.frames.find((f) => f.id === first.id)?.assetId).toBe(previs.media[2].id);
+    expect(await panels.count()).toBe(2);
+
+    await panels.nth(0).getByPlaceholder("Action / caption").fill("Mara turns");
+    await panels.nth(1).getByPlaceholder("2s").fill("3.5");
+    await panels.nth(1).getByLabel("Size").selectOption("CU");
+    expect(await panels.nth(0).getByRole("button", { name: "Move earlier" }).isDisabled()).toBe(true);
+    await panels.nth(1).getByRole("button", { name: "Move earlier" }).click();
+    await page.screenshot({ path: "/tmp/storyboards.png", fullPage: true });
+    await page.reload();
+    await go(page, "Storyboards");
+    expect(await board.getByText("2 panels · animatic :06").count()).toBe(1);
+    previs = await stored(app);
+    expect(previs.frames.map((f) => [f.id, f.order])).toEqual([[first.id, 1], [second.id, 0]]);
+    expect(await panels.nth(1).getByRole("img").getAttribute("alt")).toBe("Mara turns");
+    expect(await panels.nth(1).getByRole("button", { name: "Move later" }).isDisabled()).toBe(true);
+    await panels.nth(0).getByRole("button", { name: "Delete" }).click();
+    previs = await stored(app);
+    expect(previs.frames).toEqual([expect.objectContaining({ id: first.id, order: 0 })]);
+    expect(previs.media).toHaveLength(3); // the deleted panel's picture stays in the library
+    await app.context.close();
+  });
+
+  it.each([
+    ["a 20,000 × 20,000 PNG", { name: "bomb.png", type: "image/png", bytes: hugePng(20_000) }, "bomb.png is over 100 million pixels."],
+    ["text called a picture", { name: "fake.png", type: "image/png", bytes: Buffer.from("not a picture at all") }, "fake.png is not a picture this app can read."],
+  ])("refuses %s by name and takes the others", async (_name, bad, sentence) => {
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await go(page, "Storyboards");
+    const board = page.getByRole("region", { name: "Storyboards" });
+    await dropFiles(page, board.getByText("Drop drawings or frame grabs"), [bad, png("fine.png", 200, 100)]);
+    await expect.poll(() => alerts(page).textContent()).toBe(sentence + "×");
+    await expect.poll(async () => (await stored(app)).frames.length).toBe(1);
+    expect((await stored(app)).media.map((m) => m.name)).toEqual(["fine.png"]);
+    await app.context.close();
+  });
+});
+
+describe("the media library", { timeout: 120_000 }, () => {
+  it("keeps a 50 MB file across a reload and refuses a 513 MB one at once", async () => {
+    const big = join(dir, "previs render.bin");
+    writeFileSync(big, Buffer.alloc(50 * 1024 * 1024, 7));
+    const huge = join(dir, "whole film.mov");
+    execFileSync("truncate", ["-s", String(513 * 1024 * 1024), huge]);
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await go(page, "Previs and references");
+    const library = page.getByRole("region", { name: "Previs and references" });
+    expect(await library.getByText("Nothing uploaded here yet.").count()).toBe(1);
+    await library.getByLabel("Upload as").selectOption({ label: "Animatic" });
+    const input = library.getByTestId("media-upload");
+    await input.setInputFiles(huge);
+    await expect.poll(() => alerts(page).textContent(), { timeout: 2_000 }).toBe("whole film.mov is larger than 512 MB.×");
+    expect((await stored(app)).media).toEqual([]);
+    await input.setInputFiles(big);
+    await expect.poll(async () => (await stored(app)).media.length, { timeout: 20_000 }).toBe(1);
+    await page.reload();
+    await go(page, "Previs and references");
+    const link = library.getByRole("link", { name: "File · download" });
+    await link.waitFor();
+    expect(await link.getAttribute("download")).toBe("previs render.bin");
+    const [download] = await Promise.all([page.waitForEvent("download"), link.click()]);
+    expect(download.suggestedFilename()).toBe("previs render.bin");
+    expect(statSync(await download.path()).size).toBe(50 * 1024 * 1024);
+    expect((await stored(app)).media[0]).toMatchObject({ name: "previs render.bin", category: "animatic", size: 50 * 1024 * 1024 });
+    expect(await page.getByRole("navigation", { name: "Scenes" }).getByRole("button", { name: /Whole project/ }).textContent()).toBe("Whole project1 files");
+    await library.getByRole("button", { name: "Remove" }).click();
+    expect(await library.getByText("Nothing uploaded here yet.").count()).toBe(1);
+    await app.context.close();
+  });
+
+  it("says a file the store could not keep will be gone, shows it now, and 'Not on this device' after a reload", async () => {
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await page.addInitScript(() => {
+      if (!sessionStorage.getItem("failed")) window.__framewickFailMediaStore = true;
+      sessionStorage.setItem("failed", "1");
+    });
+    await page.reload();
+    await go(page, "Previs and references");
+    const library = page.getByRole("region", { name: "Previs and references" });
+    const file = join(dir, "lookbook.png");
+    writeFileSync(file, solidPng(120, 80));
+    await library.getByTestId("media-upload").setInputFiles(file);
+    await expect.poll(() => alerts(page).textContent()).toBe("lookbook.png could not be kept on this device: it will be gone once this window closes.×");
+    await library.getByRole("img", { name: "lookbook.png" }).waitFor();
+    await page.reload();
+    await go(page, "Previs and references");
+    await library.getByText("Not on this device").waitFor();
+    expect((await stored(app)).media.map((m) => m.name)).toEqual(["lookbook.png"]);
+    await app.context.close();
+  });
+
+  it("plays an H.264 MP4 made by ffmpeg, filed under a scene", async () => {
+    const mp4 = join(dir, "animatic.mp4");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=2:size=320x240:rate=15", "-c:v", "libx264", "-pix_fmt", "yuv420p", mp4]);
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await go(page, "Previs and references");
+    const library = page.getByRole("region", { name: "Previs and references" });
+    await page.getByRole("navigation", { name: "Scenes" }).getByRole("button", { name: /^2\. EXT\. ROAD/ }).click();
+    await library.getByTestId("media-upload").setInputFiles(mp4);
+    const video = library.locator("video");
+    await video.waitFor();
+    expect(await video.getAttribute("preload")).toBe("metadata");
+    const played = await video.evaluate(async (v) => {
+      const el = v as HTMLVideoElement;
+      el.muted = true;
+      await el.play();
+      await new Promise<void>((ok) => el.addEventListener("timeupdate", () => el.currentTime > 0.2 && ok()));
+      return [el.videoWidth, el.videoHeight];
+    });
+    expect(played).toEqual([320, 240]);
+    const [asset] = (await stored(app)).media;
+    expect(asset).toMatchObject({ name: "animatic.mp4", kind: "video", mime: "video/mp4" });
+    expect(asset.sceneId).toBe(doc.blocks.find((b) => b.type === "scene_heading" && b.text.includes("ROAD"))?.id);
+    await page.screenshot({ path: "/tmp/previs-library.png", fullPage: true });
+    await app.context.close();
+  });
+});
