@@ -58,6 +58,7 @@ import { useBackups } from "./useBackups";
 import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
+import { paperworkUpdater } from "../production-ui/PaperworkList";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
 import { useWritingAids } from "./writingAids";
@@ -272,6 +273,7 @@ export function App({ start }: { start: StartingProject }) {
     },
     [setOthers],
   );
+  const onPaperwork = useMemo(() => paperworkUpdater(onBudget), [onBudget]);
   const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
@@ -761,6 +763,8 @@ export function App({ start }: { start: StartingProject }) {
               projectTitle={doc.titlePage.title?.trim() || "Untitled"}
               doc={doc}
               who={displayName(doc)}
+              paperwork={budget.paperwork ?? []}
+              onPaperwork={onPaperwork}
             />
           )}
           {shown === "budget" && (

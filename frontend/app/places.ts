@@ -42,6 +42,7 @@ export const productionPlaces: readonly PlaceId[] = [
 /** The places whose screens exist in this build. */
 export const builtPlaces: ReadonlySet<PlaceId> = new Set<PlaceId>([
   "script", "outline", "dialogue", "pages", "breakdown", "stripboard", "shots", "callsheets", "budget", "people",
+  "casting", "locations", "paperwork", "gear",
 ]);
 
 /** The places a format offers, in stage order, of those whose screens exist. */

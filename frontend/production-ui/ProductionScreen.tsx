@@ -2,7 +2,7 @@
 // handed back as an updater of the newest record.
 import { useMemo } from "react";
 import type { ScriptDocument } from "../model";
-import type { Production } from "../production/production";
+import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
@@ -10,6 +10,10 @@ import type { ProductionUpdate } from "./productionRecord";
 import { BreakdownScreen } from "./BreakdownScreen";
 import { CallSheets } from "./CallSheets";
 import { CastAndCrew } from "./CastAndCrew";
+import { CastingScreen } from "./CastingScreen";
+import { GearList } from "./GearList";
+import { LocationsScreen } from "./LocationsScreen";
+import { PaperworkList, type PaperworkUpdate } from "./PaperworkList";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
 import { ShotList } from "./ShotList";
 import { Stripboard } from "./Stripboard";
@@ -19,7 +23,10 @@ export type ProductionSection =
   | "onset" | "people" | "paperwork" | "gear" | "storyboards" | "previs";
 
 /** The places whose screens are built here. */
-export const builtProductionSections: readonly ProductionSection[] = ["breakdown", "stripboard", "shots", "callsheets", "people"];
+export const builtProductionSections: readonly ProductionSection[] = [
+  "breakdown", "stripboard", "shots", "callsheets", "people",
+  "casting", "locations", "paperwork", "gear",
+];
 
 export interface ProductionScreenProps {
   section: ProductionSection;
@@ -32,6 +39,9 @@ export interface ProductionScreenProps {
   projectTitle: string;
   doc: ScriptDocument;
   who: string;
+  /** The releases and permits, kept in the budget, and the updater of that list. */
+  paperwork: readonly Paperwork[];
+  onPaperwork: (update: PaperworkUpdate) => void;
 }
 
 /** The dated shoot days of a board, sorted. */
@@ -72,6 +82,28 @@ export function ProductionScreen(props: ProductionScreenProps) {
         />
       )}
       {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={props.onProduction} />}
+      {section === "casting" && (
+        <CastingScreen scenes={scenes} production={production} onProduction={props.onProduction} onToast={props.onToast} projectTitle={props.projectTitle} />
+      )}
+      {section === "locations" && <LocationsScreen scenes={scenes} production={production} onProduction={props.onProduction} onToast={props.onToast} />}
+      {section === "paperwork" && (
+        <PaperworkList
+          paperwork={props.paperwork}
+          onPaperwork={props.onPaperwork}
+          production={production}
+          lastShootDate={shootDates(schedule, scenes).at(-1)}
+          onToast={props.onToast}
+        />
+      )}
+      {section === "gear" && (
+        <GearList
+          scenes={scenes}
+          production={production}
+          onProduction={props.onProduction}
+          shootDays={schedule ? scheduleDays(schedule, scenes).days.length : 0}
+          projectTitle={props.projectTitle}
+        />
+      )}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>
