@@ -59,6 +59,7 @@ import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
 import type { PrevisUpdate } from "../production-ui/uploadMedia";
+import { paperworkUpdater } from "../production-ui/PaperworkList";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import { PostScreen } from "../production-ui/PostScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
@@ -281,6 +282,7 @@ export function App({ start }: { start: StartingProject }) {
     },
     [setOthers],
   );
+  const onPaperwork = useMemo(() => paperworkUpdater(onBudget), [onBudget]);
   const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
@@ -772,6 +774,8 @@ export function App({ start }: { start: StartingProject }) {
               who={displayName(doc)}
               previs={previs}
               onPrevis={onPrevis}
+              paperwork={budget.paperwork ?? []}
+              onPaperwork={onPaperwork}
             />
           )}
           {shown === "post" && <PostScreen production={production} onProduction={onProduction} scenes={scenes} doc={doc} projectTitle={doc.titlePage.title?.trim() || "Untitled"} />}

@@ -45,6 +45,7 @@ export const builtPlaces: ReadonlySet<PlaceId> = new Set<PlaceId>([
   "onset",
   "post",
   "storyboards", "previs",
+  "casting", "locations", "paperwork", "gear",
 ]);
 
 /** The places a format offers, in stage order, of those whose screens exist. */

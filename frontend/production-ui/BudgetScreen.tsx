@@ -13,6 +13,7 @@ import { AmountCell, NumberCell } from "./BudgetCells";
 import { downloadFile, safeFileName } from "./files";
 import { MoneyCell } from "./MoneyCell";
 import { hexId } from "./productionRecord";
+import { openPicture } from "./openPicture";
 import { downscalePicture } from "./pictures";
 import { shootDates } from "./ProductionScreen";
 import { SignOff } from "./SignOff";
@@ -46,18 +47,6 @@ export function localDay(now = new Date()): string {
 
 const newLine = (account: string): BudgetLine => ({ id: hexId("bl"), account, description: "", quantity: 1, units: "flat", rate: 0 });
 const largestReceipt = 400_000;
-
-/** Opens a stored picture in a window of its own, through a blob: address (top-level data: is refused). */
-function openPicture(dataUrl: string) {
-  // Decoded here: fetching a data: address is outside the page's connect policy.
-  const [head, body = ""] = dataUrl.split(",", 2);
-  const type = /^data:([^;,]+)/.exec(head)?.[1] ?? "image/jpeg";
-  const bytes = Uint8Array.from(atob(body), (c) => c.charCodeAt(0));
-  const blob = new Blob([bytes], { type });
-  const url = URL.createObjectURL(blob);
-  window.open(url, "_blank", "noopener");
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
 
 /** The budget with one line changed by `change`. */
 const withLine = (b: Budget, id: string, change: (l: BudgetLine) => BudgetLine): Budget => ({
@@ -640,9 +629,8 @@ function Actuals(props: ScreenProps) {
   const addReceipt = async (id: string, file: File | undefined) => {
     if (!file) return;
     try {
-      const image = await downscalePicture(file);
-      if (image.length > largestReceipt) setNotice(`${file.name} is too detailed to keep as a receipt; photograph it closer or crop it.`);
-      else set(id, (x) => ({ ...x, image }));
+      const image = await downscalePicture(file, largestReceipt);
+      set(id, (x) => ({ ...x, image }));
     } catch (e) {
       setNotice(`${file.name}: ${e instanceof Error ? e.message : "not a readable picture"}.`);
     }

@@ -3,7 +3,8 @@
 import { useMemo } from "react";
 import type { ScriptDocument } from "../model";
 import type { PrevisData } from "../production/previs";
-import type { Production } from "../production/production";
+import type { PrevisData } from "../production/previs";
+import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
@@ -12,6 +13,10 @@ import { BreakdownScreen } from "./BreakdownScreen";
 import { CallSheets } from "./CallSheets";
 import { CastAndCrew } from "./CastAndCrew";
 import { OnSet } from "./OnSet";
+import { CastingScreen } from "./CastingScreen";
+import { GearList } from "./GearList";
+import { LocationsScreen } from "./LocationsScreen";
+import { PaperworkList, type PaperworkUpdate } from "./PaperworkList";
 import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
 import { MediaLibrary } from "./MediaLibrary";
 import { ShotList } from "./ShotList";
@@ -28,6 +33,7 @@ export const builtProductionSections: readonly ProductionSection[] = [
   "breakdown", "stripboard", "shots", "callsheets", "people",
   "onset",
   "storyboards", "previs",
+  "casting", "locations", "paperwork", "gear",
 ];
 
 export interface ProductionScreenProps {
@@ -43,6 +49,9 @@ export interface ProductionScreenProps {
   who: string;
   previs: PrevisData;
   onPrevis: (update: PrevisUpdate) => void;
+  /** The releases and permits, kept in the budget, and the updater of that list. */
+  paperwork: readonly Paperwork[];
+  onPaperwork: (update: PaperworkUpdate) => void;
 }
 
 /** The dated shoot days of a board, sorted. */
@@ -96,6 +105,28 @@ export function ProductionScreen(props: ProductionScreenProps) {
       )}
       {section === "storyboards" && <StoryboardBoard scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
       {section === "previs" && <MediaLibrary scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
+      {section === "casting" && (
+        <CastingScreen scenes={scenes} production={production} onProduction={props.onProduction} onToast={props.onToast} projectTitle={props.projectTitle} />
+      )}
+      {section === "locations" && <LocationsScreen scenes={scenes} production={production} onProduction={props.onProduction} onToast={props.onToast} />}
+      {section === "paperwork" && (
+        <PaperworkList
+          paperwork={props.paperwork}
+          onPaperwork={props.onPaperwork}
+          production={production}
+          lastShootDate={shootDates(schedule, scenes).at(-1)}
+          onToast={props.onToast}
+        />
+      )}
+      {section === "gear" && (
+        <GearList
+          scenes={scenes}
+          production={production}
+          onProduction={props.onProduction}
+          shootDays={schedule ? scheduleDays(schedule, scenes).days.length : 0}
+          projectTitle={props.projectTitle}
+        />
+      )}
       {section === "shots" && <ShotList scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "callsheets" && (
         <>

@@ -1,18 +1,24 @@
 // Pictures the user adds: checked from their header, then downscaled to a JPEG of at most 900 pixels.
+import { productionLimits } from "../production/production";
 import { readPictureHeader, type PictureKind } from "./pictureHeader";
 
 export const maxPictureBytes = 50 * 1024 * 1024;
 export const maxPicturePixels = 100_000_000;
-const longestSide = 900;
+// Tried in turn until the data URL fits its field: lower quality first, then smaller.
+const qualities = [0.82, 0.65, 0.5];
+const sides = [900, 720, 560, 440, 340, 260, 200];
 
 /** Why a picture was not added. */
 export class PictureRefusal extends Error {}
+/** A picture that does not fit its record's field even at the lowest quality and size tried. */
+export class PictureTooDetailed extends PictureRefusal {}
 
 const refusals = {
   unreadable: "not a readable picture",
   heicReader: "the HEIC reader could not be loaded",
   bytes: "over 50 MiB",
   pixels: "over 100 million pixels",
+  detail: "too detailed to keep, even made smaller",
 } as const;
 
 /** Refuses a file before decoding: too large, of a kind not read, or too many pixels by its header; gives its kind. */
@@ -58,32 +64,45 @@ async function decodeHeicFile(file: Blob): Promise<HTMLCanvasElement> {
   return canvas;
 }
 
-/** The picture as a JPEG data URL, its longer side at most 900 pixels, transparent areas white. */
-export async function downscalePicture(file: Blob): Promise<string> {
+/**
+ * The picture as a JPEG data URL, its longer side at most 900 pixels, transparent areas white, in at
+ * most `maxChars` characters (the record's field): encoded at lower quality, then smaller, until it fits.
+ */
+export async function downscalePicture(file: Blob, maxChars: number = productionLimits.maxImageChars): Promise<string> {
   const kind = await checkPicture(file);
-  if (kind === "heic") return drawDownscaled(await decodeHeicFile(file), (c) => [c.width, c.height]);
+  if (kind === "heic") return drawDownscaled(await decodeHeicFile(file), (c) => [c.width, c.height], maxChars);
   const url = URL.createObjectURL(file);
   try {
-    return drawDownscaled(await decode(url), (i) => [i.naturalWidth, i.naturalHeight]);
+    return drawDownscaled(await decode(url), (i) => [i.naturalWidth, i.naturalHeight], maxChars);
   } finally {
     URL.revokeObjectURL(url);
   }
 }
 
-function drawDownscaled<T extends CanvasImageSource>(image: T, size: (image: T) => [number, number]): string {
+function drawDownscaled<T extends CanvasImageSource>(image: T, size: (image: T) => [number, number], maxChars: number): string {
   const [w, h] = size(image);
   if (!w || !h) throw new PictureRefusal(refusals.unreadable);
   if (w * h > maxPicturePixels) throw new PictureRefusal(refusals.pixels);
-  const factor = Math.min(1, longestSide / Math.max(w, h));
   const canvas = document.createElement("canvas");
-  canvas.width = Math.max(1, Math.round(w * factor));
-  canvas.height = Math.max(1, Math.round(h * factor));
   const g = canvas.getContext("2d");
   if (!g) throw new PictureRefusal(refusals.unreadable);
-  g.fillStyle = "#fff";
-  g.fillRect(0, 0, canvas.width, canvas.height);
-  g.drawImage(image, 0, 0, canvas.width, canvas.height);
-  return canvas.toDataURL("image/jpeg", 0.82);
+  let drawn = 0;
+  for (const side of sides) {
+    const longest = Math.min(side, Math.max(w, h));
+    if (longest === drawn) continue;
+    drawn = longest;
+    const factor = longest / Math.max(w, h);
+    canvas.width = Math.max(1, Math.round(w * factor));
+    canvas.height = Math.max(1, Math.round(h * factor));
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.drawImage(image, 0, 0, canvas.width, canvas.height);
+    for (const quality of qualities) {
+      const url = canvas.toDataURL("image/jpeg", quality);
+      if (url.length <= maxChars) return url;
+    }
+  }
+  throw new PictureTooDetailed(refusals.detail);
 }
 
 export interface AddedPictures {
@@ -93,12 +112,12 @@ export interface AddedPictures {
 }
 
 /** Downscales each file in order, keeping the ones that work and naming the others. */
-export async function downscalePictures(files: readonly File[]): Promise<AddedPictures> {
+export async function downscalePictures(files: readonly File[], maxChars?: number): Promise<AddedPictures> {
   const pictures: string[] = [];
   const refused: string[] = [];
   for (const file of files) {
     try {
-      pictures.push(await downscalePicture(file));
+      pictures.push(await downscalePicture(file, maxChars));
     } catch (e) {
       refused.push(`${file.name} (${e instanceof PictureRefusal ? e.message : refusals.unreadable})`);
     }

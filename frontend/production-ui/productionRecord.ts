@@ -27,3 +27,25 @@ export function pages(eighths: number): string {
 
 /** An id of the prefix and the first 16 hex digits of a random UUID: "shot_…", "person_…". */
 export const hexId = (prefix: string) => `${prefix}_${crypto.randomUUID().replace(/-/g, "").slice(0, 16)}`;
+
+/**
+ * The second cleaning rule: fields undefined or empty text go, but for `kept`, the fields the record
+ * cannot be read without (a place's name, a release's title), which stay even when emptied.
+ */
+export function tidyRecord<T extends object>(item: T, kept: readonly (keyof T)[] = []): T {
+  const out = {} as Record<string, unknown>;
+  for (const [k, v] of Object.entries(item)) if (kept.includes(k as keyof T) || (v !== undefined && v !== "")) out[k] = v;
+  return out as T;
+}
+
+/** The list with one item merged with a change and tidied, or removed for `null`; the same list when nothing changes. */
+export function editListItem<T extends { id: string }>(list: readonly T[], id: string, change: Partial<T> | null, kept: readonly (keyof T)[] = []): T[] {
+  const i = list.findIndex((x) => x.id === id);
+  if (i < 0) return list as T[];
+  if (change === null) return list.filter((x) => x.id !== id);
+  const next = tidyRecord({ ...list[i], ...change }, kept);
+  if (JSON.stringify(next) === JSON.stringify(list[i])) return list as T[];
+  const out = list.slice();
+  out[i] = next;
+  return out;
+}

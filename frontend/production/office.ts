@@ -503,6 +503,37 @@ export function castCandidate(production: Production, id: string): Production {
   return { ...production, candidates, contacts };
 }
 
+/**
+ * Takes back a cast on the record as it is now: the part's candidates return to how they were before
+ * the cast, the contact the cast added goes and a contact it filled in gets its old values; every
+ * other change since stays.
+ */
+export function undoCast(current: Production, before: Production, after: Production, id: string): Production {
+  const role = (before.candidates ?? []).find((c) => c.id === id)?.role;
+  if (role === undefined) return current;
+  const was = new Map((before.candidates ?? []).filter((c) => c.role === role).map((c) => [c.id, c]));
+  const list = current.candidates ?? [];
+  let changed = false;
+  const candidates = list.map((c) => {
+    const old = c.role === role ? was.get(c.id) : undefined;
+    if (old === undefined || old === c) return c;
+    changed = true;
+    return old;
+  });
+  const kept = new Map(before.contacts.map((c) => [c.id, c]));
+  const touched = new Map(after.contacts.filter((c) => kept.get(c.id) !== c).map((c) => [c.id, c]));
+  const contacts: Contact[] = [];
+  for (const c of current.contacts) {
+    const old = kept.get(c.id);
+    if (!touched.has(c.id) || old === c) contacts.push(c);
+    else {
+      changed = true;
+      if (old !== undefined) contacts.push(old);
+    }
+  }
+  return changed ? { ...current, candidates, contacts } : current;
+}
+
 // ---- CSV ----
 
 const money = (cents: number | undefined) => (cents === undefined ? "" : plainAmount(cents));

@@ -1,0 +1,216 @@
+// Releases and permits: every release, permit and certificate with its status, dates and photos of
+// the signed copy; what the cast and places need, and what is due.
+import { useMemo, useState } from "react";
+import { newId } from "../model";
+import "../styles/office.css";
+import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind, type PaperworkStatus } from "../production/enumerations";
+import { paperworkDue, suggestPaperwork } from "../production/office";
+import { keptSignedPhotos, withoutSignedPhoto, withSignedPhoto } from "../production/officeEdits";
+import type { Budget } from "../production/budget";
+import type { Paperwork, Picture, Production } from "../production/production";
+import type { ToastSpec } from "../writer/Toast";
+import { localDay } from "./BudgetScreen";
+import { openPicture } from "./openPicture";
+import { downscalePicture, PictureTooDetailed } from "./pictures";
+import { editListItem } from "./productionRecord";
+
+/** A change to the releases and permits, applied to the newest list. */
+export type PaperworkUpdate = (latest: Paperwork[]) => Paperwork[];
+
+export interface PaperworkListProps {
+  paperwork: readonly Paperwork[];
+  onPaperwork: (update: PaperworkUpdate) => void;
+  production: Production;
+  /** The last dated shoot day, for what expires before the shoot ends. */
+  lastShootDate?: string;
+  onToast: (toast: ToastSpec) => void;
+}
+
+const kinds = Object.keys(paperworkKindLabels) as PaperworkKind[];
+const kept: (keyof Paperwork)[] = ["title"];
+
+export function PaperworkList({ paperwork, onPaperwork, production, lastShootDate, onToast }: PaperworkListProps) {
+  const [filter, setFilter] = useState<PaperworkKind | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const suggested = useMemo(() => suggestPaperwork(production, paperwork), [production, paperwork]);
+  const due = paperworkDue(paperwork, localDay(), lastShootDate);
+  const signed = paperwork.filter((p) => p.status === "signed" || p.status === "approved").length;
+  const present = kinds.filter((k) => paperwork.some((p) => p.kind === k));
+  const shown = filter && present.includes(filter) ? paperwork.filter((p) => p.kind === filter) : paperwork;
+  const edit = (id: string, change: Partial<Paperwork> | null) => onPaperwork((l) => editListItem(l, id, change, kept));
+  const placeholder = (p: Paperwork) =>
+    (p.contactId && production.contacts.find((c) => c.id === p.contactId)?.name.trim()) ||
+    (p.locationId && production.locations.find((l) => l.id === p.locationId)?.name.trim()) ||
+    "Who or what";
+  const addPhoto = async (item: Paperwork, file: File | undefined) => {
+    if (!file) return;
+    let src: string;
+    try {
+      src = await downscalePicture(file);
+    } catch (e) {
+      // An unreadable picture adds nothing and says nothing; one too detailed to keep says so.
+      if (e instanceof PictureTooDetailed) setNotice(`${file.name} is ${e.message}; photograph it closer or crop it.`);
+      return;
+    }
+    const added: Picture = { id: newId("img"), src };
+    let pushed: Picture[] = [];
+    onPaperwork((l) =>
+      l.map((p) => {
+        if (p.id !== item.id) return p;
+        const next = withSignedPhoto(p.images ?? [], added);
+        pushed = next.pushed;
+        return { ...p, images: next.photos };
+      }),
+    );
+    if (!pushed.length) return;
+    const gone = pushed;
+    onToast({
+      message: `Only the last ${keptSignedPhotos} photos are kept: the oldest of ${item.title.trim() || paperworkKindLabels[item.kind]} was taken off.`,
+      undo: () => onPaperwork((l) => l.map((p) => (p.id === item.id ? { ...p, images: withoutSignedPhoto(p.images ?? [], added, gone) } : p))),
+    });
+  };
+  return (
+    <section className="paperwork">
+      <div className="board-bar">
+        <h2>Releases and permits</h2>
+        <span className="board-count">
+          {signed} of {paperwork.length} signed
+        </span>
+        <span className="board-bar-gap" />
+        {suggested.length > 0 && (
+          <button type="button" onClick={() => onPaperwork((l) => [...l, ...suggestPaperwork(production, l)])}>
+            Add {suggested.length} the cast and locations need
+          </button>
+        )}
+        <button type="button" onClick={() => onPaperwork((l) => [...l, { id: newId("pw"), kind: "other", title: "", status: "needed" }])}>
+          Add
+        </button>
+      </div>
+      <p className="hint">
+        A release for every actor and location, minor releases, permits and insurance certificates, with a photo of each signed copy. Not legal advice: check what your city and union need.
+      </p>
+      {notice && (
+        <p className="notice-line" role="alert">
+          {notice}
+        </p>
+      )}
+      {due.length > 0 && (
+        <ul className="due-list">
+          {due.map((d) => (
+            <li key={d.item.id}>
+              <strong>{d.item.title.trim() || paperworkKindLabels[d.item.kind]}</strong> {d.why}
+            </li>
+          ))}
+        </ul>
+      )}
+      {paperwork.length > 0 && (
+        <div className="kind-filter" role="group" aria-label="Show">
+          <span>Show</span>
+          <button type="button" className="chip" aria-pressed={!filter || !present.includes(filter)} onClick={() => setFilter(null)}>
+            All
+          </button>
+          {present.map((k) => (
+            <button key={k} type="button" className="chip" aria-pressed={filter === k} onClick={() => setFilter(k)}>
+              {paperworkKindLabels[k]}
+            </button>
+          ))}
+        </div>
+      )}
+      {!paperwork.length ? (
+        <p className="hint">Nothing yet. Start with what the cast and locations need.</p>
+      ) : (
+        <table className="shots paperwork-table">
+          <thead>
+            <tr>
+              <th>Kind</th>
+              <th>What or who</th>
+              <th>Status</th>
+              <th>Due</th>
+              <th>Expires</th>
+              <th>Signed copy</th>
+              <th>Notes</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((p) => {
+              const title = p.title.trim() || placeholder(p);
+              return (
+                <tr key={p.id}>
+                  <td>
+                    <select aria-label="Kind" value={p.kind} onChange={(e) => edit(p.id, { kind: e.target.value as PaperworkKind })}>
+                      {kinds.map((k) => (
+                        <option key={k} value={k}>
+                          {paperworkKindLabels[k]}
+                        </option>
+                      ))}
+                    </select>
+                  </td>
+                  <td>
+                    <input aria-label="What or who" maxLength={200} placeholder={placeholder(p)} value={p.title} onChange={(e) => edit(p.id, { title: e.target.value.slice(0, 200) })} />
+                  </td>
+                  <td>
+                    <select aria-label="Status" className={`paperwork-status status-${p.status}`} value={p.status} onChange={(e) => edit(p.id, { status: e.target.value as PaperworkStatus })}>
+                      {Object.entries(paperworkStatusLabels).map(([k, v]) => (
+                        <option key={k} value={k}>
+                          {v}
+                        </option>
+                      ))}
+                    </select>
+                  </td>
+                  <td>
+                    <input type="date" aria-label="Due" value={p.due ?? ""} onChange={(e) => edit(p.id, { due: e.target.value || undefined })} />
+                  </td>
+                  <td>
+                    <input type="date" aria-label="Expires" value={p.expires ?? ""} onChange={(e) => edit(p.id, { expires: e.target.value || undefined })} />
+                  </td>
+                  <td className="signed-copy">
+                    {(p.images ?? []).map((img) => (
+                      <button key={img.id} type="button" className="receipt-thumb" title="Open" onClick={() => openPicture(img.src)}>
+                        <img src={img.src} alt={`Signed copy of ${title}`} height={32} />
+                      </button>
+                    ))}
+                    <label className="file-button">
+                      Add photo
+                      <input
+                        type="file"
+                        accept="image/*"
+                        className="visually-hidden"
+                        onChange={(e) => {
+                          const file = e.target.files?.[0];
+                          e.target.value = "";
+                          void addPhoto(p, file);
+                        }}
+                      />
+                    </label>
+                  </td>
+                  <td>
+                    <input aria-label="Notes" maxLength={2000} value={p.notes ?? ""} onChange={(e) => edit(p.id, { notes: e.target.value.slice(0, 2000) })} />
+                  </td>
+                  <td>
+                    <button type="button" onClick={() => edit(p.id, null)}>
+                      Remove
+                    </button>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      )}
+    </section>
+  );
+}
+
+/** The paperwork list's updater over the budget that keeps it; an emptied list leaves the budget. */
+export function paperworkUpdater(onBudget: (update: (latest: Budget) => Budget) => void): (update: PaperworkUpdate) => void {
+  return (update) =>
+    onBudget((b) => {
+      const before = b.paperwork ?? [];
+      const list = update(before);
+      if (list === before) return b;
+      if (list.length) return { ...b, paperwork: list };
+      const { paperwork: _gone, ...rest } = b;
+      return rest;
+    });
+}
