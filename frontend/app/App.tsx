@@ -60,7 +60,7 @@ import { WhatsNew } from "./WhatsNew";
 import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
-import { useWritingAids } from "./writingAids";
+import { aidSwitches, useWritingAids } from "./writingAids";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -559,6 +559,8 @@ export function App({ start }: { start: StartingProject }) {
     native,
     later,
     production,
+    prefs,
+    setPrefs,
     current: () => parts.current.document,
     typed: isTyped,
     setLater: (items) => setOthers({ later: items }),
@@ -721,7 +723,7 @@ export function App({ start }: { start: StartingProject }) {
         style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}
       >
         <div className="workspace-main">
-          <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
+          <NoticeBanner notice={aids.holdsNotices ? null : notice} onDismiss={() => setNotice(null)} />
           {aids.welcomeCard}
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
@@ -742,6 +744,7 @@ export function App({ start }: { start: StartingProject }) {
                 incoming={collab.incoming}
                 cowriters={collab.cursors}
                 onCaret={onCaret}
+                readingBlock={aids.readingBlock}
                 {...tools.editorProps}
               />
             ))}
@@ -797,9 +800,8 @@ export function App({ start }: { start: StartingProject }) {
         />
       )}
       {dialog === "view" && (
-        // Focus mode, typewriter scrolling, the scene list, quiet checks, the shield and check-ins
-        // join the switches as their features land.
-        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={[]} hintText={keyWords} />
+        // The scene list and quiet checks join the switches as their features land.
+        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={aidSwitches} hintText={keyWords} />
       )}
       {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}

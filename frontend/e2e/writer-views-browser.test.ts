@@ -125,7 +125,8 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   });
 
   it("counts typed words, not an undo, and shows them in the status bar and the Today panel", async () => {
-    const app = await openApp(site);
+    // No daily goal: the status bar says how many words were written today.
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ goal: null }) });
     const { page } = app;
     const today = page.locator(".status-today");
     expect(await today.textContent()).toBe("0 words today");
