@@ -214,7 +214,7 @@ export function useWritingAids(host: WritingAidsHost) {
 
   /** The window's shortcuts of the aids that the browser's menu keys leave out; true when the key was theirs. */
   const onKey = (key: string, shift: boolean): boolean => {
-    if (key === "." && shift) toggleFocus();
+    if ((key === "f" || key === ".") && shift) toggleFocus();
     else if (key === "k" && !shift) setPaletteOpen((open) => !open);
     else if (key === "l" && shift) setLaterOpen((open) => !open);
     else return false;
@@ -231,6 +231,7 @@ export function useWritingAids(host: WritingAidsHost) {
     },
     stopTableRead: () => read.close(),
     toggleFocus: () => (hostRef.current.prefs.focus ? setFocusMode(false) : enterFocus()),
+    toggleTypewriter: () => setPrefs({ typewriter: !hostRef.current.prefs.typewriter }),
     startSprint: focusedSprint,
     breathe: () => setBreathing(true),
     startTour: () => (setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true)),

@@ -408,6 +408,8 @@ describe("the table read in a browser", { timeout: 40_000 }, () => {
     const bar = page.getByRole("region", { name: "Table read" });
     await bar.waitFor();
     expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");
+    // The line being read is marked on the page.
+    expect(await page.locator(".pm-paper .block-reading").allTextContents()).toEqual(["INT. KITCHEN - NIGHT"]);
     await end();
     await end();
     // MARCUS is the writer's part: "Your line", and 1.2 s of waiting.
