@@ -236,6 +236,8 @@ async function measureWebKit(css: string, label: string, extraEnv: Record<string
   const x = await startXvfb();
   const display = { ...process.env, DISPLAY: x.name };
   writeFileSync(join(root, "page.js"), pageScript(css));
+  // The guided tour counts as seen, so the keys go to the page.
+  writeFileSync(join(root, "start.js"), `try { localStorage.setItem("quillary.tour.done", "1"); } catch (e) {}`);
   const app = spawn(binary, [], {
     env: {
       ...display,
@@ -244,6 +246,7 @@ async function measureWebKit(css: string, label: string, extraEnv: Record<string
       XDG_CONFIG_HOME: join(root, "config"),
       XDG_CACHE_HOME: join(root, "cache"),
       NO_AT_BRIDGE: "1",
+      FRAMEWICK_TEST_START_SCRIPT: join(root, "start.js"),
       FRAMEWICK_TEST_PAGE_SCRIPT: join(root, "page.js"),
       // No keychain: the benchmark stores nothing.
       DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, "no-bus")}`,

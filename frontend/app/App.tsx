@@ -63,7 +63,7 @@ import { paperworkUpdater } from "../production-ui/PaperworkList";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import { PostScreen } from "../production-ui/PostScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
-import { useWritingAids } from "./writingAids";
+import { aidSwitches, useWritingAids } from "./writingAids";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -570,6 +570,8 @@ export function App({ start }: { start: StartingProject }) {
     native,
     later,
     production,
+    prefs,
+    setPrefs,
     current: () => parts.current.document,
     typed: isTyped,
     setLater: (items) => setOthers({ later: items }),
@@ -732,7 +734,7 @@ export function App({ start }: { start: StartingProject }) {
         style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}
       >
         <div className="workspace-main">
-          <NoticeBanner notice={notice} onDismiss={() => setNotice(null)} />
+          <NoticeBanner notice={aids.holdsNotices ? null : notice} onDismiss={() => setNotice(null)} />
           {aids.welcomeCard}
           {shown === "script" &&
             (getFormat(doc.format)?.kind === "av" ? (
@@ -753,6 +755,7 @@ export function App({ start }: { start: StartingProject }) {
                 incoming={collab.incoming}
                 cowriters={collab.cursors}
                 onCaret={onCaret}
+                readingBlock={aids.readingBlock}
                 {...tools.editorProps}
               />
             ))}
@@ -813,9 +816,8 @@ export function App({ start }: { start: StartingProject }) {
         />
       )}
       {dialog === "view" && (
-        // Focus mode, typewriter scrolling, the scene list, quiet checks, the shield and check-ins
-        // join the switches as their features land.
-        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={[]} hintText={keyWords} />
+        // The scene list and quiet checks join the switches as their features land.
+        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={aidSwitches} hintText={keyWords} />
       )}
       {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}

@@ -12,25 +12,32 @@ import { LaterList } from "../writer/LaterList";
 import { openIdeas } from "../writer/laterList";
 import { shootDayOf, type PaletteAction } from "../writer/palette";
 import { scriptWords } from "../writer/scriptWords";
-import { playAmbientSound, stopAmbientSound } from "../writer/sound";
+import { audioContext, playAmbientSound, stopAmbientSound } from "../writer/sound";
+import { NextTimeNote } from "../writer/NextTimeNote";
+import { Popover } from "../writer/Popover";
+import type { Prefs } from "../writer/prefs";
+import type { SwitchField } from "../writer/ViewOptions";
 import { ShortcutsSheet, type ShortcutMenu } from "../writer/ShortcutsSheet";
 import { SprintDone } from "../writer/SprintDone";
 import { TableReadBar } from "../writer/TableReadBar";
 import { speakerName } from "../writer/tableRead";
 import { TodayPopover } from "../writer/TodayPopover";
 import { Tour } from "../writer/Tour";
-import type { TourChoice, TourStep } from "../writer/tour";
+import { tourDone, type TourChoice, type TourStep } from "../writer/tour";
 import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { useWritingLog } from "../writer/useWritingLog";
 import { useWritingSession } from "../writer/useWritingSession";
 import { WelcomeBack } from "../writer/WelcomeBack";
-import { goalProgress, promptNames, type Goal } from "../writer/writingLog";
-import { nextSound, sceneOfBlock, welcomeBackDue, type SoundId } from "../writer/writingSession";
+import { goalProgress, promptNames } from "../writer/writingLog";
+import { nextSound, sceneOfBlock, welcomeBackDue } from "../writer/writingSession";
+import { useFocusShield } from "./focusShield";
+import { keepCaretCentred } from "./typewriter";
 import type { LaterItem } from "./projectFile";
 import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
 import { keyText } from "./menus";
 
-// Stand-ins until the frame hands over its menu records and their key text.
+/** The view switches of the writing aids. */
+export const aidSwitches: readonly SwitchField[] = ["focus", "typewriter", "shield", "checkIns"];
 
 export interface WritingAidsHost {
   doc: ScriptDocument;
@@ -38,6 +45,8 @@ export interface WritingAidsHost {
   native: boolean;
   later: LaterItem[];
   production: Production;
+  prefs: Prefs;
+  setPrefs(changes: Partial<Prefs>): void;
   current(): ScriptDocument;
   /** Whether a document came by the editor road (asked once per document). */
   typed(doc: ScriptDocument): boolean;
@@ -57,17 +66,18 @@ export function useWritingAids(host: WritingAidsHost) {
   const { doc, shown, setPlace } = host;
   const [laterOpen, setLaterOpen] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
-  const [tourOpen, setTourOpen] = useState(false);
+  // The tour shows by itself until it has been finished or skipped once.
+  const [tourOpen, setTourOpen] = useState(() => !tourDone());
   const [todayOpen, setTodayOpen] = useState(false);
   const [breathing, setBreathing] = useState(false);
   const [keysOpen, setKeysOpen] = useState(false);
-  // Stand-ins until the preferences hold focus mode, the sound, the goal and the sprint's length.
-  const [focusMode, setFocusMode] = useState(false);
-  const [sound, setSound] = useState<SoundId>("off");
-  const [goal, setGoal] = useState<Goal>(null);
-  const [sprintMinutes, setSprintMinutes] = useState(25);
+  const [nextTimeOpen, setNextTimeOpen] = useState(false);
+  const { prefs, setPrefs } = host;
+  const { focus: focusMode, sound, goal, sprintMinutes } = prefs;
   const hostRef = useRef(host);
   hostRef.current = host;
+  const setFocusMode = useCallback((on: boolean) => hostRef.current.setPrefs({ focus: on }), []);
+  const toggleFocus = () => setFocusMode(!hostRef.current.prefs.focus);
 
   const writing = useWritingLog(doc, host.typed, scriptWords);
 
@@ -101,23 +111,41 @@ export function useWritingAids(host: WritingAidsHost) {
     current: () => hostRef.current.current(),
     words: () => scriptWords(hostRef.current.current()),
     todayMinutes: writing.today.minutes,
-    checkIns: true,
+    checkIns: prefs.checkIns,
     toast: (message) => hostRef.current.toast(message),
   });
   const [welcome, setWelcome] = useState(() => welcomeBackDue(session.resume, Date.now(), false));
   const saveResume = session.saveResume;
   useEffect(() => {
-    const onInput = (e: Event) => {
+    const caretIn = (target: Element): string | null => {
+      const node = target instanceof HTMLElement && target.isContentEditable ? getSelection()?.focusNode : target;
+      return (node instanceof Element ? node : (node?.parentElement ?? null))?.closest("[data-block]")?.getAttribute("data-block") ?? null;
+    };
+    const onFocus = (e: Event) => {
       if (!(e.target instanceof Element) || e.target.closest(".workspace") === null) return;
       const block = e.target.closest("[data-block]")?.getAttribute("data-block");
       if (block) caretBlock.current = block;
-      saveResume(caretBlock.current);
     };
-    window.addEventListener("input", onInput, true);
-    return () => window.removeEventListener("input", onInput, true);
+    const onInput = (e: Event) => {
+      if (!(e.target instanceof Element)) return;
+      const workspace = e.target.closest(".workspace");
+      if (workspace === null) return;
+      const block = caretIn(e.target);
+      if (block) caretBlock.current = block;
+      saveResume(caretBlock.current);
+      const target = e.target;
+      if (hostRef.current.prefs.typewriter) requestAnimationFrame(() => keepCaretCentred(target, workspace));
+    };
+    // After the page's own handlers (bubbling), so a controlled field has taken its new value first.
+    window.addEventListener("focusin", onFocus, true);
+    window.addEventListener("input", onInput);
+    return () => {
+      window.removeEventListener("focusin", onFocus, true);
+      window.removeEventListener("input", onInput);
+    };
   }, [saveResume]);
   const startSprint = (minutes = sprintMinutes) => {
-    setSprintMinutes(minutes);
+    if (minutes !== hostRef.current.prefs.sprintMinutes) setPrefs({ sprintMinutes: minutes });
     session.startSprint(minutes);
   };
   const focusedSprint = () => (setPlace("script"), setFocusMode(true), startSprint());
@@ -133,6 +161,30 @@ export function useWritingAids(host: WritingAidsHost) {
     return () => window.removeEventListener("keydown", onKey);
   }, [focusMode]);
   useEffect(() => () => stopAmbientSound(), []);
+
+  // ---- the shield ----
+  useFocusShield(focusMode && prefs.shield, () => setFocusMode(false));
+
+  // ---- sound ----
+  // The shared audio context is made (or resumed) at the first pointer press, which browsers and the
+  // web view accept as the writer's go-ahead; a sound stored from the last sitting starts then, once.
+  const soundChanged = useRef(false);
+  const startSound = useRef(prefs.sound);
+  useEffect(() => {
+    const first = () => {
+      audioContext();
+      const { sound: now, volume } = hostRef.current.prefs;
+      if (!soundChanged.current && startSound.current !== "off" && now === startSound.current) playAmbientSound(now, volume);
+    };
+    window.addEventListener("pointerdown", first, { capture: true, once: true });
+    return () => window.removeEventListener("pointerdown", first, { capture: true });
+  }, []);
+  const changeSound = () => {
+    soundChanged.current = true;
+    const next = nextSound(hostRef.current.prefs.sound);
+    setPrefs({ sound: next });
+    playAmbientSound(next, hostRef.current.prefs.volume);
+  };
 
 
   // ---- palette and tour ----
@@ -162,7 +214,7 @@ export function useWritingAids(host: WritingAidsHost) {
 
   /** The window's shortcuts of the aids that the browser's menu keys leave out; true when the key was theirs. */
   const onKey = (key: string, shift: boolean): boolean => {
-    if (key === "." && shift) setFocusMode((on) => !on);
+    if ((key === "f" || key === ".") && shift) toggleFocus();
     else if (key === "k" && !shift) setPaletteOpen((open) => !open);
     else if (key === "l" && shift) setLaterOpen((open) => !open);
     else return false;
@@ -178,7 +230,8 @@ export function useWritingAids(host: WritingAidsHost) {
       read.start(from === "caret" ? (caretBlock.current ?? undefined) : undefined);
     },
     stopTableRead: () => read.close(),
-    toggleFocus: () => (focusMode ? setFocusMode(false) : enterFocus()),
+    toggleFocus: () => (hostRef.current.prefs.focus ? setFocusMode(false) : enterFocus()),
+    toggleTypewriter: () => setPrefs({ typewriter: !hostRef.current.prefs.typewriter }),
     startSprint: focusedSprint,
     breathe: () => setBreathing(true),
     startTour: () => (setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true)),
@@ -207,11 +260,7 @@ export function useWritingAids(host: WritingAidsHost) {
       sound={sound}
       wordsToday={writing.today.words}
       onStartSprint={() => startSprint()}
-      onSound={() => {
-        const next = nextSound(sound);
-        setSound(next);
-        playAmbientSound(next, 0.35);
-      }}
+      onSound={changeSound}
       onLeave={() => setFocusMode(false)}
     />
   );
@@ -231,12 +280,17 @@ export function useWritingAids(host: WritingAidsHost) {
     />
   );
 
+  const nextTime: ReactNode = <NextTimeNote note={session.note(doc.id)} onNote={(note) => session.saveResume(caretBlock.current, note)} />;
+
   const overlays: ReactNode = (
     <>
       {todayOpen && (
         <TodayPopover
-          prefs={{ goal }}
-          setPrefs={(change) => change.goal !== undefined && setGoal(change.goal)}
+          prefs={prefs}
+          setPrefs={(change) => {
+            if (change.sound !== undefined) soundChanged.current = true;
+            setPrefs(change);
+          }}
           today={writing.today}
           daysThisMonth={writing.daysThisMonth}
           days={writing.days}
@@ -264,7 +318,7 @@ export function useWritingAids(host: WritingAidsHost) {
             if (note !== "") {
               session.saveResume(caretBlock.current, note);
               hostRef.current.toast("Saved your note. It'll be waiting next time.");
-            }
+            } else requestAnimationFrame(() => setNextTimeOpen(true));
           }}
           onClose={session.closeResult}
         />
@@ -285,6 +339,12 @@ export function useWritingAids(host: WritingAidsHost) {
       )}
       {tourOpen && <Tour steps={tourSteps} finish={tourChoices} onClose={() => setTourOpen(false)} />}
       {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} onClose={() => setKeysOpen(false)} />}
+      {nextTimeOpen && (
+        // Until the scene inspector holds the tab, the note opens on its own.
+        <Popover title="Next time" onClose={() => setNextTimeOpen(false)}>
+          {nextTime}
+        </Popover>
+      )}
       {laterOpen && <LaterList items={host.later} onChange={host.setLater} onClose={() => setLaterOpen(false)} />}
     </>
   );
@@ -294,6 +354,12 @@ export function useWritingAids(host: WritingAidsHost) {
     onKey,
     actions,
     tableReadOpen: read.state.open,
+    /** The block the table read is on, for the page's reading mark. */
+    readingBlock: read.state.open ? (read.state.line?.blockId ?? null) : null,
+    /** The "Next time" tab's content, for the scene inspector. */
+    nextTime,
+    /** While the shield is up, notices wait until focus mode ends. */
+    holdsNotices: focusMode && prefs.shield,
     focusMode,
     focusBar,
     status,

@@ -22,6 +22,33 @@ const types: Record<string, string> = {
   ".gz": "application/gzip",
 };
 
+/**
+ * The guided tour starts by itself for a new writer; every page these tests open counts it as seen
+ * unless the test stores its own `quillary.tour.done` (a tour test stores "0").
+ */
+export function withTourSeen(browser: Browser): Browser {
+  const seed = () => {
+    try {
+      if (localStorage.getItem("quillary.tour.done") === null) localStorage.setItem("quillary.tour.done", "1");
+    } catch {
+      // storage that cannot be read keeps the tour away by itself
+    }
+  };
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await context.addInitScript(seed);
+    return context;
+  };
+  browser.newPage = async (options) => {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    page.on("close", () => void context.close());
+    return page;
+  };
+  return browser;
+}
+
 export interface AppSite {
   url: string;
   browser: Browser;
@@ -55,7 +82,7 @@ export async function startAppSite(headers?: (dir: string) => Record<string, str
     }
   });
   await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
-  const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  const browser = withTourSeen(await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs }));
   return {
     url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/`,
     browser,

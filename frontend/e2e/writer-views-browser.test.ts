@@ -125,7 +125,8 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   });
 
   it("counts typed words, not an undo, and shows them in the status bar and the Today panel", async () => {
-    const app = await openApp(site);
+    // No daily goal: the status bar says how many words were written today.
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ goal: null }) });
     const { page } = app;
     const today = page.locator(".status-today");
     expect(await today.textContent()).toBe("0 words today");
@@ -407,6 +408,8 @@ describe("the table read in a browser", { timeout: 40_000 }, () => {
     const bar = page.getByRole("region", { name: "Table read" });
     await bar.waitFor();
     expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");
+    // The line being read is marked on the page.
+    expect(await page.locator(".pm-paper .block-reading").allTextContents()).toEqual(["INT. KITCHEN - NIGHT"]);
     await end();
     await end();
     // MARCUS is the writer's part: "Your line", and 1.2 s of waiting.

@@ -4,11 +4,23 @@ import { Popover } from "./Popover";
 import { ProgressRing } from "./ProgressRing";
 import { WritingLogCalendar } from "./WritingLogCalendar";
 import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";
-import { sprintClockText, type Sprint } from "./writingSession";
+import { playAmbientSound, setAmbientVolume } from "./sound";
+import { sprintClockText, type SoundId, type Sprint } from "./writingSession";
 
 export interface GoalPrefs {
   goal: Goal;
+  sound: SoundId;
+  volume: number;
 }
+
+/** The Today panel's sound choices, in the cycling order of the sound ids. */
+export const todaySounds: readonly { id: SoundId; label: string }[] = [
+  { id: "off", label: "Silence" },
+  { id: "rain", label: "Rain" },
+  { id: "brown", label: "Brown noise" },
+  { id: "ocean", label: "Ocean" },
+  { id: "fire", label: "Fireplace" },
+];
 
 export interface TodayPopoverProps {
   prefs: GoalPrefs;
@@ -89,6 +101,40 @@ export function TodayPopover(props: TodayPopoverProps) {
               <p className="today-sub">Just write until the bell. No score, nothing to lose.</p>
             </>
           )}
+        </section>
+        <section className="today-sound" aria-label="Sound">
+          <h3>Sound</h3>
+          <div className="today-sound-choices" role="radiogroup" aria-label="Sound">
+            {todaySounds.map((c) => (
+              <button
+                key={c.id}
+                type="button"
+                role="radio"
+                aria-checked={prefs.sound === c.id}
+                onClick={() => {
+                  setPrefs({ sound: c.id });
+                  playAmbientSound(c.id, prefs.volume);
+                }}
+              >
+                {c.label}
+              </button>
+            ))}
+          </div>
+          <label className="slider-row">
+            Volume
+            <input
+              type="range"
+              min={0}
+              max={1}
+              step={0.05}
+              value={prefs.volume}
+              onChange={(e) => {
+                const volume = Number(e.target.value);
+                setPrefs({ volume });
+                setAmbientVolume(volume);
+              }}
+            />
+          </label>
         </section>
         <div className="today-cards">
           <button type="button" className="today-card" onClick={onBreathe}>

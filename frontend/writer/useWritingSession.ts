@@ -88,17 +88,23 @@ export function useWritingSession(host: WritingSessionHost) {
   }, [host.todayMinutes, sprint, now]);
 
   // The resume point, saved on every input.
-  const [resume] = useState<ResumePoint | null>(() => loadResumePoint());
+  // The point the welcome-back card shows: the stored one at start, moved on when a note is given.
+  const [resume, setResume] = useState<ResumePoint | null>(() => loadResumePoint());
+  const [stored, setStored] = useState<ResumePoint | null>(resume);
   const saveResume = useCallback(
     (blockId: string | null, note?: string) => {
       const doc = hostRef.current.current();
-      const stored = loadResumePoint();
-      saveResumePoint({
+      const before = loadResumePoint();
+      const point: ResumePoint = {
         docId: doc.id,
-        blockId: blockId ?? stored?.blockId ?? "",
+        blockId: blockId ?? before?.blockId ?? "",
         at: now(),
-        note: note ?? (stored?.docId === doc.id ? stored.note : ""),
-      });
+        note: note ?? (before?.docId === doc.id ? before.note : ""),
+      };
+      saveResumePoint(point);
+      // Only the note and its document matter to what shows; a keystroke re-renders nothing.
+      setStored((s) => (s !== null && s.docId === point.docId && s.note === point.note ? s : point));
+      if (note !== undefined) setResume(point);
     },
     [now],
   );
@@ -112,5 +118,7 @@ export function useWritingSession(host: WritingSessionHost) {
     cancelSprint,
     resume,
     saveResume,
+    /** The stored note for the open document (the "Next time" text). */
+    note: (docId: string) => (stored?.docId === docId ? stored.note : ""),
   };
 }

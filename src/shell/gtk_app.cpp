@@ -207,16 +207,21 @@ class GtkApp final : public RunningApp {
 
  private:
 #ifdef FRAMEWICK_TEST_HOOKS
+  // FRAMEWICK_TEST_START_SCRIPT runs before the page's own scripts (to seed its storage),
+  // FRAMEWICK_TEST_PAGE_SCRIPT after load; true when the page script is there.
   static bool add_test_script(WebKitUserContentManager* content, const char* const* allow) {
-    const char* path = std::getenv("FRAMEWICK_TEST_PAGE_SCRIPT");
-    gchar* source = nullptr;
-    if (!path || !g_file_get_contents(path, &source, nullptr, nullptr)) return false;
-    WebKitUserScript* s = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
-    webkit_user_content_manager_add_script(content, s);
-    webkit_user_script_unref(s);
-    g_free(source);
-    return true;
+    const auto add = [&](const char* variable, WebKitUserScriptInjectionTime when) {
+      const char* path = std::getenv(variable);
+      gchar* source = nullptr;
+      if (!path || !g_file_get_contents(path, &source, nullptr, nullptr)) return false;
+      WebKitUserScript* s = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, allow, nullptr);
+      webkit_user_content_manager_add_script(content, s);
+      webkit_user_script_unref(s);
+      g_free(source);
+      return true;
+    };
+    add("FRAMEWICK_TEST_START_SCRIPT", WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+    return add("FRAMEWICK_TEST_PAGE_SCRIPT", WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
   }
 #endif
 

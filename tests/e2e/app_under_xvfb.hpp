@@ -155,8 +155,13 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// Run before the page's scripts: the guided tour, which starts by itself for a new writer, counts as seen.
+inline const std::string kTourSeen =
+    R"JS(try { if (localStorage.getItem("quillary.tour.done") === null) localStorage.setItem("quillary.tour.done", "1"); } catch (e) {})JS";
+
 struct AppOptions {
   std::string page_script;  // JavaScript run in the page at document end; empty: none
+  std::string start_script = kTourSeen;  // JavaScript run before the page's own scripts; empty: none
   // Extra environment: a value sets the variable, nothing removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   std::string binary = FRAMEWICK_BINARY_PATH;
@@ -170,10 +175,17 @@ class AppUnderXvfb {
         {"XDG_CONFIG_HOME", folders.config_home().string()},
         {"XDG_CACHE_HOME", folders.cache_home().string()},
         {"NO_AT_BRIDGE", "1"},
+        {"FRAMEWICK_TEST_START_SCRIPT", std::nullopt},
         {"FRAMEWICK_TEST_PAGE_SCRIPT", std::nullopt},
     };
+    const int n = ++script_counter();
+    if (!options.start_script.empty()) {
+      start_path_ = folders.root / ("start-" + std::to_string(n) + ".js");
+      std::ofstream(start_path_) << options.start_script;
+      env[env.size() - 2].second = start_path_.string();
+    }
     if (!options.page_script.empty()) {
-      script_path_ = folders.root / ("page-" + std::to_string(++script_counter()) + ".js");
+      script_path_ = folders.root / ("page-" + std::to_string(n) + ".js");
       std::ofstream(script_path_) << options.page_script;
       env.back().second = script_path_.string();
     }
@@ -363,6 +375,7 @@ class AppUnderXvfb {
   }
 
   std::filesystem::path script_path_;
+  std::filesystem::path start_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::thread reader_;
