@@ -1,8 +1,8 @@
 // The script page in the real application's web view: the paper at letter size, the type in the
 // bundled Courier Prime at 12 points and six rows to the inch, each element at its format's left
 // edge and width, each block in as many rows as the printed page gives it (the web view rounds glyph
-// advances to whole pixels, which the page's letter spacing takes up), and the face loaded from the
-// app's own assets.
+// advances to whole pixels, which the page's letter spacing takes up), and its four faces loaded from the
+// app's own assets before the page is drawn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,7 +51,7 @@ TEST(AppScriptPage, TheSampleLaysOutOnALetterPageInCourierPrime) {
             R"({"width":816,"minHeight":1056,"fontSize":"16px","lineHeight":"16px","family":"\"Courier Prime\"",)"
             R"("boxes":{"transition":[6,1.5],"scene_heading":[1.5,6],"action":[1.5,6],"character":[3.7,3.3],)"
             R"("dialogue":[2.5,3.5],"parenthetical":[3.1,2.4]},"rows":[1,1,2,1,3,1,2,1,1,1,1,1,1,1,1,1,1],)"
-            R"("faces":["400 normal"]})")
+            R"("faces":["400 italic","400 normal","700 italic","700 normal"]})")
       << app.transcript();
 }
 

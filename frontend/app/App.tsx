@@ -35,6 +35,8 @@ import { usePrefs } from "../writer/usePrefs";
 import { ViewOptions } from "../writer/ViewOptions";
 import { TitlePageEditor } from "../writer/TitlePageEditor";
 import { TopBarMenus } from "./TopBarMenus";
+import { makeScriptPdf } from "./scriptPdfExport";
+import { WatermarkField } from "./WatermarkField";
 import { useAppMenus } from "./useAppMenus";
 import { useWriteOnLeave } from "./closeRequest";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
@@ -123,6 +125,7 @@ export function App({ start }: { start: StartingProject }) {
   const [place, setPlace] = useState<PlaceId>("script");
   const [versions, setVersions] = useState<string[] | null>(null);
   const [panel, setPanel] = useState<Panel | null>(startPanel);
+  const [watermark, setWatermark] = useState("");
   const closePanel = useCallback(() => setPanel(null), []);
   // Writes what is still pending (browser storage, the project file) before a restart.
   const writePending = useRef<() => Promise<unknown>>(async () => {});
@@ -457,10 +460,7 @@ export function App({ start }: { start: StartingProject }) {
     try {
       if (kind === "pdf" || kind === "revised-pdf") {
         try {
-          // The PDF writer is loaded when first asked for, so the page starts without it.
-          const { exportScriptPdf } = await import("../formats/scriptPdf");
-          const bytes = await exportScriptPdf(current, { pages: kind === "pdf" ? "all" : "revised" });
-          blob = new Blob([bytes as Uint8Array<ArrayBuffer>], { type: "application/pdf" });
+          blob = await makeScriptPdf(current, kind, watermark);
         } catch {
           setNotice(notices.pdfFailed);
           return;
@@ -710,7 +710,7 @@ export function App({ start }: { start: StartingProject }) {
     <div className={aids.focusMode ? "app focus-mode" : "app"}>
       {aids.focusBar}
       <header className="top-bar" data-window-drag="">
-        <TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} />
+        <TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} extras={{ "File/Export": <WatermarkField value={watermark} onChange={setWatermark} /> }} />
         <nav className="place-tabs" aria-label="Places">
           {offeredPlaces(doc.format).map((p) => (
             <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>

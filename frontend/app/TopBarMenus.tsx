@@ -8,9 +8,11 @@ interface Props {
   menus: readonly MenuSpec[];
   /** Called as a menu opens, with its label. */
   onOpen?: (label: string) => void;
+  /** Controls shown at the end of a submenu's group, by its action id ("File/Export"). */
+  extras?: Readonly<Record<string, ReactNode>>;
 }
 
-export function TopBarMenus({ menus, onOpen }: Props) {
+export function TopBarMenus({ menus, onOpen, extras }: Props) {
   const [open, setOpen] = useState<string | null>(null);
   const wrap = useRef<HTMLDivElement>(null);
 
@@ -40,7 +42,7 @@ export function TopBarMenus({ menus, onOpen }: Props) {
   };
 
   // The system's own entries (cut, copy, full screen…) belong to the native bar only.
-  const entries = (items: readonly MenuSpec[] | undefined, path: string): ReactNode[] =>
+  const entries = (items: readonly MenuSpec[] | undefined, path: string, id: string): ReactNode[] =>
     tidyMenu((items ?? []).filter((e) => e.kind !== "predefined")).map((entry, i) => {
       const key = `${path}/${i}`;
       const kind = entry.kind ?? "item";
@@ -59,7 +61,8 @@ export function TopBarMenus({ menus, onOpen }: Props) {
                     </button>
                   ) : null,
                 )
-              : entries(entry.items, key)}
+              : entries(entry.items, key, `${id}/${entry.label}`)}
+            {extras?.[`${id}/${entry.label}`]}
           </div>
         );
       }
@@ -106,7 +109,7 @@ export function TopBarMenus({ menus, onOpen }: Props) {
             </button>
             {shown && (
               <div role="menu" aria-label={label} className="menu">
-                {entries(top.items, label)}
+                {entries(top.items, label, label)}
               </div>
             )}
           </div>

@@ -1,5 +1,5 @@
-// The page's start-up: mark the Mac window chrome, open the encrypted storage and wait for it, then
-// render the application.
+// The page's start-up: mark the Mac window chrome, open the encrypted storage and load the script's
+// typeface, wait for both, then render the application.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App, projectLoadedMark } from "./App";
@@ -7,13 +7,14 @@ import { installSecretStore } from "../sync/secrets";
 import { isNativeApp, markReady, nativeSecrets } from "./native";
 import { loadStoredPart, isStale } from "./persistence";
 import { openSecureStorage } from "./secureStorage";
+import { loadScriptFonts } from "./scriptFonts";
 import { loadStartingProject } from "./startup";
 import { installWindowDrag } from "./windowDrag";
 
 async function start(): Promise<void> {
   if (isNativeApp() && /mac/i.test(navigator.userAgent)) document.documentElement.setAttribute("data-native", "mac");
   if (isNativeApp()) installSecretStore(nativeSecrets);
-  await openSecureStorage();
+  await Promise.all([openSecureStorage(), loadScriptFonts()]);
   const project = loadStartingProject({ loadStoredPart, isStale });
   performance.mark(projectLoadedMark);
   installWindowDrag();

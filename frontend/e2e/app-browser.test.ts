@@ -1,4 +1,5 @@
 // The application in a plain browser: start-up, notices, autosave, undo and opening project files.
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { emptyBudget } from "../production/budget";
@@ -247,6 +248,24 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(await title(app)).toBe("The Long Night");
     await app.context.close();
   });
+  it("prints the watermark typed beside the exports across the PDF's pages", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.getByRole("button", { name: "File" }).click();
+    const field = page.getByLabel("Watermark (optional)");
+    expect(await field.getAttribute("placeholder")).toBe("e.g. COPY FOR J. SMITH");
+    await field.fill("  COPY FOR J. SMITH ");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("menuitem", { name: "PDF…" }).click()]);
+    const text = execFileSync("pdftotext", ["-raw", await download.path(), "-"], { encoding: "utf8" }).split("\f");
+    // The title page, then the script's pages, each carrying the mark.
+    expect(text[0]).not.toMatch(/COPY/);
+    expect(text[1].replace(/\s+/g, "")).toContain("COPYFORJ.SMITH");
+    // The field keeps its text for the next export while the app runs.
+    await page.getByRole("button", { name: "File" }).click();
+    expect(await page.getByLabel("Watermark (optional)").inputValue()).toBe("  COPY FOR J. SMITH ");
+    await app.context.close();
+  });
+
   it("opens the welcome project from the File menu, then offers it no more; a template is one undo", async () => {
     const app = await openApp(site);
     const { page } = app;

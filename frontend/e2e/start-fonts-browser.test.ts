@@ -1,0 +1,56 @@
+// Start-up waits for the script's typeface beside the encrypted storage: the first page is drawn in
+// Courier Prime's four faces, from the app's own files, and a face that never comes holds nothing up.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { scriptFontsWaitMs } from "../app/scriptFonts";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+describe("the script's typeface at start-up", { timeout: 30_000 }, () => {
+  it("has all four Courier Prime faces in before the project is loaded and drawn", async () => {
+    const app = await openApp(site);
+    const seen = await app.page.evaluate(() => {
+      const faces = [...document.fonts].filter((f) => f.family.replace(/["']/g, "") === "Courier Prime" && f.status === "loaded");
+      const files = performance.getEntriesByType("resource").filter((e) => /courier-prime/.test(e.name)) as PerformanceResourceTiming[];
+      const loadedMark = performance.getEntriesByType("mark")[0];
+      return {
+        faces: [...new Set(faces.map((f) => `${f.weight} ${f.style}`))].sort(),
+        ownOrigin: files.every((e) => new URL(e.name).origin === location.origin),
+        lastFileEnd: Math.max(...files.map((e) => e.responseEnd)),
+        loadedAt: loadedMark?.startTime ?? -1,
+        family: getComputedStyle(document.querySelector(".pm-paper .block")!).fontFamily.split(",")[0],
+      };
+    });
+    expect(seen.faces).toEqual(["400 italic", "400 normal", "700 italic", "700 normal"]);
+    expect(seen.ownOrigin).toBe(true);
+    expect(seen.lastFileEnd).toBeLessThanOrEqual(seen.loadedAt);
+    expect(seen.family).toBe('"Courier Prime"');
+    await app.context.close();
+  });
+
+  it("starts once the wait runs out when a face never arrives", async () => {
+    const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const held: import("playwright-core").Route[] = [];
+    // The bold italic face is asked for and never answered.
+    await context.route(/courier-prime-latin-700-italic/, (route) => void held.push(route));
+    const page = await context.newPage();
+    const started = Date.now();
+    // The load event itself waits for the face, so only the document is waited for.
+    await page.goto(site.url, { waitUntil: "domcontentloaded" });
+    await page.locator(".app .pm-paper .block").first().waitFor({ timeout: 15_000 });
+    const took = Date.now() - started;
+    expect(held.length).toBeGreaterThan(0);
+    expect(took).toBeGreaterThanOrEqual(scriptFontsWaitMs - 100);
+    expect(took).toBeLessThan(scriptFontsWaitMs + 8_000);
+    const regular = await page.evaluate(() => [...document.fonts].some((f) => f.family.replace(/["']/g, "") === "Courier Prime" && f.weight === "400" && f.style === "normal" && f.status === "loaded"));
+    expect(regular).toBe(true);
+    await Promise.all(held.map((route) => route.abort().catch(() => {})));
+    await context.close();
+  });
+});
