@@ -19,7 +19,7 @@ import { TableReadBar } from "../writer/TableReadBar";
 import { speakerName } from "../writer/tableRead";
 import { TodayPopover } from "../writer/TodayPopover";
 import { Tour } from "../writer/Tour";
-import type { TourChoice, TourStep } from "../writer/tour";
+import type { TourChoice } from "../writer/tour";
 import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { useWritingLog } from "../writer/useWritingLog";
 import { useWritingSession } from "../writer/useWritingSession";
@@ -28,7 +28,8 @@ import { goalProgress, promptNames, type Goal } from "../writer/writingLog";
 import { nextSound, sceneOfBlock, welcomeBackDue, type SoundId } from "../writer/writingSession";
 import type { LaterItem } from "./projectFile";
 import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
-import { keyText } from "./menus";
+import { keyText, onMacKeys } from "./menus";
+import { frameTourSteps } from "./tourSteps";
 
 // Stand-ins until the frame hands over its menu records and their key text.
 
@@ -146,16 +147,9 @@ export function useWritingAids(host: WritingAidsHost) {
     { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
     { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },
   ];
-  // Stand-in steps until the frame hands over its own.
-  const tourSteps: TourStep[] = [
-    { target: ".place-tabs", title: "Every stage of the film", body: "Write, plan, shoot and finish: each place is one click away." },
-    { target: ".pm-paper, .spot-editor", title: "The page", body: "Type and the script formats itself.", before: () => setPlace("script") },
-    { target: ".status-today", title: "Today", body: "Your words today, a daily goal, sprints and prompts for when you're stuck." },
-    { target: ".status-later", title: "Later", body: "Park a thought without leaving the page.", keys: ["Ctrl+Shift+L"] },
-    { title: "Jump to anything", body: "A scene, a character, a place or something to do.", keys: ["Ctrl+K"] },
-  ];
+  const tourSteps = frameTourSteps({ showScript: () => (setFocusMode(false), setPlace("script")), native: host.native, mac: onMacKeys() });
   const tourChoices: TourChoice[] = [
-    { label: "Look around the sample script", run: () => setPlace("script") },
+    { label: "Look around the sample script", run: () => (setFocusMode(false), setPlace("script")) },
     { label: "Start a blank screenplay", run: () => hostRef.current.startFresh() },
     { label: "Open a script I already have", run: () => hostRef.current.chooseFile() },
   ];
