@@ -66,6 +66,14 @@ import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import { PostScreen } from "../production-ui/PostScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
 import { aidSwitches, useWritingAids } from "./writingAids";
+import { DropZone, useFileDrop } from "./DropZone";
+import { sceneIdOf } from "./layout";
+import { SceneCards } from "./SceneCards";
+import { SceneInspector, type InspectorTab } from "./SceneInspector";
+import { Sidebar } from "./Sidebar";
+import { ChecksPanel } from "./ChecksPanel";
+import { TopBar } from "./TopBar";
+import { useFrameLayout } from "./useFrameLayout";
 
 type Others = Omit<ProjectParts, "document">;
 
@@ -546,20 +554,7 @@ export function App({ start }: { start: StartingProject }) {
   }, [undo, redo, saveNow]);
 
   // ---- dropped files ----
-  useEffect(() => {
-    const over = (e: DragEvent) => e.preventDefault();
-    const drop = (e: DragEvent) => {
-      e.preventDefault();
-      const file = e.dataTransfer?.files[0];
-      if (file) void openFile(file);
-    };
-    window.addEventListener("dragover", over);
-    window.addEventListener("drop", drop);
-    return () => {
-      window.removeEventListener("dragover", over);
-      window.removeEventListener("drop", drop);
-    };
-  }, [openFile]);
+  const dropping = useFileDrop((file) => void openFile(file));
 
   const shown = shownPlace(place, doc.format);
   // The newest menus, for the shortcuts sheet (they are built after the aids).
@@ -583,16 +578,25 @@ export function App({ start }: { start: StartingProject }) {
     startFresh: () => (commit(newDocument("feature")), setPlace("script")),
     chooseFile: () => picker.current?.click(),
     shortcutMenus: () => menusRef.current,
+    showNextTime: () => inspectorShown.current && (setInspectorTab("next"), true),
   });
   aidsRef.current = aids;
+  // The scene the caret is in, for the breadcrumbs, the cards and the details panel.
+  const [caretScene, setCaretScene] = useState<string | null>(null);
   const onCaret = useCallback(
     (caret: CaretPosition | null) => {
       collab.onCaret(caret);
       aidsRef.current?.onCaret(caret);
+      setCaretScene(caret === null ? null : sceneIdOf(parts.current.document.blocks, caret.blockId));
     },
     [collab.onCaret],
   );
   const revision = currentRevision(doc);
+
+  const frame = useFrameLayout(prefs, aids.focusMode, shown);
+  const [inspectorTab, setInspectorTab] = useState<InspectorTab>("scene");
+  const inspectorShown = useRef(false);
+  inspectorShown.current = frame.inspector;
 
   // ---- menus ----
   const deferred = useDeferredValue(doc);
@@ -632,7 +636,9 @@ export function App({ start }: { start: StartingProject }) {
     openWelcome: () => starting.welcome(),
     compareFile: () => comparePicker.current?.click(),
     compareVersion: (file) => void compareVersion(file),
-    showNotes: () => tools.showNotes(),
+    showNotes: () => (frame.inspector ? setInspectorTab("notes") : tools.showNotes()),
+    toggleChecks: () => setPrefs({ showChecks: !prefs.showChecks }),
+    showChecks: () => setPrefs({ showChecks: true }),
     fixAll,
     toggleSpellingWhileTyping: () => spelling.toggle(),
     setTheme: (theme) => setPrefs({ theme }),
@@ -678,7 +684,7 @@ export function App({ start }: { start: StartingProject }) {
       versions,
       versionLabel,
       hasCue,
-      caretInScene: false,
+      caretInScene: caretScene !== null,
       issueCount: checks.fixable,
       productionEmpty: isProductionEmpty(production, budget),
       backupFolderSet: backups.folder !== null && backups.settings.formats.length > 0,
@@ -706,34 +712,67 @@ export function App({ start }: { start: StartingProject }) {
   // Inside the app the native bar holds the menus; the top bar keeps the File menu.
   const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
 
+  const cardScenes = useMemo(
+    () => (frame.cards || frame.inspector ? projectScenes(checks.doc, checks.pagination) : []),
+    [frame.cards, frame.inspector, checks.doc, checks.pagination],
+  );
+  const scene = (shown === "script" && cardScenes.find((s) => s.id === caretScene)) || null;
+  const placeTitle = placeTitles[shown];
+  const title = doc.titlePage.title ?? "";
+  // Beside the details panel the notes are its tab; elsewhere they open beside the page.
+  const notesBeside = !frame.inspector && tools.notesPanel;
+
   return (
-    <div className={aids.focusMode ? "app focus-mode" : "app"}>
-      {aids.focusBar}
-      <header className="top-bar" data-window-drag="">
-        <TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} extras={{ "File/Export": <WatermarkField value={watermark} onChange={setWatermark} /> }} />
-        <nav className="place-tabs" aria-label="Places">
-          {offeredPlaces(doc.format).map((p) => (
-            <button key={p} type="button" aria-current={p === shown ? "page" : undefined} onClick={() => setPlace(p)}>
-              {placeTitles[p]}
-            </button>
-          ))}
-        </nav>
-        <button type="button" aria-pressed={tools.notesOpen} onClick={tools.toggleNotes}>
-          {tools.notesLabel}
-        </button>
-        <input
-          className="title-field"
-          aria-label="Title"
-          placeholder="Untitled"
-          value={doc.titlePage.title ?? ""}
-          onChange={(e) => updateTitle(e.target.value)}
+    <div className={frame.className} style={frame.style}>
+      <a className="skip-link" href="#workspace" onClick={(e) => (e.preventDefault(), document.getElementById("workspace")?.focus())}>
+        Skip to the page
+      </a>
+      {frame.sidebar && (
+        <Sidebar
+          title={title}
+          onTitle={updateTitle}
+          offered={offeredPlaces(doc.format)}
+          place={shown}
+          onPlace={setPlace}
+          onJump={aids.actions.openPalette}
+          jumpKeys={keyWords("Cmd+K")}
+          theme={prefs.theme}
+          onTheme={(theme) => setPrefs({ theme })}
         />
-      </header>
-      <main
-        className={tools.notesPanel ? "workspace with-notes" : "workspace"}
-        style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}
-      >
-        <div className="workspace-main">
+      )}
+      <div className="frame-body">
+        {aids.focusBar}
+        {!aids.focusMode && (
+          <TopBar
+            place={shown}
+            scene={scene}
+            people={collab.cursors}
+            menus={<TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} extras={{ "File/Export": <WatermarkField value={watermark} onChange={setWatermark} /> }} />}
+            tools={
+              <button
+                type="button"
+                className="notes-btn"
+                aria-pressed={frame.inspector ? inspectorTab === "notes" : tools.notesOpen}
+                onClick={() => (frame.inspector ? setInspectorTab(inspectorTab === "notes" ? "scene" : "notes") : tools.toggleNotes())}
+              >
+                {tools.notesLabel}
+              </button>
+            }
+            onFocus={aids.actions.toggleFocus}
+            focusHint={keyWords("Focus mode (Cmd+Shift+F)")}
+          />
+        )}
+        <div className="frame-row">
+          {frame.cards && <SceneCards scenes={cardScenes} shots={getFormat(doc.format)?.kind === "av"} current={scene?.id ?? null} onOpen={openScene} />}
+          <main
+            id="workspace"
+            tabIndex={-1}
+            aria-label={placeTitle}
+            className={notesBeside ? "workspace with-notes" : "workspace"}
+            style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}
+          >
+            <div className="workspace-main">
+              <h1 className="visually-hidden">{`${title.trim() || "Untitled"}: ${placeTitle}`}</h1>
           <NoticeBanner notice={aids.holdsNotices ? null : notice} onDismiss={() => setNotice(null)} />
           {aids.welcomeCard}
           {shown === "script" &&
@@ -794,8 +833,24 @@ export function App({ start }: { start: StartingProject }) {
             />
           )}
         </div>
-        {tools.notesPanel}
-      </main>
+            {notesBeside}
+          </main>
+          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={runDocChange} onSelect={setFocusId} />}
+          {frame.inspector && (
+            <SceneInspector
+              scene={scene}
+              scenes={cardScenes}
+              production={production}
+              onStripboard={() => setPlace("stripboard")}
+              notes={tools.notesView}
+              openNotes={tools.openNotes}
+              nextTime={aids.nextTime}
+              tab={inspectorTab}
+              onTab={setInspectorTab}
+            />
+          )}
+        </div>
+      </div>
       <StatusBar
         {...aids.status}
         save={save}
@@ -840,6 +895,7 @@ export function App({ start }: { start: StartingProject }) {
       {panel === "feedback" && <FeedbackDialog ctx={feedback} onClose={closePanel} />}
       {panel === "checklist" && <TesterChecklist ctx={feedback} onClose={closePanel} />}
       {panel === "crash" && <CrashDialog ctx={feedback} onClose={closePanel} />}
+      {dropping && <DropZone />}
       <input
         ref={picker}
         type="file"

@@ -28,6 +28,8 @@ export function issuesByBlock(issues: readonly Issue[]): Record<string, Issue[]>
 }
 
 export interface ScriptChecks {
+  /** The document checked and paginated. */
+  doc: ScriptDocument;
   pagination: Pagination;
   issues: Issue[];
   issuesByBlock: Record<string, Issue[]>;
@@ -39,6 +41,7 @@ export function scriptChecks(doc: ScriptDocument): ScriptChecks {
   const pagination = paginate(doc);
   const issues = runChecks(doc, { pagination });
   return {
+    doc,
     pagination,
     issues,
     issuesByBlock: issuesByBlock(issues),

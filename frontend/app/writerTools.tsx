@@ -217,6 +217,9 @@ export function useWriterTools(host: WriterToolsHost) {
     showNotes: () => setNotesOpen(true),
     notesLabel: openCount > 0 ? `Notes (${openCount})` : "Notes",
     notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} active={active} me={me} act={act} /> : null,
+    /** The same panel for a host that shows it in a tab of its own. */
+    notesView: <NotesPanel doc={doc} draft={draft} active={active} me={me} act={act} />,
+    openNotes: openCount,
     offerDraft,
     compareWithFile,
     compareWith: (other: ScriptDocument, name: string) => setCompare({ doc: other, name }),

@@ -23,7 +23,7 @@ import { TableReadBar } from "../writer/TableReadBar";
 import { speakerName } from "../writer/tableRead";
 import { TodayPopover } from "../writer/TodayPopover";
 import { Tour } from "../writer/Tour";
-import { tourDone, type TourChoice, type TourStep } from "../writer/tour";
+import { tourDone, type TourChoice } from "../writer/tour";
 import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
 import { useWritingLog } from "../writer/useWritingLog";
 import { useWritingSession } from "../writer/useWritingSession";
@@ -34,7 +34,8 @@ import { useFocusShield } from "./focusShield";
 import { keepCaretCentred } from "./typewriter";
 import type { LaterItem } from "./projectFile";
 import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
-import { keyText } from "./menus";
+import { keyText, onMacKeys } from "./menus";
+import { frameTourSteps } from "./tourSteps";
 
 /** The view switches of the writing aids. */
 export const aidSwitches: readonly SwitchField[] = ["focus", "typewriter", "shield", "checkIns"];
@@ -60,6 +61,8 @@ export interface WritingAidsHost {
   chooseFile(): void;
   /** The menus whose keys the shortcuts sheet lists. */
   shortcutMenus(): readonly ShortcutMenu[];
+  /** Shows the details panel's "Next time" tab; false while no details panel is shown. */
+  showNextTime(): boolean;
 }
 
 export function useWritingAids(host: WritingAidsHost) {
@@ -198,16 +201,9 @@ export function useWritingAids(host: WritingAidsHost) {
     { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
     { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },
   ];
-  // Stand-in steps until the frame hands over its own.
-  const tourSteps: TourStep[] = [
-    { target: ".place-tabs", title: "Every stage of the film", body: "Write, plan, shoot and finish: each place is one click away." },
-    { target: ".pm-paper, .spot-editor", title: "The page", body: "Type and the script formats itself.", before: () => setPlace("script") },
-    { target: ".status-today", title: "Today", body: "Your words today, a daily goal, sprints and prompts for when you're stuck." },
-    { target: ".status-later", title: "Later", body: "Park a thought without leaving the page.", keys: ["Ctrl+Shift+L"] },
-    { title: "Jump to anything", body: "A scene, a character, a place or something to do.", keys: ["Ctrl+K"] },
-  ];
+  const tourSteps = frameTourSteps({ showScript: () => (setFocusMode(false), setPlace("script")), native: host.native, mac: onMacKeys() });
   const tourChoices: TourChoice[] = [
-    { label: "Look around the sample script", run: () => setPlace("script") },
+    { label: "Look around the sample script", run: () => (setFocusMode(false), setPlace("script")) },
     { label: "Start a blank screenplay", run: () => hostRef.current.startFresh() },
     { label: "Open a script I already have", run: () => hostRef.current.chooseFile() },
   ];
@@ -318,7 +314,7 @@ export function useWritingAids(host: WritingAidsHost) {
             if (note !== "") {
               session.saveResume(caretBlock.current, note);
               hostRef.current.toast("Saved your note. It'll be waiting next time.");
-            } else requestAnimationFrame(() => setNextTimeOpen(true));
+            } else requestAnimationFrame(() => hostRef.current.showNextTime() || setNextTimeOpen(true));
           }}
           onClose={session.closeResult}
         />
@@ -340,7 +336,7 @@ export function useWritingAids(host: WritingAidsHost) {
       {tourOpen && <Tour steps={tourSteps} finish={tourChoices} onClose={() => setTourOpen(false)} />}
       {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} onClose={() => setKeysOpen(false)} />}
       {nextTimeOpen && (
-        // Until the scene inspector holds the tab, the note opens on its own.
+        // Without the details panel (another place, a narrow window) the note opens on its own.
         <Popover title="Next time" onClose={() => setNextTimeOpen(false)}>
           {nextTime}
         </Popover>

@@ -35,14 +35,14 @@ async function axeViolations(page: Page, scope: string, what: string): Promise<s
 }
 
 const popovers: { name: string; open(page: Page): Promise<void> }[] = [
-  { name: "View", open: (page) => page.locator(".status-bar .view-btn").click() },
-  { name: "Today", open: (page) => page.locator(".status-bar .status-today").click() },
-  { name: "Later", open: (page) => page.locator(".status-bar .status-later").click() },
+  { name: "View", open: (page) => page.locator(".statusbar .view-btn").click() },
+  { name: "Today", open: (page) => page.locator(".statusbar .status-today").click() },
+  { name: "Later", open: (page) => page.locator(".statusbar .status-later").click() },
   { name: "Keyboard shortcuts", open: (page) => page.keyboard.press("Control+/") },
   {
     name: "Title page",
     open: async (page) => {
-      await page.locator(".top-bar .top-menu > button", { hasText: "File" }).click();
+      await page.locator(".topbar .top-menu > button", { hasText: "File" }).click();
       await page.getByRole("menuitem", { name: "Title Page…" }).click();
     },
   },
@@ -57,7 +57,7 @@ describe("the frame", { timeout: 60_000 }, () => {
     await page.clock.resume();
     expect(await axeViolations(page, ".app", "frame")).toEqual([]);
     for (const p of popovers) {
-      await page.locator(".status-bar .save-status").click();
+      await page.locator(".statusbar .save-status").click();
       await p.open(page);
       const dialog = page.getByRole("dialog", { name: p.name });
       await dialog.waitFor();
@@ -82,7 +82,7 @@ describe("the frame", { timeout: 60_000 }, () => {
   it("closes only the newest panel on one Escape, then the one beneath", async () => {
     const app = await openApp(site);
     const { page } = app;
-    const opener = page.locator(".status-bar .status-today");
+    const opener = page.locator(".statusbar .status-today");
     await opener.click();
     const today = page.getByRole("dialog", { name: "Today" });
     await today.waitFor();
@@ -101,7 +101,7 @@ describe("the frame", { timeout: 60_000 }, () => {
     const app = await openApp(site);
     const { page } = app;
     await page.setViewportSize({ width, height: 800 });
-    await page.locator(".status-bar .view-btn").click();
+    await page.locator(".statusbar .view-btn").click();
     const box = await page.locator(".popover").boundingBox();
     await page.keyboard.press("Escape");
     expect(box).not.toBeNull();
@@ -112,9 +112,9 @@ describe("the frame", { timeout: 60_000 }, () => {
     const toast = await page.locator(".toast").boundingBox();
     expect(toast!.x).toBeGreaterThanOrEqual(0);
     expect(toast!.x + toast!.width).toBeLessThanOrEqual(width);
-    await page.locator(".status-bar .view-btn").click();
+    await page.locator(".statusbar .view-btn").click();
     await page.locator(".popover").waitFor();
-    const bar = await page.locator(".status-bar").boundingBox();
+    const bar = await page.locator(".statusbar").boundingBox();
     expect(bar!.x + bar!.width).toBeLessThanOrEqual(width);
     await page.waitForTimeout(300); // the pop-over's fade-in
     await page.screenshot({ path: `/tmp/frame-${width}.png` });

@@ -15,7 +15,7 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
   it("draws the model's menus, without the Mac's own, and closes one by Escape, an outside press or a choice", async () => {
     const app = await openApp(site);
     const { page } = app;
-    const tops = await page.locator(".top-bar .top-menu > button").allTextContents();
+    const tops = await page.locator(".topbar .top-menu > button").allTextContents();
     expect(tops).toEqual(["File", "Edit", "Format", "View", "Script", "Revisions", "Production", "Help"]);
     const file = page.getByRole("button", { name: "File" });
     await file.click();
@@ -31,7 +31,7 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
     expect(await menu.count()).toBe(0);
     await page.getByRole("button", { name: "Format" }).click();
     await page.getByRole("menu", { name: "Format" }).getByRole("menuitemcheckbox").count();
-    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     expect(await page.getByRole("menu", { name: "Format" }).count()).toBe(0);
     await app.context.close();
   });

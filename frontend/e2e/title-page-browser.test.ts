@@ -11,7 +11,7 @@ afterAll(async () => {
   await site?.close();
 });
 
-const topMenu = (page: import("playwright-core").Page, label: string) => page.locator(".top-bar .top-menu > button", { hasText: label });
+const topMenu = (page: import("playwright-core").Page, label: string) => page.locator(".topbar .top-menu > button", { hasText: label });
 
 describe("the title page editor", { timeout: 30_000 }, () => {
   it("opens from the File and Format menus and closes by ×, Escape and an outside press", async () => {

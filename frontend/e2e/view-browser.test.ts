@@ -32,7 +32,7 @@ describe("view options and themes", { timeout: 30_000 }, () => {
     await page.keyboard.press("Escape");
     expect(await dialog.count()).toBe(0);
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("View");
-    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     await page.getByRole("menuitem", { name: "View Options…" }).click();
     await dialog.waitFor();
     await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
@@ -77,10 +77,10 @@ describe("view options and themes", { timeout: 30_000 }, () => {
     expect(await page.locator("html").getAttribute("data-theme")).toBe("auto");
     const width = () => page.locator(".paper").first().evaluate((el) => el.getBoundingClientRect().width);
     expect(Math.round(await width())).toBe(Math.round(8.5 * 96 * 1.95));
-    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     await page.getByRole("menuitem", { name: "Zoom In" }).click();
     expect(Math.round(await width())).toBe(8.5 * 96 * 2);
-    await page.locator(".top-bar .top-menu > button", { hasText: "View" }).click();
+    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     await page.getByRole("menuitem", { name: "Actual Size" }).click();
     expect(Math.round(await width())).toBe(8.5 * 96);
     expect(JSON.parse((await app.storage())["quillary.prefs"]).zoom).toBe(1);

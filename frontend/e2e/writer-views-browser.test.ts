@@ -135,7 +135,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.keyboard.type(" Three more words.");
     await page.clock.runFor(2_000);
     expect(await today.textContent()).toBe("3 words today");
-    await page.locator(".status-bar").click();
+    await page.locator(".statusbar").click();
     await page.keyboard.press("Control+z");
     await page.keyboard.press("Control+Shift+z");
     await page.clock.runFor(500);
@@ -174,7 +174,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     expect(await page.locator(".status-sprint").textContent()).toBe("25:00");
     // The sprint from the menu enters focus mode: the focus bar stands in for the top bar.
     expect(await page.locator(".focus-sprint").textContent()).toBe("25 min left in this sprint");
-    expect(await page.locator(".top-bar").isHidden()).toBe(true);
+    expect(await page.locator(".topbar").isHidden()).toBe(true);
     await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" Two words.");
@@ -193,7 +193,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string; blockId: string };
     expect(resume.note).toBe("The camp fight");
     // Stopping leaves focus mode.
-    expect(await page.locator(".top-bar").isVisible()).toBe(true);
+    expect(await page.locator(".topbar").isVisible()).toBe(true);
     await app.context.close();
   });
 

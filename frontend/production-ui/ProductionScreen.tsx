@@ -3,7 +3,6 @@
 import { useMemo } from "react";
 import type { ScriptDocument } from "../model";
 import type { PrevisData } from "../production/previs";
-import type { PrevisData } from "../production/previs";
 import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, syncScheduleScenes } from "../production/stripboard";

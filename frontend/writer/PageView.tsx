@@ -7,8 +7,8 @@ const revisedInk = "#1d1d1d";
 
 function Line({ line }: { line: PageLine }) {
   const place = (l: PageLine): CSSProperties => ({
-    left: `${l.left}in`,
-    width: `${l.width}in`,
+    left: `calc(${l.left} * var(--in, 1in))`,
+    width: `calc(${l.width} * var(--in, 1in))`,
     textAlign: l.align,
     textDecoration: l.underline ? "underline" : undefined,
   });

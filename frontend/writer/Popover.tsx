@@ -43,7 +43,7 @@ export function Popover({ title, onClose, wide, className, children }: PopoverPr
       const target = event.target as Element | null;
       if (!target || !target.isConnected || box?.contains(target) || sheetOpen()) return;
       // The status bar's buttons and the opener open and close their panels themselves.
-      if (target.closest(".status-bar") || opener?.contains(target)) return;
+      if (target.closest(".statusbar") || opener?.contains(target)) return;
       // A press in a newer panel belongs to that panel.
       if (target.closest(".popover")) return;
       closeRef.current();

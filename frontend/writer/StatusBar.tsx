@@ -76,7 +76,7 @@ export function StatusBar(props: StatusBarProps) {
   }, [sprint, now]);
 
   return (
-    <footer className="status-bar">
+    <footer className="statusbar">
       <span className="save-status" title={saveStatusHint(save)}>
         {saveStatusText(save, Math.max(at, save.at))}
       </span>

@@ -1,0 +1,55 @@
+// The scene cards beside the page: one card per scene (or shot, in a commercial), the current one
+// marked; pressing a card opens its scene.
+import { memo } from "react";
+import { formatEighths } from "../model";
+import type { SceneSummary } from "../production/sceneSummary";
+
+interface Props {
+  scenes: readonly SceneSummary[];
+  /** A commercial's rows are shots, with their time in place of a length. */
+  shots: boolean;
+  current: string | null;
+  onOpen(id: string): void;
+}
+
+/** What a card says, line by line. */
+export function sceneCardText(scene: SceneSummary, index: number, shots: boolean) {
+  const where = scene.location ?? scene.heading;
+  const when = !shots && scene.time !== null ? [scene.setting === "UNKNOWN" ? null : scene.setting, scene.time].filter((p) => p !== null).join(" · ") : null;
+  return {
+    title: `${shots ? "Shot" : "Scene"} ${scene.number ?? index + 1}`,
+    length: shots ? (scene.time ?? "") : formatEighths(scene.eighths),
+    where,
+    when,
+  };
+}
+
+export const SceneCards = memo(function SceneCards({ scenes, shots, current, onOpen }: Props) {
+  const name = shots ? "Shots" : "Scenes";
+  return (
+    <aside className="scene-cards" aria-label={name}>
+      <h2>{name}</h2>
+      {scenes.length === 0 ? (
+        <p className="soft">Scenes show here as you write scene headings.</p>
+      ) : (
+        <ol className="scene-card-list">
+          {scenes.map((scene, i) => {
+            const t = sceneCardText(scene, i, shots);
+            return (
+              <li key={scene.id}>
+                <button type="button" className="scene-card" aria-current={scene.id === current ? "true" : undefined} onClick={() => onOpen(scene.id)}>
+                  <span className="scene-card-top">
+                    <span className="scene-card-title">{t.title}</span>
+                    <span className="scene-card-length">{t.length}</span>
+                  </span>
+                  <span className="scene-card-where">{t.where}</span>
+                  {t.when !== null && t.when !== "" && <span className="scene-card-when">{t.when}</span>}
+                </button>
+              </li>
+            );
+          })}
+        </ol>
+      )}
+    </aside>
+  );
+});

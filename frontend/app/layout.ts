@@ -1,0 +1,110 @@
+// The window's layout: which side panels show for the preferences, the place and focus mode, which
+// of them give way to the page in a narrow window, and how large an inch of paper is drawn.
+import type { ThemeId } from "../writer/prefs";
+import { stages, type PlaceId } from "./places";
+
+/** The title of the stage that holds a place. */
+export function stageOfPlace(place: PlaceId): string {
+  return stages.find((s) => s.places.includes(place))?.name ?? "";
+}
+
+/** The day/night switch of the sidebar. */
+export const lightSwitch: readonly { theme: ThemeId; label: string }[] = [
+  { theme: "linen", label: "Day" },
+  { theme: "dusk", label: "Night" },
+  { theme: "auto", label: "Auto" },
+];
+
+export interface LayoutPrefs {
+  showChecks: boolean;
+  showNavigator: boolean;
+  quietChecks: boolean;
+}
+
+export interface LayoutSwitches {
+  checks: boolean;
+  cards: boolean;
+  inspector: boolean;
+  quiet: boolean;
+}
+
+/** The panels the preferences and the place ask for. */
+export function layoutSwitches(prefs: LayoutPrefs, focus: boolean, place: PlaceId): LayoutSwitches {
+  const checks = prefs.showChecks && !focus && (place === "script" || place === "dialogue" || place === "pages");
+  return {
+    checks,
+    cards: prefs.showNavigator && !focus && place === "script",
+    inspector: !focus && place === "script" && !checks,
+    quiet: prefs.quietChecks && !prefs.showChecks,
+  };
+}
+
+/** Widths of the frame's columns, in CSS pixels. */
+export const frameSizes = {
+  sidebar: 228,
+  cards: 236,
+  details: 290,
+  checks: 340,
+  /** The editor column's padding either side of the paper. */
+  pagePadding: 48,
+  /** Room kept for the work area's scroll bar. */
+  gutter: 16,
+  /** Paper width in inches. */
+  paper: 8.5,
+} as const;
+
+/** Narrowest inch the page shrinks to before the work area scrolls instead. */
+export const smallestInch = 48;
+
+export interface FrameLayout {
+  sidebar: boolean;
+  cards: boolean;
+  checks: boolean;
+  inspector: boolean;
+  quiet: boolean;
+  focus: boolean;
+  /** One inch of paper at zoom 1, in CSS pixels. */
+  inch: number;
+}
+
+/**
+ * The frame for a window `width` pixels wide. Up to 860 px the sidebar and the cards go, up to
+ * 1,100 px the details panel and the cards. The inch is 84 px, or 76 px while sidebar and cards
+ * both show below 1,600 px. Where the row still can't hold the page, the details panel gives way,
+ * then the cards; the checks panel stays, and as a last resort the inch shrinks to what fits.
+ * Zoom above 1 is the writer's choice and scrolls; it makes nothing give way.
+ */
+export function frameLayout(switches: LayoutSwitches, focus: boolean, width: number, zoom = 1): FrameLayout {
+  const s = frameSizes;
+  const sidebar = !focus && width > 860;
+  let cards = switches.cards && width > 1100 && sidebar;
+  let inspector = switches.inspector && width > 1100;
+  const checks = switches.checks;
+  const scale = Math.min(zoom, 1);
+  const ruleInch = () => (sidebar && cards && width < 1600 ? 76 : 84);
+  const room = () => width - (sidebar ? s.sidebar : 0) - (cards ? s.cards : 0) - (inspector ? s.details : 0) - (checks ? s.checks : 0);
+  const needs = (inch: number) => s.paper * inch * scale + s.pagePadding + s.gutter;
+  if (room() < needs(ruleInch()) && inspector) inspector = false;
+  if (room() < needs(ruleInch()) && cards) cards = false;
+  let inch = ruleInch();
+  if (room() < needs(inch)) inch = Math.max(smallestInch, Math.floor((room() - s.pagePadding - s.gutter) / (s.paper * scale)));
+  return { sidebar, cards, checks, inspector, quiet: switches.quiet, focus, inch };
+}
+
+/** The window root's classes for a layout. */
+export function frameClass(layout: FrameLayout): string {
+  const names = ["app"];
+  if (!layout.cards) names.push("no-cards");
+  if (!layout.checks && !layout.inspector) names.push("no-side");
+  if (!layout.sidebar) names.push("no-sidebar");
+  if (layout.focus) names.push("focus");
+  if (layout.quiet) names.push("quiet");
+  return names.join(" ");
+}
+
+/** The scene a block belongs to: the nearest scene heading at or before it. */
+export function sceneIdOf(blocks: readonly { id: string; type: string }[], blockId: string): string | null {
+  const at = blocks.findIndex((b) => b.id === blockId);
+  for (let i = at; i >= 0; i--) if (blocks[i].type === "scene_heading") return blocks[i].id;
+  return null;
+}

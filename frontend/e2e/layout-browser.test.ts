@@ -1,0 +1,115 @@
+// The window's layout in a plain browser: the frame's boxes at the common widths, the page never
+// wider than its workspace, the drop zone's count, the keyboard's way through the frame and the
+// tour's targets.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const shots = process.env.FRAMEWICK_SHOTS;
+
+/** The boxes of the frame's parts, left and right edges in CSS pixels; null for a part not shown. */
+function frameBoxes(page: Page) {
+  return page.evaluate(() => {
+    const box = (sel: string) => {
+      const el = document.querySelector(sel);
+      if (!el) return null;
+      const r = el.getBoundingClientRect();
+      return { left: Math.round(r.left), right: Math.round(r.right), top: Math.round(r.top), bottom: Math.round(r.bottom), width: Math.round(r.width) };
+    };
+    return {
+      sidebar: box(".sidebar"),
+      topbar: box(".topbar"),
+      cards: box(".scene-cards"),
+      workspace: box(".workspace"),
+      details: box(".details"),
+      checks: box(".frame-row > .format-check"),
+      statusbar: box(".statusbar"),
+      paper: box(".paper"),
+      inch: parseFloat(getComputedStyle(document.querySelector(".app")!).getPropertyValue("--in")),
+      className: document.querySelector(".app")!.className,
+    };
+  });
+}
+
+describe("the window's layout", { timeout: 60_000 }, () => {
+  // width → sidebar, cards, details, inch
+  it.each([
+    [1024, true, false, false, 84],
+    [1200, true, true, false, 76],
+    [1280, true, true, false, 76],
+    [1440, true, true, false, 76],
+    [1600, true, true, true, 84],
+  ] as const)("at %i px lays the frame out with the page whole in its workspace", async (width, sidebar, cards, details, inch) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width, height: 900 });
+    await page.locator(".paper").waitFor();
+    const b = await frameBoxes(page);
+    if (shots) await page.screenshot({ path: `${shots}/layout-${width}.png` });
+    expect([b.sidebar !== null, b.cards !== null, b.details !== null, b.inch]).toEqual([sidebar, cards, details, inch]);
+    expect(b.sidebar!.width).toBe(228);
+    if (b.cards) expect([b.cards.left, b.cards.width]).toEqual([228, 236]);
+    if (b.details) expect([b.details.right, b.details.width]).toEqual([width, 290]);
+    expect(b.topbar!.left).toBe(228);
+    expect(b.statusbar).toMatchObject({ left: 0, right: width, bottom: 900 });
+    expect(b.statusbar!.bottom - b.statusbar!.top).toBe(34);
+    // The page is its inch wide, never wider than its workspace.
+    expect(b.paper!.width).toBe(Math.round(8.5 * inch));
+    expect(b.paper!.left).toBeGreaterThanOrEqual(b.workspace!.left);
+    expect(b.paper!.right).toBeLessThanOrEqual(b.workspace!.right);
+    await app.context.close();
+  });
+
+  it("keeps the checks panel and gives way with the cards, never cutting the page", async () => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ showChecks: true }) });
+    const { page } = app;
+    for (const width of [1024, 1200, 1440, 1600]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.locator(".frame-row > .format-check").waitFor();
+      const b = await frameBoxes(page);
+      if (shots) await page.screenshot({ path: `${shots}/layout-checks-${width}.png` });
+      expect(b.details).toBeNull();
+      expect(b.checks!.width).toBe(340);
+      expect(b.className).not.toContain("no-side");
+      expect(b.paper!.right).toBeLessThanOrEqual(b.workspace!.right);
+      expect(b.paper!.left).toBeGreaterThanOrEqual(b.workspace!.left);
+    }
+    await app.context.close();
+  });
+
+  it("shows the drop zone for file drags only, counting enter against leave", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const fire = (type: string, files: boolean, on = ".workspace") =>
+      page.evaluate(
+        ([type, files, on]) => {
+          const data = new DataTransfer();
+          if (files) data.items.add(new File(["INT. HALL - DAY"], "a.fountain", { type: "text/plain" }));
+          else data.setData("text/plain", "words");
+          document.querySelector(on as string)!.dispatchEvent(new DragEvent(type as string, { bubbles: true, cancelable: true, dataTransfer: data }));
+        },
+        [type, files, on] as const,
+      );
+    const zone = page.locator(".drop-zone");
+    await fire("dragenter", false);
+    expect(await zone.count()).toBe(0);
+    await fire("dragenter", true);
+    await fire("dragenter", true, ".paper");
+    await fire("dragleave", true);
+    expect(await zone.textContent()).toBe("Drop a script to open itPDF, Final Draft, Fountain, Word, RTF, Fade In, Highland, Celtx or plain text");
+    await fire("dragleave", true, ".paper");
+    expect(await zone.count()).toBe(0);
+    await fire("dragenter", true);
+    await fire("drop", true);
+    expect(await zone.count()).toBe(0);
+    await app.context.close();
+  });
+});
