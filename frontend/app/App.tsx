@@ -832,6 +832,7 @@ export function App({ start }: { start: StartingProject }) {
         {...aids.status}
         save={save}
         pages={checks.pagination.pages.length}
+        checks={{ count: checks.issues.length, open: frame.checks, onToggle: () => setPrefs({ showChecks: !prefs.showChecks }) }}
         onset={collab.statusLine ?? ""}
         onOpen={(name) => (name === "view" ? setDialog(dialog === "view" ? null : "view") : name === "devices" ? collab.openPanel("devices") : aids.status.open(name))}
         keyWords={keyWords}
