@@ -62,7 +62,7 @@ import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
 import { useWritingAids } from "./writingAids";
 import { DropZone, useFileDrop } from "./DropZone";
-import { sceneIdOf } from "./layout";
+import { layoutViewSwitches, sceneIdOf } from "./layout";
 import { SceneCards } from "./SceneCards";
 import { SceneInspector, type InspectorTab } from "./SceneInspector";
 import { Sidebar } from "./Sidebar";
@@ -696,10 +696,9 @@ export function App({ start }: { start: StartingProject }) {
   // Inside the app the native bar holds the menus; the top bar keeps the File menu.
   const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
 
-  const cardScenes = useMemo(
-    () => (frame.cards || frame.inspector ? projectScenes(checks.doc, checks.pagination) : []),
-    [frame.cards, frame.inspector, checks.doc, checks.pagination],
-  );
+  // The script's scenes, from the settled copy the checks paginated (breadcrumbs, cards, details).
+  const onScript = shown === "script";
+  const cardScenes = useMemo(() => (onScript ? projectScenes(checks.doc, checks.pagination) : []), [onScript, checks.doc, checks.pagination]);
   const scene = (shown === "script" && cardScenes.find((s) => s.id === caretScene)) || null;
   const placeTitle = placeTitles[shown];
   const title = doc.titlePage.title ?? "";
@@ -849,9 +848,8 @@ export function App({ start }: { start: StartingProject }) {
         />
       )}
       {dialog === "view" && (
-        // Focus mode, typewriter scrolling, the scene list, quiet checks, the shield and check-ins
-        // join the switches as their features land.
-        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={[]} hintText={keyWords} />
+        // Focus mode, typewriter scrolling, the shield and check-ins join the switches as their features land.
+        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={layoutViewSwitches} hintText={keyWords} />
       )}
       {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}

@@ -1,6 +1,7 @@
 // The window's layout: which side panels show for the preferences, the place and focus mode, which
 // of them give way to the page in a narrow window, and how large an inch of paper is drawn.
 import type { ThemeId } from "../writer/prefs";
+import type { SwitchField } from "../writer/ViewOptions";
 import { stages, type PlaceId } from "./places";
 
 /** The title of the stage that holds a place. */
@@ -38,6 +39,9 @@ export function layoutSwitches(prefs: LayoutPrefs, focus: boolean, place: PlaceI
     quiet: prefs.quietChecks && !prefs.showChecks,
   };
 }
+
+/** The View panel's switches that change the layout. */
+export const layoutViewSwitches: readonly SwitchField[] = ["quietChecks", "showNavigator"];
 
 /** Widths of the frame's columns, in CSS pixels. */
 export const frameSizes = {

@@ -108,9 +108,17 @@ describe("the window's layout", { timeout: 60_000 }, () => {
     expect(await zone.textContent()).toBe("Drop a script to open itPDF, Final Draft, Fountain, Word, RTF, Fade In, Highland, Celtx or plain text");
     await fire("dragleave", true, ".paper");
     expect(await zone.count()).toBe(0);
+    // Two files dropped: only the first opens.
     await fire("dragenter", true);
-    await fire("drop", true);
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(["INT. HALL - DAY\n\nA door.\n"], "first.fountain", { type: "text/plain" }));
+      data.items.add(new File(["EXT. GARDEN - NIGHT\n\nRain.\n"], "second.fountain", { type: "text/plain" }));
+      document.querySelector(".paper")!.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data }));
+    });
     expect(await zone.count()).toBe(0);
+    await page.locator(".pm-paper", { hasText: "HALL" }).waitFor();
+    expect(await page.locator(".pm-paper").textContent()).not.toContain("GARDEN");
     await app.context.close();
   });
 
