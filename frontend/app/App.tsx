@@ -859,6 +859,7 @@ export function App({ start }: { start: StartingProject }) {
         ref={comparePicker}
         type="file"
         hidden
+        id="compare-script"
         data-picker="compare-script"
         accept={openTypes}
         onChange={(e) => {
@@ -877,6 +878,7 @@ export function App({ start }: { start: StartingProject }) {
         ref={picker}
         type="file"
         hidden
+        id="open-script"
         data-picker="open-script"
         accept={openTypes}
         onChange={(e) => {

@@ -174,4 +174,19 @@ describe("the window's layout", { timeout: 60_000 }, () => {
     expect(hidden).toEqual([]);
     await app.context.close();
   });
+
+  it("hides sidebar, top bar and side panels in focus mode, on the dark focus palette whatever the theme", async () => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme: "mist", motion: "reduce" }) });
+    const { page } = app;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.locator(".topbar .focus-btn").click();
+    const b = await frameBoxes(page);
+    expect([b.sidebar, b.topbar, b.cards, b.details]).toEqual([null, null, null, null]);
+    expect(b.className).toContain("focus");
+    expect(b.workspace!.left).toBe(0);
+    expect(await page.locator(".paper").evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgb(30, 28, 25)");
+    await page.keyboard.press("Escape");
+    expect((await frameBoxes(page)).sidebar).not.toBeNull();
+    await app.context.close();
+  });
 });
