@@ -30,7 +30,7 @@ import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject,
 import { onStorageTrouble, saveStored } from "./persistence";
 import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "./places";
 import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
-import { onMacKeys, type MenuSpec } from "./menus";
+import { glyphHint, onMacKeys, type MenuSpec } from "./menus";
 import { usePrefs } from "../writer/usePrefs";
 import { ViewOptions } from "../writer/ViewOptions";
 import { TitlePageEditor } from "../writer/TitlePageEditor";
@@ -718,7 +718,7 @@ export function App({ start }: { start: StartingProject }) {
           place={shown}
           onPlace={setPlace}
           onJump={aids.actions.openPalette}
-          jumpKeys={keyWords("Cmd+K")}
+          jumpKeys={glyphHint("⌘K")}
           theme={prefs.theme}
           onTheme={(theme) => setPrefs({ theme })}
         />
