@@ -25,11 +25,11 @@ await page.locator(".app").waitFor();
 
 /** Milliseconds from a place tab's click to the frame after its screen is drawn. */
 async function openPlace(title: string, ready: string): Promise<number> {
-  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === "Script")!.click());
+  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === "Script")!.click());
   await page.locator(".pm-paper").first().waitFor();
   return page.evaluate(
     async ([title, ready]) => {
-      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === title)!;
+      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === title)!;
       const start = performance.now();
       tab.click();
       while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));

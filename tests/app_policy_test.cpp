@@ -204,7 +204,7 @@ namespace {
 // Drafts a board from the sample script, then the first day's call sheet, and exports it.
 constexpr const char* kCallSheetDownload = R"JS((async () => {
   const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
-  const tabs = await until(() => document.querySelector('nav[aria-label="Places"]'));
+  const tabs = await until(() => document.querySelector('nav[aria-label="Project"]'));
   button("Stripboard", tabs).click();
   (await until(() => button("Draft a schedule from the script"))).click();
   (await until(() => button("Make call sheets"))).click();

@@ -24,7 +24,9 @@ constexpr const char* kMeasure = R"JS((async () => {
   const paper = document.querySelector(".script-sheet .paper");
   const at = paper.getBoundingClientRect();
   const style = getComputedStyle(paper);
-  const inch = 96;
+  // One inch of paper on screen: the frame's --in (84 px, 76 px beside the sidebar and scene cards).
+  const inch = parseFloat(getComputedStyle(paper.closest(".app") || document.documentElement).getPropertyValue("--in"));
+  const inches = (px) => Math.round(px / inch * 100) / 100;
   const boxes = {};
   const rows = [];
   for (const el of paper.querySelectorAll(".block")) {
@@ -35,8 +37,11 @@ constexpr const char* kMeasure = R"JS((async () => {
     boxes[type] = [Math.round((r.left - at.left) / inch * 100) / 100, Math.round(r.width / inch * 100) / 100];
   }
   console.log("PAGE " + JSON.stringify({
-    width: Math.round(at.width), minHeight: Math.round(parseFloat(style.minHeight)),
-    fontSize: style.fontSize, lineHeight: style.lineHeight, family: style.fontFamily.split(",")[0],
+    inch: inch === 76 || inch === 84 ? "frame" : inch,
+    width: inches(at.width), minHeight: inches(parseFloat(style.minHeight)),
+    points: Math.round(parseFloat(style.fontSize) / inch * 72 * 100) / 100,
+    rowsPerInch: Math.round(inch / parseFloat(style.lineHeight) * 100) / 100,
+    family: style.fontFamily.split(",")[0],
     boxes, rows, faces: [...new Set(loaded())].sort(),
   }));
 })().catch((e) => console.log("PAGE failed " + e));)JS";
@@ -48,7 +53,7 @@ TEST(AppScriptPage, TheSampleLaysOutOnALetterPageInCourierPrime) {
   const auto line = app.wait_for_console("PAGE ", std::chrono::seconds(40));
   ASSERT_TRUE(line.has_value()) << app.transcript();
   EXPECT_EQ(*line,
-            R"({"width":816,"minHeight":1056,"fontSize":"16px","lineHeight":"16px","family":"\"Courier Prime\"",)"
+            R"({"inch":"frame","width":8.5,"minHeight":11,"points":12,"rowsPerInch":6,"family":"\"Courier Prime\"",)"
             R"("boxes":{"transition":[6,1.5],"scene_heading":[1.5,6],"action":[1.5,6],"character":[3.7,3.3],)"
             R"("dialogue":[2.5,3.5],"parenthetical":[3.1,2.4]},"rows":[1,1,2,1,3,1,2,1,1,1,1,1,1,1,1,1,1],)"
             R"("faces":["400 italic","400 normal","700 italic","700 normal"]})")

@@ -30,7 +30,7 @@ import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject,
 import { onStorageTrouble, saveStored } from "./persistence";
 import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "./places";
 import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
-import { onMacKeys, type MenuSpec } from "./menus";
+import { glyphHint, onMacKeys, type MenuSpec } from "./menus";
 import { usePrefs } from "../writer/usePrefs";
 import { ViewOptions } from "../writer/ViewOptions";
 import { TitlePageEditor } from "../writer/TitlePageEditor";
@@ -65,7 +65,7 @@ import { paperworkUpdater } from "../production-ui/PaperworkList";
 import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
 import { PostScreen } from "../production-ui/PostScreen";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
-import { aidSwitches, useWritingAids } from "./writingAids";
+import { useWritingAids } from "./writingAids";
 import { DropZone, useFileDrop } from "./DropZone";
 import { sceneIdOf } from "./layout";
 import { SceneCards } from "./SceneCards";
@@ -712,10 +712,9 @@ export function App({ start }: { start: StartingProject }) {
   // Inside the app the native bar holds the menus; the top bar keeps the File menu.
   const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
 
-  const cardScenes = useMemo(
-    () => (frame.cards || frame.inspector ? projectScenes(checks.doc, checks.pagination) : []),
-    [frame.cards, frame.inspector, checks.doc, checks.pagination],
-  );
+  // The script's scenes, from the settled copy the checks paginated (breadcrumbs, cards, details).
+  const onScript = shown === "script";
+  const cardScenes = useMemo(() => (onScript ? projectScenes(checks.doc, checks.pagination) : []), [onScript, checks.doc, checks.pagination]);
   const scene = (shown === "script" && cardScenes.find((s) => s.id === caretScene)) || null;
   const placeTitle = placeTitles[shown];
   const title = doc.titlePage.title ?? "";
@@ -735,7 +734,7 @@ export function App({ start }: { start: StartingProject }) {
           place={shown}
           onPlace={setPlace}
           onJump={aids.actions.openPalette}
-          jumpKeys={keyWords("Cmd+K")}
+          jumpKeys={glyphHint("⌘K")}
           theme={prefs.theme}
           onTheme={(theme) => setPrefs({ theme })}
         />
@@ -855,6 +854,7 @@ export function App({ start }: { start: StartingProject }) {
         {...aids.status}
         save={save}
         pages={checks.pagination.pages.length}
+        checks={{ count: checks.issues.length, open: frame.checks, onToggle: () => setPrefs({ showChecks: !prefs.showChecks }) }}
         onset={collab.statusLine ?? ""}
         onOpen={(name) => (name === "view" ? setDialog(dialog === "view" ? null : "view") : name === "devices" ? collab.openPanel("devices") : aids.status.open(name))}
         keyWords={keyWords}
@@ -871,8 +871,7 @@ export function App({ start }: { start: StartingProject }) {
         />
       )}
       {dialog === "view" && (
-        // The scene list and quiet checks join the switches as their features land.
-        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} switches={aidSwitches} hintText={keyWords} />
+        <ViewOptions prefs={prefs} setPrefs={setPrefs} onClose={closeDialog} hintText={keyWords} />
       )}
       {dialog === "title" && <TitlePageEditor doc={doc} onChange={updateTitlePage} onClose={closeDialog} />}
       {toast && <Toast toast={toast} onClose={closeToast} />}
@@ -882,6 +881,7 @@ export function App({ start }: { start: StartingProject }) {
         ref={comparePicker}
         type="file"
         hidden
+        id="compare-script"
         data-picker="compare-script"
         accept={openTypes}
         onChange={(e) => {
@@ -900,6 +900,7 @@ export function App({ start }: { start: StartingProject }) {
         ref={picker}
         type="file"
         hidden
+        id="open-script"
         data-picker="open-script"
         accept={openTypes}
         onChange={(e) => {

@@ -16,7 +16,6 @@ import { audioContext, playAmbientSound, stopAmbientSound } from "../writer/soun
 import { NextTimeNote } from "../writer/NextTimeNote";
 import { Popover } from "../writer/Popover";
 import type { Prefs } from "../writer/prefs";
-import type { SwitchField } from "../writer/ViewOptions";
 import { ShortcutsSheet, type ShortcutMenu } from "../writer/ShortcutsSheet";
 import { SprintDone } from "../writer/SprintDone";
 import { TableReadBar } from "../writer/TableReadBar";
@@ -36,9 +35,6 @@ import type { LaterItem } from "./projectFile";
 import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
 import { keyText, onMacKeys } from "./menus";
 import { frameTourSteps } from "./tourSteps";
-
-/** The view switches of the writing aids. */
-export const aidSwitches: readonly SwitchField[] = ["focus", "typewriter", "shield", "checkIns"];
 
 export interface WritingAidsHost {
   doc: ScriptDocument;

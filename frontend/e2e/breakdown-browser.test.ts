@@ -57,7 +57,7 @@ const production: Production = {
 
 async function openBreakdown(): Promise<AppPage> {
   const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
-  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
   return app;
 }
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
@@ -90,7 +90,7 @@ describe("the breakdown", { timeout: 60_000 }, () => {
     await sheet.getByRole("button", { name: "Keep the others" }).click();
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
     expect(await page.getByLabel("Script day").inputValue()).toBe("Night 1");
     const p = await stored(app);
     expect(p.sceneBreakdowns.find((b) => b.sceneId === S1)).toMatchObject({ status: "doing", scriptDay: "Night 1" });

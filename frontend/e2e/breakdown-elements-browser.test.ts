@@ -41,7 +41,7 @@ const production: Production = {
 
 async function openView(view: "Elements" | "Categories"): Promise<AppPage> {
   const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
-  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
   await app.page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: view }).click();
   return app;
 }
@@ -80,7 +80,7 @@ describe("the element catalog", { timeout: 60_000 }, () => {
     });
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
     await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Elements" }).click();
     expect(await catalog.getByLabel("Actor for Mara").inputValue()).toBe("c1");
     await catalog.getByRole("group", { name: "Category" }).getByRole("button", { name: /Props/ }).click();
@@ -166,7 +166,7 @@ describe("element pictures", { timeout: 60_000 }, () => {
     const images = (await stored(app)).elements.find((e) => e.name === "Mara")?.images ?? [];
     expect(images.map((i) => i.src.slice(0, 23))).toEqual(["data:image/jpeg;base64,", "data:image/jpeg;base64,"]);
     for (const i of images) expect(i.id).toMatch(/^img_[0-9a-z]+$/);
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
     await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Elements" }).click();
     await catalog.getByRole("button", { name: "Mara" }).click();
     await catalog.getByRole("button", { name: "Remove picture" }).first().click();
@@ -203,7 +203,7 @@ describe("the category editor", { timeout: 60_000 }, () => {
     expect(p.tags.find((t) => t.id === "t4")?.category).toBe("miscellaneous");
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
     await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Categories" }).click();
     expect(await editor.getByLabel("Name of Hand props").inputValue()).toBe("Hand props");
     await editor.getByRole("button", { name: "Standard names, colors and order" }).click();

@@ -52,7 +52,7 @@ const production: Production = {
 
 async function openReports(): Promise<AppPage> {
   const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
-  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Breakdown" }).click();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
   await app.page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Reports" }).click();
   return app;
 }

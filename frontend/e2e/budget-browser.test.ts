@@ -33,7 +33,7 @@ async function openBudget(budget?: Budget, production: Production = { ...emptyPr
   await place(app);
   return app;
 }
-const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Budget" }).click();
+const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Budget" }).click();
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.budget"]) as Budget;
 /** Rows of a CSV file as Python's csv module reads them. */
 const pythonRows = (path: string) =>

@@ -44,7 +44,7 @@ const contacts = [
 async function openSheets(): Promise<AppPage> {
   const production: Production = { ...emptyProduction(), schedules: [board], contacts };
   const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
-  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Call sheets" }).click();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Call sheets" }).click();
   return app;
 }
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
@@ -69,7 +69,7 @@ describe("the call sheets", { timeout: 60_000 }, () => {
     await page.getByLabel("Call time for Jo Park").waitFor();
     await page.screenshot({ path: "/tmp/callsheet.png", fullPage: true });
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Call sheets" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Call sheets" }).click();
     expect(await page.getByLabel("Weather").inputValue()).toBe("Clear, 68°F");
     const sheet = (await stored(app)).callSheets[0];
     expect(sheet.generalCall).toBe("");
@@ -99,7 +99,7 @@ describe("the call sheets", { timeout: 60_000 }, () => {
   it("plans shots numbered after the scene, ticks them off, and keeps them across a reload", async () => {
     const app = await openSheets();
     const { page } = app;
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Shot list" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Shot list" }).click();
     await page.getByRole("button", { name: "Add a shot" }).click();
     await page.getByRole("button", { name: "Add a shot" }).click();
     await page.getByLabel("Camera move").first().selectOption("dolly");
@@ -111,7 +111,7 @@ describe("the call sheets", { timeout: 60_000 }, () => {
     await page.getByLabel("What we see").first().fill("");
     await page.screenshot({ path: "/tmp/shots.png", fullPage: true });
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Shot list" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Shot list" }).click();
     expect(await page.getByRole("navigation", { name: "Scenes" }).getByRole("button").first().textContent()).toBe("1. INT. PLACE A - DAY1/2");
     const shots = (await stored(app)).shots.map(({ id, sceneId, ...rest }) => (expect(id).toMatch(/^shot_[0-9a-f]{16}$/), expect(sceneId).toBe(A), rest));
     expect(shots).toEqual([

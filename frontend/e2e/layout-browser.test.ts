@@ -3,6 +3,7 @@
 // tour's targets.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { frameTourSteps } from "../app/tourSteps";
 import { openApp, startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
@@ -107,9 +108,85 @@ describe("the window's layout", { timeout: 60_000 }, () => {
     expect(await zone.textContent()).toBe("Drop a script to open itPDF, Final Draft, Fountain, Word, RTF, Fade In, Highland, Celtx or plain text");
     await fire("dragleave", true, ".paper");
     expect(await zone.count()).toBe(0);
+    // Two files dropped: only the first opens.
     await fire("dragenter", true);
-    await fire("drop", true);
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(["INT. HALL - DAY\n\nA door.\n"], "first.fountain", { type: "text/plain" }));
+      data.items.add(new File(["EXT. GARDEN - NIGHT\n\nRain.\n"], "second.fountain", { type: "text/plain" }));
+      document.querySelector(".paper")!.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data }));
+    });
     expect(await zone.count()).toBe(0);
+    await page.locator(".pm-paper", { hasText: "HALL" }).waitFor();
+    expect(await page.locator(".pm-paper").textContent()).not.toContain("GARDEN");
+    await app.context.close();
+  });
+
+  it("takes Tab from \"Skip to the page\" through sidebar, top bar and cards to the page, and on from the details to the status bar", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    const region = () =>
+      page.evaluate(() => {
+        const el = document.activeElement!;
+        if (el.classList.contains("skip-link")) return "skip";
+        for (const r of ["sidebar", "topbar", "scene-cards", "pm-paper", "workspace", "details", "statusbar"]) if (el.closest(`.${r}`)) return r;
+        return el.tagName;
+      });
+    await page.keyboard.press("Tab");
+    expect(await region()).toBe("skip");
+    expect(await page.evaluate(() => document.activeElement!.textContent)).toBe("Skip to the page");
+    const order = ["skip"];
+    for (let i = 0; i < 80 && order[order.length - 1] !== "pm-paper"; i++) {
+      await page.keyboard.press("Tab");
+      const r = await region();
+      if (r !== order[order.length - 1]) order.push(r);
+    }
+    expect(order).toEqual(["skip", "sidebar", "topbar", "scene-cards", "workspace", "pm-paper"]);
+    // Tab in the page changes the line's type, so the way on starts at the details panel.
+    await page.locator(".details [role=tab]").first().focus();
+    const after = ["details"];
+    for (let i = 0; i < 40 && after[after.length - 1] !== "statusbar"; i++) {
+      await page.keyboard.press("Tab");
+      const r = await region();
+      if (r !== after[after.length - 1]) after.push(r);
+    }
+    expect(after).toEqual(["details", "statusbar"]);
+    // The skip link moves the focus to the workspace.
+    await page.keyboard.press("Shift+Tab");
+    await page.locator(".skip-link").focus();
+    await page.keyboard.press("Enter");
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("workspace");
+    await app.context.close();
+  });
+
+  it("finds a visible element for every step of the tour", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.locator(".paper").waitFor();
+    const targets = frameTourSteps({ showScript: () => {}, native: false, mac: false }).flatMap((s) => (s.target ? [s.target] : []));
+    expect(targets).toHaveLength(11);
+    const hidden = await page.evaluate(
+      (list) => list.filter((sel) => ![...document.querySelectorAll(sel)].some((el) => el.getBoundingClientRect().width > 0 && el.getBoundingClientRect().height > 0)),
+      targets,
+    );
+    expect(hidden).toEqual([]);
+    await app.context.close();
+  });
+
+  it("hides sidebar, top bar and side panels in focus mode, on the dark focus palette whatever the theme", async () => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme: "mist", motion: "reduce" }) });
+    const { page } = app;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.locator(".topbar .focus-btn").click();
+    const b = await frameBoxes(page);
+    expect([b.sidebar, b.topbar, b.cards, b.details]).toEqual([null, null, null, null]);
+    expect(b.className).toContain("focus");
+    expect(b.workspace!.left).toBe(0);
+    expect(await page.locator(".paper").evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgb(30, 28, 25)");
+    await page.keyboard.press("Escape");
+    expect((await frameBoxes(page)).sidebar).not.toBeNull();
     await app.context.close();
   });
 });

@@ -44,7 +44,7 @@ const production: Production = {
 const seed = { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) };
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 const place = (app: AppPage) =>
-  app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "On set: takes and reports" }).click();
+  app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "On set: takes and reports" }).click();
 
 describe("on set", { timeout: 90_000 }, () => {
   it.each([

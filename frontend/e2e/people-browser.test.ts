@@ -18,7 +18,7 @@ const doc = parseFountain(
   "feature",
 );
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
-const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Cast and crew" }).click();
+const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
 
 describe("cast and crew", { timeout: 60_000 }, () => {
   it.each(["America/Los_Angeles", "Pacific/Auckland"])("adds, edits and removes people with their dates in %s", async (zone) => {

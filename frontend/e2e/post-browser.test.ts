@@ -42,7 +42,7 @@ const production: Production = {
 const seed = { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) };
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 const openPost = async (page: Page) => {
-  await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Edit, sound and delivery" }).click();
+  await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Edit, sound and delivery" }).click();
   await page.locator(".post-screen").waitFor();
 };
 const tab = (page: Page, name: string) => page.getByRole("tab", { name, exact: true }).click();

@@ -25,7 +25,7 @@ afterAll(async () => {
 const doc = parseFountain("Title: Boards\n\nINT. HALL - DAY\n\nMara waits.\n\nEXT. ROAD - NIGHT\n\nA car.\n", "feature");
 const seeded = { "quillary.draft": JSON.stringify(doc) };
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.previs"]) as PrevisData;
-const go = (page: Page, name: string) => page.getByRole("navigation", { name: "Places" }).getByRole("button", { name }).click();
+const go = (page: Page, name: string) => page.getByRole("navigation", { name: "Project" }).getByRole("button", { name }).click();
 const alerts = (page: Page) => page.getByRole("alert");
 
 interface DroppedFile {

@@ -19,7 +19,6 @@ afterAll(async () => {
 /** Screenshots go here when the variable is set, for a person to look at. */
 const shots = process.env.FRAMEWICK_SHOTS;
 
-const cssInch = 96;
 /** 60 characters, then the same with a full stop: one row, then two, as wrapText wraps them. */
 const sixty = "The kettle screams. Mara lifts it off the stove and pours it";
 const sixtyOne = `${sixty}.`;
@@ -79,7 +78,10 @@ async function measure(page: Page, selector: string) {
       const r = el.getBoundingClientRect();
       return { type: el.dataset.type ?? el.className, left: r.left - at.left, width: r.width, height: r.height, top: r.top - at.top };
     });
+    // One inch of paper at zoom 1: the frame's --in.
+    const inch = parseFloat(getComputedStyle(paper.closest(".app") ?? document.documentElement).getPropertyValue("--in"));
     return {
+      inch,
       width: at.width,
       minHeight: parseFloat(style.minHeight),
       paddingTop: parseFloat(style.paddingTop),
@@ -118,12 +120,12 @@ describe("the script page", { timeout: 60_000 }, () => {
     const app = await openWith(null);
     const { page } = app;
     const m = await measure(page, ".block");
-    expect(m.width).toBeCloseTo(8.5 * cssInch, 0);
-    expect(m.minHeight).toBeCloseTo(11 * cssInch, 0);
-    expect([m.paddingTop, m.paddingBottom]).toEqual([cssInch, cssInch]);
+    expect(m.width).toBeCloseTo(8.5 * m.inch, 0);
+    expect(m.minHeight).toBeCloseTo(11 * m.inch, 0);
+    expect([m.paddingTop, m.paddingBottom]).toEqual([m.inch, m.inch]);
     // 12 points at 72 to the inch, six rows to the inch.
-    expect(m.fontSize).toBe(16);
-    expect(m.lineHeight).toBe(16);
+    expect(m.fontSize).toBeCloseTo(m.inch / 6, 2);
+    expect(m.lineHeight).toBeCloseTo(m.inch / 6, 2);
     expect(m.fontFamily).toMatch(/^"Courier Prime"/);
     const feature = scriptFormats.feature.elements;
     const seen = new Set<string>();
@@ -131,8 +133,8 @@ describe("the script page", { timeout: 60_000 }, () => {
       const style = feature[box.type as BlockType];
       if (!style || style.hidden) continue;
       seen.add(box.type);
-      expect(Math.abs(box.left - style.left * cssInch), `${box.type} left`).toBeLessThanOrEqual(1);
-      expect(Math.abs(box.width - style.width * cssInch), `${box.type} width`).toBeLessThanOrEqual(1);
+      expect(Math.abs(box.left - style.left * m.inch), `${box.type} left`).toBeLessThanOrEqual(1);
+      expect(Math.abs(box.width - style.width * m.inch), `${box.type} width`).toBeLessThanOrEqual(1);
     }
     for (const type of measured) expect(seen.has(type), type).toBe(true);
     // The heading shows in capitals though it is stored as typed.
@@ -141,9 +143,9 @@ describe("the script page", { timeout: 60_000 }, () => {
     // A cue opens a row below the action before it: one blank row, its space before.
     const cue = m.boxes.findIndex((b) => b.type === "character");
     const before = m.boxes[cue - 1];
-    expect(m.boxes[cue].top - (before.top + before.height)).toBeCloseTo(16, 0);
+    expect(m.boxes[cue].top - (before.top + before.height)).toBeCloseTo(m.inch / 6, 0);
     // The first block opens the page at the top margin.
-    expect(m.boxes[0].top).toBeCloseTo(cssInch, 0);
+    expect(m.boxes[0].top).toBeCloseTo(m.inch, 0);
 
     const fonts = await fontsUsed(page, '.pm-paper [data-type="action"]');
     expect(fonts.map((f) => [f.familyName, f.isCustomFont])).toEqual([["Courier Prime", true]]);
@@ -166,10 +168,10 @@ describe("the script page", { timeout: 60_000 }, () => {
     expect(m.fontFamily).toMatch(/^"Courier Prime"/);
     for (const box of m.boxes) {
       const style = format.elements[box.type as BlockType]!;
-      expect(Math.abs(box.left - style.left * cssInch), `${box.type} left`).toBeLessThanOrEqual(1);
-      expect(Math.abs(box.width - style.width * cssInch), `${box.type} width`).toBeLessThanOrEqual(1);
+      expect(Math.abs(box.left - style.left * m.inch), `${box.type} left`).toBeLessThanOrEqual(1);
+      expect(Math.abs(box.width - style.width * m.inch), `${box.type} width`).toBeLessThanOrEqual(1);
     }
-    const line = cssInch / format.page.linesPerInch;
+    const line = m.inch / format.page.linesPerInch;
     const rows = (i: number) => Math.round(m.boxes[i].height / (line * (format.elements[m.boxes[i].type as BlockType]!.lineSpacing ?? 1)));
     const doc = screenScript(id);
     doc.blocks.forEach((b, i) => {
@@ -186,16 +188,16 @@ describe("the script page", { timeout: 60_000 }, () => {
     const app = await openWith(novelScript);
     const { page } = app;
     const m = await measure(page, ".block");
-    expect(m.width).toBeCloseTo(8.5 * cssInch, 0);
-    expect(m.lineHeight).toBe(32);
+    expect(m.width).toBeCloseTo(8.5 * m.inch, 0);
+    expect(m.lineHeight).toBeCloseTo(m.inch / 3, 2);
     expect(m.fontFamily).toMatch(/^"Times New Roman"/);
     for (const box of m.boxes) {
       const style = scriptFormats.novel.elements[box.type as BlockType]!;
-      expect(Math.abs(box.left - style.left * cssInch), `${box.type} left`).toBeLessThanOrEqual(1);
-      expect(Math.abs(box.width - style.width * cssInch), `${box.type} width`).toBeLessThanOrEqual(1);
+      expect(Math.abs(box.left - style.left * m.inch), `${box.type} left`).toBeLessThanOrEqual(1);
+      expect(Math.abs(box.width - style.width * m.inch), `${box.type} width`).toBeLessThanOrEqual(1);
     }
     const indent = await page.locator('.pm-paper [data-type="paragraph"]').first().evaluate((el) => getComputedStyle(el).textIndent);
-    expect(indent).toBe("48px");
+    expect(parseFloat(indent)).toBeCloseTo(m.inch / 2, 1);
     await screenshot(page, "novel");
     await app.close();
   });
@@ -205,12 +207,14 @@ describe("the script page", { timeout: 60_000 }, () => {
     const { page } = app;
     await page.locator(".workspace").evaluate((el) => el.style.setProperty("--zoom", "1.5"));
     const m = await measure(page, ".block");
-    expect(m.width).toBeCloseTo(8.5 * cssInch * 1.5, 0);
-    expect([m.fontSize, m.lineHeight]).toEqual([24, 24]);
+    expect(m.width).toBeCloseTo(8.5 * m.inch * 1.5, 0);
+    const row = (m.inch / 6) * 1.5;
+    expect(m.fontSize).toBeCloseTo(row, 2);
+    expect(m.lineHeight).toBeCloseTo(row, 2);
     const cue = m.boxes.find((b) => b.type === "character")!;
-    expect(cue.left).toBeCloseTo(3.7 * cssInch * 1.5, 0);
-    expect(Math.round(m.boxes[5].height / 24)).toBe(1);
-    expect(Math.round(m.boxes[6].height / 24)).toBe(2);
+    expect(cue.left).toBeCloseTo(3.7 * m.inch * 1.5, 0);
+    expect(Math.round(m.boxes[5].height / row)).toBe(1);
+    expect(Math.round(m.boxes[6].height / row)).toBe(2);
     await app.close();
   });
 });

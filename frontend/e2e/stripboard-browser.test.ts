@@ -42,7 +42,7 @@ const seeded = (production: Production) => ({
 
 async function openBoard(production: Production): Promise<AppPage> {
   const app = await openApp(site, seeded(production));
-  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
   return app;
 }
 
@@ -72,7 +72,7 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     expect(stored.schedules[0].name).toBe("Shooting schedule");
     expect(stored.callSheets).toEqual([]);
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
     expect(await page.locator(".strip-scene").count()).toBe(4);
     await app.context.close();
   });
@@ -94,7 +94,7 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     await expect.poll(() => storedBoard(app)).toEqual(["B", "Day 1", "A", "C", "D", "Day 2"]);
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
     expect(await shown(app)).toEqual(["2", "End of Day 1", "1", "3", "4", "End of Day 2"]);
     await app.context.close();
   });
@@ -167,7 +167,7 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     expect(await page.getByRole("region", { name: "Schedule changes" }).count()).toBe(0);
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Stripboard" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
     await page.getByText(/^Approved by Co-writer|^Approved by /).waitFor();
     const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
     expect(stored.approvals).toHaveLength(1);

@@ -76,13 +76,14 @@ describe("view options and themes", { timeout: 30_000 }, () => {
     const { page } = app;
     expect(await page.locator("html").getAttribute("data-theme")).toBe("auto");
     const width = () => page.locator(".paper").first().evaluate((el) => el.getBoundingClientRect().width);
-    expect(Math.round(await width())).toBe(Math.round(8.5 * 96 * 1.95));
+    const inch = await page.locator(".app").evaluate((el) => parseFloat(getComputedStyle(el).getPropertyValue("--in")));
+    expect(Math.round(await width())).toBe(Math.round(8.5 * inch * 1.95));
     await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     await page.getByRole("menuitem", { name: "Zoom In" }).click();
-    expect(Math.round(await width())).toBe(8.5 * 96 * 2);
+    expect(Math.round(await width())).toBe(Math.round(8.5 * inch * 2));
     await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     await page.getByRole("menuitem", { name: "Actual Size" }).click();
-    expect(Math.round(await width())).toBe(8.5 * 96);
+    expect(Math.round(await width())).toBe(Math.round(8.5 * inch));
     expect(JSON.parse((await app.storage())["quillary.prefs"]).zoom).toBe(1);
     await app.context.close();
   });

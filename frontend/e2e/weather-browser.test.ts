@@ -54,7 +54,7 @@ async function openSheet(on: AppSite, date: string): Promise<AppPage> {
     locations: [{ id: "loc_1", name: "Bayou Field", scriptNames: ["FIELD"], lat: 29.7604, lon: -95.3698 }],
   };
   const app = await openApp(on, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
-  await app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Call sheets" }).click();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Call sheets" }).click();
   await app.page.getByRole("button", { name: "Draft the call sheet" }).click();
   await app.page.getByLabel("General call").waitFor();
   await app.page.screenshot({ path: "/tmp/weather-drafted.png", fullPage: true });

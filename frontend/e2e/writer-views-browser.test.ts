@@ -76,7 +76,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   it("lists one character's speeches in the dialogue pass and edits a line", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Dialogue" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Dialogue" }).click();
     const pass = page.getByRole("region", { name: "Dialogue" });
     await pass.waitFor();
     const speakers = await pass.locator(".speaker-name").allTextContents();
@@ -247,29 +247,34 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   });
 
   it.each([
-    [1024, 640],
-    [1440, 900],
-  ])("walks the tour at %i×%i, skipping a hidden target, with Enter inert on the finishing card", async (width, height) => {
+    [1024, 640, [2, 3, 4, 8, 9, 10, 11, 12]],
+    [1440, 900, [2, 3, 4, 5, 8, 9, 10, 11, 12]],
+  ])("walks the tour at %i×%i, skipping a hidden target, with Enter inert on the finishing card", async (width, height, seen) => {
     const app = await openApp(site);
     const { page } = app;
     await page.setViewportSize({ width, height });
-    // The Later button is hidden: its step is passed by.
-    await page.addStyleTag({ content: ".status-later { display: none !important; }" });
+    // The palette's button is hidden: its step is passed by, as are the panels the width leaves out.
+    await page.addStyleTag({ content: ".jump-btn { display: none !important; }" });
     await page.getByRole("button", { name: "Help", exact: true }).click();
     await page.getByRole("menuitem", { name: "Show the Tour" }).click();
     const tour = page.getByRole("dialog", { name: "A quick tour of Framewick Studio" });
     await tour.waitFor();
     const count = () => tour.locator(".tour-count").textContent();
-    expect(await count()).toBe("1 of 5");
+    expect(await count()).toBe("1 of 12");
     expect(await tour.getByRole("button", { name: "Back" }).count()).toBe(0);
     await page.keyboard.press("Enter");
-    expect(await count()).toBe("2 of 5");
-    await page.keyboard.press("ArrowRight");
-    await page.keyboard.press("ArrowRight");
-    expect(await count()).toBe("5 of 5");
+    const steps = [Number((await count())!.split(" ")[0])];
+    for (let i = 0; i < 12 && steps[steps.length - 1] !== 12; i++) {
+      await page.keyboard.press("ArrowRight");
+      steps.push(Number((await count())!.split(" ")[0]));
+    }
+    expect(steps).toEqual(seen);
     await page.keyboard.press("ArrowLeft");
-    expect(await count()).toBe("3 of 5");
-    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    expect(await count()).toBe(`${seen[seen.length - 5]} of 12`);
+    for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowRight");
     const card = await tour.locator(".tour-card").boundingBox();
     expect(card!.x).toBeGreaterThanOrEqual(16);
     expect(card!.x + card!.width).toBeLessThanOrEqual(width - 16);
@@ -305,7 +310,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   it("draws the laid-out pages", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Pages" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Pages" }).click();
     const first = page.getByRole("region", { name: "Page 1" });
     await first.waitFor();
     expect(await first.locator(".page-line").count()).toBeGreaterThan(10);
@@ -316,7 +321,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   it("shows the characters and locations reports and downloads the characters CSV", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Outline and beats" }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Outline and beats" }).click();
     await page.getByRole("tab", { name: "Characters" }).click();
     const table = page.locator(".report-table");
     await table.waitFor();
