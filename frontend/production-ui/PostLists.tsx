@@ -58,11 +58,18 @@ export function TimecodeCell({ label, value, limit, placeholder = "HH:MM:SS:FF",
   );
 }
 
+/**
+ * A scene choice. Until it is focused or pressed it holds only the chosen scene, so a long list of
+ * rows does not build every scene's option in every row.
+ */
 function SceneCell({ scenes, value, onScene }: { scenes: readonly SceneSummary[]; value: string | undefined; onScene: (id: string | undefined) => void }) {
+  const [open, setOpen] = useState(false);
+  const at = value === undefined ? -1 : scenes.findIndex((s) => s.id === value);
+  const shown = open ? scenes.map((s, i) => ({ s, i })) : at >= 0 ? [{ s: scenes[at], i: at }] : [];
   return (
-    <select aria-label="Scene" value={value ?? ""} onChange={(e) => onScene(e.target.value || undefined)}>
+    <select aria-label="Scene" value={at >= 0 ? value : ""} onFocus={() => setOpen(true)} onPointerDown={() => setOpen(true)} onChange={(e) => onScene(e.target.value || undefined)}>
       <option value="">No scene</option>
-      {scenes.map((s, i) => (
+      {shown.map(({ s, i }) => (
         <option key={s.id} value={s.id}>
           {sceneLabel(s, i)}
         </option>
