@@ -3,6 +3,7 @@ import { useMemo, useState } from "react";
 import type { ScriptDocument } from "../model";
 import { adrReasonLabels, adrStatusLabels, type AdrReason, type AdrStatus } from "../production/enumerations";
 import { addAdrCue, adrCsv, sortAdrCues } from "../production/post";
+import { editAdrCue } from "../production/postLists";
 import type { AdrCue, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { listSpeeches, type Speech } from "../writer/dialogueTools";
@@ -25,21 +26,6 @@ export function scriptCharacters(doc: ScriptDocument): string[] {
 
 /** The speech's dialogue lines joined by spaces, as one line. */
 const spokenLine = (dialogue: readonly { text: string }[]) => dialogue.map((b) => b.text).join(" ").replace(/\s+/g, " ").trim();
-
-// The fields a cue cannot be read back without stay, even when empty; the others go when emptied.
-const required = new Set(["id", "number", "character", "line", "reason", "status"]);
-
-/** The production with the cue changed; empty optional fields are dropped. */
-export function editAdrCue(production: Production, id: string, change: Partial<AdrCue>): Production {
-  const cues = production.adr ?? [];
-  const i = cues.findIndex((c) => c.id === id);
-  if (i < 0) return production;
-  const merged: Record<string, unknown> = { ...cues[i], ...change };
-  for (const [k, v] of Object.entries(merged)) if (!required.has(k) && (v === undefined || v === "")) delete merged[k];
-  const next = cues.slice();
-  next[i] = merged as unknown as AdrCue;
-  return { ...production, adr: next };
-}
 
 export interface AdrListProps {
   production: Production;
