@@ -178,9 +178,10 @@ describe("post-production", { timeout: 180_000 }, () => {
         },
       ],
     ];
-    for (const [name, run] of cases) {
+    for (const [i, [name, run]] of cases.entries()) {
       try {
         await run();
+        await page.screenshot({ path: `/tmp/post-case-${i}.png`, fullPage: true });
       } catch (e) {
         throw new Error(`${name}: ${(e as Error).message}`);
       }

@@ -131,10 +131,10 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
             {sortAdrCues(cues).map((c) => (
               <tr key={c.id}>
                 <td>
-                  <input aria-label="Cue" maxLength={16} value={c.number} onChange={(e) => edit(c.id, { number: e.target.value.slice(0, 16) })} />
+                  <input className="code" aria-label="Cue" maxLength={16} value={c.number} onChange={(e) => edit(c.id, { number: e.target.value.slice(0, 16) })} />
                 </td>
                 <td>
-                  <input aria-label="Character" maxLength={80} value={c.character} onChange={(e) => edit(c.id, { character: e.target.value.slice(0, 80).toUpperCase() })} />
+                  <input className="code" aria-label="Character" maxLength={80} value={c.character} onChange={(e) => edit(c.id, { character: e.target.value.slice(0, 80).toUpperCase() })} />
                 </td>
                 <td>{c.sceneId ? numbers.get(c.sceneId) : ""}</td>
                 <td>

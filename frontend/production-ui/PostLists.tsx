@@ -37,8 +37,22 @@ function withField<T extends object, K extends keyof T>(item: T, key: K, value: 
   return next;
 }
 
-function TextCell({ label, value, limit, placeholder, onText }: { label: string; value: string | undefined; limit: number; placeholder?: string; onText: (text: string) => void }) {
-  return <input aria-label={label} maxLength={limit} placeholder={placeholder} value={value ?? ""} onChange={(e) => onText(e.target.value.slice(0, limit))} />;
+function TextCell({
+  label,
+  value,
+  limit,
+  placeholder,
+  className,
+  onText,
+}: {
+  label: string;
+  value: string | undefined;
+  limit: number;
+  placeholder?: string;
+  className?: string;
+  onText: (text: string) => void;
+}) {
+  return <input className={className} aria-label={label} maxLength={limit} placeholder={placeholder} value={value ?? ""} onChange={(e) => onText(e.target.value.slice(0, limit))} />;
 }
 
 /** A timecode field: text that is not a timecode is kept, and marked invalid. */
@@ -209,7 +223,7 @@ export function VfxShots({ production, scenes, put, drop }: PostListProps) {
             {shots.map((s) => (
               <tr key={s.id} className={s.status === "final" ? "done" : undefined}>
                 <td>
-                  <TextCell label="Shot" value={s.code} limit={32} onText={(code) => put("vfxShots", { ...s, code })} />
+                  <TextCell className="code" label="Shot" value={s.code} limit={32} onText={(code) => put("vfxShots", { ...s, code })} />
                 </td>
                 <td className="wide-cell">
                   <TextCell label="What" value={s.description} limit={2000} placeholder="Sky replacement, wire removal" onText={(description) => put("vfxShots", { ...s, description })} />
@@ -307,7 +321,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
             {cues.map((c) => (
               <tr key={c.id}>
                 <td>
-                  <TextCell label="Cue" value={c.number} limit={16} onText={(number) => put("musicCues", { ...c, number })} />
+                  <TextCell className="code" label="Cue" value={c.number} limit={16} onText={(number) => put("musicCues", { ...c, number })} />
                 </td>
                 <td className="wide-cell">
                   <TextCell label="Title" value={c.title} limit={200} onText={(title) => put("musicCues", { ...c, title })} />
@@ -322,7 +336,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
                   <TextCell label="PRO" value={c.pro} limit={200} placeholder="BMI" onText={(pro) => put("musicCues", { ...c, pro })} />
                 </td>
                 <td>
-                  <select aria-label="Use" value={c.use} title={musicUseLabels[c.use]} onChange={(e) => put("musicCues", { ...c, use: e.target.value as typeof c.use })}>
+                  <select className="use" aria-label="Use" value={c.use} title={musicUseLabels[c.use]} onChange={(e) => put("musicCues", { ...c, use: e.target.value as typeof c.use })}>
                     {Object.entries(musicUseLabels).map(([k, v]) => (
                       <option key={k} value={k} title={v}>
                         {k}
