@@ -1,5 +1,7 @@
 // Realistic production records for the planning benchmarks.
 import { makeDocument, type Block, type ScriptDocument } from "../frontend/model";
+import { emptyBudget, type Budget } from "../frontend/production/budget";
+import { chartOfAccounts } from "../frontend/production/chartOfAccounts";
 import type { Production, Strip } from "../frontend/production/production";
 import type { SceneSummary } from "../frontend/production/sceneSummary";
 
@@ -131,4 +133,60 @@ export function benchScript(count = 300, people = 60): ScriptDocument {
     }
   });
   return makeDocument("feature", blocks, { title: "Bench Feature" });
+}
+
+/** The bench production with its shoot lists at size: 2,000 takes over the board's days. */
+export function benchProductionAtSize(): Production {
+  const production = benchProduction();
+  const scenes = benchScenes(300);
+  const days = production.schedules[0].days;
+  return {
+    ...production,
+    takes: Array.from({ length: 2000 }, (_, i) => ({
+      id: `tk_${i}`,
+      sceneId: scenes[Math.floor(i / 7) % 300].id,
+      slate: `${1 + (Math.floor(i / 7) % 300)}${"ABC"[i % 3]}`,
+      take: 1 + (i % 7),
+      camera: "A",
+      dayId: days[Math.floor(i / 50) % days.length].id,
+      time: "10:15",
+      ...(i % 4 === 0 ? { circled: true as const } : {}),
+      ...(i % 3 === 0 ? { note: "Boom in frame at the end." } : {}),
+    })),
+  };
+}
+
+/** A budget at size: 2,000 lines, 1,000 expenses, 200 deals and 300 paperwork items. */
+export function benchBudget(): Budget {
+  const accounts = chartOfAccounts.map((a) => a.code);
+  return {
+    ...emptyBudget(),
+    lines: Array.from({ length: 2000 }, (_, i) => ({
+      id: `bl_${i.toString(16).padStart(16, "0")}`,
+      account: accounts[i % accounts.length],
+      description: `Line ${i} of the estimate`,
+      quantity: 1 + (i % 12),
+      units: "days" as const,
+      rate: 25_000 + (i % 40) * 500,
+      ...(i % 5 === 0 ? { fringePct: 18 } : {}),
+    })),
+    expenses: Array.from({ length: 1000 }, (_, i) => ({
+      id: `ex_${i}`,
+      kind: "receipt" as const,
+      date: `2025-04-${String(1 + (i % 28)).padStart(2, "0")}`,
+      account: accounts[i % accounts.length],
+      vendor: `Vendor ${i % 60}`,
+      description: "Supplies for the day",
+      amount: 1_000 + i * 7,
+      paid: i % 3 !== 0,
+    })),
+    deals: Array.from({ length: 200 }, (_, i) => ({ contactId: `person_l${i.toString(36)}`, rate: 30_000 + i * 100, unit: "day" as const })),
+    paperwork: Array.from({ length: 300 }, (_, i) => ({
+      id: `pw_${i}`,
+      kind: i % 2 === 0 ? ("talent_release" as const) : ("location_release" as const),
+      title: `Release ${i}`,
+      status: i % 3 === 0 ? ("signed" as const) : ("needed" as const),
+      ...(i % 2 === 0 ? { contactId: `person_l${(i % 200).toString(36)}` } : { locationId: `loc_${i % 30}` }),
+    })),
+  };
 }

@@ -5,6 +5,7 @@ import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { emptyBudget } from "../frontend/production/budget";
 import { benchProduction, benchScript } from "./production-fixtures";
+import { keystrokeTimes, openPlace as openPlaceIn } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const stored = {
@@ -22,23 +23,7 @@ const page = await context.newPage();
 await page.goto(site.url);
 await page.locator(".app").waitFor();
 
-
-/** Milliseconds from a place tab's click to the frame after its screen is drawn. */
-async function openPlace(title: string, ready: string): Promise<number> {
-  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === "Script")!.click());
-  await page.locator(".pm-paper").first().waitFor();
-  return page.evaluate(
-    async ([title, ready]) => {
-      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === title)!;
-      const start = performance.now();
-      tab.click();
-      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return performance.now() - start;
-    },
-    [title, ready] as const,
-  );
-}
+const openPlace = (title: string, ready: string) => openPlaceIn(page, title, ready);
 
 const places: [string, string][] = [
   ["Breakdown", ".breakdown-sheet"],
@@ -76,23 +61,7 @@ console.log(`stripboard drag over ${frames.length} frames: p95 ${percentile(fram
 
 // A keystroke in the call sheet's notes to the frame that shows it.
 await openPlace("Call sheets", ".call-sheet-editor");
-await page.evaluate(() => {
-  const w = window as unknown as { keys_: number[]; work_: number[] };
-  w.keys_ = [];
-  w.work_ = [];
-  document.addEventListener("input", (e) => {
-    const at = e.timeStamp;
-    // The page's own work for the key: from the event to the end of the task that handled it.
-    setTimeout(() => w.work_.push(performance.now() - at), 0);
-    requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
-  }, true);
-});
-await page.getByLabel("Notes").click();
-await page.keyboard.type("Parking is on the north lot; catering arrives at noon. ".repeat(2), { delay: 20 });
-const { keys, work } = await page.evaluate(() => {
-  const w = window as unknown as { keys_: number[]; work_: number[] };
-  return { keys: w.keys_, work: w.work_ };
-});
+const { keys, work } = await keystrokeTimes(page, page.getByLabel("Notes"), "Parking is on the north lot; catering arrives at noon. ".repeat(2));
 console.log(`call sheet keystroke to painted frame over ${keys.length} keys: p95 ${percentile(keys, 0.95).toFixed(1)} ms (target under 16 ms)`);
 console.log(`call sheet keystroke, the page's work for it: median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms`);
 

@@ -19,6 +19,7 @@ import { PageView } from "../writer/PageView";
 import { NoticeBanner } from "../writer/NoticeBanner";
 import { remapComments } from "../writer/notes";
 import { OutlineView } from "../writer/OutlineView";
+import { localDateText } from "../production/clock";
 import { projectScenes } from "../production/scenes";
 import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
 import { downloadFile } from "./download";
@@ -110,9 +111,6 @@ const versionLabel = (file: string) => {
 };
 /** A fixed text's "Cmd+" in this platform's words. */
 const keyWords = (text: string) => (onMacKeys() ? text : text.replace(/\bCmd\+/g, "Ctrl+"));
-/** Today's date on the writer's calendar, as YYYY-MM-DD. */
-const localDate = (now = new Date()) =>
-  `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
 
 // The editor re-renders only for its own props, never for the frame around it (a theme change).
 const PageEditor = memo(ScriptEditor);
@@ -662,7 +660,7 @@ export function App({ start }: { start: StartingProject }) {
     numberScenes: (keep) => runDocChange((d) => numberScenes(d, keep)),
     lockPages: () => runDocChange((d) => lockPages(numberScenes(d, false))),
     unlockPages: () => runDocChange(unlockPages),
-    startRevision: () => runDocChange((d) => startRevision(d, localDate())),
+    startRevision: () => runDocChange((d) => startRevision(d, localDateText())),
     clearRevisionMarks: () => {
       const before = parts.current.document;
       const after = clearRevisionMarks(before);

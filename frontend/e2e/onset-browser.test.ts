@@ -1,16 +1,23 @@
 // On set in a browser, from the place tabs: the day picked by the local date, takes logged by key
-// with their slates and groups, takes edited and removed, the daily report; read back after a reload.
+// with their slates and groups, takes edited and removed, the daily report and its files; read back
+// after a reload.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
 import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
 
 let site: AppSite;
+const out = mkdtempSync(join(tmpdir(), "onset-"));
 beforeAll(async () => {
   site = await startAppSite();
 }, 180_000);
 afterAll(async () => {
   await site?.close();
+  rmSync(out, { recursive: true, force: true });
 });
 
 const doc = parseFountain(
@@ -123,6 +130,14 @@ describe("on set", { timeout: 90_000 }, () => {
     await page.locator(".toast").getByRole("button", { name: "Undo" }).click();
     takes = (await stored(app)).takes!;
     expect(takes.map((t) => t.slate)).toEqual(["12A", "12A", "12B"]);
+    const [file] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Take log CSV" }).click()]);
+    expect(file.suggestedFilename()).toBe("Takes - Take log.csv");
+    await file.saveAs(join(out, "takes.csv"));
+    const csv = readFileSync(join(out, "takes.csv"), "utf8");
+    expect(csv.split("\r\n").slice(0, 2)).toEqual([
+      "Day,Scene,Slate,Take,Camera,Time,Length (s),Circled,Status,Shot,Lens,Sound,Note",
+      'Day 2,12,12A,1,A,10:00,,,,"WS Hall, wide",,,Soft focus',
+    ]);
   });
 
   it("fills the daily report with scenes picked up", async () => {
@@ -144,6 +159,16 @@ describe("on set", { timeout: 90_000 }, () => {
     );
     expect(await page.locator(".report-totals dd").allTextContents()).toEqual(["2/8 of 1/8", "0 · 0 · 0 circled", "12.5", "2/8 of 3/8 pages", "On schedule"]);
     await page.screenshot({ path: "/tmp/onset-report.png", fullPage: true });
+    const save = async (name: string) => {
+      const [file] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name }).click()]);
+      const path = join(out, file.suggestedFilename());
+      await file.saveAs(path);
+      return path;
+    };
+    const pdf = execFileSync("pdftotext", ["-layout", await save("Report PDF"), "-"], { encoding: "utf8" });
+    expect(pdf).toMatch(/Day 2/);
+    expect(pdf).toMatch(/07:00/);
+    expect(pdf).toMatch(/19:30/);
     await page.reload();
     const report = (await stored(app)).reports![0];
     expect(report).toEqual({ id: "dr_d2", dayId: "d2", completed: [s12, s13], partial: [], crewCall: "07:00", cameraWrap: "19:30", safety: "None" });

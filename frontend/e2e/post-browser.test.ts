@@ -74,6 +74,15 @@ describe("post-production", { timeout: 180_000 }, () => {
           expect(await cell.getAttribute("aria-invalid")).toBe("true");
           expect((await stored(app)).editNotes[2].timecode).toBe("1:02");
           expect(await page.locator(".board-count").textContent()).toBe("3 open");
+          // The scene choice builds its options once it is reached.
+          const scene = page.locator(".post-table tbody tr").first().getByLabel("Scene");
+          await scene.focus();
+          await scene.selectOption({ label: "5. EXT. ROAD - NIGHT" });
+          await page.keyboard.press("Tab");
+          expect(await scene.locator("option").allTextContents()).toEqual(["No scene", "4. INT. HALL - DAY", "5. EXT. ROAD - NIGHT"]);
+          expect((await stored(app)).editNotes.find((n) => n.id === "en_b")?.sceneId).toBeDefined();
+          await scene.selectOption({ label: "No scene" });
+          expect((await stored(app)).editNotes.find((n) => n.id === "en_b")).toEqual({ id: "en_b", timecode: "01:00:30:00", text: "Earlier" });
         },
       ],
       [
@@ -169,9 +178,10 @@ describe("post-production", { timeout: 180_000 }, () => {
         },
       ],
     ];
-    for (const [name, run] of cases) {
+    for (const [i, [name, run]] of cases.entries()) {
       try {
         await run();
+        await page.screenshot({ path: `/tmp/post-case-${i}.png`, fullPage: true });
       } catch (e) {
         throw new Error(`${name}: ${(e as Error).message}`);
       }

@@ -3,6 +3,7 @@ import { useMemo, useState } from "react";
 import type { ScriptDocument } from "../model";
 import { adrReasonLabels, adrStatusLabels, type AdrReason, type AdrStatus } from "../production/enumerations";
 import { addAdrCue, adrCsv, sortAdrCues } from "../production/post";
+import { editAdrCue } from "../production/postLists";
 import type { AdrCue, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { listSpeeches, type Speech } from "../writer/dialogueTools";
@@ -25,21 +26,6 @@ export function scriptCharacters(doc: ScriptDocument): string[] {
 
 /** The speech's dialogue lines joined by spaces, as one line. */
 const spokenLine = (dialogue: readonly { text: string }[]) => dialogue.map((b) => b.text).join(" ").replace(/\s+/g, " ").trim();
-
-// The fields a cue cannot be read back without stay, even when empty; the others go when emptied.
-const required = new Set(["id", "number", "character", "line", "reason", "status"]);
-
-/** The production with the cue changed; empty optional fields are dropped. */
-export function editAdrCue(production: Production, id: string, change: Partial<AdrCue>): Production {
-  const cues = production.adr ?? [];
-  const i = cues.findIndex((c) => c.id === id);
-  if (i < 0) return production;
-  const merged: Record<string, unknown> = { ...cues[i], ...change };
-  for (const [k, v] of Object.entries(merged)) if (!required.has(k) && (v === undefined || v === "")) delete merged[k];
-  const next = cues.slice();
-  next[i] = merged as unknown as AdrCue;
-  return { ...production, adr: next };
-}
 
 export interface AdrListProps {
   production: Production;
@@ -145,10 +131,10 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
             {sortAdrCues(cues).map((c) => (
               <tr key={c.id}>
                 <td>
-                  <input aria-label="Cue" maxLength={16} value={c.number} onChange={(e) => edit(c.id, { number: e.target.value.slice(0, 16) })} />
+                  <input className="code" aria-label="Cue" maxLength={16} value={c.number} onChange={(e) => edit(c.id, { number: e.target.value.slice(0, 16) })} />
                 </td>
                 <td>
-                  <input aria-label="Character" maxLength={80} value={c.character} onChange={(e) => edit(c.id, { character: e.target.value.slice(0, 80).toUpperCase() })} />
+                  <input className="code" aria-label="Character" maxLength={80} value={c.character} onChange={(e) => edit(c.id, { character: e.target.value.slice(0, 80).toUpperCase() })} />
                 </td>
                 <td>{c.sceneId ? numbers.get(c.sceneId) : ""}</td>
                 <td>

@@ -38,6 +38,11 @@ export function OnSet(props: OnSetProps) {
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [tab, setTab] = useState<Tab>("takes");
   const takes = production.takes ?? [];
+  const perDay = useMemo(() => {
+    const counts = new Map<string, number>();
+    for (const t of takes) if (t.dayId !== undefined) counts.set(t.dayId, (counts.get(t.dayId) ?? 0) + 1);
+    return counts;
+  }, [takes]);
 
   if (!schedule || days.length === 0) {
     return (
@@ -73,7 +78,7 @@ export function OnSet(props: OnSetProps) {
           <h3>Shoot days</h3>
           <ul>
             {days.map((d) => {
-              const count = takes.filter((t) => t.dayId === d.day.id).length;
+              const count = perDay.get(d.day.id) ?? 0;
               const more = [d.day.date, count > 0 ? `${count} takes` : undefined].filter(Boolean).join(" · ");
               return (
                 <li key={d.day.id}>

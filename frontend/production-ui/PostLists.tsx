@@ -37,8 +37,22 @@ function withField<T extends object, K extends keyof T>(item: T, key: K, value: 
   return next;
 }
 
-function TextCell({ label, value, limit, placeholder, onText }: { label: string; value: string | undefined; limit: number; placeholder?: string; onText: (text: string) => void }) {
-  return <input aria-label={label} maxLength={limit} placeholder={placeholder} value={value ?? ""} onChange={(e) => onText(e.target.value.slice(0, limit))} />;
+function TextCell({
+  label,
+  value,
+  limit,
+  placeholder,
+  className,
+  onText,
+}: {
+  label: string;
+  value: string | undefined;
+  limit: number;
+  placeholder?: string;
+  className?: string;
+  onText: (text: string) => void;
+}) {
+  return <input className={className} aria-label={label} maxLength={limit} placeholder={placeholder} value={value ?? ""} onChange={(e) => onText(e.target.value.slice(0, limit))} />;
 }
 
 /** A timecode field: text that is not a timecode is kept, and marked invalid. */
@@ -58,11 +72,18 @@ export function TimecodeCell({ label, value, limit, placeholder = "HH:MM:SS:FF",
   );
 }
 
+/**
+ * A scene choice. Until it is focused or pressed it holds only the chosen scene, so a long list of
+ * rows does not build every scene's option in every row.
+ */
 function SceneCell({ scenes, value, onScene }: { scenes: readonly SceneSummary[]; value: string | undefined; onScene: (id: string | undefined) => void }) {
+  const [open, setOpen] = useState(false);
+  const at = value === undefined ? -1 : scenes.findIndex((s) => s.id === value);
+  const shown = open ? scenes.map((s, i) => ({ s, i })) : at >= 0 ? [{ s: scenes[at], i: at }] : [];
   return (
-    <select aria-label="Scene" value={value ?? ""} onChange={(e) => onScene(e.target.value || undefined)}>
+    <select aria-label="Scene" value={at >= 0 ? value : ""} onFocus={() => setOpen(true)} onPointerDown={() => setOpen(true)} onChange={(e) => onScene(e.target.value || undefined)}>
       <option value="">No scene</option>
-      {scenes.map((s, i) => (
+      {shown.map(({ s, i }) => (
         <option key={s.id} value={s.id}>
           {sceneLabel(s, i)}
         </option>
@@ -202,7 +223,7 @@ export function VfxShots({ production, scenes, put, drop }: PostListProps) {
             {shots.map((s) => (
               <tr key={s.id} className={s.status === "final" ? "done" : undefined}>
                 <td>
-                  <TextCell label="Shot" value={s.code} limit={32} onText={(code) => put("vfxShots", { ...s, code })} />
+                  <TextCell className="code" label="Shot" value={s.code} limit={32} onText={(code) => put("vfxShots", { ...s, code })} />
                 </td>
                 <td className="wide-cell">
                   <TextCell label="What" value={s.description} limit={2000} placeholder="Sky replacement, wire removal" onText={(description) => put("vfxShots", { ...s, description })} />
@@ -300,7 +321,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
             {cues.map((c) => (
               <tr key={c.id}>
                 <td>
-                  <TextCell label="Cue" value={c.number} limit={16} onText={(number) => put("musicCues", { ...c, number })} />
+                  <TextCell className="code" label="Cue" value={c.number} limit={16} onText={(number) => put("musicCues", { ...c, number })} />
                 </td>
                 <td className="wide-cell">
                   <TextCell label="Title" value={c.title} limit={200} onText={(title) => put("musicCues", { ...c, title })} />
@@ -315,7 +336,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
                   <TextCell label="PRO" value={c.pro} limit={200} placeholder="BMI" onText={(pro) => put("musicCues", { ...c, pro })} />
                 </td>
                 <td>
-                  <select aria-label="Use" value={c.use} title={musicUseLabels[c.use]} onChange={(e) => put("musicCues", { ...c, use: e.target.value as typeof c.use })}>
+                  <select className="use" aria-label="Use" value={c.use} title={musicUseLabels[c.use]} onChange={(e) => put("musicCues", { ...c, use: e.target.value as typeof c.use })}>
                     {Object.entries(musicUseLabels).map(([k, v]) => (
                       <option key={k} value={k} title={v}>
                         {k}

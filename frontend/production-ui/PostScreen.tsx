@@ -1,5 +1,5 @@
 // The post-production place: the lists that carry a film from the cut to delivery, one tab each.
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, useState } from "react";
 import type { ScriptDocument } from "../model";
 import { dropPostItem, putPostItem, type PostCollection, type PostItems } from "../production/postLists";
 import type { Production } from "../production/production";
@@ -7,6 +7,7 @@ import type { SceneSummary } from "../production/sceneSummary";
 import { AdrList } from "./AdrList";
 import { CaptionsTab } from "./CaptionsTab";
 import { CreditsEditor } from "./CreditsEditor";
+import { FestivalList } from "./FestivalList";
 import { Deliverables, EditorialNotes, MusicCues, VfxShots, type PostListProps } from "./PostLists";
 import type { ProductionUpdate } from "./productionRecord";
 import { ScreenTabs } from "./ScreenTabs";
@@ -30,11 +31,9 @@ export interface PostScreenProps {
   scenes: readonly SceneSummary[];
   doc: ScriptDocument;
   projectTitle: string;
-  /** The festival list, drawn by its own screen. */
-  festivals?: ReactNode;
 }
 
-export function PostScreen({ production, onProduction, scenes, doc, projectTitle, festivals }: PostScreenProps) {
+export function PostScreen({ production, onProduction, scenes, doc, projectTitle }: PostScreenProps) {
   const [tab, setTab] = useState<PostTab>("notes");
   const put = useCallback(
     <K extends PostCollection>(collection: K, item: PostItems[K]) => onProduction((p) => putPostItem(p, collection, item)),
@@ -52,7 +51,7 @@ export function PostScreen({ production, onProduction, scenes, doc, projectTitle
         {tab === "captions" && <CaptionsTab doc={doc} projectTitle={projectTitle} />}
         {tab === "credits" && <CreditsEditor production={production} scenes={scenes} projectTitle={projectTitle} onProduction={onProduction} />}
         {tab === "deliverables" && <Deliverables {...lists} />}
-        {tab === "festivals" && (festivals ?? <h2>Festivals</h2>)}
+        {tab === "festivals" && <FestivalList production={production} onProduction={onProduction} projectTitle={projectTitle} />}
       </ScreenTabs>
     </div>
   );

@@ -1,5 +1,5 @@
 // The take log of one shoot day: one key logs the next take of the slate, the day's takes below by slate.
-import { useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { onMacKeys } from "../app/menus";
 import { localClockText } from "../production/clock";
 import { takeStatusLabels, type TakeStatus } from "../production/enumerations";
@@ -30,9 +30,18 @@ export interface TakeLoggerProps {
 }
 
 export function TakeLogger({ day, dayTakes, scenes, production, onProduction, onToast, now }: TakeLoggerProps) {
-  const onDay = new Set(day.sceneIds);
-  const indexed = scenes.map((s, i) => ({ s, i }));
-  const offered = [...indexed.filter(({ s }) => onDay.has(s.id)), ...indexed.filter(({ s }) => !onDay.has(s.id) && !s.omitted)];
+  const { offered, options } = useMemo(() => {
+    const onDay = new Set(day.sceneIds);
+    const indexed = scenes.map((s, i) => ({ s, i }));
+    const offered = [...indexed.filter(({ s }) => onDay.has(s.id)), ...indexed.filter(({ s }) => !onDay.has(s.id) && !s.omitted)];
+    const options = offered.map(({ s, i }) => (
+      <option key={s.id} value={s.id}>
+        {setSceneLabel(s, i)}
+        {onDay.has(s.id) ? "" : " (not today)"}
+      </option>
+    ));
+    return { offered, options };
+  }, [day.sceneIds, scenes]);
   const [start] = useState(() => loggerStart(dayTakes, offered[0]?.s.id));
   const [sceneId, setSceneId] = useState(start.sceneId);
   const [shotId, setShotId] = useState(start.shotId);
@@ -64,14 +73,17 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
     setStatus("good");
   };
 
-  const edit = (id: string, changes: Partial<Omit<Take, "id">>) => onProduction((p) => updateTake(p, id, changes));
-  const remove = (t: Take) => {
-    onProduction((p) => removeTake(p, t.id));
-    onToast({
-      message: `Take ${t.slate}-${t.take} removed.`,
-      undo: () => onProduction((p) => ((p.takes ?? []).some((x) => x.id === t.id) ? p : { ...p, takes: [...(p.takes ?? []), t] })),
-    });
-  };
+  const edit = useCallback((id: string, changes: Partial<Omit<Take, "id">>) => onProduction((p) => updateTake(p, id, changes)), [onProduction]);
+  const remove = useCallback(
+    (t: Take) => {
+      onProduction((p) => removeTake(p, t.id));
+      onToast({
+        message: `Take ${t.slate}-${t.take} removed.`,
+        undo: () => onProduction((p) => ((p.takes ?? []).some((x) => x.id === t.id) ? p : { ...p, takes: [...(p.takes ?? []), t] })),
+      });
+    },
+    [onProduction, onToast],
+  );
   const groups = takeGroups(dayTakes);
 
   return (
@@ -87,12 +99,7 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
               setTypedSlate(null);
             }}
           >
-            {offered.map(({ s, i }) => (
-              <option key={s.id} value={s.id}>
-                {setSceneLabel(s, i)}
-                {onDay.has(s.id) ? "" : " (not today)"}
-              </option>
-            ))}
+            {options}
           </select>
         </label>
         <label>
@@ -184,52 +191,7 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
               <table className="shots takes">
                 <tbody>
                   {g.takes.map((t) => (
-                    <tr key={t.id}>
-                      <td className="take-n">{t.take}</td>
-                      <td>
-                        <button
-                          type="button"
-                          className="circle"
-                          title={t.circled ? "Circled" : "Circle this take"}
-                          aria-label={t.circled ? "Circled" : "Circle this take"}
-                          aria-pressed={t.circled === true}
-                          onClick={() => edit(t.id, { circled: t.circled ? undefined : true })}
-                        >
-                          {t.circled ? "◉" : "○"}
-                        </button>
-                      </td>
-                      <td className="take-time">{t.time}</td>
-                      <td>{t.camera}</td>
-                      <td>
-                        <select
-                          aria-label="How it went"
-                          value={t.status ?? "good"}
-                          onChange={(e) => edit(t.id, { status: e.target.value === "good" ? undefined : (e.target.value as TakeStatus) })}
-                        >
-                          {Object.entries(takeStatusLabels).map(([k, v]) => (
-                            <option key={k} value={k}>
-                              {v}
-                            </option>
-                          ))}
-                        </select>
-                      </td>
-                      <td className="take-note">
-                        <input
-                          aria-label="Note"
-                          maxLength={noteLimit}
-                          value={t.note ?? ""}
-                          onChange={(e) => {
-                            const text = e.target.value.slice(0, noteLimit);
-                            edit(t.id, { note: text === "" ? undefined : text });
-                          }}
-                        />
-                      </td>
-                      <td>
-                        <button type="button" aria-label={`Remove take ${t.take}`} onClick={() => remove(t)}>
-                          Remove
-                        </button>
-                      </td>
-                    </tr>
+                    <TakeRow key={t.id} take={t} onEdit={edit} onRemove={remove} />
                   ))}
                 </tbody>
               </table>
@@ -240,3 +202,63 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
     </div>
   );
 }
+
+/** One logged take; drawn again only when the take changes. */
+const TakeRow = memo(function TakeRow({
+  take: t,
+  onEdit: edit,
+  onRemove: remove,
+}: {
+  take: Take;
+  onEdit: (id: string, changes: Partial<Omit<Take, "id">>) => void;
+  onRemove: (take: Take) => void;
+}) {
+  return (
+    <tr>
+      <td className="take-n">{t.take}</td>
+      <td>
+        <button
+          type="button"
+          className="circle"
+          title={t.circled ? "Circled" : "Circle this take"}
+          aria-label={t.circled ? "Circled" : "Circle this take"}
+          aria-pressed={t.circled === true}
+          onClick={() => edit(t.id, { circled: t.circled ? undefined : true })}
+        >
+          {t.circled ? "◉" : "○"}
+        </button>
+      </td>
+      <td className="take-time">{t.time}</td>
+      <td>{t.camera}</td>
+      <td>
+        <select
+          aria-label="How it went"
+          value={t.status ?? "good"}
+          onChange={(e) => edit(t.id, { status: e.target.value === "good" ? undefined : (e.target.value as TakeStatus) })}
+        >
+          {Object.entries(takeStatusLabels).map(([k, v]) => (
+            <option key={k} value={k}>
+              {v}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td className="take-note">
+        <input
+          aria-label="Note"
+          maxLength={noteLimit}
+          value={t.note ?? ""}
+          onChange={(e) => {
+            const text = e.target.value.slice(0, noteLimit);
+            edit(t.id, { note: text === "" ? undefined : text });
+          }}
+        />
+      </td>
+      <td>
+        <button type="button" aria-label={`Remove take ${t.take}`} onClick={() => remove(t)}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

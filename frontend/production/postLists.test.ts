@@ -2,8 +2,10 @@
 import { describe, expect, it } from "vitest";
 import { emptyProduction, type CreditBlock, type EditNote, type MusicCue, type VfxShot } from "./production";
 import { sortAdrCues, standardDeliverables } from "./post";
+import { sanitizeProduction } from "./sanitizeProduction";
 import {
   addUsualDeliverables,
+  editAdrCue,
   captionStart,
   dropPostItem,
   framesFromText,
@@ -103,5 +105,19 @@ describe("typed values", () => {
   it("sorts ADR cues by character, then by cue number", () => {
     const adr = (id: string, character: string, number: string) => ({ id, character, number, line: "", reason: "noise" as const, status: "to_record" as const });
     expect(sortAdrCues([adr("a", "MAYA", "MAY 10"), adr("b", "MAYA", "MAY 2"), adr("c", "BO", "BO 101")]).map((c) => c.id)).toEqual(["c", "b", "a"]);
+  });
+});
+
+describe("ADR edits", () => {
+  it("drop emptied optional fields but keep what the cue is read back by", () => {
+    const cue = { id: "adr_1", number: "MAY 101", character: "MAYA", line: "Hm.", reason: "noise" as const, status: "to_record" as const, timeIn: "01:00:00:00", newLine: "Yes." };
+    const p = { ...emptyProduction(), adr: [cue] };
+    const edited = editAdrCue(p, "adr_1", { line: "", timeIn: "", newLine: "", character: "" });
+    expect(edited.adr).toEqual([{ id: "adr_1", number: "MAY 101", character: "", line: "", reason: "noise", status: "to_record" }]);
+    expect(editAdrCue(p, "nope", { line: "" })).toBe(p);
+    // What was kept survives a reload.
+    expect(sanitizeProduction(JSON.parse(JSON.stringify(editAdrCue(p, "adr_1", { line: "", newLine: "" })))).adr).toEqual([
+      { id: "adr_1", number: "MAY 101", character: "MAYA", line: "", reason: "noise", status: "to_record", timeIn: "01:00:00:00" },
+    ]);
   });
 });

@@ -1,6 +1,6 @@
 // Editing the post-production lists: put and drop, new items and their numbers, frame counts,
 // the caption start, credit names as typed, the usual deliverables.
-import type { CreditBlock, Deliverable, EditNote, MusicCue, Production, VfxShot } from "./production";
+import type { AdrCue, CreditBlock, Deliverable, EditNote, MusicCue, Production, VfxShot } from "./production";
 import { sortByTimecode, standardDeliverables } from "./post";
 import { parseTimecode } from "./timecode";
 
@@ -111,4 +111,19 @@ export function addUsualDeliverables(production: Production, newId: () => string
 export function missingSections(credits: readonly CreditBlock[], drafted: readonly CreditBlock[]): CreditBlock[] {
   const have = new Set(credits.map((c) => nameKey(c.heading)));
   return drafted.filter((d) => !have.has(nameKey(d.heading)));
+}
+
+// The fields a cue cannot be read back without stay, even when empty; the others go when emptied.
+const required = new Set(["id", "number", "character", "line", "reason", "status"]);
+
+/** The production with the cue changed; empty optional fields are dropped. */
+export function editAdrCue(production: Production, id: string, change: Partial<AdrCue>): Production {
+  const cues = production.adr ?? [];
+  const i = cues.findIndex((c) => c.id === id);
+  if (i < 0) return production;
+  const merged: Record<string, unknown> = { ...cues[i], ...change };
+  for (const [k, v] of Object.entries(merged)) if (!required.has(k) && (v === undefined || v === "")) delete merged[k];
+  const next = cues.slice();
+  next[i] = merged as unknown as AdrCue;
+  return { ...production, adr: next };
 }

@@ -4,6 +4,7 @@ import { newId, titleCase, type ScriptDocument } from "../model";
 import { emptyBudget, type Budget } from "./budget";
 import { draftBudgetLines } from "./budgetMath";
 import { draftCallSheet } from "./callSheets";
+import { localDateText } from "./clock";
 import { emptyProduction, type Contact, type Location, type Production } from "./production";
 import { listScenes, speakingCastTags } from "./scenes";
 import { draftSchedule, scheduleDays, setDayDate } from "./stripboard";
@@ -19,8 +20,7 @@ function addDays(date: string, days: number): string {
 /** The first shoot date: the Monday after today's local date, a week on when today is a Monday. */
 export function welcomeStartDate(today: Date = new Date()): string {
   const ahead = ((8 - today.getDay()) % 7) || 7;
-  const local = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}-${String(today.getDate()).padStart(2, "0")}`;
-  return addDays(local, ahead);
+  return addDays(localDateText(today), ahead);
 }
 
 export function welcomeProduction(script: ScriptDocument, startDate: string): { production: Production; budget: Budget } {

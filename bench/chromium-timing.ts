@@ -1,0 +1,54 @@
+// Timings taken inside the page in Chromium: a place tab's click to its painted screen, and each
+// keystroke to the frame that shows it.
+import type { Locator, Page } from "playwright-core";
+
+/** The titles of the places the navigation offers, of those asked for. */
+export async function placesOffered(page: Page, titles: readonly string[]): Promise<string[]> {
+  const offered = await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].map((b) => b.textContent ?? ""));
+  return titles.filter((t) => offered.includes(t));
+}
+
+/** Milliseconds from a place tab's click to the frame after `ready` is drawn, starting from the script. */
+export async function openPlace(page: Page, title: string, ready: string): Promise<number> {
+  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === "Script")!.click());
+  await page.locator(".pm-paper").first().waitFor();
+  return page.evaluate(
+    async ([title, ready]) => {
+      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === title)!;
+      const start = performance.now();
+      tab.click();
+      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      return performance.now() - start;
+    },
+    [title, ready] as const,
+  );
+}
+
+/** For each key typed into the field: milliseconds to the painted frame, and the page's own work for it. */
+export async function keystrokeTimes(page: Page, field: Locator, text: string): Promise<{ keys: number[]; work: number[] }> {
+  await page.evaluate(() => {
+    const w = window as unknown as { keys_: number[]; work_: number[]; keyWatch_?: boolean };
+    w.keys_ = [];
+    w.work_ = [];
+    if (w.keyWatch_) return;
+    w.keyWatch_ = true;
+    document.addEventListener(
+      "input",
+      (e) => {
+        const at = e.timeStamp;
+        // The page's own work for the key: from the event to the end of the task that handled it.
+        setTimeout(() => w.work_.push(performance.now() - at), 0);
+        requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
+      },
+      true,
+    );
+  });
+  await field.click();
+  await page.keyboard.type(text, { delay: 20 });
+  await page.waitForTimeout(100);
+  return page.evaluate(() => {
+    const w = window as unknown as { keys_: number[]; work_: number[] };
+    return { keys: w.keys_, work: w.work_ };
+  });
+}
