@@ -11,7 +11,7 @@ import type { Paperwork, Picture, Production } from "../production/production";
 import type { ToastSpec } from "../writer/Toast";
 import { localDay } from "./BudgetScreen";
 import { openPicture } from "./openPicture";
-import { downscalePicture, PictureTooDetailed } from "./pictures";
+import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "./pictures";
 import { editListItem } from "./productionRecord";
 
 /** A change to the releases and permits, applied to the newest list. */
@@ -49,7 +49,7 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
       src = await downscalePicture(file);
     } catch (e) {
       // An unreadable picture adds nothing and says nothing; one too detailed to keep says so.
-      if (e instanceof PictureTooDetailed) setNotice(`${file.name} is ${e.message}; photograph it closer or crop it.`);
+      if (e instanceof PictureTooDetailed) setNotice(tooDetailedNotice([file.name]));
       return;
     }
     const added: Picture = { id: newId("img"), src };
