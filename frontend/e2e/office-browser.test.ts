@@ -232,6 +232,14 @@ describe("releases and permits", { timeout: 90_000 }, () => {
     expect(await chips.allTextContents()).toEqual(["All", "Talent release", "Minor release", "Location release"]);
   });
 
+  it("draws a long list whole, a screenful first", async () => {
+    const paperwork = Array.from({ length: 90 }, (_, i) => ({ id: `pw_${i}`, kind: "permit", title: `Permit ${i}`, status: "needed" }));
+    const app = await open(emptyProduction(), { "quillary.budget": JSON.stringify({ paperwork }) });
+    await place(app, "Releases and permits");
+    await app.page.getByLabel("What or who").nth(89).waitFor();
+    expect(await app.page.getByLabel("What or who").nth(89).inputValue()).toBe("Permit 89");
+  });
+
   it.each([
     ["America/Los_Angeles", ["Due today due today", "Past was due 2026-03-01"]],
     ["Pacific/Auckland", ["Due today was due 2026-03-02", "Tomorrow due today", "Past was due 2026-03-01"]],
