@@ -86,20 +86,35 @@ for (const [title, ready] of places) {
   console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
 }
 
-// A keystroke in a release's title to the frame that shows it.
+/** Keystrokes typed into a field: to the painted frame, and the page's own work for each. */
+async function typeInto(field: string, text: string): Promise<{ keys: number[]; work: number[] }> {
+  await page.evaluate(() => {
+    const w = window as unknown as { keys_: number[]; work_: number[]; listening_?: boolean };
+    w.keys_ = [];
+    w.work_ = [];
+    if (w.listening_) return;
+    w.listening_ = true;
+    document.addEventListener("input", (e) => {
+      const at = e.timeStamp;
+      setTimeout(() => w.work_.push(performance.now() - at), 0);
+      requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
+    }, true);
+  });
+  await page.getByLabel(field).first().click();
+  await page.keyboard.type(text, { delay: 20 });
+  return page.evaluate(() => {
+    const w = window as unknown as { keys_: number[]; work_: number[] };
+    return { keys: w.keys_, work: w.work_ };
+  });
+}
+
+// A keystroke in a release's title, and for comparison in a cast-and-crew name, to the painted frame.
 await openPlace("Releases and permits", ".paperwork-table");
-await page.evaluate(() => {
-  const w = window as unknown as { keys_: number[] };
-  w.keys_ = [];
-  document.addEventListener("input", (e) => {
-    const at = e.timeStamp;
-    requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
-  }, true);
-});
-await page.getByLabel("What or who").first().click();
-await page.keyboard.type(" signed at the production office".repeat(2), { delay: 20 });
-const keys = await page.evaluate(() => (window as unknown as { keys_: number[] }).keys_);
-console.log(`release title keystroke to painted frame over ${keys.length} keys: p95 ${percentile(keys, 0.95).toFixed(1)} ms (target under 16 ms)`);
+const release = await typeInto("What or who", " signed at the production office".repeat(2));
+console.log(`release title keystroke to painted frame over ${release.keys.length} keys: p95 ${percentile(release.keys, 0.95).toFixed(1)} ms (target under 16 ms); the page's work: p95 ${percentile(release.work, 0.95).toFixed(1)} ms`);
+await openPlace("Cast and crew", ".contacts");
+const person = await typeInto("Name", " Jr.".repeat(8));
+console.log(`cast and crew name keystroke to painted frame over ${person.keys.length} keys: p95 ${percentile(person.keys, 0.95).toFixed(1)} ms (target under 16 ms); the page's work: p95 ${percentile(person.work, 0.95).toFixed(1)} ms`);
 
 describe("the office screens in the browser", () => {
   bench("open releases and permits", async () => {
