@@ -79,4 +79,48 @@ describe("adding pictures in Chromium", () => {
     );
     await page.close();
   });
+
+  it("fits a detailed picture into its field, lower quality first and then smaller, else names it", async () => {
+    const page = await browser!.newPage();
+    await page.goto(address);
+    await page.waitForFunction(() => "downscalePictures" in globalThis);
+    const result = await page.evaluate(async () => {
+      // Noise: the least a JPEG can squeeze.
+      const canvas = new OffscreenCanvas(1800, 1200);
+      const g = canvas.getContext("2d")!;
+      const pixels = g.createImageData(1800, 1200);
+      let x = 7;
+      for (let i = 0; i < pixels.data.length; i++) {
+        x = (x * 1103515245 + 12345) >>> 0;
+        pixels.data[i] = i % 4 === 3 ? 255 : x >>> 24;
+      }
+      g.putImageData(pixels, 0, 0);
+      const file = new File([await canvas.convertToBlob({ type: "image/png" })], "noise.png");
+      type Added = { pictures: string[]; notice: string | null; tooDetailed: string[] };
+      const add = (globalThis as unknown as { downscalePictures: (f: File[], max?: number) => Promise<Added> }).downscalePictures;
+      const size = (src: string) =>
+        new Promise<number>((ok) => {
+          const img = new Image();
+          img.onload = () => ok(img.naturalWidth);
+          img.src = src;
+        });
+      const full = await add([file]);
+      const lower = await add([file], full.pictures[0].length - 1);
+      const smaller = await add([file], 60_000);
+      const tiny = await add([file], 500);
+      return {
+        full: [full.pictures[0].length, await size(full.pictures[0])],
+        lower: [lower.pictures[0].length, await size(lower.pictures[0])],
+        smaller: [smaller.pictures[0].length, await size(smaller.pictures[0])],
+        tiny: [tiny.pictures.length, tiny.tooDetailed, tiny.notice],
+      };
+    });
+    expect(result.full[1]).toBe(900);
+    expect(result.lower[0]).toBeLessThan(result.full[0]);
+    expect(result.lower[1]).toBe(900);
+    expect(result.smaller[0]).toBeLessThanOrEqual(60_000);
+    expect(result.smaller[1]).toBeLessThan(900);
+    expect(result.tiny).toEqual([0, ["noise.png"], "Could not add a picture: noise.png (too detailed to keep, even made smaller)."]);
+    await page.close();
+  });
 });

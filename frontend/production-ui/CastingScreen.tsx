@@ -7,7 +7,7 @@ import type { Candidate, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import type { ToastSpec } from "../writer/Toast";
 import { downloadFile, safeFileName } from "./files";
-import { downscalePicture } from "./pictures";
+import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "./pictures";
 import { tidyRecord, type ProductionUpdate } from "./productionRecord";
 
 export interface CastingScreenProps {
@@ -154,6 +154,7 @@ const textFields: { key: Exclude<CandidateText, "name" | "notes" | "audition">; 
 
 export function CandidateCard({ candidate: c, part, onChange, onCast, onRemove }: CandidateCardProps) {
   const label = c.name.trim() || "this candidate";
+  const [notice, setNotice] = useState<string | null>(null);
   const setText = (key: CandidateText, value: string) => onChange({ [key]: value === "" && key !== "name" ? undefined : value });
   return (
     <article className={"candidate-card" + (c.status === "cast" ? " is-cast" : "")} aria-label={c.name.trim() || "Candidate"}>
@@ -171,12 +172,15 @@ export function CandidateCard({ candidate: c, part, onChange, onCast, onRemove }
               if (!file) return;
               try {
                 onChange({ photo: await downscalePicture(file) });
-              } catch {
-                // A picture that cannot be read is left out.
+                setNotice(null);
+              } catch (err) {
+                // A picture that cannot be read is left out; one too detailed to keep is named.
+                setNotice(err instanceof PictureTooDetailed ? tooDetailedNotice([file.name]) : null);
               }
             }}
           />
         </label>
+        {notice && <p role="alert">{notice}</p>}
       </div>
       <div className="candidate-fields">
         <label className="sheet-field">

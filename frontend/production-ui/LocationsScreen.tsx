@@ -8,7 +8,7 @@ import { placeSceneCount, placeWithCoordinates, roundDegrees, scriptLocations, u
 import { productionLimits, type Location, type Picture, type Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import type { ToastSpec } from "../writer/Toast";
-import { downscalePictures } from "./pictures";
+import { downscalePictures, tooDetailedNotice } from "./pictures";
 import { editListItem, type ProductionUpdate } from "./productionRecord";
 import { findPlaces, type GeoPlace, type WeatherService } from "./weather";
 
@@ -115,10 +115,13 @@ export interface LocationDetailsProps {
 export function LocationDetails({ place, scriptNames, onChange, onProduction, onRemove }: LocationDetailsProps) {
   const offered = [...new Set([...scriptNames, ...place.scriptNames])];
   const photos = place.images ?? [];
+  const [notice, setNotice] = useState<string | null>(null);
   const addPhotos = async (files: File[]) => {
     const room = maxPhotos - photos.length;
     if (room <= 0) return;
-    const { pictures } = await downscalePictures(files.slice(0, room));
+    // Unreadable pictures are skipped without a word; one too detailed to keep is named.
+    const { pictures, tooDetailed } = await downscalePictures(files.slice(0, room));
+    setNotice(tooDetailedNotice(tooDetailed));
     if (!pictures.length) return;
     const made: Picture[] = pictures.map((src) => ({ id: newId("img"), src }));
     // Appended to the place as it is when the pictures are ready.
@@ -173,6 +176,11 @@ export function LocationDetails({ place, scriptNames, onChange, onProduction, on
           <textarea maxLength={2000} placeholder={f.placeholder} value={place[f.key] ?? ""} onChange={(e) => onChange({ [f.key]: e.target.value.slice(0, 2000) })} />
         </label>
       ))}
+      {notice && (
+        <p className="notice-line" role="alert">
+          {notice}
+        </p>
+      )}
       <div className="place-photos">
         {photos.map((ph) => (
           <figure key={ph.id}>

@@ -1,6 +1,6 @@
 // Releases and permits: every release, permit and certificate with its status, dates and photos of
 // the signed copy; what the cast and places need, and what is due.
-import { useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useTransition } from "react";
 import { newId } from "../model";
 import "../styles/office.css";
 import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind, type PaperworkStatus } from "../production/enumerations";
@@ -11,7 +11,7 @@ import type { Paperwork, Picture, Production } from "../production/production";
 import type { ToastSpec } from "../writer/Toast";
 import { localDay } from "./BudgetScreen";
 import { openPicture } from "./openPicture";
-import { downscalePicture, PictureTooDetailed } from "./pictures";
+import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "./pictures";
 import { editListItem } from "./productionRecord";
 
 /** A change to the releases and permits, applied to the newest list. */
@@ -28,6 +28,7 @@ export interface PaperworkListProps {
 
 const kinds = Object.keys(paperworkKindLabels) as PaperworkKind[];
 const kept: (keyof Paperwork)[] = ["title"];
+const firstRows = 40;
 
 export function PaperworkList({ paperwork, onPaperwork, production, lastShootDate, onToast }: PaperworkListProps) {
   const [filter, setFilter] = useState<PaperworkKind | null>(null);
@@ -37,24 +38,26 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
   const signed = paperwork.filter((p) => p.status === "signed" || p.status === "approved").length;
   const present = kinds.filter((k) => paperwork.some((p) => p.kind === k));
   const shown = filter && present.includes(filter) ? paperwork.filter((p) => p.kind === filter) : paperwork;
-  const edit = (id: string, change: Partial<Paperwork> | null) => onPaperwork((l) => editListItem(l, id, change, kept));
   const placeholder = (p: Paperwork) =>
     (p.contactId && production.contacts.find((c) => c.id === p.contactId)?.name.trim()) ||
     (p.locationId && production.locations.find((l) => l.id === p.locationId)?.name.trim()) ||
     "Who or what";
-  const addPhoto = async (item: Paperwork, file: File | undefined) => {
-    if (!file) return;
+  // The rows keep one edit and one photo handler, so a keystroke draws its own row only.
+  const latest = useRef({ onPaperwork, onToast });
+  latest.current = { onPaperwork, onToast };
+  const edit = useCallback((id: string, change: Partial<Paperwork> | null) => latest.current.onPaperwork((l) => editListItem(l, id, change, kept)), []);
+  const addPhoto = useCallback(async (item: Paperwork, file: File) => {
     let src: string;
     try {
       src = await downscalePicture(file);
     } catch (e) {
-      // An unreadable picture adds nothing and says nothing; one too detailed to keep says so.
-      if (e instanceof PictureTooDetailed) setNotice(`${file.name} is ${e.message}; photograph it closer or crop it.`);
+      // An unreadable picture adds nothing and says nothing; one too detailed to keep is named.
+      if (e instanceof PictureTooDetailed) setNotice(tooDetailedNotice([file.name]));
       return;
     }
     const added: Picture = { id: newId("img"), src };
     let pushed: Picture[] = [];
-    onPaperwork((l) =>
+    latest.current.onPaperwork((l) =>
       l.map((p) => {
         if (p.id !== item.id) return p;
         const next = withSignedPhoto(p.images ?? [], added);
@@ -64,11 +67,17 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
     );
     if (!pushed.length) return;
     const gone = pushed;
-    onToast({
+    latest.current.onToast({
       message: `Only the last ${keptSignedPhotos} photos are kept: the oldest of ${item.title.trim() || paperworkKindLabels[item.kind]} was taken off.`,
-      undo: () => onPaperwork((l) => l.map((p) => (p.id === item.id ? { ...p, images: withoutSignedPhoto(p.images ?? [], added, gone) } : p))),
+      undo: () => latest.current.onPaperwork((l) => l.map((p) => (p.id === item.id ? { ...p, images: withoutSignedPhoto(p.images ?? [], added, gone) } : p))),
     });
-  };
+  }, []);
+  // A long list is drawn a screenful first and the rest just after, so the screen shows at once.
+  const [drawn, setDrawn] = useState(firstRows);
+  const [, startDrawing] = useTransition();
+  useEffect(() => {
+    if (drawn < shown.length) startDrawing(() => setDrawn(shown.length));
+  }, [drawn, shown.length]);
   return (
     <section className="paperwork">
       <div className="board-bar">
@@ -133,74 +142,85 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
             </tr>
           </thead>
           <tbody>
-            {shown.map((p) => {
-              const title = p.title.trim() || placeholder(p);
-              return (
-                <tr key={p.id}>
-                  <td>
-                    <select aria-label="Kind" value={p.kind} onChange={(e) => edit(p.id, { kind: e.target.value as PaperworkKind })}>
-                      {kinds.map((k) => (
-                        <option key={k} value={k}>
-                          {paperworkKindLabels[k]}
-                        </option>
-                      ))}
-                    </select>
-                  </td>
-                  <td>
-                    <input aria-label="What or who" maxLength={200} placeholder={placeholder(p)} value={p.title} onChange={(e) => edit(p.id, { title: e.target.value.slice(0, 200) })} />
-                  </td>
-                  <td>
-                    <select aria-label="Status" className={`paperwork-status status-${p.status}`} value={p.status} onChange={(e) => edit(p.id, { status: e.target.value as PaperworkStatus })}>
-                      {Object.entries(paperworkStatusLabels).map(([k, v]) => (
-                        <option key={k} value={k}>
-                          {v}
-                        </option>
-                      ))}
-                    </select>
-                  </td>
-                  <td>
-                    <input type="date" aria-label="Due" value={p.due ?? ""} onChange={(e) => edit(p.id, { due: e.target.value || undefined })} />
-                  </td>
-                  <td>
-                    <input type="date" aria-label="Expires" value={p.expires ?? ""} onChange={(e) => edit(p.id, { expires: e.target.value || undefined })} />
-                  </td>
-                  <td className="signed-copy">
-                    {(p.images ?? []).map((img) => (
-                      <button key={img.id} type="button" className="receipt-thumb" title="Open" onClick={() => openPicture(img.src)}>
-                        <img src={img.src} alt={`Signed copy of ${title}`} height={32} />
-                      </button>
-                    ))}
-                    <label className="file-button">
-                      Add photo
-                      <input
-                        type="file"
-                        accept="image/*"
-                        className="visually-hidden"
-                        onChange={(e) => {
-                          const file = e.target.files?.[0];
-                          e.target.value = "";
-                          void addPhoto(p, file);
-                        }}
-                      />
-                    </label>
-                  </td>
-                  <td>
-                    <input aria-label="Notes" maxLength={2000} value={p.notes ?? ""} onChange={(e) => edit(p.id, { notes: e.target.value.slice(0, 2000) })} />
-                  </td>
-                  <td>
-                    <button type="button" onClick={() => edit(p.id, null)}>
-                      Remove
-                    </button>
-                  </td>
-                </tr>
-              );
-            })}
+            {shown.slice(0, drawn).map((p) => (
+              <PaperworkRow key={p.id} item={p} placeholder={placeholder(p)} onEdit={edit} onPhoto={addPhoto} />
+            ))}
           </tbody>
         </table>
       )}
     </section>
   );
 }
+
+interface RowProps {
+  item: Paperwork;
+  placeholder: string;
+  onEdit: (id: string, change: Partial<Paperwork> | null) => void;
+  onPhoto: (item: Paperwork, file: File) => Promise<void>;
+}
+
+const PaperworkRow = memo(function PaperworkRow({ item: p, placeholder, onEdit: edit, onPhoto }: RowProps) {
+  const title = p.title.trim() || placeholder;
+  return (
+    <tr>
+      <td>
+        <select aria-label="Kind" value={p.kind} onChange={(e) => edit(p.id, { kind: e.target.value as PaperworkKind })}>
+          {kinds.map((k) => (
+            <option key={k} value={k}>
+              {paperworkKindLabels[k]}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <input aria-label="What or who" maxLength={200} placeholder={placeholder} value={p.title} onChange={(e) => edit(p.id, { title: e.target.value.slice(0, 200) })} />
+      </td>
+      <td>
+        <select aria-label="Status" className={`paperwork-status status-${p.status}`} value={p.status} onChange={(e) => edit(p.id, { status: e.target.value as PaperworkStatus })}>
+          {Object.entries(paperworkStatusLabels).map(([k, v]) => (
+            <option key={k} value={k}>
+              {v}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <input type="date" aria-label="Due" value={p.due ?? ""} onChange={(e) => edit(p.id, { due: e.target.value || undefined })} />
+      </td>
+      <td>
+        <input type="date" aria-label="Expires" value={p.expires ?? ""} onChange={(e) => edit(p.id, { expires: e.target.value || undefined })} />
+      </td>
+      <td className="signed-copy">
+        {(p.images ?? []).map((img) => (
+          <button key={img.id} type="button" className="receipt-thumb" title="Open" onClick={() => openPicture(img.src)}>
+            <img src={img.src} alt={`Signed copy of ${title}`} height={32} />
+          </button>
+        ))}
+        <label className="file-button">
+          Add photo
+          <input
+            type="file"
+            accept="image/*"
+            className="visually-hidden"
+            onChange={(e) => {
+              const file = e.target.files?.[0];
+              e.target.value = "";
+              if (file) void onPhoto(p, file);
+            }}
+          />
+        </label>
+      </td>
+      <td>
+        <input aria-label="Notes" maxLength={2000} value={p.notes ?? ""} onChange={(e) => edit(p.id, { notes: e.target.value.slice(0, 2000) })} />
+      </td>
+      <td>
+        <button type="button" onClick={() => edit(p.id, null)}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});
 
 /** The paperwork list's updater over the budget that keeps it; an emptied list leaves the budget. */
 export function paperworkUpdater(onBudget: (update: (latest: Budget) => Budget) => void): (update: PaperworkUpdate) => void {

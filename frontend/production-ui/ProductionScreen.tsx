@@ -67,7 +67,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
   // The working board follows the script; the first edit writes it back.
   const schedule = useMemo(() => (first ? syncScheduleScenes(first, scenes) : undefined), [first, scenes]);
   return (
-    <div className={"production-screen" + (section === "stripboard" ? " wide" : "")}>
+    <div className={"production-screen" + (section === "stripboard" || section === "paperwork" ? " wide" : "")}>
       {section === "stripboard" && (
         <Stripboard
           scenes={scenes}

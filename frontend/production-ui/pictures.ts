@@ -109,21 +109,29 @@ export interface AddedPictures {
   pictures: string[];
   /** The notice naming each refused file and why; null when every file was added. */
   notice: string | null;
+  /** The names of the files that do not fit their field even made smaller. */
+  tooDetailed: string[];
 }
 
 /** Downscales each file in order, keeping the ones that work and naming the others. */
 export async function downscalePictures(files: readonly File[], maxChars?: number): Promise<AddedPictures> {
   const pictures: string[] = [];
   const refused: string[] = [];
+  const tooDetailed: string[] = [];
   for (const file of files) {
     try {
       pictures.push(await downscalePicture(file, maxChars));
     } catch (e) {
+      if (e instanceof PictureTooDetailed) tooDetailed.push(file.name);
       refused.push(`${file.name} (${e instanceof PictureRefusal ? e.message : refusals.unreadable})`);
     }
   }
   const notice = refused.length
     ? `Could not add ${refused.length === 1 ? "a picture" : `${refused.length} pictures`}: ${refused.join("; ")}.`
     : null;
-  return { pictures, notice };
+  return { pictures, notice, tooDetailed };
 }
+
+/** The notice for pictures too detailed to keep; null for none. */
+export const tooDetailedNotice = (names: readonly string[]) =>
+  names.length ? `${names.join(", ")} ${names.length === 1 ? "is" : "are"} ${refusals.detail}; photograph closer or crop.` : null;

@@ -44,8 +44,15 @@ export function editListItem<T extends { id: string }>(list: readonly T[], id: s
   if (i < 0) return list as T[];
   if (change === null) return list.filter((x) => x.id !== id);
   const next = tidyRecord({ ...list[i], ...change }, kept);
-  if (JSON.stringify(next) === JSON.stringify(list[i])) return list as T[];
+  if (sameFields(next, list[i])) return list as T[];
   const out = list.slice();
   out[i] = next;
   return out;
+}
+
+/** Whether two records hold the same fields with the same values (compared by identity). */
+function sameFields(a: object, b: object): boolean {
+  const x = Object.entries(a);
+  if (x.length !== Object.keys(b).length) return false;
+  return x.every(([k, v]) => (b as Record<string, unknown>)[k] === v);
 }

@@ -132,6 +132,12 @@ class GtkApp final : public RunningApp {
                        return static_cast<GtkApp*>(self)->decide(d, t);
                      }),
                      this);
+    // A picture the page opens (a blob: address of its own) gets a small window of its own.
+    g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action,
+                                                     gpointer self) -> GtkWidget* {
+                       return static_cast<GtkApp*>(self)->open_picture_window(view, action);
+                     }),
+                     this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer self) {
                        if (e != WEBKIT_LOAD_STARTED) return;
                        // The page that was sending messages in pieces is gone.
@@ -270,15 +276,145 @@ class GtkApp final : public RunningApp {
     return out;
   }
 
+  static bool is_own_blob(const char* uri) {
+    return uri && std::string_view(uri).rfind(std::string("blob:") + kOrigin + "/", 0) == 0;
+  }
+
+  // The window of a picture: a view related to the main one, so the page's blob: address resolves,
+  // without the bridge's script, page scripts or developer tools, which loads a picture and nothing else
+  // and goes nowhere else.
+  GtkWidget* open_picture_window(WebKitWebView* opener, WebKitNavigationAction* action) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!is_own_blob(uri)) return nullptr;
+    WebKitUserContentManager* bare = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
+                                              bare, "settings", settings, nullptr));
+    g_object_unref(bare);
+    g_object_unref(settings);
+    // Only the picture's own address loads in it, once.
+    g_object_set_data_full(G_OBJECT(view), "framewick-picture", g_strdup(uri), g_free);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView* v, WebKitPolicyDecision* d,
+                                                           WebKitPolicyDecisionType t, gpointer) -> gboolean {
+                       return decide_in_picture(v, d, t);
+                     }),
+                     nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Picture");
+    gtk_window_set_default_size(GTK_WINDOW(window), 720, 540);
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(window_));
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    // Shown once the picture arrives; a window whose load was refused goes without being shown.
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                       if (e == WEBKIT_LOAD_COMMITTED) gtk_widget_show_all(gtk_widget_get_toplevel(GTK_WIDGET(v)));
+                     }),
+                     nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent, gchar*, GError*, gpointer) -> gboolean {
+                       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(v));
+                       if (!gtk_widget_get_visible(top)) gtk_widget_destroy(top);
+                       return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                       gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
+                     }),
+                     nullptr);
+#ifdef FRAMEWICK_TEST_HOOKS
+    if (std::getenv("FRAMEWICK_TEST_PAGE_SCRIPT")) report_picture_window(view);
+#endif
+    return GTK_WIDGET(view);
+  }
+
+  static gboolean decide_in_picture(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      // Only a picture the view can show, never saved: the view is related to the main one and so
+      // shares its page's content (the bridge's handler among it), and a picture carries no script.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      const char* mime = webkit_uri_response_get_mime_type(webkit_response_policy_decision_get_response(response));
+      const bool picture = mime && g_str_has_prefix(mime, "image/") && std::string_view(mime) != "image/svg+xml";
+      if (picture && webkit_response_policy_decision_is_mime_type_supported(response)) {
+        webkit_policy_decision_use(decision);
+      } else {
+#ifdef FRAMEWICK_TEST_HOOKS
+        if (std::getenv("FRAMEWICK_TEST_PAGE_SCRIPT")) std::printf("PICTURE REFUSED %s\n", mime ? mime : "");
+        std::fflush(stdout);
+#endif
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    auto* own = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "framewick-picture"));
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool first = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own && uri &&
+                       std::string_view(uri) == own && !g_object_get_data(G_OBJECT(view), "framewick-shown");
+    if (first) {
+      g_object_set_data(G_OBJECT(view), "framewick-shown", GINT_TO_POINTER(1));
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+#ifdef FRAMEWICK_TEST_HOOKS
+  // Test builds: once the picture is shown, what a script there can reach, then where a navigation
+  // it asks for leads, on standard output.
+  static void report_picture_window(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                       if (e != WEBKIT_LOAD_FINISHED || g_object_get_data(G_OBJECT(v), "framewick-reported")) return;
+                       g_object_set_data(G_OBJECT(v), "framewick-reported", GINT_TO_POINTER(1));
+                       static constexpr const char* probe = R"JS(JSON.stringify({
+                         bridge: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc),
+                         framewick: typeof window.__framewickBridge,
+                         href: location.href,
+                         images: document.images.length,
+                         opener: window.opener === null
+                       }))JS";
+                       webkit_web_view_evaluate_javascript(
+                           v, probe, -1, nullptr, nullptr, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer) {
+                             auto* v = WEBKIT_WEB_VIEW(source);
+                             JSCValue* value = webkit_web_view_evaluate_javascript_finish(v, result, nullptr);
+                             gchar* text = value ? jsc_value_to_string(value) : g_strdup("null");
+                             std::printf("PICTURE WINDOW %s\n", text);
+                             std::fflush(stdout);
+                             g_free(text);
+                             if (value) g_object_unref(value);
+                             static constexpr const char* away = "location.href = 'app://localhost/index.html'; 0";
+                             webkit_web_view_evaluate_javascript(v, away, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+                             g_timeout_add(1500, +[](gpointer p) -> gboolean {
+                               const char* now = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(p));
+                               std::printf("PICTURE AFTER %s\n", now ? now : "");
+                               std::fflush(stdout);
+                               return G_SOURCE_REMOVE;
+                             }, v);
+                           },
+                           nullptr);
+                     }),
+                     nullptr);
+  }
+#endif
+
   gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // A picture the page opens in a window of its own (see open_picture_window).
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && is_own_blob(uri)) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
     // The page's own files (object addresses) are downloaded, never shown.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
-        std::string_view(uri).rfind(std::string("blob:") + kOrigin + "/", 0) == 0) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_blob(uri)) {
       webkit_policy_decision_download(decision);
       return TRUE;
     }

@@ -1,0 +1,125 @@
+// Casting, locations, releases and permits and gear in Chromium with a 300-scene feature, its full
+// production, 200 candidates, 200 gear items and 300 releases with photos: a place tab click to the
+// painted screen, and a keystroke in a release's title to its painted frame.
+import { bench, describe } from "vitest";
+import { startAppSite } from "../frontend/e2e/appPage";
+import { emptyBudget } from "../frontend/production/budget";
+import type { Production } from "../frontend/production/production";
+import { benchProduction, benchScript } from "./production-fixtures";
+import { percentile } from "./model-median";
+
+// A small JPEG-shaped picture, the size of a thumbnail's data.
+const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
+const production: Production = {
+  ...benchProduction(),
+  candidates: Array.from({ length: 200 }, (_, i) => ({
+    id: `cand_${i}`,
+    role: `PART ${i % 60}`,
+    name: `Candidate ${i}`,
+    status: "audition" as const,
+    rating: 1 + (i % 5),
+    notes: "Strong read, warm presence.",
+  })),
+  gear: Array.from({ length: 200 }, (_, i) => ({
+    id: `gr_${i}`,
+    department: (["camera", "lenses", "grip", "electric", "sound", "other"] as const)[i % 6],
+    name: `Item ${i}`,
+    qty: 1 + (i % 4),
+    status: "booked" as const,
+    vendor: "Rentals Co",
+    dayRate: 2500 + i,
+    days: 20,
+  })),
+};
+const budget = {
+  ...emptyBudget(),
+  paperwork: Array.from({ length: 300 }, (_, i) => ({
+    id: `pw_${i}`,
+    kind: (["talent_release", "location_release", "permit", "insurance"] as const)[i % 4],
+    title: `Release ${i}`,
+    status: i % 3 === 0 ? ("signed" as const) : ("needed" as const),
+    due: "2025-04-01",
+    ...(i % 10 === 0 ? { images: [{ id: `img_${i}`, src: picture }] } : {}),
+  })),
+};
+const stored = {
+  "quillary.draft": JSON.stringify(benchScript()),
+  "quillary.production": JSON.stringify(production),
+  "quillary.budget": JSON.stringify(budget),
+};
+const site = await startAppSite();
+const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
+await context.addInitScript((items) => {
+  if (localStorage.getItem("quillary.draft") !== null) return;
+  for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+}, stored);
+const page = await context.newPage();
+await page.goto(site.url);
+await page.locator(".app").waitFor();
+
+/** Milliseconds from a place tab's click to the frame after its screen is drawn. */
+async function openPlace(title: string, ready: string): Promise<number> {
+  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === "Script")!.click());
+  await page.locator(".pm-paper").first().waitFor();
+  return page.evaluate(
+    async ([title, ready]) => {
+      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === title)!;
+      const start = performance.now();
+      tab.click();
+      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      return performance.now() - start;
+    },
+    [title, ready] as const,
+  );
+}
+
+const places: [string, string][] = [
+  ["Casting", ".casting-part"],
+  ["Locations", ".place-cards"],
+  ["Releases and permits", ".paperwork-table"],
+  ["Gear", ".gear-table"],
+];
+for (const [title, ready] of places) {
+  const samples: number[] = [];
+  for (let i = 0; i < 9; i++) samples.push(await openPlace(title, ready));
+  console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+}
+
+/** Keystrokes typed into a field: to the painted frame, and the page's own work for each. */
+async function typeInto(field: string, text: string): Promise<{ keys: number[]; work: number[] }> {
+  await page.evaluate(() => {
+    const w = window as unknown as { keys_: number[]; work_: number[]; listening_?: boolean };
+    w.keys_ = [];
+    w.work_ = [];
+    if (w.listening_) return;
+    w.listening_ = true;
+    document.addEventListener("input", (e) => {
+      const at = e.timeStamp;
+      setTimeout(() => w.work_.push(performance.now() - at), 0);
+      requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
+    }, true);
+  });
+  await page.getByLabel(field).first().click();
+  await page.keyboard.type(text, { delay: 20 });
+  return page.evaluate(() => {
+    const w = window as unknown as { keys_: number[]; work_: number[] };
+    return { keys: w.keys_, work: w.work_ };
+  });
+}
+
+// A keystroke in a release's title, and for comparison in a cast-and-crew name, to the painted frame.
+await openPlace("Releases and permits", ".paperwork-table");
+const release = await typeInto("What or who", " signed at the production office".repeat(2));
+console.log(`release title keystroke to painted frame over ${release.keys.length} keys: p95 ${percentile(release.keys, 0.95).toFixed(1)} ms (target under 16 ms); the page's work: p95 ${percentile(release.work, 0.95).toFixed(1)} ms`);
+await openPlace("Cast and crew", ".contacts");
+const person = await typeInto("Name", " Jr.".repeat(8));
+console.log(`cast and crew name keystroke to painted frame over ${person.keys.length} keys: p95 ${percentile(person.keys, 0.95).toFixed(1)} ms (target under 16 ms); the page's work: p95 ${percentile(person.work, 0.95).toFixed(1)} ms`);
+
+describe("the office screens in the browser", () => {
+  bench("open releases and permits", async () => {
+    await openPlace("Releases and permits", ".paperwork-table");
+  }, { iterations: 3, time: 0 });
+});
+
+process.on("beforeExit", () => void site.close());
