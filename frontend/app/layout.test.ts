@@ -5,6 +5,9 @@ import { offeredPlaces, stages } from "./places";
 import { sceneCardText } from "./SceneCards";
 import { projectMark } from "./Sidebar";
 import { tourKeyText } from "./tourSteps";
+import { lengthText, taggedInScene } from "./SceneInspector";
+import { crumbText } from "./TopBar";
+import { emptyProduction } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 
 const prefs = { showChecks: false, showNavigator: true, quietChecks: true };
@@ -92,6 +95,23 @@ describe("the sidebar and cards", () => {
     expect(sceneCardText(scene({}), 2, false)).toEqual({ title: "Scene 3", length: "1 3/8", where: "KITCHEN", when: "INT · NIGHT" });
     expect(sceneCardText(scene({ number: "4A", setting: "UNKNOWN", location: null }), 0, false)).toMatchObject({ title: "Scene 4A", where: "INT. KITCHEN - NIGHT", when: "NIGHT" });
     expect(sceneCardText(scene({ number: "2", time: "0:15" }), 1, true)).toEqual({ title: "Shot 2", length: "0:15", where: "KITCHEN", when: null });
+  });
+
+  it("writes the details panel's facts and the breadcrumbs", () => {
+    expect([lengthText(3), lengthText(8), lengthText(11)]).toEqual(["3/8 page", "1 page", "1 3/8 pages"]);
+    const production = {
+      ...emptyProduction(),
+      tags: [
+        { id: "t1", sceneId: "s", category: "props", name: "Lantern" },
+        { id: "t2", sceneId: "s", category: "props", name: "LANTERN" },
+        { id: "t3", sceneId: "other", category: "props", name: "Rope" },
+        { id: "t4", sceneId: "s", category: "wardrobe", name: "Raincoat" },
+      ],
+    };
+    expect(taggedInScene(production, "s")).toEqual(["Props · Lantern", "Wardrobe · Raincoat"]);
+    expect([crumbText("script", scene({})), crumbText("script", scene({ location: null })), crumbText("script", null), crumbText("budget", scene({}))]).toEqual([
+      "Script · KITCHEN", "Script · INT. KITCHEN - NIGHT", "Script", "Budget",
+    ]);
   });
 
   it("finds the scene of a block", () => {

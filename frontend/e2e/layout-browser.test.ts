@@ -189,4 +189,22 @@ describe("the window's layout", { timeout: 60_000 }, () => {
     expect((await frameBoxes(page)).sidebar).not.toBeNull();
     await app.context.close();
   });
+
+  it("marks the project with the sidebar title's first letter and cuts a title at 2,000 characters with a notice", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const title = page.locator(".sidebar").getByLabel("Title");
+    await title.fill("");
+    expect(await page.locator(".project-mark").textContent()).toBe("S");
+    await title.fill(`low tide ${"x".repeat(2_000)}`);
+    expect(await page.locator(".project-mark").textContent()).toBe("L");
+    expect((await title.inputValue()).length).toBe(2_000);
+    expect(await page.locator(".notice").textContent()).toContain("A title page field holds at most 2,000 characters, so the rest was left out.");
+    // The sidebar's groups follow the format: a novel has only the Write stage.
+    await page.locator(".topbar .top-menu > button", { hasText: "File" }).click();
+    await page.getByRole("menuitem", { name: /Novel/ }).first().click();
+    expect(await page.locator(".sidebar .side-group").evaluateAll((els) => els.map((el) => el.getAttribute("data-stage")))).toEqual(["Write"]);
+    expect(await page.locator(".sidebar .side-link").allTextContents()).toEqual(["Script", "Outline and beats", "Pages"]);
+    await app.context.close();
+  });
 });
