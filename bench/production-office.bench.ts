@@ -7,6 +7,7 @@ import { emptyBudget } from "../frontend/production/budget";
 import type { Production } from "../frontend/production/production";
 import { benchProduction, benchScript } from "./production-fixtures";
 import { percentile } from "./model-median";
+import { keystrokeTimes, openPlace as openPlaceIn } from "./chromium-timing";
 
 // A small JPEG-shaped picture, the size of a thumbnail's data.
 const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
@@ -57,22 +58,7 @@ const page = await context.newPage();
 await page.goto(site.url);
 await page.locator(".app").waitFor();
 
-/** Milliseconds from a place tab's click to the frame after its screen is drawn. */
-async function openPlace(title: string, ready: string): Promise<number> {
-  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === "Script")!.click());
-  await page.locator(".pm-paper").first().waitFor();
-  return page.evaluate(
-    async ([title, ready]) => {
-      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === title)!;
-      const start = performance.now();
-      tab.click();
-      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return performance.now() - start;
-    },
-    [title, ready] as const,
-  );
-}
+const openPlace = (title: string, ready: string) => openPlaceIn(page, title, ready);
 
 const places: [string, string][] = [
   ["Casting", ".casting-part"],
@@ -86,27 +72,7 @@ for (const [title, ready] of places) {
   console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
 }
 
-/** Keystrokes typed into a field: to the painted frame, and the page's own work for each. */
-async function typeInto(field: string, text: string): Promise<{ keys: number[]; work: number[] }> {
-  await page.evaluate(() => {
-    const w = window as unknown as { keys_: number[]; work_: number[]; listening_?: boolean };
-    w.keys_ = [];
-    w.work_ = [];
-    if (w.listening_) return;
-    w.listening_ = true;
-    document.addEventListener("input", (e) => {
-      const at = e.timeStamp;
-      setTimeout(() => w.work_.push(performance.now() - at), 0);
-      requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
-    }, true);
-  });
-  await page.getByLabel(field).first().click();
-  await page.keyboard.type(text, { delay: 20 });
-  return page.evaluate(() => {
-    const w = window as unknown as { keys_: number[]; work_: number[] };
-    return { keys: w.keys_, work: w.work_ };
-  });
-}
+const typeInto = (field: string, text: string) => keystrokeTimes(page, page.getByLabel(field).first(), text);
 
 // A keystroke in a release's title, and for comparison in a cast-and-crew name, to the painted frame.
 await openPlace("Releases and permits", ".paperwork-table");

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(
   const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
-  const tabs = await until(() => document.querySelector('nav[aria-label="Places"]'), 30000);
+  const tabs = await until(() => document.querySelector('nav[aria-label="Project"]'), 30000);
   (await until(() => button("Releases and permits", tabs))).click();
   (await until(() => button("Add"))).click();
   const input = await until(() => document.querySelector('.signed-copy input[type="file"]'));

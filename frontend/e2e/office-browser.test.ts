@@ -40,7 +40,7 @@ const script =
 const doc = parseFountain(script, "feature");
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 const storedBudget = async (app: AppPage) => JSON.parse((await app.storage())["quillary.budget"] ?? "{}") as Budget;
-const place = (app: AppPage, name: string) => app.page.getByRole("navigation", { name: "Places" }).getByRole("button", { name, exact: true }).click();
+const place = (app: AppPage, name: string) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name, exact: true }).click();
 const open = (production: Production, more: Record<string, string> = {}, options: { timezoneId?: string } = {}) =>
   openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production), ...more }, options as { bypassCSP?: boolean });
 
