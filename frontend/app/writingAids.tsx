@@ -197,7 +197,11 @@ export function useWritingAids(host: WritingAidsHost) {
     { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
     { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },
   ];
-  const tourSteps = frameTourSteps({ showScript: () => (setFocusMode(false), setPlace("script")), native: host.native, mac: onMacKeys() });
+  // Built once: the tour runs a step's action each time the step object changes.
+  const tourSteps = useMemo(
+    () => frameTourSteps({ showScript: () => (setFocusMode(false), hostRef.current.setPlace("script")), native: host.native, mac: onMacKeys() }),
+    [setFocusMode, host.native],
+  );
   const tourChoices: TourChoice[] = [
     { label: "Look around the sample script", run: () => (setFocusMode(false), setPlace("script")) },
     { label: "Start a blank screenplay", run: () => hostRef.current.startFresh() },

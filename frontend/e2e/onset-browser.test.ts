@@ -63,7 +63,7 @@ describe("on set", { timeout: 90_000 }, () => {
     const app = await openApp(site, seed, { timezoneId: zone } as { bypassCSP?: boolean });
     await app.page.clock.setSystemTime(new Date(instant));
     await place(app);
-    await expect(app.page.getByRole("heading", { level: 2 }).first().textContent()).resolves.toBe(heading);
+    await expect(app.page.locator("#workspace").getByRole("heading", { level: 2 }).first().textContent()).resolves.toBe(heading);
     await app.page.getByRole("tab", { name: "Daily report" }).click();
     await app.page.getByRole("button", { name: "Crew call: now" }).click();
     expect((await stored(app)).reports?.[0]).toMatchObject({ crewCall: now });
