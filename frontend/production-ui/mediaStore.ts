@@ -62,7 +62,7 @@ function remember(id: string, blob: Blob): StoredMedia {
 export async function putMediaBlob(id: string, file: Blob): Promise<{ url: string; stored: boolean }> {
   let stored = true;
   try {
-    if (window.__framewickFailMediaStore) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    if (typeof window !== "undefined" && window.__framewickFailMediaStore) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     await run("readwrite", (s) => s.put(file, id));
   } catch {
     stored = false;
