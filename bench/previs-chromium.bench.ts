@@ -1,5 +1,5 @@
 // Ten 12-megapixel photos uploaded as storyboard panels in Chromium: the longest task on the page's
-// main thread from the pick until all ten panels show their pictures.
+// main thread from the pick until all ten panels show their pictures (the last ones once scrolled to).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -37,6 +37,9 @@ await page.evaluate(() => {
 });
 const start = Date.now();
 await page.locator('.storyboards input[type="file"]').setInputFiles(photos);
+// Panels below the fold make their pictures once scrolled to.
+await page.waitForFunction(() => document.querySelectorAll(".storyboard-panel").length === 10, undefined, { timeout: 120_000 });
+await page.locator(".storyboard-panel").last().scrollIntoViewIfNeeded();
 await page.waitForFunction(() => document.querySelectorAll(".panel-picture img").length === 10, undefined, { timeout: 120_000 });
 const seconds = (Date.now() - start) / 1000;
 const tasks = await page.evaluate(() => (window as unknown as { longTasks_: number[] }).longTasks_);
