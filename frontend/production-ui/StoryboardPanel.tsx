@@ -30,6 +30,8 @@ function PanelPicture({ frame, number, onPick }: { frame: StoryboardFrame; numbe
         <span className="panel-empty">Image not on this device</span>
       ) : frame.assetId && (file === undefined || thumb === undefined) ? (
         <span className="panel-empty" aria-hidden="true" />
+      ) : frame.assetId && file ? (
+        <span className="panel-empty">No preview for this picture</span>
       ) : (
         <span className="panel-empty">Drop or click to add an image</span>
       )}
