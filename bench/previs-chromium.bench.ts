@@ -1,5 +1,7 @@
-// Ten 12-megapixel photos uploaded as storyboard panels in Chromium: the longest task on the page's
+// Storyboards in Chromium. Ten 12-megapixel photos uploaded as panels: the longest task on the page's
 // main thread from the pick until all ten panels show their pictures (the last ones once scrolled to).
+// A scene of 600 panels with pictures: the place's tab click to the painted board, and a caption
+// keystroke to its painted frame.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -7,6 +9,8 @@ import { join } from "node:path";
 import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { parseFountain } from "../frontend/formats/fountain";
+import { projectScenes } from "../frontend/production/scenes";
+import { percentile } from "./model-median";
 
 const dir = mkdtempSync(join(tmpdir(), "framewick-previs-bench-"));
 const photos = Array.from({ length: 10 }, (_, i) => {
@@ -47,8 +51,81 @@ const longest = tasks.length ? Math.max(...tasks) : 0;
 console.log(
   `ten 12-megapixel photos as panels: ${seconds.toFixed(1)} s to all ten pictures, ${tasks.filter((t) => t > 50).length} tasks over 50 ms, longest ${longest.toFixed(0)} ms (target: none over 50 ms)`,
 );
-await site.close();
+await context.close();
 rmSync(dir, { recursive: true, force: true });
+
+// 600 panels, each with a small picture in the store.
+const [scene] = projectScenes(doc);
+const media = Array.from({ length: 600 }, (_, i) => ({
+  id: `m_${i}`, kind: "image", category: "storyboard", name: `panel ${i}.png`, mime: "image/png", size: 1, uri: `local:m_${i}`, sceneId: scene.id, createdAt: "",
+}));
+const framesAt = media.map((m, i) => ({ id: `f_${i}`, sceneId: scene.id, order: i, caption: `Panel ${i}`, assetId: m.id, seconds: 1.5 }));
+const big = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
+await big.addInitScript(
+  ([draft, previs]) => {
+    if (localStorage.getItem("quillary.draft") !== null) return;
+    localStorage.setItem("quillary.draft", draft);
+    localStorage.setItem("quillary.previs", previs);
+  },
+  [JSON.stringify(doc), JSON.stringify({ media, frames: framesAt })] as const,
+);
+const board = await big.newPage();
+await board.goto(site.url);
+await board.locator(".app").waitFor();
+await board.evaluate(async (count) => {
+  const canvas = new OffscreenCanvas(320, 180);
+  const g = canvas.getContext("2d")!;
+  g.fillStyle = "#c05030";
+  g.fillRect(0, 0, 320, 180);
+  const blob = await canvas.convertToBlob({ type: "image/png" });
+  await new Promise<void>((ok, fail) => {
+    const open = indexedDB.open("quillary-media", 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("files");
+    open.onsuccess = () => {
+      const tx = open.result.transaction("files", "readwrite");
+      for (let i = 0; i < count; i++) tx.objectStore("files").put(blob, `m_${i}`);
+      tx.oncomplete = () => ok();
+      tx.onerror = () => fail(tx.error);
+    };
+  });
+}, media.length);
+await board.reload();
+await board.locator(".app").waitFor();
+
+/** Milliseconds from a place tab's click to the frame after its screen is drawn. */
+const openPlace = (title: string, ready: string) =>
+  board.evaluate(
+    async ([title, ready]) => {
+      const tab = () => (name: string) => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === name)!;
+      tab()("Script").click();
+      while (!document.querySelector(".pm-paper")) await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      const start = performance.now();
+      tab()(title).click();
+      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      return performance.now() - start;
+    },
+    [title, ready] as const,
+  );
+const opens: number[] = [];
+for (let i = 0; i < 9; i++) opens.push(await openPlace("Storyboards", ".storyboard-panel"));
+console.log(`storyboards of 600 panels: tab click to painted board, median ${percentile(opens.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+
+await board.locator(".panel-picture img").first().waitFor();
+await board.evaluate(() => {
+  const w = window as unknown as { keys_: number[] };
+  w.keys_ = [];
+  document.addEventListener("input", (e) => {
+    const at = e.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
+  }, true);
+});
+await board.getByPlaceholder("Action / caption").first().click();
+await board.keyboard.type(" Mara turns to the window and waits.", { delay: 20 });
+const keys = await board.evaluate(() => (window as unknown as { keys_: number[] }).keys_);
+console.log(`storyboard caption keystroke to painted frame over ${keys.length} keys: p95 ${percentile(keys, 0.95).toFixed(1)} ms (target under 16 ms)`);
+await site.close();
 
 describe("previs uploads", () => {
   bench("measured above", () => {}, { iterations: 1 });

@@ -19,7 +19,7 @@ export interface StoryboardPanelProps {
 function PanelPicture({ frame, number, onPick }: { frame: StoryboardFrame; number: number; onPick: () => void }) {
   const box = useRef<HTMLButtonElement>(null);
   const visible = useVisible(box);
-  const file = useMediaUrl(frame.assetId);
+  const file = useMediaUrl(frame.assetId, visible);
   const thumb = useThumbnail(file ? frame.assetId : undefined, visible);
   const alt = frame.caption.trim() || `Panel ${number}`;
   return (
