@@ -112,7 +112,9 @@ const opens: number[] = [];
 for (let i = 0; i < 9; i++) opens.push(await openPlace("Storyboards", ".storyboard-panel"));
 console.log(`storyboards of 600 panels: tab click to painted board, median ${percentile(opens.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
 
-await board.locator(".panel-picture img").first().waitFor();
+// Typing starts once the panels in view show their pictures.
+await board.waitForFunction(() => document.querySelectorAll(".panel-picture img").length >= 9, undefined, { timeout: 60_000 });
+await board.waitForTimeout(1000);
 await board.evaluate(() => {
   const w = window as unknown as { keys_: number[] };
   w.keys_ = [];
