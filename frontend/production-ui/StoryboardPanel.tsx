@@ -1,6 +1,5 @@
 // One storyboard panel: its picture, shot size, move, seconds, caption and camera notes.
 import { memo, useRef, type DragEvent } from "react";
-import { sendNotice } from "../app/notices";
 import { cameraMoves, panelShotSizes, type StoryboardFrame } from "../production/previs";
 import { useMediaUrl, useThumbnail } from "./useMediaUrl";
 import { useVisible } from "./useVisible";
@@ -49,9 +48,7 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
     e.preventDefault();
     e.stopPropagation();
     const file = e.dataTransfer.files[0];
-    if (!file) return;
-    if (!file.type.startsWith("image/")) return sendNotice(`${file.name} is not an image.`);
-    onPicture(frame.id, file);
+    if (file) onPicture(frame.id, file);
   };
   const seconds = (text: string) => {
     const n = Number(text);
