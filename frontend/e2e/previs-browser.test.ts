@@ -84,6 +84,9 @@ describe("storyboards", { timeout: 90_000 }, () => {
     previs = await stored(app);
     expect(previs.frames.find((f) => f.id === first.id)?.assetId).toBe(previs.media[2].id);
     expect(await panels.count()).toBe(2);
+    await dropFiles(page, panels.nth(1).locator(".panel-drop"), [{ name: "notes.txt", type: "text/plain", bytes: Buffer.from("x") }]);
+    await expect.poll(() => alerts(page).textContent()).toBe("notes.txt is not an image.×");
+    await alerts(page).getByRole("button", { name: "Dismiss" }).click();
 
     await panels.nth(0).getByPlaceholder("Action / caption").fill("Mara turns");
     await panels.nth(1).getByPlaceholder("2s").fill("3.5");
