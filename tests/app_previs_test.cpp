@@ -1,5 +1,6 @@
-// The real application under X keeps a previs file in the web view's indexed database: uploaded in
-// the media library, it is still there after a restart and plays through the system's decoders.
+// The real application under X keeps previs files in the web view's indexed database: a clip and a
+// 400 MB render uploaded in the media library are still there after a restart, and the clip plays
+// through the system's decoders.
 #include <gtest/gtest.h>
 
 #include "e2e/app_under_xvfb.hpp"
@@ -36,9 +37,11 @@ std::string page_script(const std::string& clip) {
     const bytes = Uint8Array.from(atob(clip), (c) => c.charCodeAt(0));
     const transfer = new DataTransfer();
     transfer.items.add(new File([bytes], "animatic.mp4", { type: "video/mp4" }));
+    // A render near the upload limit, so the web view's storage quota is tried too.
+    transfer.items.add(new File([new Uint8Array(400 * 1024 * 1024).fill(7)], "render.bin", { type: "application/octet-stream" }));
     input.files = transfer.files;
     input.dispatchEvent(new Event("change", { bubbles: true }));
-    await until(() => document.querySelector(".media-card video"), 10000);
+    await until(() => document.querySelector(".media-card video") && document.querySelectorAll(".media-card").length === 2, 30000);
     localStorage.setItem("e2e.previs", "1");
     // Past the project file's 2 s.
     await new Promise((r) => setTimeout(r, 3000));
@@ -62,7 +65,7 @@ std::string page_script(const std::string& clip) {
 })();)JS";
 }
 
-TEST(AppPrevis, AnUploadedClipIsStoredAfterARestartAndPlays) {
+TEST(AppPrevis, UploadedFilesAreStoredAfterARestartAndTheClipPlays) {
   if (!e2e::have_display()) GTEST_SKIP() << "no X display";
   testing_support::TempDir work;
   const auto mp4 = work.path / "animatic.mp4";
@@ -76,13 +79,13 @@ TEST(AppPrevis, AnUploadedClipIsStoredAfterARestartAndPlays) {
     e2e::AppUnderXvfb app(folders, {.page_script = script});
     const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(60));
     ASSERT_TRUE(first) << app.transcript();
-    EXPECT_EQ((*first)["files"], 1) << *first;
+    EXPECT_EQ((*first)["files"], 2) << *first;
     EXPECT_EQ((*first)["notice"], nullptr) << *first;
   }
   e2e::AppUnderXvfb again(folders, {.page_script = script});
   const auto after = again.wait_for_json("AFTER ", std::chrono::seconds(60));
   ASSERT_TRUE(after) << again.transcript();
-  EXPECT_EQ((*after)["files"], 1) << *after;
+  EXPECT_EQ((*after)["files"], 2) << *after;
   EXPECT_EQ((*after)["missing"], false) << *after;
   EXPECT_EQ((*after)["played"], (nlohmann::json{{"width", 320}, {"height", 240}, {"time", true}})) << *after;
 }
