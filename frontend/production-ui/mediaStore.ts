@@ -58,6 +58,14 @@ function remember(id: string, blob: Blob): StoredMedia {
   return entry;
 }
 
+/** Revokes and drops what the page holds for an asset: its URL and its thumbnail. */
+function forget(id: string) {
+  const held = cache.get(id);
+  if (held) URL.revokeObjectURL(held.url);
+  cache.delete(id);
+  forgetThumbnail(id);
+}
+
 /** Stores the file under the id and caches its object URL; tells whether the store kept it. */
 export async function putMediaBlob(id: string, file: Blob): Promise<{ url: string; stored: boolean }> {
   let stored = true;
@@ -67,10 +75,7 @@ export async function putMediaBlob(id: string, file: Blob): Promise<{ url: strin
   } catch {
     stored = false;
   }
-  const held = cache.get(id);
-  if (held) URL.revokeObjectURL(held.url);
-  cache.delete(id);
-  forgetThumbnail(id);
+  forget(id);
   return { url: remember(id, file).url, stored };
 }
 
@@ -95,10 +100,7 @@ export async function mediaUrl(id: string): Promise<string | undefined> {
 
 /** Revokes and forgets the cached URL, then deletes the stored file. */
 export async function deleteMediaBlob(id: string): Promise<void> {
-  const held = cache.get(id);
-  if (held) URL.revokeObjectURL(held.url);
-  cache.delete(id);
-  forgetThumbnail(id);
+  forget(id);
   try {
     await run("readwrite", (s) => s.delete(id));
   } catch {
