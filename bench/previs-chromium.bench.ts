@@ -116,17 +116,24 @@ console.log(`storyboards of 600 panels: tab click to painted board, median ${per
 await board.waitForFunction(() => document.querySelectorAll(".panel-picture img").length >= 9, undefined, { timeout: 60_000 });
 await board.waitForTimeout(1000);
 await board.evaluate(() => {
-  const w = window as unknown as { keys_: number[] };
+  const w = window as unknown as { keys_: number[]; work_: number[] };
   w.keys_ = [];
+  w.work_ = [];
   document.addEventListener("input", (e) => {
     const at = e.timeStamp;
+    // The page's own work for the key: from the event to the end of the task that handled it.
+    setTimeout(() => w.work_.push(performance.now() - at), 0);
     requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
   }, true);
 });
 await board.getByPlaceholder("Action / caption").first().click();
 await board.keyboard.type(" Mara turns to the window and waits.", { delay: 20 });
-const keys = await board.evaluate(() => (window as unknown as { keys_: number[] }).keys_);
+const { keys, work } = await board.evaluate(() => {
+  const w = window as unknown as { keys_: number[]; work_: number[] };
+  return { keys: w.keys_, work: w.work_ };
+});
 console.log(`storyboard caption keystroke to painted frame over ${keys.length} keys: p95 ${percentile(keys, 0.95).toFixed(1)} ms (target under 16 ms)`);
+console.log(`storyboard caption keystroke, the page's work for it: median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms`);
 await site.close();
 
 describe("previs uploads", () => {
