@@ -42,6 +42,20 @@ async function dropFiles(page: Page, target: Locator, files: DroppedFile[]) {
   }, files.map((f) => ({ name: f.name, type: f.type, data: f.bytes.toString("base64") })));
   await target.dispatchEvent("drop", { dataTransfer: data });
 }
+/** A blank one-page PDF. */
+function onePagePdf(): Buffer {
+  const objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"];
+  let out = "%PDF-1.4\n";
+  const offsets = objects.map((o, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${o}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n` + offsets.map((o) => `${String(o).padStart(10, "0")} 00000 n \n`).join("");
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, "latin1");
+}
 const png = (name: string, w = 1600, h = 900, rgb?: [number, number, number]): DroppedFile => ({ name, type: "image/png", bytes: solidPng(w, h, rgb) });
 
 describe("storyboards", { timeout: 90_000 }, () => {
@@ -70,6 +84,9 @@ describe("storyboards", { timeout: 90_000 }, () => {
     previs = await stored(app);
     expect(previs.frames.find((f) => f.id === first.id)?.assetId).toBe(previs.media[2].id);
     expect(await panels.count()).toBe(2);
+    await dropFiles(page, panels.nth(1).locator(".panel-drop"), [{ name: "notes.txt", type: "text/plain", bytes: Buffer.from("x") }]);
+    await expect.poll(() => alerts(page).textContent()).toBe("notes.txt is not an image.×");
+    await alerts(page).getByRole("button", { name: "Dismiss" }).click();
 
     await panels.nth(0).getByPlaceholder("Action / caption").fill("Mara turns");
     await panels.nth(1).getByPlaceholder("2s").fill("3.5");
@@ -159,6 +176,37 @@ describe("the media library", { timeout: 120_000 }, () => {
     await go(page, "Previs and references");
     await library.getByText("Not on this device").waitFor();
     expect((await stored(app)).media.map((m) => m.name)).toEqual(["lookbook.png"]);
+    await app.context.close();
+  });
+
+  it("previews by the stored file's own type, whatever the record says: a PDF embedded with its link, a page only offered", async () => {
+    const pdf = join(dir, "lookbook.pdf");
+    writeFileSync(pdf, onePagePdf());
+    const html = join(dir, "cue.html");
+    writeFileSync(html, "<script>alert(1)</script>");
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await go(page, "Previs and references");
+    const library = page.getByRole("region", { name: "Previs and references" });
+    await library.getByTestId("media-upload").setInputFiles([pdf, html]);
+    // A picture dropped on the library is filed there, not opened as a script by the window.
+    const draft = (await app.storage())["quillary.draft"];
+    await dropFiles(page, library.getByText("Drop any file here"), [png("still.png", 40, 30)]);
+    await expect.poll(async () => (await stored(app)).media.length).toBe(3);
+    expect((await app.storage())["quillary.draft"]).toBe(draft);
+    expect(await alerts(page).count()).toBe(0);
+    // Another device says the page is a video.
+    const previs = await stored(app);
+    previs.media[1] = { ...previs.media[1], kind: "video", mime: "video/mp4" };
+    await page.evaluate((text) => localStorage.setItem("quillary.previs", text), JSON.stringify(previs));
+    await page.reload();
+    await go(page, "Previs and references");
+    const pdfCard = library.getByRole("listitem", { name: "lookbook.pdf" });
+    await pdfCard.locator('object[type="application/pdf"]').waitFor({ state: "attached" });
+    expect(await pdfCard.getByRole("link", { name: "Open PDF" }).getAttribute("href")).toMatch(/^blob:/);
+    const pageCard = library.getByRole("listitem", { name: "cue.html" });
+    await pageCard.getByRole("link", { name: "File · download" }).waitFor();
+    expect(await library.locator("video, iframe, embed").count()).toBe(0);
     await app.context.close();
   });
 

@@ -41,7 +41,7 @@ function Preview({ asset, file, visible }: { asset: MediaAsset; file: StoredMedi
 export function MediaCard({ asset, scenes, onChange, onRemove }: MediaCardProps) {
   const box = useRef<HTMLDivElement>(null);
   const visible = useVisible(box);
-  const file = useMediaUrl(asset.id);
+  const file = useMediaUrl(asset.id, visible);
   return (
     <li className="media-card" aria-label={asset.name}>
       <div className="media-preview" ref={box}>

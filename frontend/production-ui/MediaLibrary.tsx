@@ -24,7 +24,9 @@ export interface MediaLibraryProps {
 }
 
 export function MediaLibrary({ scenes, previs, onPrevis }: MediaLibraryProps) {
-  const [picked, setPicked] = useState<string>(wholeProject);
+  const [chosen, setPicked] = useState<string>(wholeProject);
+  // A removed scene's entry falls back to the whole project.
+  const picked = scenes.some((s) => s.id === chosen) ? chosen : wholeProject;
   const [category, setCategory] = useState<MediaCategory>("previs");
   const [over, setOver] = useState(false);
   const picker = useRef<HTMLInputElement>(null);

@@ -1,5 +1,5 @@
 // The storyboards place: a scene's numbered panels, added blank, uploaded or dropped anywhere on the board.
-import { useCallback, useMemo, useRef, useState, type DragEvent } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { formatSeconds } from "../editor/spotTiming";
 import {
   addFrame,
@@ -24,6 +24,9 @@ export interface StoryboardBoardProps {
   onPrevis: (update: PrevisUpdate) => void;
 }
 
+/** Panels drawn at once when a board opens; the rest follow after the first paint. */
+const firstPanels = 24;
+
 export function StoryboardBoard({ scenes, previs, onPrevis }: StoryboardBoardProps) {
   const [chosen, setChosen] = useState<string | null>(null);
   const picker = useRef<HTMLInputElement>(null);
@@ -39,6 +42,14 @@ export function StoryboardBoard({ scenes, previs, onPrevis }: StoryboardBoardPro
   const onMove = useCallback((id: string, index: number) => onPrevis((p) => moveFrame(p, id, index)), [onPrevis]);
   const onDelete = useCallback((id: string) => onPrevis((p) => deleteFrame(p, id)), [onPrevis]);
   const onPicture = useCallback((id: string, file: File) => void replacePanelPicture(file, onPrevis, sceneId, id), [onPrevis, sceneId]);
+  // A long board paints its first panels, then draws the rest.
+  const [whole, setWhole] = useState<string | null>(null);
+  useEffect(() => {
+    if (whole === sceneId) return;
+    const frame = requestAnimationFrame(() => startTransition(() => setWhole(sceneId)));
+    return () => cancelAnimationFrame(frame);
+  }, [sceneId, whole]);
+  const drawn = whole === sceneId || frames.length <= firstPanels ? frames : frames.slice(0, firstPanels);
 
   if (!picked)
     return (
@@ -87,7 +98,7 @@ export function StoryboardBoard({ scenes, previs, onPrevis }: StoryboardBoardPro
           </div>
           <p className="hint">Drop drawings or frame grabs anywhere on the board. Each image becomes a panel.</p>
           <ol className="storyboard-panels">
-            {frames.map((f, i) => (
+            {drawn.map((f, i) => (
               <StoryboardPanel
                 key={f.id}
                 frame={f}

@@ -1,6 +1,5 @@
 // One storyboard panel: its picture, shot size, move, seconds, caption and camera notes.
 import { memo, useRef, type DragEvent } from "react";
-import { sendNotice } from "../app/notices";
 import { cameraMoves, panelShotSizes, type StoryboardFrame } from "../production/previs";
 import { useMediaUrl, useThumbnail } from "./useMediaUrl";
 import { useVisible } from "./useVisible";
@@ -19,7 +18,7 @@ export interface StoryboardPanelProps {
 function PanelPicture({ frame, number, onPick }: { frame: StoryboardFrame; number: number; onPick: () => void }) {
   const box = useRef<HTMLButtonElement>(null);
   const visible = useVisible(box);
-  const file = useMediaUrl(frame.assetId);
+  const file = useMediaUrl(frame.assetId, visible);
   const thumb = useThumbnail(file ? frame.assetId : undefined, visible);
   const alt = frame.caption.trim() || `Panel ${number}`;
   return (
@@ -30,6 +29,8 @@ function PanelPicture({ frame, number, onPick }: { frame: StoryboardFrame; numbe
         <span className="panel-empty">Image not on this device</span>
       ) : frame.assetId && (file === undefined || thumb === undefined) ? (
         <span className="panel-empty" aria-hidden="true" />
+      ) : frame.assetId && file ? (
+        <span className="panel-empty">No preview for this picture</span>
       ) : (
         <span className="panel-empty">Drop or click to add an image</span>
       )}
@@ -47,9 +48,7 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
     e.preventDefault();
     e.stopPropagation();
     const file = e.dataTransfer.files[0];
-    if (!file) return;
-    if (!file.type.startsWith("image/")) return sendNotice(`${file.name} is not an image.`);
-    onPicture(frame.id, file);
+    if (file) onPicture(frame.id, file);
   };
   const seconds = (text: string) => {
     const n = Number(text);

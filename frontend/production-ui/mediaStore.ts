@@ -58,19 +58,24 @@ function remember(id: string, blob: Blob): StoredMedia {
   return entry;
 }
 
-/** Stores the file under the id and caches its object URL; tells whether the store kept it. */
-export async function putMediaBlob(id: string, file: Blob): Promise<{ url: string; stored: boolean }> {
-  let stored = true;
-  try {
-    if (window.__framewickFailMediaStore) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-    await run("readwrite", (s) => s.put(file, id));
-  } catch {
-    stored = false;
-  }
+/** Revokes and drops what the page holds for an asset: its URL and its thumbnail. */
+function forget(id: string) {
   const held = cache.get(id);
   if (held) URL.revokeObjectURL(held.url);
   cache.delete(id);
   forgetThumbnail(id);
+}
+
+/** Stores the file under the id and caches its object URL; tells whether the store kept it. */
+export async function putMediaBlob(id: string, file: Blob): Promise<{ url: string; stored: boolean }> {
+  let stored = true;
+  try {
+    if (typeof window !== "undefined" && window.__framewickFailMediaStore) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    await run("readwrite", (s) => s.put(file, id));
+  } catch {
+    stored = false;
+  }
+  forget(id);
   return { url: remember(id, file).url, stored };
 }
 
@@ -95,10 +100,7 @@ export async function mediaUrl(id: string): Promise<string | undefined> {
 
 /** Revokes and forgets the cached URL, then deletes the stored file. */
 export async function deleteMediaBlob(id: string): Promise<void> {
-  const held = cache.get(id);
-  if (held) URL.revokeObjectURL(held.url);
-  cache.delete(id);
-  forgetThumbnail(id);
+  forget(id);
   try {
     await run("readwrite", (s) => s.delete(id));
   } catch {

@@ -2,17 +2,20 @@
 import { useEffect, useState } from "react";
 import { mediaThumbnail, storedMedia, type StoredMedia } from "./mediaStore";
 
-/** The asset's stored file: undefined while reading, null when not on this device; a late answer for an earlier id is dropped. */
-export function useMediaUrl(id: string | undefined): StoredMedia | null | undefined {
+/**
+ * The asset's stored file: undefined while reading (or until `wanted`), null when not on this device;
+ * a late answer for an earlier id is dropped.
+ */
+export function useMediaUrl(id: string | undefined, wanted = true): StoredMedia | null | undefined {
   const [held, setHeld] = useState<{ id: string; media: StoredMedia | null } | null>(null);
   useEffect(() => {
-    if (!id) return;
+    if (!id || !wanted) return;
     let current = true;
     void storedMedia(id).then((media) => current && setHeld({ id, media }));
     return () => {
       current = false;
     };
-  }, [id]);
+  }, [id, wanted]);
   if (!id) return null;
   return held?.id === id ? held.media : undefined;
 }

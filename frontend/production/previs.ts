@@ -77,7 +77,6 @@ export function mediaKind(type: string, name: string): MediaKind {
 /** A file name without folders or control characters, at most 200 characters, "file" when nothing is left. */
 export function cleanMediaName(name: string): string {
   const base = name.slice(Math.max(name.lastIndexOf("/"), name.lastIndexOf("\\")) + 1);
-  // eslint-disable-next-line no-control-regex
   const clean = base.replace(/[\u0000-\u001f]/g, "").slice(0, mediaNameLength);
   return clean || "file";
 }
