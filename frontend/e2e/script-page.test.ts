@@ -206,6 +206,8 @@ describe("the script page", { timeout: 60_000 }, () => {
     const app = await openWith(screenScript("feature"));
     const { page } = app;
     await page.locator(".workspace").evaluate((el) => el.style.setProperty("--zoom", "1.5"));
+    // The page fits its pitch to the new inch when the inch's ruler is resized.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const m = await measure(page, ".block");
     expect(m.width).toBeCloseTo(8.5 * m.inch * 1.5, 0);
     const row = (m.inch / 6) * 1.5;
