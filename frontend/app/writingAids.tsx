@@ -196,7 +196,7 @@ export function useWritingAids(host: WritingAidsHost) {
   const paletteActions: PaletteAction[] = [
     { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
     { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: focusedSprint },
-    { label: "Focus mode", keys: "Ctrl+Shift+.", run: enterFocus },
+    { label: "Focus mode", keys: "Ctrl+Shift+F", run: enterFocus },
     { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
     { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
     { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },

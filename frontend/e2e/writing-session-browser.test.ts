@@ -202,6 +202,7 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     await next.waitFor();
     expect(await next.getByText("Where you're headed next, so starting tomorrow is easy.").count()).toBe(1);
     await next.getByRole("textbox").fill("Lena finds the letter.");
+    if (shots) await page.screenshot({ path: `${shots}/next-time.png` });
     const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string };
     expect(resume.note).toBe("Lena finds the letter.");
     await app.context.close();
