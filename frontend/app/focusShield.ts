@@ -22,48 +22,59 @@ function browserFullscreenLeft(left: () => void): () => void {
 export const shieldEnv = (): ShieldEnv => ({ native: isNativeApp(), setFullscreen, onFullscreenLeft: browserFullscreenLeft });
 
 /**
- * Holds the shield flag (whether focus mode turned full screen on). Calls go out one at a time,
- * in order, so a quick on-then-off never leaves the window stuck in full screen.
+ * The shield flag (whether focus mode turned full screen on) and the calls it makes. Calls go out
+ * one at a time, in order, so a quick on-then-off never leaves the window stuck in full screen.
  */
+export class FocusShield {
+  private flag = false;
+  private queue: Promise<void> = Promise.resolve();
+
+  constructor(private readonly env: ShieldEnv, private readonly endFocus: () => void) {}
+
+  get raised(): boolean {
+    return this.flag;
+  }
+
+  /** Focus mode and the shield preference, both on or not. */
+  want(on: boolean): void {
+    if (on === this.flag) return;
+    this.flag = on;
+    this.send(on);
+  }
+
+  /** The page left full screen by itself: in a browser, focus mode ends with it. */
+  left(): void {
+    if (this.env.native || !this.flag) return;
+    this.flag = false;
+    this.endFocus();
+  }
+
+  /** The last full screen the queue has sent settles. */
+  settled(): Promise<void> {
+    return this.queue;
+  }
+
+  private send(on: boolean) {
+    this.queue = this.queue.then(() => this.env.setFullscreen(on)).catch(() => undefined);
+  }
+}
+
 export function useFocusShield(wanted: boolean, endFocus: () => void, env: ShieldEnv = shieldEnv()): void {
-  const flag = useRef(false);
-  const queue = useRef<Promise<void>>(Promise.resolve());
-  const envRef = useRef(env);
-  envRef.current = env;
   const endRef = useRef(endFocus);
   endRef.current = endFocus;
+  const shield = useRef<FocusShield | null>(null);
+  shield.current ??= new FocusShield(env, () => endRef.current());
 
-  const send = (on: boolean) => {
-    queue.current = queue.current.then(() => envRef.current.setFullscreen(on)).catch(() => undefined);
-  };
-
+  useEffect(() => shield.current!.want(wanted), [wanted]);
   useEffect(() => {
-    if (wanted && !flag.current) {
-      flag.current = true;
-      send(true);
-    } else if (!wanted && flag.current) {
-      flag.current = false;
-      send(false);
-    }
-  }, [wanted]);
-
-  useEffect(() => {
-    if (envRef.current.native) return;
-    return envRef.current.onFullscreenLeft(() => {
-      if (!flag.current) return;
-      flag.current = false;
-      endRef.current();
-    });
+    const s = shield.current!;
+    const stop = env.native ? () => {} : env.onFullscreenLeft(() => s.left());
+    // Full screen the shield turned on ends with the application component.
+    return () => {
+      stop();
+      s.want(false);
+    };
+    // The environment is the one the shield was made with.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
-
-  // Full screen the shield turned on ends with the application component.
-  useEffect(
-    () => () => {
-      if (flag.current) {
-        flag.current = false;
-        send(false);
-      }
-    },
-    [],
-  );
 }

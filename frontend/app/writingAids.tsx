@@ -150,11 +150,14 @@ export function useWritingAids(host: WritingAidsHost) {
   const focusedSprint = () => (setPlace("script"), setFocusMode(true), startSprint());
   const enterFocus = () => (setPlace("script"), setFocusMode(true));
 
-  // Escape leaves focus mode once every panel that catches it first has had its turn.
+  // Escape leaves focus mode once every panel that catches it first has had its turn. On the page
+  // itself the editor's own Escape (selecting the parent node) does not count as a panel's.
   useEffect(() => {
     if (!focusMode) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && !e.defaultPrevented) setFocusMode(false);
+      if (e.key !== "Escape") return;
+      const onPage = e.target instanceof Element && e.target.closest(".ProseMirror") !== null;
+      if (!e.defaultPrevented || onPage) setFocusMode(false);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -192,7 +195,7 @@ export function useWritingAids(host: WritingAidsHost) {
   const paletteActions: PaletteAction[] = [
     { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
     { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: focusedSprint },
-    { label: "Focus mode", keys: "Ctrl+Shift+.", run: enterFocus },
+    { label: "Focus mode", keys: "Ctrl+Shift+F", run: enterFocus },
     { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
     { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
     { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },

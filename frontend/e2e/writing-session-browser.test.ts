@@ -83,6 +83,13 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     await page.locator(".focus-bar").waitFor({ state: "detached" });
     expect(JSON.parse((await app.storage())["quillary.prefs"]).focus).toBe(false);
     expect(await notice.textContent()).toContain("A notice for later.");
+    // Escape on the page leaves focus mode, also when the editor has used the key itself.
+    await caretInAction(page);
+    await page.keyboard.press("Control+Shift+F");
+    await page.locator(".focus-bar").waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(".focus-bar").waitFor({ state: "detached" });
+    await expect.poll(fullscreen).toBe(false);
     // Without the shield, focus mode leaves the window as it is.
     await page.evaluate(() => {
       const p = JSON.parse(localStorage.getItem("quillary.prefs") ?? "{}");
@@ -195,6 +202,7 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     await next.waitFor();
     expect(await next.getByText("Where you're headed next, so starting tomorrow is easy.").count()).toBe(1);
     await next.getByRole("textbox").fill("Lena finds the letter.");
+    if (shots) await page.screenshot({ path: `${shots}/next-time.png` });
     const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string };
     expect(resume.note).toBe("Lena finds the letter.");
     await app.context.close();

@@ -671,6 +671,8 @@ class GtkApp final : public RunningApp {
     if (command == "is_fullscreen") return void(reply.resolve(fullscreen_));
     if (command == "set_fullscreen") {
       const bool on = args.value("value", false);
+      // Asked at once, before the window manager's answer arrives, the state is the one asked for.
+      fullscreen_ = on;
       if (on) gtk_window_fullscreen(win); else gtk_window_unfullscreen(win);
       return void(reply.resolve(nullptr));
     }
