@@ -1,6 +1,22 @@
 // Timings taken inside the page in Chromium: a place tab's click to its painted screen, and each
 // keystroke to the frame that shows it.
 import type { Locator, Page } from "playwright-core";
+import { startAppSite } from "../frontend/e2e/appPage";
+
+/** The built app in Chromium at 1,440 × 900 with `stored` in its storage before the first start; closed when the process ends. */
+export async function openSeededApp(stored: Record<string, string>): Promise<Page> {
+  const site = await startAppSite();
+  const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript((items) => {
+    if (localStorage.getItem("quillary.draft") !== null) return;
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, stored);
+  const page = await context.newPage();
+  await page.goto(site.url);
+  await page.locator(".app").waitFor();
+  process.on("beforeExit", () => void site.close());
+  return page;
+}
 
 /** The titles of the places the navigation offers, of those asked for. */
 export async function placesOffered(page: Page, titles: readonly string[]): Promise<string[]> {

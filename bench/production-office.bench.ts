@@ -2,12 +2,11 @@
 // production, 200 candidates, 200 gear items and 300 releases with photos: a place tab click to the
 // painted screen, and a keystroke in a release's title to its painted frame.
 import { bench, describe } from "vitest";
-import { startAppSite } from "../frontend/e2e/appPage";
 import { emptyBudget } from "../frontend/production/budget";
 import type { Production } from "../frontend/production/production";
 import { benchProduction, benchScript } from "./production-fixtures";
 import { percentile } from "./model-median";
-import { keystrokeTimes, openPlace as openPlaceIn } from "./chromium-timing";
+import { keystrokeTimes, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
 
 // A small JPEG-shaped picture, the size of a thumbnail's data.
 const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
@@ -48,15 +47,7 @@ const stored = {
   "quillary.production": JSON.stringify(production),
   "quillary.budget": JSON.stringify(budget),
 };
-const site = await startAppSite();
-const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
-await context.addInitScript((items) => {
-  if (localStorage.getItem("quillary.draft") !== null) return;
-  for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-}, stored);
-const page = await context.newPage();
-await page.goto(site.url);
-await page.locator(".app").waitFor();
+const page = await openSeededApp(stored);
 
 const openPlace = (title: string, ready: string) => openPlaceIn(page, title, ready);
 
@@ -88,4 +79,3 @@ describe("the office screens in the browser", () => {
   }, { iterations: 3, time: 0 });
 });
 
-process.on("beforeExit", () => void site.close());

@@ -2,10 +2,9 @@
 // click to the painted screen, frames while a strip is dragged over the board, and a call-sheet
 // keystroke to its painted frame.
 import { bench, describe } from "vitest";
-import { startAppSite } from "../frontend/e2e/appPage";
 import { emptyBudget } from "../frontend/production/budget";
 import { benchProduction, benchScript } from "./production-fixtures";
-import { keystrokeTimes, openPlace as openPlaceIn } from "./chromium-timing";
+import { keystrokeTimes, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const stored = {
@@ -13,15 +12,7 @@ const stored = {
   "quillary.production": JSON.stringify(benchProduction()),
   "quillary.budget": JSON.stringify(emptyBudget()),
 };
-const site = await startAppSite();
-const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
-await context.addInitScript((items) => {
-  if (localStorage.getItem("quillary.draft") !== null) return;
-  for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-}, stored);
-const page = await context.newPage();
-await page.goto(site.url);
-await page.locator(".app").waitFor();
+const page = await openSeededApp(stored);
 
 const openPlace = (title: string, ready: string) => openPlaceIn(page, title, ready);
 
@@ -71,4 +62,3 @@ describe("the planning screens in the browser", () => {
   }, { iterations: 3, time: 0 });
 });
 
-process.on("beforeExit", () => void site.close());

@@ -2,8 +2,7 @@
 // 2,000 budget lines, 1,000 expenses, 200 deals, 300 paperwork items): each place's tab click to
 // its painted screen, and keystrokes in a cast-and-crew name, a take note and a budget line.
 import { bench, describe } from "vitest";
-import { startAppSite } from "../frontend/e2e/appPage";
-import { keystrokeTimes, openPlace, placesOffered } from "./chromium-timing";
+import { keystrokeTimes, openPlace, placesOffered, openSeededApp } from "./chromium-timing";
 import { percentile } from "./model-median";
 import { benchBudget, benchProductionAtSize, benchScript } from "./production-fixtures";
 
@@ -12,15 +11,7 @@ const stored = {
   "quillary.production": JSON.stringify(benchProductionAtSize()),
   "quillary.budget": JSON.stringify(benchBudget()),
 };
-const site = await startAppSite();
-const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
-await context.addInitScript((items) => {
-  if (localStorage.getItem("quillary.draft") !== null) return;
-  for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-}, stored);
-const page = await context.newPage();
-await page.goto(site.url);
-await page.locator(".app").waitFor();
+const page = await openSeededApp(stored);
 
 // Every screen of these lists that this build has; the others join as they are built.
 const wanted = [
@@ -56,4 +47,3 @@ describe("the shoot and post screens in the browser", () => {
   }, { iterations: 3, time: 0 });
 });
 
-process.on("beforeExit", () => void site.close());
