@@ -29,7 +29,7 @@ await context.addInitScript((draft) => {
 const page = await context.newPage();
 await page.goto(site.url);
 await page.locator(".app").waitFor();
-await page.getByRole("navigation", { name: "Places" }).getByRole("button", { name: "Storyboards" }).click();
+await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Storyboards" }).click();
 await page.getByRole("region", { name: "Storyboards" }).waitFor();
 
 await page.evaluate(() => {
@@ -96,7 +96,7 @@ await board.locator(".app").waitFor();
 const openPlace = (title: string, ready: string) =>
   board.evaluate(
     async ([title, ready]) => {
-      const tab = () => (name: string) => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Places"] button')].find((b) => b.textContent === name)!;
+      const tab = () => (name: string) => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === name)!;
       tab()("Script").click();
       while (!document.querySelector(".pm-paper")) await new Promise((r) => setTimeout(r, 0));
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));

@@ -29,7 +29,7 @@ std::string page_script(const std::string& clip) {
     open.onerror = () => ok(-2);
   });
   await until(() => document.querySelector(".title-field"), 30000);
-  const place = await until(() => [...document.querySelectorAll('nav[aria-label="Places"] button')].find((b) => b.textContent === "Previs and references"), 10000);
+  const place = await until(() => [...document.querySelectorAll('nav[aria-label="Project"] button')].find((b) => b.textContent === "Previs and references"), 10000);
   if (!place) return console.log("FIRST " + JSON.stringify({ error: "no place" }));
   place.click();
   const input = await until(() => document.querySelector(".media-library input[type=file]"), 10000);
