@@ -40,6 +40,12 @@ function frameBoxes(page: Page) {
   });
 }
 
+/** Resizes the window and waits for the frame's render that follows it. */
+async function setWidth(page: Page, width: number): Promise<void> {
+  await page.setViewportSize({ width, height: 900 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
 describe("the window's layout", { timeout: 60_000 }, () => {
   // width → sidebar, cards, details, inch
   it.each([
@@ -51,7 +57,7 @@ describe("the window's layout", { timeout: 60_000 }, () => {
   ] as const)("at %i px lays the frame out with the page whole in its workspace", async (width, sidebar, cards, details, inch) => {
     const app = await openApp(site);
     const { page } = app;
-    await page.setViewportSize({ width, height: 900 });
+    await setWidth(page, width);
     await page.locator(".paper").waitFor();
     const b = await frameBoxes(page);
     if (shots) await page.screenshot({ path: `${shots}/layout-${width}.png` });
@@ -73,7 +79,7 @@ describe("the window's layout", { timeout: 60_000 }, () => {
     const app = await openApp(site, { "quillary.prefs": JSON.stringify({ showChecks: true }) });
     const { page } = app;
     for (const width of [1024, 1200, 1440, 1600]) {
-      await page.setViewportSize({ width, height: 900 });
+      await setWidth(page, width);
       await page.locator(".frame-row > .format-check").waitFor();
       const b = await frameBoxes(page);
       if (shots) await page.screenshot({ path: `${shots}/layout-checks-${width}.png` });
@@ -125,7 +131,7 @@ describe("the window's layout", { timeout: 60_000 }, () => {
   it("takes Tab from \"Skip to the page\" through sidebar, top bar and cards to the page, and on from the details to the status bar", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.setViewportSize({ width: 1600, height: 900 });
+    await setWidth(page, 1600);
     const region = () =>
       page.evaluate(() => {
         const el = document.activeElement!;
@@ -163,7 +169,7 @@ describe("the window's layout", { timeout: 60_000 }, () => {
   it("finds a visible element for every step of the tour", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.setViewportSize({ width: 1600, height: 900 });
+    await setWidth(page, 1600);
     await page.locator(".paper").waitFor();
     const targets = frameTourSteps({ showScript: () => {}, native: false, mac: false }).flatMap((s) => (s.target ? [s.target] : []));
     expect(targets).toHaveLength(11);
@@ -178,7 +184,7 @@ describe("the window's layout", { timeout: 60_000 }, () => {
   it("hides sidebar, top bar and side panels in focus mode, on the dark focus palette whatever the theme", async () => {
     const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme: "mist", motion: "reduce" }) });
     const { page } = app;
-    await page.setViewportSize({ width: 1600, height: 900 });
+    await setWidth(page, 1600);
     await page.locator(".topbar .focus-btn").click();
     const b = await frameBoxes(page);
     expect([b.sidebar, b.topbar, b.cards, b.details]).toEqual([null, null, null, null]);
