@@ -37,6 +37,8 @@ import { TitlePageEditor } from "../writer/TitlePageEditor";
 import { TopBarMenus } from "./TopBarMenus";
 import { makeScriptPdf } from "./scriptPdfExport";
 import { WatermarkField } from "./WatermarkField";
+import { paletteCommands } from "./paletteCommands";
+import type { PaletteAction } from "../writer/palette";
 import { useAppMenus } from "./useAppMenus";
 import { useWriteOnLeave } from "./closeRequest";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
@@ -553,6 +555,7 @@ export function App({ start }: { start: StartingProject }) {
   const shown = shownPlace(place, doc.format);
   // The newest menus, for the shortcuts sheet (they are built after the aids).
   const menusRef = useRef<readonly MenuSpec[]>([]);
+  const palette = useRef<(open: boolean) => PaletteAction[]>(() => []);
   const aids = useWritingAids({
     doc,
     shown,
@@ -570,6 +573,7 @@ export function App({ start }: { start: StartingProject }) {
     startFresh: () => (commit(newDocument("feature")), setPlace("script")),
     chooseFile: () => picker.current?.click(),
     shortcutMenus: () => menusRef.current,
+    paletteActions: (open) => palette.current(open),
   });
   aidsRef.current = aids;
   const onCaret = useCallback(
@@ -685,6 +689,7 @@ export function App({ start }: { start: StartingProject }) {
     menuHandlers,
   );
   menusRef.current = menus;
+  palette.current = (open) => paletteCommands(menus, { focus: aids.focusMode, sprintMinutes: prefs.sprintMinutes }, menuHandlers, open);
   useAppMenus(menus, native);
   useWriteOnLeave(native, async () => {
     saveStored(partKeys.document, parts.current.document);

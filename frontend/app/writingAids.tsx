@@ -51,6 +51,8 @@ export interface WritingAidsHost {
   chooseFile(): void;
   /** The menus whose keys the shortcuts sheet lists. */
   shortcutMenus(): readonly ShortcutMenu[];
+  /** The palette's commands: the quick actions, and the menus' commands while it is open. */
+  paletteActions?(open: boolean): PaletteAction[];
 }
 
 export function useWritingAids(host: WritingAidsHost) {
@@ -138,7 +140,7 @@ export function useWritingAids(host: WritingAidsHost) {
   // ---- palette and tour ----
   const paletteScenes = useMemo(() => (paletteOpen ? projectScenes(doc) : []), [doc, paletteOpen]);
   // Stand-in until the frame's quick actions and menu commands are handed over.
-  const paletteActions: PaletteAction[] = [
+  const paletteActions: PaletteAction[] = host.paletteActions?.(paletteOpen) ?? [
     { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
     { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: focusedSprint },
     { label: "Focus mode", keys: "Ctrl+Shift+.", run: enterFocus },
