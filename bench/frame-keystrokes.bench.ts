@@ -1,6 +1,7 @@
-// Keystroke to painted frame on a 120-page script in Chromium, the editor alone against the whole
-// application frame around it (top bar, status bar, checks, menus), in the same run: rounds of keys
-// alternate between the two pages so both see the same machine.
+// Keystroke to painted frame on a 120-page script in Chromium, the editor alone (with the checks,
+// page starts and speller the app gives it) against the whole application frame around it (top bar,
+// status bar, menus, panels), in the same run: rounds of keys alternate between the two pages so both
+// see the same machine.
 import type { Page } from "playwright-core";
 import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
@@ -19,6 +20,10 @@ const editor = await editorSite.open();
 await editor.setViewportSize({ width: 1440, height: 900 });
 await editor.evaluate((d) => window.editorDemo!.load(d), doc);
 await editor.waitForFunction((n) => document.querySelectorAll(".pm-paper .block").length >= n, doc.blocks.length);
+// The editor with what the app gives it: checks and page starts from a deferred copy, and the speller.
+await editor.evaluate(() => window.editorDemo!.everything(true));
+await editor.waitForFunction(() => document.querySelector(".pm-paper .page-start") !== null);
+await new Promise((r) => setTimeout(r, 1500));
 await editor.evaluate((id) => window.editorDemo!.focus(id), target);
 await editor.keyboard.press("End");
 

@@ -50,7 +50,7 @@ import { StatusBar } from "../writer/StatusBar";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { displayName, useWriterTools } from "./writerTools";
-import { scriptMarkRanges } from "./markRanges";
+import { keepMarkRanges, noMarkRanges, scriptMarkRanges } from "./markRanges";
 import { useScriptChecks } from "./scriptChecks";
 import { useSpellingRoad } from "./spellingRoad";
 import { BackupsDialog } from "./BackupsDialog";
@@ -252,8 +252,9 @@ export function App({ start }: { start: StartingProject }) {
       setPlace("script");
     },
   });
+  const lastMarks = useRef(noMarkRanges);
   const markRanges = useMemo(
-    () => scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment),
+    () => (lastMarks.current = keepMarkRanges(lastMarks.current, scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment))),
     [doc.blocks, doc.comments, production, tools.editorProps.activeComment],
   );
   const aidsRef = useRef<ReturnType<typeof useWritingAids> | null>(null);
