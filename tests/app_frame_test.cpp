@@ -1,6 +1,7 @@
 // The frame of the real application under an X server of the test's own: Ctrl+P's PDF carries the
-// watermark typed beside the exports, a disabled entry's keys do nothing, a checked entry chosen
-// again stays checked, every font face loads from the app's own files and no request leaves them.
+// watermark typed beside the exports, a Ctrl+Alt key runs its entry instead of typing, a disabled
+// entry's keys do nothing, a checked entry chosen again stays checked, every font face loads from the
+// app's own files and no request leaves them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,9 +38,11 @@ const std::string kMenuSteps = R"JS((async () => {
   console.log("CLOSED");
   await until(() => downloads > 0, 30000);
   await new Promise((r) => setTimeout(r, 500));
-  // Outside the script place "Use Selection for Find" is disabled: its keys must not bring the script back.
-  [...document.querySelectorAll("nav button")].find((b) => b.textContent.trim() === "Outline and beats").click();
-  await until(() => !document.querySelector(".ProseMirror"), 20000);
+  // Ctrl+Alt+2 goes to the outline (the web view would type a "2" into the script were the page not
+  // to take it); there "Use Selection for Find" is disabled: its keys must not bring the script back.
+  const before = [...editor.querySelectorAll("p.block")].at(-1).textContent;
+  const gone = await until(() => !document.querySelector(".ProseMirror"), 20000);
+  console.log("PLACE " + JSON.stringify({ outline: !!gone, typed: gone ? null : [...editor.querySelectorAll("p.block")].at(-1).textContent.slice(before.length) }));
   await new Promise((r) => setTimeout(r, 800));
   const find = (await bar()).bar.find((m) => m.label === "Edit").items.find((e) => e.label === "Find").items.find((e) => e.label === "Use Selection for Find");
   console.log("OUTLINE " + JSON.stringify({ enabled: find.enabled ?? true, bar: (await bar()).bar }));
@@ -101,7 +104,7 @@ std::string window_of(const e2e::PrivateDisplay& display) {
   return found.substr(0, found.find('\n'));
 }
 
-TEST(AppFrame, CtrlPCarriesTheWatermarkDisabledKeysDoNothingAndAChosenDayStaysChecked) {
+TEST(AppFrame, CtrlPCarriesTheWatermarkCtrlAltKeysRunDisabledKeysDoNothingAndAChosenDayStaysChecked) {
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
@@ -133,7 +136,11 @@ TEST(AppFrame, CtrlPCarriesTheWatermarkDisabledKeysDoNothingAndAChosenDayStaysCh
   EXPECT_NE(text.find("COPYFORJ.SMITH"), std::string::npos) << text;
   EXPECT_NE(text.find("EXT.BAYOUROAD"), std::string::npos) << text;
 
-  // In the outline Ctrl+E's entry is disabled and its keys do nothing.
+  // Ctrl+Alt+2 is the bar's "View/Outline and beats"; there Ctrl+E's entry is disabled and does nothing.
+  display.xdotool("key ctrl+alt+2");
+  const auto place = app.wait_for_json("PLACE ", 30s);
+  ASSERT_TRUE(place) << app.transcript();
+  EXPECT_EQ((*place)["outline"], true) << *place;
   const auto outline = app.wait_for_json("OUTLINE ", 20s);
   ASSERT_TRUE(outline) << app.transcript();
   EXPECT_EQ((*outline)["enabled"], false);
