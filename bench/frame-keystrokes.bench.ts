@@ -35,7 +35,7 @@ await context.addInitScript((text) => {
 const app = await context.newPage();
 await app.goto(appSite.url);
 await app.locator(".paper .block").first().waitFor();
-await app.locator(".status-bar").waitFor();
+await app.locator(".save-status").waitFor();
 // The caret at the end of the same dialogue line, as a click there would put it.
 await app.evaluate((id) => {
   const block = document.querySelector<HTMLElement>(`.pm-paper [data-block="${id}"]`)!;

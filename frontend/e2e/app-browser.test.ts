@@ -165,7 +165,7 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(await toasts.count()).toBe(1);
     await page.clock.runFor(200);
     expect(await toasts.count()).toBe(0);
-    const saved = page.locator(".status-bar .save-status");
+    const saved = page.locator(".save-status");
     expect(await saved.textContent()).toBe("Saved just now");
     // The status bar looks at the time every 30 seconds.
     await page.clock.runFor(120_000);

@@ -22,7 +22,7 @@ const fromMenu = (menu: string, entry: string): Opener => [
   },
 ];
 const fromKey = (keys: string): Opener => [keys, (page) => page.keyboard.press(keys)];
-const fromStatusBar = (selector: string, name: string): Opener => [`the status bar's ${name}`, (page) => page.locator(`.status-bar ${selector}`).click()];
+const fromStatusBar = (selector: string, name: string): Opener => [`the status bar's ${name}`, (page) => page.locator(selector).click()];
 const fromPalette = (action: string): Opener => [
   `the palette's "${action}"`,
   async (page) => {
