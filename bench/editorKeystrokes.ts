@@ -44,3 +44,31 @@ export async function measureKeystrokes(page: Page, doc: ScriptDocument, label: 
       `95th percentile ${percentile(probe.toFrame, 0.95).toFixed(2)} ms (targets: under 8 ms median, under 16 ms at the 95th percentile)`,
   );
 }
+
+type FrameProbe = { frameProbe?: { toFrame: number[] } };
+
+/**
+ * Types `keystrokes` keys into whatever holds the caret and answers each key's time from key-down to
+ * the next painted frame.
+ */
+export async function keyToFrameTimes(page: Page, keystrokes: number): Promise<number[]> {
+  await page.evaluate(() => {
+    const w = window as FrameProbe;
+    if (!w.frameProbe) {
+      window.addEventListener(
+        "keydown",
+        () => {
+          const start = performance.now();
+          requestAnimationFrame(() => setTimeout(() => w.frameProbe!.toFrame.push(performance.now() - start), 0));
+        },
+        true,
+      );
+    }
+    w.frameProbe = { toFrame: [] };
+  });
+  for (let i = 0; i < keystrokes; i++) {
+    await page.keyboard.type(i % 6 === 5 ? " " : "a");
+    await page.waitForFunction((n) => (window as FrameProbe).frameProbe!.toFrame.length >= n, i + 1);
+  }
+  return page.evaluate(() => (window as FrameProbe).frameProbe!.toFrame);
+}

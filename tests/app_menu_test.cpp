@@ -38,8 +38,10 @@ const std::string kPageScript = R"JS((async () => {
   await until(() => !last().textContent.endsWith("zzz"), 10000);
   await new Promise((r) => setTimeout(r, 800));
   console.log("UNDONE " + JSON.stringify({ text: last().textContent }));
-  // Select the last word for Ctrl+B.
-  const node = last().firstChild;
+  // Select the last word for Ctrl+B (the block's last text: marks may split the line).
+  const texts = document.createTreeWalker(last(), NodeFilter.SHOW_TEXT);
+  let node = null;
+  while (texts.nextNode()) if (texts.currentNode.textContent.length > 0) node = texts.currentNode;
   const range = document.createRange();
   range.setStart(node, node.textContent.length - 3);
   range.setEnd(node, node.textContent.length);
@@ -111,8 +113,8 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
 
-  // Two runs of typing, more than a second apart: two undo steps.
-  display.xdotool("type --delay 30 ' and then some more words typed here'");
+  // Two runs of typing, more than a second apart: two undo steps; the first of 200 characters.
+  display.xdotool("type --delay 30 ' the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin and then some more words typed here'");
   std::this_thread::sleep_for(1500ms);
   display.xdotool("type --delay 30 ' zzz'");
   const auto typed = app.wait_for_json("TYPED ", 30s);

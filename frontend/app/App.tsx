@@ -38,6 +38,8 @@ import { TitlePageEditor } from "../writer/TitlePageEditor";
 import { TopBarMenus } from "./TopBarMenus";
 import { makeScriptPdf } from "./scriptPdfExport";
 import { WatermarkField } from "./WatermarkField";
+import { paletteCommands } from "./paletteCommands";
+import type { PaletteAction } from "../writer/palette";
 import { useAppMenus } from "./useAppMenus";
 import { useWriteOnLeave } from "./closeRequest";
 import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
@@ -49,7 +51,7 @@ import { StatusBar } from "../writer/StatusBar";
 import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, readPointer, recoverFromProjectFile, writePointer, type StartingProject } from "./startup";
 import { displayName, useWriterTools } from "./writerTools";
-import { scriptMarkRanges } from "./markRanges";
+import { keepMarkRanges, noMarkRanges, scriptMarkRanges } from "./markRanges";
 import { useScriptChecks } from "./scriptChecks";
 import { useSpellingRoad } from "./spellingRoad";
 import { BackupsDialog } from "./BackupsDialog";
@@ -259,8 +261,9 @@ export function App({ start }: { start: StartingProject }) {
       setPlace("script");
     },
   });
+  const lastMarks = useRef(noMarkRanges);
   const markRanges = useMemo(
-    () => scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment),
+    () => (lastMarks.current = keepMarkRanges(lastMarks.current, scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment))),
     [doc.blocks, doc.comments, production, tools.editorProps.activeComment],
   );
   const aidsRef = useRef<ReturnType<typeof useWritingAids> | null>(null);
@@ -557,6 +560,7 @@ export function App({ start }: { start: StartingProject }) {
   const shown = shownPlace(place, doc.format);
   // The newest menus, for the shortcuts sheet (they are built after the aids).
   const menusRef = useRef<readonly MenuSpec[]>([]);
+  const palette = useRef<(open: boolean) => PaletteAction[]>(() => []);
   const aids = useWritingAids({
     doc,
     shown,
@@ -577,6 +581,7 @@ export function App({ start }: { start: StartingProject }) {
     chooseFile: () => picker.current?.click(),
     shortcutMenus: () => menusRef.current,
     showNextTime: () => inspectorShown.current && (setInspectorTab("next"), true),
+    paletteActions: (open) => palette.current(open),
   });
   aidsRef.current = aids;
   // The scene the caret is in, for the breadcrumbs, the cards and the details panel.
@@ -702,6 +707,7 @@ export function App({ start }: { start: StartingProject }) {
     menuHandlers,
   );
   menusRef.current = menus;
+  palette.current = (open) => paletteCommands(menus, { focus: aids.focusMode, sprintMinutes: prefs.sprintMinutes }, menuHandlers, open);
   useAppMenus(menus, native);
   useWriteOnLeave(native, async () => {
     saveStored(partKeys.document, parts.current.document);

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { makeBlock } from "../model";
 import type { Comment } from "../model";
 import { emptyProduction } from "../production/production";
-import { scriptMarkRanges } from "./markRanges";
+import { keepMarkRanges, noMarkRanges, scriptMarkRanges } from "./markRanges";
 
 const note = (id: string, blockId: string, start: number, end: number, resolved = false): Comment => ({
   id, blockId, start, end, quote: "", author: "A", at: "2026-01-01T00:00:00.000Z", text: `note ${id}`,
@@ -34,5 +34,21 @@ describe("scriptMarkRanges", () => {
 
   it("gives nothing when there are no tags or notes", () => {
     expect(Object.keys(scriptMarkRanges(blocks, emptyProduction(), undefined, null))).toEqual([]);
+  });
+
+  it("keeps one empty object without tags or notes, and the previous ranges wherever they are equal", () => {
+    expect(scriptMarkRanges(blocks, emptyProduction(), [], null)).toBe(noMarkRanges);
+    expect(scriptMarkRanges(blocks, emptyProduction(), [note("n1", "b1", 0, 4, true)], null)).toBe(noMarkRanges);
+    const at = (comments: Comment[], active: string | null) => scriptMarkRanges(blocks, emptyProduction(), comments, active);
+    const first = at([note("n1", "b1", 0, 4), note("n3", "constructor", 0, 3)], null);
+    expect(keepMarkRanges(first, at([note("n1", "b1", 0, 4), note("n3", "constructor", 0, 3)], null))).toBe(first);
+    const moved = keepMarkRanges(first, at([note("n1", "b1", 0, 4), note("n3", "constructor", 0, 3)], "n3"));
+    expect(moved).not.toBe(first);
+    expect(moved.b1).toBe(first.b1);
+    expect(moved["constructor"]).not.toBe(first["constructor"]);
+    expect(moved["constructor"][0].active).toBe(true);
+    // A block that loses its ranges makes a new object.
+    expect(Object.keys(keepMarkRanges(first, at([note("n1", "b1", 0, 4)], null)))).toEqual(["b1"]);
+    expect(keepMarkRanges(first, noMarkRanges)).toBe(noMarkRanges);
   });
 });

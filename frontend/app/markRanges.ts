@@ -7,6 +7,9 @@ import { commentRange } from "../writer/notes";
 
 export type MarkRangesByBlock = Readonly<Record<string, readonly MarkRange[]>>;
 
+/** The ranges of a script without tags or open notes: one object, so the page has nothing to redraw. */
+export const noMarkRanges: MarkRangesByBlock = Object.freeze(Object.create(null));
+
 /** Tag and note ranges of each block that has any; blocks keep their ranges' order by start. */
 export function scriptMarkRanges(
   blocks: readonly Block[],
@@ -28,8 +31,8 @@ export function scriptMarkRanges(
     if (list) list.push(note);
     else notesByBlock.set(note.blockId, [note]);
   }
+  if (tagsByBlock.size === 0 && notesByBlock.size === 0) return noMarkRanges;
   const out: Record<string, MarkRange[]> = Object.create(null);
-  if (tagsByBlock.size === 0 && notesByBlock.size === 0) return out;
   const categories = new Map(listCategories(production as Production, { includeHidden: true }).map((c) => [c.id, c]));
   for (const block of blocks) {
     const tags = tagsByBlock.get(block.id);
@@ -47,4 +50,29 @@ export function scriptMarkRanges(
     out[block.id] = ranges.sort((a, b) => a.start - b.start);
   }
   return out;
+}
+
+const sameRange = (a: MarkRange, b: MarkRange): boolean =>
+  a.start === b.start && a.end === b.end && a.kind === b.kind && a.color === b.color && a.label === b.label &&
+  a.noteId === b.noteId && a.active === b.active && a.text === b.text;
+
+/**
+ * `next`, keeping the ranges of `previous` for every block whose ranges are equal, and `previous`
+ * itself when nothing differs, so the page redraws only what changed.
+ */
+export function keepMarkRanges(previous: MarkRangesByBlock, next: MarkRangesByBlock): MarkRangesByBlock {
+  if (previous === next) return previous;
+  const ids = Object.keys(next);
+  let same = ids.length === Object.keys(previous).length;
+  let reused = false;
+  const out: Record<string, readonly MarkRange[]> = Object.create(null);
+  for (const id of ids) {
+    const old = previous[id];
+    const now = next[id];
+    const equal = old !== undefined && old.length === now.length && old.every((r, i) => sameRange(r, now[i]));
+    out[id] = equal ? old : now;
+    same &&= equal;
+    reused ||= equal;
+  }
+  return same ? previous : reused ? out : next;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { browserKeyAction } from "./useAppMenus";
+import type { MenuSpec } from "./menus";
+import { browserKeyAction, ctrlAltEntry } from "./useAppMenus";
 
 const ev = (key: string, code: string, m: { alt?: boolean; shift?: boolean; meta?: boolean } = {}) => ({
   key, code, ctrlKey: !m.meta, metaKey: !!m.meta, altKey: !!m.alt, shiftKey: !!m.shift,
@@ -27,4 +28,21 @@ describe("the browser's key table", () => {
     const reading = (id: string) => id === "View/Stop Table Read";
     expect(browserKeyAction(ev("R", "KeyR", { shift: true }), reading)).toBe("View/Stop Table Read");
   });
+});
+
+describe("Ctrl+Alt keys inside the app", () => {
+  const menus: MenuSpec[] = [
+    { kind: "submenu", label: "View", items: [
+      { label: "Script", keys: "CmdOrCtrl+Alt+1", run: () => {} },
+      { label: "Outline and beats", keys: "CmdOrCtrl+Alt+2", enabled: false, run: () => {} },
+      { label: "Focus Mode", keys: "CmdOrCtrl+Shift+F", run: () => {} },
+    ] },
+  ];
+  it.each([
+    ["Ctrl+Alt+1", ev("1", "Digit1", { alt: true }), "Script"],
+    ["Ctrl+Alt+2, disabled, still the menus'", ev("2", "Digit2", { alt: true }), "Outline and beats"],
+    ["Ctrl+Alt+3, no entry", ev("3", "Digit3", { alt: true }), null],
+    ["Ctrl+Shift+F, not Ctrl+Alt", ev("F", "KeyF", { shift: true }), null],
+    ["⌘⌥1", { ...ev("1", "Digit1", { alt: true, meta: true }) }, null],
+  ])("%s", (_n, event, label) => expect(ctrlAltEntry(event, menus)?.label ?? null).toBe(label));
 });

@@ -59,6 +59,8 @@ export interface WritingAidsHost {
   shortcutMenus(): readonly ShortcutMenu[];
   /** Shows the details panel's "Next time" tab; false while no details panel is shown. */
   showNextTime(): boolean;
+  /** The palette's commands: the quick actions, and the menus' commands while it is open. */
+  paletteActions(open: boolean): PaletteAction[];
 }
 
 export function useWritingAids(host: WritingAidsHost) {
@@ -191,15 +193,7 @@ export function useWritingAids(host: WritingAidsHost) {
 
   // ---- palette and tour ----
   const paletteScenes = useMemo(() => (paletteOpen ? projectScenes(doc) : []), [doc, paletteOpen]);
-  // Stand-in until the frame's quick actions and menu commands are handed over.
-  const paletteActions: PaletteAction[] = [
-    { label: "Park an idea for later", keys: "Ctrl+Shift+L", run: () => setLaterOpen(true) },
-    { label: "Start a writing sprint", hint: `${sprintMinutes} minutes`, run: focusedSprint },
-    { label: "Focus mode", keys: "Ctrl+Shift+F", run: enterFocus },
-    { label: read.state.open ? "Stop the table read" : "Start a table read", run: () => (read.state.open ? read.close() : startRead()) },
-    { label: "Today", hint: "Goal, writing log and prompts", run: () => setTodayOpen(true) },
-    { label: "Save", keys: "Ctrl+S", run: () => hostRef.current.saveNow() },
-  ];
+  const paletteActions = host.paletteActions(paletteOpen);
   // Built once: the tour runs a step's action each time the step object changes.
   const tourSteps = useMemo(
     () => frameTourSteps({ showScript: () => (setFocusMode(false), hostRef.current.setPlace("script")), native: host.native, mac: onMacKeys() }),

@@ -153,6 +153,28 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps a toast 7 seconds from the newest one shown, and ages the save state as time passes", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const toasts = page.locator(".toast");
+    await page.keyboard.press("Control+s");
+    await page.clock.runFor(5_000);
+    // A second toast starts the time again.
+    await page.keyboard.press("Control+s");
+    await page.clock.runFor(6_900);
+    expect(await toasts.count()).toBe(1);
+    await page.clock.runFor(200);
+    expect(await toasts.count()).toBe(0);
+    const saved = page.locator(".save-status");
+    expect(await saved.textContent()).toBe("Saved just now");
+    // The status bar looks at the time every 30 seconds.
+    await page.clock.runFor(120_000);
+    await expect.poll(() => saved.textContent()).toBe("Saved 2 minutes ago");
+    await page.clock.runFor(78 * 60_000);
+    await expect.poll(() => saved.textContent()).toBe("Saved an hour ago");
+    await app.context.close();
+  });
+
   it("downloads a copy of the project under the title's file name, keys in order", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -58,4 +58,49 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
     expect(await page.getByRole("menuitemcheckbox", { name: "Feature screenplay" }).getAttribute("aria-checked")).toBe("true");
     await app.context.close();
   });
+
+  it("runs the rest of the browser keys: next and previous match, the palette, the table read", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const key = async (k: string) => {
+      await page.keyboard.press(k);
+      await page.clock.runFor(10);
+    };
+    await page.locator(".pm-paper [data-type=action]").first().click();
+    await key("Control+f");
+    await page.getByLabel("Find", { exact: true }).fill("Lafayette");
+    await page.clock.runFor(300);
+    expect(await page.locator(".find-bar .find-count").textContent()).toBe("2 matches");
+    // With the caret back in the page, each key selects the next or the previous match.
+    await page.locator(".pm-paper [data-type=action]").first().click();
+    const seen: (string | null)[] = [];
+    for (const k of ["Control+g", "Control+g", "Control+Shift+g"]) {
+      await key(k);
+      seen.push(
+        await page.evaluate(() => {
+          const s = getSelection()!;
+          const block = (s.anchorNode instanceof Element ? s.anchorNode : s.anchorNode?.parentElement)?.closest(".block");
+          return `${s.toString()} in ${block?.textContent}`;
+        }),
+      );
+    }
+    expect(seen).toEqual([
+      "Lafayette in You said that in Lafayette.",
+      "Lafayette in And I was right in Lafayette.",
+      "Lafayette in You said that in Lafayette.",
+    ]);
+    await key("Escape");
+    await page.locator(".pm-paper [data-type=action]").first().click();
+    await key("Control+j");
+    await page.getByRole("dialog", { name: "Jump to anything" }).waitFor();
+    await key("Escape");
+    expect(await page.getByRole("dialog", { name: "Jump to anything" }).count()).toBe(0);
+    await page.locator(".pm-paper [data-type=action]").first().click();
+    await key("Control+Shift+r");
+    await page.getByRole("region", { name: "Table read" }).waitFor();
+    await key("Control+Shift+r");
+    await page.clock.runFor(100);
+    expect(await page.getByRole("region", { name: "Table read" }).count()).toBe(0);
+    await app.context.close();
+  });
 });

@@ -126,6 +126,16 @@ class GtkApp final : public RunningApp {
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 #ifdef FRAMEWICK_TEST_HOOKS
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, test_hooks);
+    // Every request the page starts, for the tests that none leaves the app's own origin.
+    g_signal_connect(view_, "resource-load-started",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request, gpointer self) {
+                       auto* app = static_cast<GtkApp*>(self);
+                       const char* uri = webkit_uri_request_get_uri(request);
+                       ++app->requests_seen_;
+                       if (uri && !g_str_has_prefix(uri, "app://localhost/") && app->requests_outside_.size() < 100)
+                         app->requests_outside_.emplace_back(uri);
+                     }),
+                     this);
 #endif
     g_signal_connect(view_, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d,
                                                             WebKitPolicyDecisionType t, gpointer self) -> gboolean {
@@ -174,6 +184,13 @@ class GtkApp final : public RunningApp {
                        return TRUE;
                      }),
                      this);
+#ifdef FRAMEWICK_TEST_HOOKS
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer self) -> gboolean {
+                       static_cast<GtkApp*>(self)->menu_->note_key(e);
+                       return FALSE;
+                     }),
+                     this);
+#endif
     // The page sees a key before the menus; WebKit hands back the keys the page left alone, and only
     // those reach the menu bar's keys (then F10 and the window's own keys).
     g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* e, gpointer self) -> gboolean {
@@ -580,9 +597,12 @@ class GtkApp final : public RunningApp {
       on_main_thread([this, answer, start = request.args.value("start", false)] { record_arrivals(start, *answer); });
     } else if (request.command == "plugin:test|stalls") {
       on_main_thread([this, answer, start = request.args.value("start", false)] { record_stalls(start, *answer); });
+    } else if (request.command == "plugin:test|requests") {
+      on_main_thread([this, answer] { answer->resolve({{"seen", requests_seen_}, {"outside", requests_outside_}}); });
     } else if (request.command == "plugin:test|menu") {
       on_main_thread([this, answer] {
-        answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"open", menu_->open()}, {"bar", menu_->dump()}});
+        answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"open", menu_->open()}, {"bar", menu_->dump()},
+                         {"probe", menu_->probe()}});
       });
 #endif
     } else if (auto service = split_service_command(request.command)) {
@@ -759,6 +779,8 @@ class GtkApp final : public RunningApp {
   guint stall_tick_ = 0;
   std::chrono::steady_clock::time_point last_tick_;
   std::chrono::steady_clock::duration longest_gap_{};
+  std::size_t requests_seen_ = 0;
+  std::vector<std::string> requests_outside_;
 #endif
 };
 

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace shell {
@@ -14,6 +15,24 @@ constexpr const char* kTop = "framewick-menu-top";
 
 bool menu_open(GtkWidget* bar) {
   return bar && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) != nullptr;
+}
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The check items under a menu shell, by id, with the state they show.
+void collect_checks(GtkWidget* shell, nlohmann::json& out) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* l = children; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (GTK_IS_CHECK_MENU_ITEM(w))
+      if (auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(w), kId)))
+        out[id] = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)) != FALSE;
+    if (GTK_IS_MENU_ITEM(w))
+      if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(w))) collect_checks(sub, out);
+  }
+  g_list_free(children);
 }
 
 }  // namespace
@@ -54,7 +73,12 @@ void MenuBar::build(menu::Tree tree) {
   GtkWidget* bar = gtk_menu_bar_new();
   for (std::size_t i = 0; i < tree_.size(); ++i) {
     GtkWidget* item = gtk_menu_item_new_with_label(tree_[i].label.c_str());
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), gtk_menu_new());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+#ifdef FRAMEWICK_TEST_HOOKS
+    g_signal_connect(menu, "map", G_CALLBACK(&MenuBar::on_menu_map), this);
+    g_signal_connect_after(menu, "draw", G_CALLBACK(&MenuBar::on_menu_draw), this);
+#endif
     gtk_widget_set_sensitive(item, tree_[i].enabled);
     g_object_set_data(G_OBJECT(item), kTop, GSIZE_TO_POINTER(i + 1));
     g_signal_connect(item, "select", G_CALLBACK(&MenuBar::on_top_select), this);
@@ -205,6 +229,29 @@ bool MenuBar::key(GdkEventKey* e) {
   else if (*key == "A") run_system(menu::System::SelectAll);
   else return false;
   return true;
+}
+
+void MenuBar::note_key(const GdkEventKey* e) {
+  // WebKit hands an unhandled key back to the window: only its first arrival counts.
+  if (e->keyval == GDK_KEY_F10 && key_at_ <= mapped_at_) key_at_ = now_ns();
+}
+
+void MenuBar::on_menu_map(GtkWidget*, gpointer p) {
+  auto* self = static_cast<MenuBar*>(p);
+  self->mapped_at_ = now_ns();
+  self->drawn_at_ = 0;
+}
+
+gboolean MenuBar::on_menu_draw(GtkWidget*, cairo_t*, gpointer p) {
+  auto* self = static_cast<MenuBar*>(p);
+  if (self->drawn_at_ == 0) self->drawn_at_ = now_ns();
+  return FALSE;
+}
+
+nlohmann::json MenuBar::probe() const {
+  nlohmann::json checks = nlohmann::json::object();
+  if (bar_) collect_checks(bar_, checks);
+  return {{"keyAt", key_at_}, {"mappedAt", mapped_at_}, {"drawnAt", drawn_at_}, {"checks", checks}};
 }
 
 void MenuBar::set_fullscreen(bool on) {

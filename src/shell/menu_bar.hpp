@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ class MenuBar {
   bool shown() const { return bar_ && gtk_widget_get_visible(bar_); }
   bool open() const { return bar_ && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar_)) != nullptr; }
   nlohmann::json dump() const { return menu::to_json(tree_); }
+  // Test builds: a key's first arrival (F10 only), then when a top menu was next mapped and drawn
+  // (steady clock, ns), and the state each check item built so far shows.
+  void note_key(const GdkEventKey* event);
+  nlohmann::json probe() const;
 
  private:
   void build(menu::Tree tree);
@@ -46,6 +51,8 @@ class MenuBar {
   static void on_system(GtkMenuItem* item, gpointer self);
   static void on_deactivate(GtkMenuShell* shell, gpointer self);
   static void on_top_select(GtkMenuItem* item, gpointer self);
+  static void on_menu_map(GtkWidget* menu, gpointer self);
+  static gboolean on_menu_draw(GtkWidget* menu, cairo_t* cr, gpointer self);
 
   GtkWindow* window_;
   GtkBox* box_;
@@ -58,6 +65,7 @@ class MenuBar {
   bool restoring_ = false;
   bool fullscreen_ = false;
   int builds_ = 0;
+  std::int64_t key_at_ = 0, mapped_at_ = 0, drawn_at_ = 0;
 };
 
 }  // namespace shell

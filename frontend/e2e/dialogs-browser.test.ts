@@ -1,0 +1,94 @@
+// Each dialog in a plain browser, opened from every place that offers it (menus, keys, the status
+// bar, the palette) and closed by its "×", by Escape and by a press outside it.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openApp, startAppSite, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 60_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+type Opener = [where: string, open: (page: Page) => Promise<void>];
+
+const fromMenu = (menu: string, entry: string): Opener => [
+  `${menu} › ${entry}`,
+  async (page) => {
+    await page.getByRole("button", { name: menu, exact: true }).first().click();
+    await page.getByRole("menu", { name: menu }).getByRole("menuitem", { name: entry, exact: true }).click();
+  },
+];
+const fromKey = (keys: string): Opener => [keys, (page) => page.keyboard.press(keys)];
+const fromStatusBar = (selector: string, name: string): Opener => [`the status bar's ${name}`, (page) => page.locator(selector).click()];
+const fromPalette = (action: string): Opener => [
+  `the palette's "${action}"`,
+  async (page) => {
+    await page.keyboard.press("Control+j");
+    const field = page.getByRole("dialog", { name: "Jump to anything" }).getByRole("textbox");
+    await field.fill(action);
+    await page.getByRole("option").filter({ has: page.getByText(action, { exact: true }) }).first().click();
+  },
+];
+
+const dialogs: [name: string, openers: Opener[]][] = [
+  ["Title page", [fromMenu("File", "Title Page…"), fromMenu("Format", "Title Page…"), fromPalette("Title page")]],
+  ["View", [fromStatusBar(".view-btn", "View"), fromMenu("View", "View Options…")]],
+  ["Today", [fromStatusBar(".status-today", "Today"), fromMenu("Script", "Writing Goal and Sound…"), fromPalette("Today's goal and sound")]],
+  ["Later", [fromStatusBar(".status-later", "Later"), fromMenu("Script", "Park an Idea for Later…"), fromPalette("Park an idea for later")]],
+  ["Keyboard shortcuts", [fromKey("Control+/"), fromMenu("Help", "Keyboard Shortcuts")]],
+  ["Check spelling", [fromKey("Control+;"), fromMenu("Edit", "Check Spelling…"), fromPalette("Check spelling")]],
+  ["Backups", [fromMenu("File", "Backups…"), fromPalette("Backups")]],
+  ["Share a read-only link", [fromMenu("File", "Share a Read-Only Link…"), fromPalette("Share a read-only link")]],
+  ["People and devices", [fromMenu("File", "People and Devices…"), fromPalette("People and devices")]],
+  ["Rename a character", [fromMenu("Edit", "Rename Character…")]],
+  ["What's new", [fromMenu("Help", "What's New")]],
+  ["Tester checklist", [fromMenu("Help", "Tester Checklist")]],
+];
+
+const closers: [how: string, close: (page: Page, dialog: ReturnType<Page["getByRole"]>) => Promise<void>][] = [
+  ["×", (_page, dialog) => dialog.getByRole("button", { name: "Close", exact: true }).first().click()],
+  ["Escape", (page) => page.keyboard.press("Escape")],
+  [
+    "a press outside",
+    async (page, dialog) => {
+      // A quiet spot of the workspace beside the panel.
+      const box = (await dialog.boundingBox())!;
+      const ws = (await page.locator(".workspace").boundingBox())!;
+      const x = box.x > ws.x + 40 ? ws.x + 10 : ws.x + ws.width - 30;
+      await page.mouse.click(x, ws.y + ws.height - 20);
+    },
+  ],
+];
+
+describe("the dialogs", { timeout: 120_000 }, () => {
+  it.each(dialogs)("%s opens from each of its places and closes by ×, Escape and an outside press", async (name, openers) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.clock.resume();
+    const failures: string[] = [];
+    for (const [where, open] of openers) {
+      for (const [how, close] of closers) {
+        await page.locator(".pm-paper [data-type=action]").first().click();
+        await open(page);
+        const dialog = page.getByRole("dialog", { name, exact: true });
+        try {
+          await dialog.waitFor({ timeout: 3_000 });
+        } catch {
+          failures.push(`not opened from ${where}`);
+          break;
+        }
+        await close(page, dialog);
+        await page.waitForTimeout(50);
+        if ((await dialog.count()) !== 0) {
+          failures.push(`opened from ${where}, not closed by ${how}`);
+          await page.keyboard.press("Escape");
+        }
+      }
+    }
+    expect(failures).toEqual([]);
+    await app.context.close();
+  });
+});

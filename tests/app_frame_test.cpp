@@ -1,0 +1,213 @@
+// The frame of the real application under an X server of the test's own: Ctrl+P's PDF carries the
+// watermark typed beside the exports, a Ctrl+Alt key runs its entry instead of typing, a disabled
+// entry's keys do nothing, a checked entry chosen again stays checked, every font face loads from the
+// app's own files and no request leaves them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "e2e/app_under_xvfb.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Each step waits for what the test's keys do, then reports it.
+const std::string kMenuSteps = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
+  const bar = () => bridge.invoke("plugin:test|menu");
+  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  let downloads = 0;
+  const objectUrl = URL.createObjectURL;
+  URL.createObjectURL = (blob) => (downloads++, objectUrl.call(URL, blob));
+  await new Promise((r) => setTimeout(r, 500));
+  // The watermark field sits beside the exports in the top bar's File menu.
+  [...document.querySelectorAll("button[aria-haspopup]")].find((b) => b.textContent.trim() === "File").click();
+  const markField = () => document.querySelector('input[placeholder="e.g. COPY FOR J. SMITH"]');
+  const field = await until(markField, 5000);
+  field.focus();
+  console.log("FIELD " + JSON.stringify({ label: field.closest("label")?.textContent ?? null }));
+  await until(() => field.value === " COPY FOR J. SMITH ", 20000);
+  console.log("MARKED");
+  await until(() => !markField(), 10000);
+  editor.focus();
+  console.log("CLOSED");
+  await until(() => downloads > 0, 30000);
+  await new Promise((r) => setTimeout(r, 500));
+  // Ctrl+Alt+2 goes to the outline (the web view would type a "2" into the script were the page not
+  // to take it); there "Use Selection for Find" is disabled: its keys must not bring the script back.
+  const before = [...editor.querySelectorAll("p.block")].at(-1).textContent;
+  const gone = await until(() => !document.querySelector(".ProseMirror"), 20000);
+  console.log("PLACE " + JSON.stringify({ outline: !!gone, typed: gone ? null : [...editor.querySelectorAll("p.block")].at(-1).textContent.slice(before.length) }));
+  await new Promise((r) => setTimeout(r, 800));
+  const find = (await bar()).bar.find((m) => m.label === "Edit").items.find((e) => e.label === "Find").items.find((e) => e.label === "Use Selection for Find");
+  console.log("OUTLINE " + JSON.stringify({ enabled: find.enabled ?? true, bar: (await bar()).bar }));
+  await until(() => document.querySelector(".ProseMirror"), 1500);
+  console.log("STILL " + JSON.stringify({ editor: document.querySelector(".ProseMirror") !== null }));
+  // "Day" chosen from the bar's View › Light, then chosen again while checked.
+  const theme = () => document.documentElement.getAttribute("data-theme");
+  const dayChecked = async () => (await bar()).bar.find((m) => m.label === "View").items.find((e) => e.label === "Light").items.find((e) => e.label === "Day").checked;
+  for (let i = 0; i < 400 && !(theme() === "linen" && (await dayChecked())); i++) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 500));
+  const once = await bar();
+  console.log("DAY " + JSON.stringify({ theme: theme(), builds: once.builds, bar: once.bar }));
+  for (let i = 0; i < 400 && (await bar()).probe.mappedAt === once.probe.mappedAt; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 400 && (await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 800));
+  const twice = await bar();
+  console.log("AGAIN " + JSON.stringify({ theme: theme(), builds: twice.builds, checks: twice.probe.checks }));
+})().catch((e) => console.log("FAILED " + e));)JS";
+
+const json* find_entry(const json& items, const std::string& label) {
+  for (const auto& e : items)
+    if (e.value("label", "") == label) return &e;
+  return nullptr;
+}
+
+// The keys from F10 to `path` (top menu, then entries down submenus): Right to the top menu, Down
+// over the enabled entries (GTK passes over separators and disabled ones), Right into a submenu,
+// whose first entry is then chosen.
+std::string keys_to(const json& menus, const std::vector<std::string>& path) {
+  std::string keys = "key --delay 80";
+  int rights = 0;
+  for (const auto& m : menus) {
+    if (m["label"] == path[0]) break;
+    ++rights;
+  }
+  for (int i = 0; i < rights; ++i) keys += " Right";
+  const json* items = &(*find_entry(menus, path[0]))["items"];
+  for (std::size_t depth = 1; depth < path.size(); ++depth) {
+    int downs = 0;
+    for (const auto& e : *items) {
+      if (e.value("kind", "") == "separator" || !e.value("enabled", true)) continue;
+      ++downs;
+      if (e.value("label", "") == path[depth]) break;
+    }
+    // In a submenu opened by Right the first entry is already chosen.
+    if (depth > 1) --downs;
+    for (int i = 0; i < downs; ++i) keys += " Down";
+    const json& entry = *find_entry(*items, path[depth]);
+    if (depth + 1 < path.size()) {
+      keys += " Right";
+      items = &entry["items"];
+    }
+  }
+  return keys + " Return";
+}
+
+std::string window_of(const e2e::PrivateDisplay& display) {
+  const std::string found = display.xdotool("search --sync --name '^Framewick Studio$'");
+  return found.substr(0, found.find('\n'));
+}
+
+TEST(AppFrame, CtrlPCarriesTheWatermarkCtrlAltKeysRunDisabledKeysDoNothingAndAChosenDayStaysChecked) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  e2e::AppFolders folders;
+  const auto downloads = folders.root / "downloads";
+  fs::create_directories(downloads);
+  e2e::AppUnderXvfb app(folders, {.page_script = kMenuSteps,
+                                  .env = {{"DISPLAY", display.name()}, {"FRAMEWICK_TEST_DOWNLOADS", downloads.string()}}});
+  const auto field = app.wait_for_json("FIELD ", 60s);
+  ASSERT_TRUE(field) << app.transcript();
+  EXPECT_EQ((*field)["label"], "Watermark (optional)");
+  display.xdotool("windowfocus --sync " + window_of(display));
+  display.xdotool("type --delay 30 ' COPY FOR J. SMITH '");
+  ASSERT_TRUE(app.wait_for_console("MARKED", 20s)) << app.transcript();
+  display.xdotool("key Escape");
+  ASSERT_TRUE(app.wait_for_console("CLOSED", 10s)) << app.transcript();
+
+  // Ctrl+P is the bar's: "File/Export/PDF…" downloads the script with the trimmed watermark.
+  display.xdotool("key ctrl+p");
+  fs::path pdf;
+  for (auto end = std::chrono::steady_clock::now() + 30s; pdf.empty() && std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(200ms))
+    for (const auto& e : fs::directory_iterator(downloads))
+      if (e.path().extension() == ".pdf") pdf = e.path();
+  ASSERT_FALSE(pdf.empty()) << app.transcript();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(pdf.filename(), "The Long Night.pdf");
+  std::string text = e2e::command_output("pdftotext -raw '" + pdf.string() + "' - 2>&1");
+  std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  EXPECT_NE(text.find("COPYFORJ.SMITH"), std::string::npos) << text;
+  EXPECT_NE(text.find("EXT.BAYOUROAD"), std::string::npos) << text;
+
+  // Ctrl+Alt+2 is the bar's "View/Outline and beats"; there Ctrl+E's entry is disabled and does nothing.
+  display.xdotool("key ctrl+alt+2");
+  const auto place = app.wait_for_json("PLACE ", 30s);
+  ASSERT_TRUE(place) << app.transcript();
+  EXPECT_EQ((*place)["outline"], true) << *place;
+  const auto outline = app.wait_for_json("OUTLINE ", 20s);
+  ASSERT_TRUE(outline) << app.transcript();
+  EXPECT_EQ((*outline)["enabled"], false);
+  display.xdotool("key ctrl+e");
+  const auto still = app.wait_for_json("STILL ", 10s);
+  ASSERT_TRUE(still) << app.transcript();
+  EXPECT_EQ((*still)["editor"], false) << "a disabled entry ran";
+
+  // "Day" from View › Light through F10 and the arrows; chosen again, it stays checked.
+  display.xdotool("key F10");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool(keys_to((*outline)["bar"], {"View", "Light", "Day"}));
+  const auto day = app.wait_for_json("DAY ", 30s);
+  ASSERT_TRUE(day) << app.transcript();
+  EXPECT_EQ((*day)["theme"], "linen");
+  display.xdotool("key F10");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool(keys_to((*day)["bar"], {"View", "Light", "Day"}));
+  const auto again = app.wait_for_json("AGAIN ", 30s);
+  ASSERT_TRUE(again) << app.transcript();
+  EXPECT_EQ((*again)["theme"], "linen");
+  EXPECT_EQ((*again)["builds"], (*day)["builds"]) << "choosing the current theme rebuilt the bar";
+  const json& checks = (*again)["checks"];
+  EXPECT_EQ(checks.value("View/Light/Day", false), true) << checks;
+  EXPECT_EQ(checks.value("View/Light/Follow the Mac", true), false) << checks;
+}
+
+}  // namespace
+
+namespace {
+
+// Every face the styles name, the interface's and the script's, each loaded through the page's
+// fonts; then every resource the page asked for so far.
+constexpr const char* kFaces = R"JS((async () => {
+  performance.setResourceTimingBufferSize(5000);
+  const start = Date.now();
+  while (!document.querySelector(".ProseMirror") && Date.now() - start < 30000) await new Promise((r) => setTimeout(r, 20));
+  const faces = [
+    "400 14px Figtree", "500 14px Figtree", "600 14px Figtree", "400 11px Inter", "600 11px Inter", "400 18px Literata",
+    '400 16px "Courier Prime"', '700 16px "Courier Prime"', 'italic 400 16px "Courier Prime"', 'italic 700 16px "Courier Prime"',
+  ];
+  const missing = [];
+  for (const face of faces) {
+    for (const sample of [" ", "ā"]) {
+      const got = await document.fonts.load(face, sample);
+      if (!got.some((f) => f.status === "loaded")) missing.push(face + (sample === " " ? "" : " (latin-ext)"));
+    }
+  }
+  await new Promise((r) => setTimeout(r, 3000));
+  // The web view's own count: the page's timing entries leave out the app's scheme.
+  const requests = await window.__framewickBridge.invoke("plugin:test|requests");
+  const outside = requests.outside.filter((u) => !u.startsWith("blob:app://localhost/") && !u.startsWith("data:"));
+  const faceFiles = [...document.fonts].filter((f) => f.status === "loaded").length;
+  console.log("FACES " + JSON.stringify({ missing, requests: requests.seen, fonts: faceFiles, outside }));
+})().catch((e) => console.log("FACES " + JSON.stringify({ error: String(e) })));)JS";
+
+TEST(AppFrame, EveryFaceLoadsFromTheAppsOwnFilesAndNoRequestLeavesThem) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kFaces});
+  const auto r = app.wait_for_json("FACES ", 60s);
+  ASSERT_TRUE(r) << app.transcript();
+  EXPECT_FALSE(r->contains("error")) << *r;
+  EXPECT_EQ((*r)["missing"], json::array()) << *r;
+  EXPECT_GE((*r)["fonts"].get<int>(), 10) << *r;
+  EXPECT_GT((*r)["requests"].get<int>(), 0) << *r;
+  EXPECT_EQ((*r)["outside"], json::array()) << *r;
+}
+
+}  // namespace
