@@ -73,12 +73,17 @@ function freshNewId(prefix: string, taken: Set<string>): string {
 
 // ---- dates and people ----
 
+// One formatter for every label: making one per call costs more than the rest of a screen's render.
+let shortDates: Intl.DateTimeFormat | undefined;
+
 /** "Mon, Jan 5": the date read as a local calendar date, so no zone moves it a day. */
 export function shortDateLabel(date: string): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
   if (!m) return date;
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-  return Number.isNaN(d.getTime()) ? date : d.toLocaleDateString("en-US", { weekday: "short", month: "short", day: "numeric" });
+  // The calendar date at midnight UTC, written in UTC: the same words in every zone.
+  const d = new Date(Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])));
+  shortDates ??= new Intl.DateTimeFormat("en-US", { weekday: "short", month: "short", day: "numeric", timeZone: "UTC" });
+  return Number.isNaN(d.getTime()) ? date : shortDates.format(d);
 }
 
 const clockPattern = /^(\d{1,2}):(\d{2})$/;
