@@ -27,8 +27,8 @@ export interface Backups extends BackupState {
   backUpNow(): Promise<void>;
 }
 
-/** `watch` calls back on every change to the project. */
-export function useBackups(doc: ScriptDocument, projectText: () => string, watch: (changed: () => void) => () => void): Backups {
+/** `watch(onChange)` calls back on every change to the project and returns its unsubscribe. */
+export function useBackups(doc: ScriptDocument, projectText: () => string, watch: (onChange: () => void) => () => void): Backups {
   const latest = useRef({ doc, projectText });
   latest.current = { doc, projectText };
   const [controller] = useState<BackupController>(() =>
