@@ -24,11 +24,11 @@ function edited(c: Contact, change: Partial<Contact>, drop: readonly (keyof Cont
 // One formatter for every chip: making one per date costs more than the rest of the row.
 let chipDates: Intl.DateTimeFormat | undefined;
 
-/** A date as the user's short month and day, read at local noon so no zone moves it a day. */
+/** A date as the user's short month and day, read in UTC so no zone moves it a day. */
 const chipDate = (iso: string) => {
   const [y, m, d] = iso.split("-").map(Number);
-  chipDates ??= new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
-  return chipDates.format(new Date(y, m - 1, d, 12));
+  chipDates ??= new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", timeZone: "UTC" });
+  return chipDates.format(new Date(Date.UTC(y, m - 1, d, 12)));
 };
 
 export function UnavailableDates({ dates, onChange, who }: { dates: readonly string[]; onChange: (dates: string[] | undefined) => void; who: string }) {
