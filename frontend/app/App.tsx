@@ -21,7 +21,7 @@ import { remapComments } from "../writer/notes";
 import { OutlineView } from "../writer/OutlineView";
 import { localDateText } from "../production/clock";
 import { projectScenes } from "../production/scenes";
-import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
+import { editorRoadKey } from "../writer/undoHistory";
 import { downloadFile } from "./download";
 import { newDocument } from "./sampleScript";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
@@ -42,7 +42,7 @@ import { paletteCommands } from "./paletteCommands";
 import type { PaletteAction } from "../writer/palette";
 import { useAppMenus } from "./useAppMenus";
 import { useWriteOnLeave } from "./closeRequest";
-import { backupTime, projectFileText, type ProjectParts } from "./projectFile";
+import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { useStartingPoints } from "./NewFromTemplate";
 import { isProductionEmpty } from "../production/welcome";
@@ -62,23 +62,19 @@ import type { UpdateTelling } from "./updates";
 import { useBackups } from "./useBackups";
 import { useUpdateChecks } from "./useUpdateChecks";
 import { WhatsNew } from "./WhatsNew";
-import { ProductionScreen, type ProductionSection } from "../production-ui/ProductionScreen";
-import type { PrevisUpdate } from "../production-ui/uploadMedia";
-import { paperworkUpdater } from "../production-ui/PaperworkList";
-import { BudgetScreen, type BudgetUpdate } from "../production-ui/BudgetScreen";
-import { PostScreen } from "../production-ui/PostScreen";
-import type { ProductionUpdate } from "../production-ui/productionRecord";
+import type { ProductionSection } from "../production-ui/ProductionScreen";
+import { createProjectStore, newestParts, type PartName } from "./projectStore";
+import { useProjectPart, useProjectValue } from "./useProjectPart";
+import { StoredBudgetScreen, StoredPostScreen, StoredProductionScreen, StoredSceneInspector } from "./storedPlaces";
 import { useWritingAids } from "./writingAids";
 import { DropZone, useFileDrop } from "./DropZone";
 import { sceneIdOf } from "./layout";
 import { SceneCards } from "./SceneCards";
-import { SceneInspector, type InspectorTab } from "./SceneInspector";
+import type { InspectorTab } from "./SceneInspector";
 import { Sidebar } from "./Sidebar";
 import { ChecksPanel } from "./ChecksPanel";
 import { TopBar } from "./TopBar";
 import { useFrameLayout } from "./useFrameLayout";
-
-type Others = Omit<ProjectParts, "document">;
 
 export const notices = {
   autosaveFailed: "Autosave to the project file didn't go through. Your work is safe in this window; Save project keeps a copy.",
@@ -122,11 +118,12 @@ export function App({ start }: { start: StartingProject }) {
   const { prefs, setPrefs } = usePrefs();
   const [dialog, setDialog] = useState<DialogName | null>(null);
   const closeDialog = useCallback(() => setDialog(null), []);
-  const [doc, setDoc] = useState(start.parts.document);
-  const [previs, setPrevisState] = useState(start.parts.previs);
-  const [production, setProductionState] = useState(start.parts.production);
-  const [budget, setBudgetState] = useState(start.parts.budget);
-  const [later, setLaterState] = useState(start.parts.later);
+  // Inside the app, a start whose browser copy is stale writes nothing back until it is recovered
+  // or the writer changes something.
+  const holdStart = useRef(native && start.untrusted.length > 0);
+  const [store] = useState(() => createProjectStore(start.parts, { recorded: () => void (holdStart.current = false) }));
+  const doc = useProjectPart(store, "document");
+  const later = useProjectPart(store, "later");
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
   const [notice, setNotice] = useState<string | null>(null);
   const [toast, setToast] = useState<ToastSpec | null>(null);
@@ -146,14 +143,8 @@ export function App({ start }: { start: StartingProject }) {
   const checkUpdatesNow = useUpdateChecks(tellUpdate);
 
   // The newest project, for callbacks and timers made earlier.
-  const parts = useRef<ProjectParts>(start.parts);
-  const history = useRef(new UndoHistory<ScriptDocument>()).current;
-  // Undo states at which the other four parts change too (opening a project file).
-  const attached = useRef(new WeakMap<ScriptDocument, Others>()).current;
+  const parts = useMemo(() => newestParts(store), [store]);
   const namer = useMemo(() => makeProjectNamer({ listProjects, loadProject }), []);
-  // Inside the app, a start whose browser copy is stale writes nothing back until it is recovered
-  // or the writer changes something.
-  const holdStart = useRef(native && start.untrusted.length > 0);
   const picker = useRef<HTMLInputElement>(null);
   const closeToast = useCallback(() => setToast(null), []);
   const [focusId, setFocusId] = useState<string | null>(null);
@@ -161,40 +152,20 @@ export function App({ start }: { start: StartingProject }) {
 
   // Live sharing takes each record as it is recorded, never from a render effect.
   const collabRef = useRef<ReturnType<typeof useAppCollab> | null>(null);
-  const backups = useBackups(doc, () => projectFileText(parts.current), [doc, previs, production, budget, later]);
-
-  const showDoc = useCallback((next: ScriptDocument) => {
-    parts.current = { ...parts.current, document: next };
-    setDoc(next);
-    collabRef.current?.pushScript(next);
-  }, []);
-
-  const setOthers = useCallback((o: Partial<Others>) => {
-    parts.current = { ...parts.current, ...o };
-    if (o.production || o.previs) collabRef.current?.pushProduction(parts.current.production, parts.current.previs);
-    if (o.budget) collabRef.current?.pushBudget(parts.current.budget);
-    if (o.previs) setPrevisState(o.previs);
-    if (o.production) setProductionState(o.production);
-    if (o.budget) setBudgetState(o.budget);
-    if (o.later) setLaterState(o.later);
-  }, []);
-
-  const othersNow = (): Others => {
-    const { document: _d, ...o } = parts.current;
-    return o;
-  };
-
-  /** Records a new document as one undo step (or part of the running one, by its key). */
-  const commit = useCallback(
-    (next: ScriptDocument, key: string | null = null) => {
-      const current = parts.current.document;
-      if (next === current) return;
-      holdStart.current = false;
-      history.record(current, key);
-      showDoc(next);
-    },
-    [history, showDoc],
+  const backups = useBackups(doc, () => projectFileText(parts.current), store.listen);
+  useEffect(
+    () =>
+      store.listen((changed) => {
+        const now = store.get();
+        if (changed.includes("document")) collabRef.current?.pushScript(now.document);
+        if (changed.includes("production") || changed.includes("previs")) collabRef.current?.pushProduction(now.production, now.previs);
+        if (changed.includes("budget")) collabRef.current?.pushBudget(now.budget);
+      }),
+    [store],
   );
+  const { setOthers, show: showDoc, commitWithParts } = store;
+  /** Records a new document as one undo step (or part of the running one, by its key). */
+  const commit = useCallback((next: ScriptDocument, key: string | null = null) => void store.commit(next, key), [store]);
 
   // Documents that came by the editor road: the only ones whose new words the writing log counts,
   // once (undo and redo bring back the same records).
@@ -212,22 +183,7 @@ export function App({ start }: { start: StartingProject }) {
     [commit, typedDocs],
   );
 
-  const step = useCallback(
-    (direction: "undo" | "redo") => {
-      const current = parts.current.document;
-      const target = direction === "undo" ? history.undo(current) : history.redo(current);
-      if (target === null) return;
-      holdStart.current = false;
-      const others = attached.get(target);
-      if (others) {
-        attached.delete(target);
-        attached.set(current, othersNow());
-        setOthers(others);
-      }
-      showDoc(target);
-    },
-    [attached, history, setOthers, showDoc],
-  );
+  const step = useCallback((direction: "undo" | "redo") => void store.step(direction), [store]);
   const collab = useAppCollab({
     parts,
     commitRemote: commit,
@@ -255,16 +211,17 @@ export function App({ start }: { start: StartingProject }) {
     undo,
     openScene,
     keepDraft: (next, nextProduction) => {
-      attached.set(parts.current.document, othersNow());
-      commit(next);
-      setOthers({ production: nextProduction });
+      commitWithParts(next, { production: nextProduction });
       setPlace("script");
     },
   });
+  // The editor draws the tags and categories only: other production edits leave it alone.
+  const tags = useProjectValue(store, ["production"], (p) => p.production.tags);
+  const categories = useProjectValue(store, ["production"], (p) => p.production.categories);
   const lastMarks = useRef(noMarkRanges);
   const markRanges = useMemo(
-    () => (lastMarks.current = keepMarkRanges(lastMarks.current, scriptMarkRanges(doc.blocks, production, doc.comments, tools.editorProps.activeComment))),
-    [doc.blocks, doc.comments, production, tools.editorProps.activeComment],
+    () => (lastMarks.current = keepMarkRanges(lastMarks.current, scriptMarkRanges(doc.blocks, { tags, categories }, doc.comments, tools.editorProps.activeComment))),
+    [doc.blocks, doc.comments, tags, categories, tools.editorProps.activeComment],
   );
   const aidsRef = useRef<ReturnType<typeof useWritingAids> | null>(null);
   const toolsRef = useRef(tools);
@@ -272,40 +229,9 @@ export function App({ start }: { start: StartingProject }) {
   // Scenes are paginated only while a place that lists them is shown.
   const listsScenes = (p: PlaceId) => p === "outline" || p === "budget" || p === "post" || productionPlaces.includes(p);
   const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
-  // The production screens hand back updaters, applied to the newest record.
-  const onProduction = useCallback(
-    (update: ProductionUpdate) => {
-      const next = update(parts.current.production);
-      if (next !== parts.current.production) setOthers({ production: next });
-    },
-    [setOthers],
-  );
-  const onPrevis = useCallback(
-    (update: PrevisUpdate) => {
-      const next = update(parts.current.previs);
-      if (next !== parts.current.previs) setOthers({ previs: next });
-    },
-    [setOthers],
-  );
-  const onBudget = useCallback(
-    (update: BudgetUpdate) => {
-      const next = update(parts.current.budget);
-      if (next !== parts.current.budget) setOthers({ budget: next });
-    },
-    [setOthers],
-  );
-  const onPaperwork = useMemo(() => paperworkUpdater(onBudget), [onBudget]);
   const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   const comparePicker = useRef<HTMLInputElement>(null);
   // The welcome project replaces the production and budget too; one undo puts all back.
-  const commitWithParts = useCallback(
-    (next: ScriptDocument, o: Partial<Others>) => {
-      attached.set(parts.current.document, othersNow());
-      commit(next);
-      setOthers(o);
-    },
-    [attached, commit, setOthers],
-  );
   const starting = useStartingPoints({ commit, commitWithParts, toast: setToast, undo });
   // ---- checks and spelling ----
   const checks = useScriptChecks(doc);
@@ -391,13 +317,14 @@ export function App({ start }: { start: StartingProject }) {
     return () => clearTimeout(timer);
   }, [doc]);
 
-  const writeNow = (key: string, value: unknown) => {
-    if (writeStart()) saveStored(key, value);
-  };
-  useEffect(() => writeNow(partKeys.previs, previs), [previs]);
-  useEffect(() => writeNow(partKeys.production, production), [production]);
-  useEffect(() => writeNow(partKeys.budget, budget), [budget]);
-  useEffect(() => writeNow(partKeys.later, later), [later]);
+  useEffect(() => {
+    const writeNow = (names: readonly PartName[]) => {
+      if (!writeStart()) return;
+      for (const name of names) if (name !== "document") saveStored(partKeys[name], store.get()[name]);
+    };
+    writeNow(["previs", "production", "budget", "later"]);
+    return store.listen(writeNow);
+  }, [store]);
 
   // ---- earlier versions ----
   const projectName = useCallback(
@@ -435,14 +362,21 @@ export function App({ start }: { start: StartingProject }) {
     }
   }, [namer, fetchVersions]);
 
+  // Two seconds after the newest change to any part.
   useEffect(() => {
     if (!native) return;
-    const timer = setTimeout(() => {
-      if (!writeStart()) return;
-      void saveToProjectFile().then((ok) => ok || setNotice(notices.autosaveFailed));
-    }, 2_000);
-    return () => clearTimeout(timer);
-  }, [native, doc, previs, production, budget, later, saveToProjectFile]);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const arm = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        if (!writeStart()) return;
+        void saveToProjectFile().then((ok) => ok || setNotice(notices.autosaveFailed));
+      }, 2_000);
+    };
+    arm();
+    const stop = store.listen(arm);
+    return () => (stop(), clearTimeout(timer));
+  }, [native, store, saveToProjectFile]);
 
   writePending.current = async () => {
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
@@ -499,10 +433,7 @@ export function App({ start }: { start: StartingProject }) {
           return;
         }
         const opened = await readOpenedProject(file, parts.current.later);
-        const before = parts.current.document;
-        attached.set(before, othersNow());
-        commit(opened.document);
-        setOthers(opened);
+        commitWithParts(opened.document, opened);
         setNotice(null);
         setToast({ message: `Opened ${file.name.slice(0, 80)}.`, undo });
       } catch (error) {
@@ -510,7 +441,7 @@ export function App({ start }: { start: StartingProject }) {
         setNotice(openFailureNotice(file.name, error));
       }
     },
-    [attached, commit, setOthers, undo],
+    [commit, commitWithParts, undo],
   );
 
 
@@ -561,12 +492,14 @@ export function App({ start }: { start: StartingProject }) {
   // The newest menus, for the shortcuts sheet (they are built after the aids).
   const menusRef = useRef<readonly MenuSpec[]>([]);
   const palette = useRef<(open: boolean) => PaletteAction[]>(() => []);
+  const schedules = useProjectValue(store, ["production"], (p) => p.production.schedules);
+  const paletteProduction = useMemo(() => ({ schedules }), [schedules]);
   const aids = useWritingAids({
     doc,
     shown,
     native,
     later,
-    production,
+    production: paletteProduction,
     prefs,
     setPrefs,
     current: () => parts.current.document,
@@ -602,6 +535,7 @@ export function App({ start }: { start: StartingProject }) {
   inspectorShown.current = frame.inspector;
 
   // ---- menus ----
+  const productionEmpty = useProjectValue(store, ["production", "budget"], (p) => isProductionEmpty(p.production, p.budget));
   const deferred = useDeferredValue(doc);
   const hasCue = useMemo(() => deferred.blocks.some((b) => b.type === "character" && b.text.trim() !== ""), [deferred.blocks]);
   const hasRevisionMarks = useMemo(() => deferred.blocks.some((b) => b.revision !== undefined), [deferred.blocks]);
@@ -689,7 +623,7 @@ export function App({ start }: { start: StartingProject }) {
       hasCue,
       caretInScene: caretScene !== null,
       issueCount: checks.fixable,
-      productionEmpty: isProductionEmpty(production, budget),
+      productionEmpty,
       backupFolderSet: backups.folder !== null && backups.settings.formats.length > 0,
       backupRunning: backups.busy,
       feedbackConfigured: feedback.configured,
@@ -806,33 +740,25 @@ export function App({ start }: { start: StartingProject }) {
           {shown === "dialogue" && <DialoguePass doc={doc} onChange={onEditorChange} onOpen={openScene} />}
           {shown === "pages" && pagination && <PageView pagination={pagination} />}
           {productionPlaces.includes(shown) && (
-            <ProductionScreen
+            <StoredProductionScreen
+              store={store}
               section={shown as ProductionSection}
               onSection={setPlace}
               onOpenScene={openScene}
               onToast={setToast}
               scenes={scenes}
-              production={production}
-              onProduction={onProduction}
               projectTitle={doc.titlePage.title?.trim() || "Untitled"}
               doc={doc}
               who={displayName(doc)}
-              previs={previs}
-              onPrevis={onPrevis}
-              paperwork={budget.paperwork ?? []}
-              onPaperwork={onPaperwork}
             />
           )}
-          {shown === "post" && <PostScreen production={production} onProduction={onProduction} scenes={scenes} doc={doc} projectTitle={doc.titlePage.title?.trim() || "Untitled"} />}
+          {shown === "post" && <StoredPostScreen store={store} scenes={scenes} doc={doc} projectTitle={doc.titlePage.title?.trim() || "Untitled"} />}
           {shown === "budget" && (
-            <BudgetScreen
-              budget={budget}
-              onBudget={onBudget}
+            <StoredBudgetScreen
+              store={store}
               scenes={scenes}
-              production={production}
               projectTitle={doc.titlePage.title?.trim() || "Untitled"}
               who={displayName(doc)}
-              onApprove={(a) => onProduction((p) => ({ ...p, approvals: [...(p.approvals ?? []), a] }))}
             />
           )}
         </div>
@@ -840,10 +766,10 @@ export function App({ start }: { start: StartingProject }) {
           </main>
           {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={runDocChange} onSelect={setFocusId} />}
           {frame.inspector && (
-            <SceneInspector
+            <StoredSceneInspector
+              store={store}
               scene={scene}
               scenes={cardScenes}
-              production={production}
               onStripboard={() => setPlace("stripboard")}
               notes={tools.notesView}
               openNotes={tools.openNotes}

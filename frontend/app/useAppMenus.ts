@@ -65,6 +65,7 @@ export function useAppMenus(menus: readonly MenuSpec[], native: boolean): void {
   useEffect(() => {
     if (native) return;
     const onKey = (e: KeyboardEvent) => {
+      if (!e.metaKey && !e.ctrlKey) return;
       const actions = menuActions(latest.current);
       const has = (id: string) => {
         const entry = actions.get(id);

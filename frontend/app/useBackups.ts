@@ -27,7 +27,8 @@ export interface Backups extends BackupState {
   backUpNow(): Promise<void>;
 }
 
-export function useBackups(doc: ScriptDocument, projectText: () => string, watched: readonly unknown[]): Backups {
+/** `watch(onChange)` calls back on every change to the project and returns its unsubscribe. */
+export function useBackups(doc: ScriptDocument, projectText: () => string, watch: (onChange: () => void) => () => void): Backups {
   const latest = useRef({ doc, projectText });
   latest.current = { doc, projectText };
   const [controller] = useState<BackupController>(() =>
@@ -54,8 +55,10 @@ export function useBackups(doc: ScriptDocument, projectText: () => string, watch
     return () => controller.stop();
   }, [controller, native]);
 
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  useEffect(() => controller.noteChange(), watched);
+  useEffect(() => {
+    controller.noteChange();
+    return watch(() => controller.noteChange());
+  }, [controller, watch]);
 
   return {
     ...state,

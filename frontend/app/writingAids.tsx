@@ -41,7 +41,8 @@ export interface WritingAidsHost {
   shown: PlaceId;
   native: boolean;
   later: LaterItem[];
-  production: Production;
+  /** The boards, for the palette's shoot days. */
+  production: Pick<Production, "schedules">;
   prefs: Prefs;
   setPrefs(changes: Partial<Prefs>): void;
   current(): ScriptDocument;

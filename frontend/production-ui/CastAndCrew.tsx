@@ -1,5 +1,5 @@
 // The contact list: who is on the production, the part they play, how to reach them and when they can't work.
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import { bookingLabels, type Booking } from "../production/enumerations";
 import type { Contact, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
@@ -21,10 +21,14 @@ function edited(c: Contact, change: Partial<Contact>, drop: readonly (keyof Cont
   return next;
 }
 
-/** A date as the user's short month and day, read at local noon so no zone moves it a day. */
+// One formatter for every chip: making one per date costs more than the rest of the row.
+let chipDates: Intl.DateTimeFormat | undefined;
+
+/** A date as the user's short month and day, read in UTC so no zone moves it a day. */
 const chipDate = (iso: string) => {
   const [y, m, d] = iso.split("-").map(Number);
-  return new Date(y, m - 1, d, 12).toLocaleDateString(undefined, { month: "short", day: "numeric" });
+  chipDates ??= new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", timeZone: "UTC" });
+  return chipDates.format(new Date(Date.UTC(y, m - 1, d, 12)));
 };
 
 export function UnavailableDates({ dates, onChange, who }: { dates: readonly string[]; onChange: (dates: string[] | undefined) => void; who: string }) {
@@ -63,13 +67,7 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
   const contacts = production.contacts;
   const parts = useMemo(() => speakingParts(scenes), [scenes]);
   const unlinked = parts.filter((p) => !contacts.some((c) => c.character?.toUpperCase() === p));
-  const setContacts = (change: (l: Contact[]) => Contact[]) => onProduction((p) => ({ ...p, contacts: change(p.contacts) }));
-  const set = (id: string, change: Partial<Contact>, drop?: (keyof Contact)[]) =>
-    setContacts((l) => l.map((c) => (c.id === id ? edited(c, change, drop) : c)));
-  const setText = (id: string, key: OptionalText, value: string) => {
-    const cut = (key === "character" ? value.toUpperCase() : value).slice(0, 200);
-    set(id, cut ? { [key]: cut } : {}, cut ? [] : [key]);
-  };
+  const setContacts = contactsUpdater(onProduction);
   return (
     <section className="cast-and-crew">
       <div className="board-bar">
@@ -108,62 +106,9 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
             </tr>
           </thead>
           <tbody>
-            {contacts.map((c, i) => {
-              const who = c.name.trim() || c.character || c.role || `person ${i + 1}`;
-              return (
-                <tr key={c.id}>
-                  <td>
-                    <input aria-label="Name" placeholder="Name" maxLength={200} value={c.name} onChange={(e) => set(c.id, { name: e.target.value.slice(0, 200) })} />
-                  </td>
-                  <td>
-                    <input aria-label="Role" placeholder="Gaffer" maxLength={200} value={c.role} onChange={(e) => set(c.id, { role: e.target.value.slice(0, 200) })} />
-                  </td>
-                  <td>
-                    <input aria-label="Character" maxLength={200} value={c.character ?? ""} onChange={(e) => setText(c.id, "character", e.target.value)} />
-                  </td>
-                  <td>
-                    <input type="tel" aria-label="Phone" maxLength={200} value={c.phone ?? ""} onChange={(e) => setText(c.id, "phone", e.target.value)} />
-                  </td>
-                  <td>
-                    <input type="email" aria-label="Email" maxLength={200} value={c.email ?? ""} onChange={(e) => setText(c.id, "email", e.target.value)} />
-                  </td>
-                  <td>
-                    <select
-                      aria-label="Booking"
-                      value={c.booking ?? ""}
-                      onChange={(e) => (e.target.value ? set(c.id, { booking: e.target.value as Booking }) : set(c.id, {}, ["booking"]))}
-                    >
-                      <option value="">Not yet</option>
-                      {Object.entries(bookingLabels).map(([k, v]) => (
-                        <option key={k} value={k}>
-                          {v}
-                        </option>
-                      ))}
-                    </select>
-                  </td>
-                  <td>
-                    <UnavailableDates
-                      who={who}
-                      dates={c.unavailable ?? []}
-                      onChange={(dates) => (dates ? set(c.id, { unavailable: dates }) : set(c.id, {}, ["unavailable"]))}
-                    />
-                  </td>
-                  <td>
-                    <input
-                      type="checkbox"
-                      aria-label="Minor"
-                      checked={c.minor === true}
-                      onChange={(e) => (e.target.checked ? set(c.id, { minor: true }) : set(c.id, {}, ["minor"]))}
-                    />
-                  </td>
-                  <td>
-                    <button type="button" onClick={() => setContacts((l) => l.filter((x) => x.id !== c.id))}>
-                      Remove
-                    </button>
-                  </td>
-                </tr>
-              );
-            })}
+            {contacts.map((c, i) => (
+              <ContactRow key={c.id} contact={c} index={i} onProduction={onProduction} />
+            ))}
           </tbody>
         </table>
       )}
@@ -171,3 +116,71 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
     </section>
   );
 }
+
+const contactsUpdater = (onProduction: (u: ProductionUpdate) => void) => (change: (l: Contact[]) => Contact[]) =>
+  onProduction((p) => ({ ...p, contacts: change(p.contacts) }));
+
+/** One person's row; it re-renders only when that person changes. */
+const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction }: { contact: Contact; index: number; onProduction: (u: ProductionUpdate) => void }) {
+  const setContacts = contactsUpdater(onProduction);
+  const set = (id: string, change: Partial<Contact>, drop?: (keyof Contact)[]) =>
+    setContacts((l) => l.map((x) => (x.id === id ? edited(x, change, drop) : x)));
+  const setText = (id: string, key: OptionalText, value: string) => {
+    const cut = (key === "character" ? value.toUpperCase() : value).slice(0, 200);
+    set(id, cut ? { [key]: cut } : {}, cut ? [] : [key]);
+  };
+  const who = c.name.trim() || c.character || c.role || `person ${i + 1}`;
+  return (
+    <tr>
+      <td>
+        <input aria-label="Name" placeholder="Name" maxLength={200} value={c.name} onChange={(e) => set(c.id, { name: e.target.value.slice(0, 200) })} />
+      </td>
+      <td>
+        <input aria-label="Role" placeholder="Gaffer" maxLength={200} value={c.role} onChange={(e) => set(c.id, { role: e.target.value.slice(0, 200) })} />
+      </td>
+      <td>
+        <input aria-label="Character" maxLength={200} value={c.character ?? ""} onChange={(e) => setText(c.id, "character", e.target.value)} />
+      </td>
+      <td>
+        <input type="tel" aria-label="Phone" maxLength={200} value={c.phone ?? ""} onChange={(e) => setText(c.id, "phone", e.target.value)} />
+      </td>
+      <td>
+        <input type="email" aria-label="Email" maxLength={200} value={c.email ?? ""} onChange={(e) => setText(c.id, "email", e.target.value)} />
+      </td>
+      <td>
+        <select
+          aria-label="Booking"
+          value={c.booking ?? ""}
+          onChange={(e) => (e.target.value ? set(c.id, { booking: e.target.value as Booking }) : set(c.id, {}, ["booking"]))}
+        >
+          <option value="">Not yet</option>
+          {Object.entries(bookingLabels).map(([k, v]) => (
+            <option key={k} value={k}>
+              {v}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <UnavailableDates
+          who={who}
+          dates={c.unavailable ?? []}
+          onChange={(dates) => (dates ? set(c.id, { unavailable: dates }) : set(c.id, {}, ["unavailable"]))}
+        />
+      </td>
+      <td>
+        <input
+          type="checkbox"
+          aria-label="Minor"
+          checked={c.minor === true}
+          onChange={(e) => (e.target.checked ? set(c.id, { minor: true }) : set(c.id, {}, ["minor"]))}
+        />
+      </td>
+      <td>
+        <button type="button" onClick={() => setContacts((l) => l.filter((x) => x.id !== c.id))}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

@@ -7,7 +7,13 @@ import type { ProductionUpdate } from "./productionRecord";
 import { changeAddresses, mailDraft, markTold, toldCopy } from "./scheduleNotices";
 
 export function ScheduleConflicts({ production, scenes }: { production: Production; scenes: readonly SceneSummary[] }) {
-  const found = useMemo(() => findConflicts(production, scenes), [production, scenes]);
+  // Only what the checks read: a call sheet's notes leave them be.
+  const { schedules, contacts, locations, sceneBreakdowns, reports, tags } = production;
+  const found = useMemo(
+    () => findConflicts({ ...production, schedules, contacts, locations, sceneBreakdowns, reports, tags }, scenes),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [schedules, contacts, locations, sceneBreakdowns, reports, tags, scenes],
+  );
   if (found.length === 0) return null;
   return (
     <details className="schedule-checks">

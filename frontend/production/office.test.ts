@@ -174,6 +174,16 @@ describe("sign-offs", () => {
     ["foobar", "85944171f73967e8"],
   ])("fingerprints %j", (text, hex) => expect(contentFingerprint(text)).toBe(hex));
 
+  it("agrees with 64-bit FNV-1a in big integers over long text beyond Latin", () => {
+    const reference = (text: string) => {
+      let h = 0xcbf29ce484222325n;
+      for (let i = 0; i < text.length; i++) h = ((h ^ BigInt(text.charCodeAt(i))) * 0x100000001b3n) & 0xffffffffffffffffn;
+      return h.toString(16).padStart(16, "0");
+    };
+    const text = Array.from({ length: 3000 }, (_, i) => String.fromCharCode((i * 7919) % 0xffff)).join("") + "é→🎬";
+    for (const t of [text, text.slice(0, 17), "\uffff\u0000"]) expect(contentFingerprint(t)).toBe(reference(t));
+  });
+
   it("takes the latest approval of the subject and reference", () => {
     const base = { label: "x", by: "me", decision: "approved" as const, subject: "schedule" as const };
     const approvals = [

@@ -73,12 +73,17 @@ function freshNewId(prefix: string, taken: Set<string>): string {
 
 // ---- dates and people ----
 
+// One formatter for every label: making one per call costs more than the rest of a screen's render.
+let shortDates: Intl.DateTimeFormat | undefined;
+
 /** "Mon, Jan 5": the date read as a local calendar date, so no zone moves it a day. */
 export function shortDateLabel(date: string): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
   if (!m) return date;
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-  return Number.isNaN(d.getTime()) ? date : d.toLocaleDateString("en-US", { weekday: "short", month: "short", day: "numeric" });
+  // The calendar date at midnight UTC, written in UTC: the same words in every zone.
+  const d = new Date(Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])));
+  shortDates ??= new Intl.DateTimeFormat("en-US", { weekday: "short", month: "short", day: "numeric", timeZone: "UTC" });
+  return Number.isNaN(d.getTime()) ? date : shortDates.format(d);
 }
 
 const clockPattern = /^(\d{1,2}):(\d{2})$/;
@@ -318,14 +323,25 @@ export function findConflicts(production: Production, scenes: readonly SceneSumm
 
 // ---- sign-offs ----
 
-const fnvPrime = 0x100000001b3n;
-const mask64 = 0xffffffffffffffffn;
-
-/** FNV-1a, 64 bits, over UTF-16 code units, as 16 lower-case hexadecimal digits. */
+/**
+ * FNV-1a, 64 bits, over UTF-16 code units, as 16 lower-case hexadecimal digits. The hash is kept in
+ * four 16-bit limbs (a budget's text is hashed on every keystroke; big integers are far slower).
+ */
 export function contentFingerprint(text: string): string {
-  let h = 0xcbf29ce484222325n;
-  for (let i = 0; i < text.length; i++) h = ((h ^ BigInt(text.charCodeAt(i))) * fnvPrime) & mask64;
-  return h.toString(16).padStart(16, "0");
+  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+  for (let i = 0; i < text.length; i++) {
+    h0 ^= text.charCodeAt(i);
+    // times the prime 2^40 + 0x1b3
+    const t0 = h0 * 0x1b3;
+    const t1 = h1 * 0x1b3 + (t0 >>> 16);
+    const t2 = h2 * 0x1b3 + h0 * 0x100 + (t1 >>> 16);
+    h3 = (h3 * 0x1b3 + h1 * 0x100 + (t2 >>> 16)) & 0xffff;
+    h0 = t0 & 0xffff;
+    h1 = t1 & 0xffff;
+    h2 = t2 & 0xffff;
+  }
+  const hex = (n: number) => n.toString(16).padStart(4, "0");
+  return hex(h3) + hex(h2) + hex(h1) + hex(h0);
 }
 
 export function latestApproval(

@@ -1,0 +1,98 @@
+import { describe, expect, it, vi } from "vitest";
+import { createProjectStore, type PartName } from "./projectStore";
+import type { ProjectParts } from "./projectFile";
+import { newDocument } from "./sampleScript";
+import { emptyProduction } from "../production/production";
+import { emptyBudget } from "../production/budget";
+import { emptyPrevis } from "../production/previs";
+import type { ScriptDocument } from "../model";
+
+const startParts = (): ProjectParts => ({
+  document: newDocument("feature"),
+  previs: emptyPrevis(),
+  production: emptyProduction(),
+  budget: emptyBudget(),
+  later: [],
+});
+const retitled = (d: ScriptDocument, title: string): ScriptDocument => ({ ...d, titlePage: { ...d.titlePage, title } });
+
+describe("the project store", () => {
+  it("undo and redo bring back the parts that rode on a step, and the document", () => {
+    const start = startParts();
+    const store = createProjectStore(start);
+    const opened = { ...startParts(), document: retitled(start.document, "Opened") };
+    store.commitWithParts(opened.document, opened);
+    expect(store.get().production).toBe(opened.production);
+    expect(store.step("undo")).toBe(true);
+    expect(store.get().document).toBe(start.document);
+    expect(store.get().production).toBe(start.production);
+    expect(store.get().budget).toBe(start.budget);
+    expect(store.step("redo")).toBe(true);
+    expect(store.get().document).toBe(opened.document);
+    expect(store.get().production).toBe(opened.production);
+    expect(store.step("redo")).toBe(false);
+  });
+
+  it("a plain step keeps the other parts as they are now", () => {
+    const start = startParts();
+    const store = createProjectStore(start);
+    store.commit(retitled(start.document, "One"));
+    const later = { ...start.production, contacts: [] };
+    store.setOthers({ production: later });
+    store.step("undo");
+    expect(store.get().document).toBe(start.document);
+    expect(store.get().production).toBe(later);
+  });
+
+  it("an updater reads the newest record, never the one it was made with", () => {
+    const store = createProjectStore(startParts());
+    const addNote = (text: string) => store.update("later", (items) => [...items, { id: text, text } as unknown as (typeof items)[number]]);
+    addNote("a");
+    addNote("b");
+    expect(store.get().later.map((i) => i.id)).toEqual(["a", "b"]);
+  });
+
+  it("a change tells only its own part's listeners, once; a no-op tells nobody and keeps the record", () => {
+    const start = startParts();
+    const store = createProjectStore(start);
+    const heard: Record<string, number> = {};
+    const changes: PartName[][] = [];
+    for (const name of ["document", "production", "budget", "previs", "later"] as const) store.subscribe(name, () => (heard[name] = (heard[name] ?? 0) + 1));
+    const both = vi.fn();
+    store.subscribe(["production", "budget"], both);
+    store.listen((c) => changes.push([...c]));
+
+    store.update("production", (p) => p);
+    store.setOthers({ budget: start.budget });
+    expect(store.commit(start.document)).toBe(false);
+    expect(store.step("undo")).toBe(false);
+    expect(store.get()).toBe(start);
+    expect(heard).toEqual({});
+
+    store.update("production", (p) => ({ ...p, tags: [] }));
+    expect(heard).toEqual({ production: 1 });
+    store.setOthers({ production: emptyProduction(), budget: emptyBudget() });
+    expect(heard).toEqual({ production: 2, budget: 1 });
+    expect(both).toHaveBeenCalledTimes(2);
+    expect(changes).toEqual([["production"], ["production", "budget"]]);
+  });
+
+  it("setOthers never replaces the document outside the undo history", () => {
+    const start = startParts();
+    const store = createProjectStore(start);
+    store.setOthers({ ...startParts(), document: retitled(start.document, "Sneaked") } as never);
+    expect(store.get().document).toBe(start.document);
+  });
+
+  it("tells its owner before a writer's step is shown, not before a no-op", () => {
+    const recorded = vi.fn();
+    const start = startParts();
+    const store = createProjectStore(start, { recorded });
+    store.commit(start.document);
+    store.step("undo");
+    expect(recorded).not.toHaveBeenCalled();
+    store.commit(retitled(start.document, "x"));
+    store.step("undo");
+    expect(recorded).toHaveBeenCalledTimes(2);
+  });
+});

@@ -1,0 +1,130 @@
+// The open project: its five parts, the script's undo history and the parts riding on an undo
+// state. Screens subscribe to the parts they draw; a change tells only the listeners of the parts
+// it replaced, once, after every part of it is in place.
+import type { ScriptDocument } from "../model";
+import { UndoHistory } from "../writer/undoHistory";
+import type { ProjectParts } from "./projectFile";
+
+export type PartName = keyof ProjectParts;
+export type OtherParts = Omit<ProjectParts, "document">;
+type OtherName = keyof OtherParts;
+
+export interface ProjectStoreOptions {
+  /** Called before a writer's step (a recorded change, undo or redo) is shown. */
+  recorded?: () => void;
+}
+
+export interface ProjectStore {
+  /** The newest project. */
+  get(): ProjectParts;
+  /** Calls `fn` after any change to one of `parts`; returns the unsubscribe. */
+  subscribe(parts: PartName | readonly PartName[], fn: () => void): () => void;
+  /** Calls `fn` once per change with the names of the parts it replaced. */
+  listen(fn: (changed: readonly PartName[]) => void): () => void;
+  /** Records a new document as one undo step (or part of the running one, by its key); false when nothing changed. */
+  commit(next: ScriptDocument, key?: string | null): boolean;
+  /** A new document and other parts as one undo step: undo brings back all of them. */
+  commitWithParts(next: ScriptDocument, others: Partial<OtherParts>): void;
+  /** Undo or redo; false when there is nothing to go back or forward to. */
+  step(direction: "undo" | "redo"): boolean;
+  /** Shows a document without an undo step (a project brought back at start). */
+  show(next: ScriptDocument): void;
+  /** Replaces other parts outside the undo history. */
+  setOthers(others: Partial<OtherParts>): void;
+  /** Applies `fn` to the newest record of one part. */
+  update<K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]): void;
+}
+
+const otherNames: readonly OtherName[] = ["previs", "production", "budget", "later"];
+
+export function createProjectStore(start: ProjectParts, options: ProjectStoreOptions = {}): ProjectStore {
+  let parts = start;
+  const history = new UndoHistory<ScriptDocument>();
+  // Undo states at which the other four parts change too.
+  const attached = new WeakMap<ScriptDocument, OtherParts>();
+  const byPart = new Map<PartName, Set<() => void>>();
+  const all = new Set<(changed: readonly PartName[]) => void>();
+
+  const othersNow = (): OtherParts => {
+    const { document: _d, ...o } = parts;
+    return o;
+  };
+
+  /** Puts every changed part in place, then tells each listener once. */
+  const apply = (change: Partial<ProjectParts>) => {
+    const changed = (Object.keys(change) as PartName[]).filter((k) => change[k] !== undefined && change[k] !== parts[k]);
+    if (changed.length === 0) return;
+    const next = { ...parts };
+    for (const k of changed) (next as Record<PartName, unknown>)[k] = change[k];
+    parts = next;
+    const told = new Set<() => void>();
+    for (const k of changed) for (const fn of byPart.get(k) ?? []) told.add(fn);
+    for (const fn of told) fn();
+    for (const fn of [...all]) fn(changed);
+  };
+
+  /** One undo step: the document, and with it any other parts, which undo brings back too. */
+  const record = (next: ScriptDocument, key: string | null, others?: Partial<OtherParts>): boolean => {
+    const current = parts.document;
+    if (next === current) return false;
+    options.recorded?.();
+    if (others) attached.set(current, othersNow());
+    history.record(current, key);
+    apply({ ...(others && pickOthers(others)), document: next });
+    return true;
+  };
+
+  return {
+    get: () => parts,
+    subscribe(names, fn) {
+      const list = typeof names === "string" ? [names] : names;
+      for (const k of list) {
+        let set = byPart.get(k);
+        if (!set) byPart.set(k, (set = new Set()));
+        set.add(fn);
+      }
+      return () => list.forEach((k) => byPart.get(k)?.delete(fn));
+    },
+    listen(fn) {
+      all.add(fn);
+      return () => void all.delete(fn);
+    },
+    commit: (next, key = null) => record(next, key),
+    commitWithParts(next, others) {
+      if (!record(next, null, others)) apply(pickOthers(others));
+    },
+    step(direction) {
+      const current = parts.document;
+      const target = direction === "undo" ? history.undo(current) : history.redo(current);
+      if (target === null) return false;
+      options.recorded?.();
+      const others = attached.get(target);
+      if (others) {
+        attached.delete(target);
+        attached.set(current, othersNow());
+      }
+      apply({ ...others, document: target });
+      return true;
+    },
+    show: (next) => apply({ document: next }),
+    setOthers: (others) => apply(pickOthers(others)),
+    update(part, fn) {
+      const current = parts[part];
+      const next = fn(current);
+      if (next !== current) apply({ [part]: next });
+    },
+  };
+}
+
+/** The newest parts, read through `current` by callbacks and timers made earlier. */
+export const newestParts = (store: ProjectStore): { readonly current: ProjectParts } => ({
+  get current() {
+    return store.get();
+  },
+});
+
+const pickOthers = (o: Partial<OtherParts>): Partial<OtherParts> => {
+  const out: Partial<Record<OtherName, unknown>> = {};
+  for (const k of otherNames) if (o[k] !== undefined) out[k] = o[k];
+  return out as Partial<OtherParts>;
+};
