@@ -40,10 +40,19 @@ function frameBoxes(page: Page) {
   });
 }
 
-/** Resizes the window and waits for the frame's render that follows it. */
+/** Resizes the window and waits until the frame has followed it (the page's own clock stands still). */
 async function setWidth(page: Page, width: number): Promise<void> {
   await page.setViewportSize({ width, height: 900 });
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  let last = "";
+  for (let i = 0; i < 40; i++) {
+    await page.waitForTimeout(50);
+    const now = await page.evaluate(() => {
+      const app = document.querySelector(".app");
+      return `${window.innerWidth} ${app?.className} ${app?.getAttribute("style")}`;
+    });
+    if (now === last && now.startsWith(`${width} `)) return;
+    last = now;
+  }
 }
 
 describe("the window's layout", { timeout: 60_000 }, () => {
