@@ -17,7 +17,7 @@ type Opener = [where: string, open: (page: Page) => Promise<void>];
 const fromMenu = (menu: string, entry: string): Opener => [
   `${menu} › ${entry}`,
   async (page) => {
-    await page.getByRole("button", { name: menu, exact: true }).first().click();
+    await page.locator(".topbar").getByRole("button", { name: menu, exact: true }).click();
     await page.getByRole("menu", { name: menu }).getByRole("menuitem", { name: entry, exact: true }).click();
   },
 ];
