@@ -21,7 +21,8 @@ const std::string kSpellScript = R"JS((async () => {
   const above = Math.max(0, window.outerHeight - window.innerHeight);
   console.log("MISS " + JSON.stringify({ x: Math.round(box.left + box.width / 2), y: Math.round(above + box.top + box.height / 2) }));
   const menu = await until(() => document.querySelector(".spell-menu"), 20000);
-  await new Promise((r) => setTimeout(r, 500));
+  // The first suggestion takes the focus once the suggestions are ranked, which a busy machine slows.
+  await until(() => document.activeElement?.closest(".spell-menu"), 10000);
   console.log("MENU " + JSON.stringify(menu ? {
     name: menu.getAttribute("aria-label"),
     items: [...menu.querySelectorAll("button")].map((b) => b.textContent),
