@@ -1,11 +1,13 @@
 // Timings taken inside the page in Chromium: a place tab's click to its painted screen, and each
 // keystroke to the frame that shows it.
 import type { Locator, Page } from "playwright-core";
-import { startAppSite } from "../frontend/e2e/appPage";
+import { startAppSite, type AppSite } from "../frontend/e2e/appPage";
 
-/** The built app in Chromium at 1,440 × 900 with `stored` in its storage before the first start; closed when the process ends. */
-export async function openSeededApp(stored: Record<string, string>): Promise<Page> {
-  const site = await startAppSite();
+/**
+ * The site's app in a context of its own at 1,440 × 900, with `stored` in its storage before the
+ * first start (a reload keeps what the page has stored since).
+ */
+export async function openSeededPage(site: AppSite, stored: Record<string, string>): Promise<Page> {
   const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
   await context.addInitScript((items) => {
     if (localStorage.getItem("quillary.draft") !== null) return;
@@ -14,6 +16,13 @@ export async function openSeededApp(stored: Record<string, string>): Promise<Pag
   const page = await context.newPage();
   await page.goto(site.url);
   await page.locator(".app").waitFor();
+  return page;
+}
+
+/** The built app in Chromium at 1,440 × 900 with `stored` in its storage before the first start; closed when the process ends. */
+export async function openSeededApp(stored: Record<string, string>): Promise<Page> {
+  const site = await startAppSite();
+  const page = await openSeededPage(site, stored);
   process.on("beforeExit", () => void site.close());
   return page;
 }
