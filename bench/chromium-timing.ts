@@ -2,6 +2,7 @@
 // keystroke to the frame that shows it.
 import type { Locator, Page } from "playwright-core";
 import { startAppSite, type AppSite } from "../frontend/e2e/appPage";
+import { percentile } from "./model-median";
 
 /**
  * The site's app in a context of its own at 1,440 × 900, with `stored` in its storage before the
@@ -48,6 +49,13 @@ export async function openPlace(page: Page, title: string, ready: string): Promi
     },
     [title, ready] as const,
   );
+}
+
+/** The median of seven opens of a place, after two that warm it up, in milliseconds. */
+export async function medianPlaceOpen(page: Page, title: string, ready: string): Promise<number> {
+  const samples: number[] = [];
+  for (let i = 0; i < 9; i++) samples.push(await openPlace(page, title, ready));
+  return percentile(samples.slice(2), 0.5);
 }
 
 /** For each key typed into the field: milliseconds to the painted frame, and the page's own work for it. */

@@ -10,7 +10,7 @@ import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { parseFountain } from "../frontend/formats/fountain";
 import { projectScenes } from "../frontend/production/scenes";
-import { keystrokeTimes, openPlace, openSeededPage } from "./chromium-timing";
+import { keystrokeTimes, medianPlaceOpen, openSeededPage } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const dir = mkdtempSync(join(tmpdir(), "framewick-previs-bench-"));
@@ -76,9 +76,8 @@ await board.evaluate(async (count) => {
 await board.reload();
 await board.locator(".app").waitFor();
 
-const opens: number[] = [];
-for (let i = 0; i < 9; i++) opens.push(await openPlace(board, "Storyboards", ".storyboard-panel"));
-console.log(`storyboards of 600 panels: tab click to painted board, median ${percentile(opens.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+const open = await medianPlaceOpen(board, "Storyboards", ".storyboard-panel");
+console.log(`storyboards of 600 panels: tab click to painted board, median ${open.toFixed(1)} ms (target under 200 ms)`);
 
 // Typing starts once the panels in view show their pictures.
 await board.waitForFunction(() => document.querySelectorAll(".panel-picture img").length >= 9, undefined, { timeout: 60_000 });
