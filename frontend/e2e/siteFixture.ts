@@ -13,13 +13,13 @@ import { serve } from "./browserBundle";
 import { chromiumArgs, chromiumPath } from "./chromium";
 
 /**
- * The file's app site, started by `start` before its tests and closed after them; its url and
- * browser are read from inside a test or hook.
+ * The file's app site, started before its tests and closed after them; its url and browser are
+ * read from inside a test or hook.
  */
-export function appSiteForFile(timeout = 60_000, start: () => Promise<AppSite> = () => startAppSite()): AppSite {
+export function appSiteForFile(timeout = 60_000): AppSite {
   let started: AppSite | undefined;
   beforeAll(async () => {
-    started = await start();
+    started = await startAppSite();
   }, timeout);
   afterAll(async () => {
     await started?.close();
