@@ -1,11 +1,14 @@
 // Timings taken inside the page in Chromium: a place tab's click to its painted screen, and each
 // keystroke to the frame that shows it.
 import type { Locator, Page } from "playwright-core";
-import { startAppSite } from "../frontend/e2e/appPage";
+import { startAppSite, type AppSite } from "../frontend/e2e/appPage";
+import { percentile } from "./model-median";
 
-/** The built app in Chromium at 1,440 × 900 with `stored` in its storage before the first start; closed when the process ends. */
-export async function openSeededApp(stored: Record<string, string>): Promise<Page> {
-  const site = await startAppSite();
+/**
+ * The site's app in a context of its own at 1,440 × 900, with `stored` in its storage before the
+ * first start (a reload keeps what the page has stored since).
+ */
+export async function openSeededPage(site: AppSite, stored: Record<string, string>): Promise<Page> {
   const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
   await context.addInitScript((items) => {
     if (localStorage.getItem("quillary.draft") !== null) return;
@@ -14,6 +17,13 @@ export async function openSeededApp(stored: Record<string, string>): Promise<Pag
   const page = await context.newPage();
   await page.goto(site.url);
   await page.locator(".app").waitFor();
+  return page;
+}
+
+/** The built app in Chromium at 1,440 × 900 with `stored` in its storage before the first start; closed when the process ends. */
+export async function openSeededApp(stored: Record<string, string>): Promise<Page> {
+  const site = await startAppSite();
+  const page = await openSeededPage(site, stored);
   process.on("beforeExit", () => void site.close());
   return page;
 }
@@ -39,6 +49,13 @@ export async function openPlace(page: Page, title: string, ready: string): Promi
     },
     [title, ready] as const,
   );
+}
+
+/** The median of seven opens of a place, after two that warm it up, in milliseconds. */
+export async function medianPlaceOpen(page: Page, title: string, ready: string): Promise<number> {
+  const samples: number[] = [];
+  for (let i = 0; i < 9; i++) samples.push(await openPlace(page, title, ready));
+  return percentile(samples.slice(2), 0.5);
 }
 
 /** For each key typed into the field: milliseconds to the painted frame, and the page's own work for it. */

@@ -8,6 +8,7 @@ import { startAppSite } from "../frontend/e2e/appPage";
 import { startEditorSite } from "../frontend/e2e/editorPage";
 import { paginate } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
+import { openSeededPage } from "./chromium-timing";
 import { keyToFrameTimes, middleDialogue } from "./editorKeystrokes";
 import { percentile } from "./model-median";
 
@@ -28,12 +29,7 @@ await editor.evaluate((id) => window.editorDemo!.focus(id), target);
 await editor.keyboard.press("End");
 
 const appSite = await startAppSite();
-const context = await appSite.browser.newContext({ viewport: { width: 1440, height: 900 } });
-await context.addInitScript((text) => {
-  if (localStorage.getItem("quillary.draft") === null) localStorage.setItem("quillary.draft", text);
-}, JSON.stringify(doc));
-const app = await context.newPage();
-await app.goto(appSite.url);
+const app = await openSeededPage(appSite, { "quillary.draft": JSON.stringify(doc) });
 await app.locator(".paper .block").first().waitFor();
 await app.locator(".save-status").waitFor();
 // The caret at the end of the same dialogue line, as a click there would put it.

@@ -10,6 +10,7 @@ import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { parseFountain } from "../frontend/formats/fountain";
 import { projectScenes } from "../frontend/production/scenes";
+import { keystrokeTimes, medianPlaceOpen, openSeededPage } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const dir = mkdtempSync(join(tmpdir(), "framewick-previs-bench-"));
@@ -22,13 +23,7 @@ const photos = Array.from({ length: 10 }, (_, i) => {
 
 const site = await startAppSite();
 const doc = parseFountain("Title: Bench\n\nINT. HALL - DAY\n\nMara waits.\n", "feature");
-const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
-await context.addInitScript((draft) => {
-  if (localStorage.getItem("quillary.draft") === null) localStorage.setItem("quillary.draft", draft);
-}, JSON.stringify(doc));
-const page = await context.newPage();
-await page.goto(site.url);
-await page.locator(".app").waitFor();
+const page = await openSeededPage(site, { "quillary.draft": JSON.stringify(doc) });
 await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Storyboards" }).click();
 await page.getByRole("region", { name: "Storyboards" }).waitFor();
 
@@ -51,7 +46,7 @@ const longest = tasks.length ? Math.max(...tasks) : 0;
 console.log(
   `ten 12-megapixel photos as panels: ${seconds.toFixed(1)} s to all ten pictures, ${tasks.filter((t) => t > 50).length} tasks over 50 ms, longest ${longest.toFixed(0)} ms (target: none over 50 ms)`,
 );
-await context.close();
+await page.context().close();
 rmSync(dir, { recursive: true, force: true });
 
 // 600 panels, each with a small picture in the store.
@@ -60,18 +55,7 @@ const media = Array.from({ length: 600 }, (_, i) => ({
   id: `m_${i}`, kind: "image", category: "storyboard", name: `panel ${i}.png`, mime: "image/png", size: 1, uri: `local:m_${i}`, sceneId: scene.id, createdAt: "",
 }));
 const framesAt = media.map((m, i) => ({ id: `f_${i}`, sceneId: scene.id, order: i, caption: `Panel ${i}`, assetId: m.id, seconds: 1.5 }));
-const big = await site.browser.newContext({ viewport: { width: 1440, height: 900 } });
-await big.addInitScript(
-  ([draft, previs]) => {
-    if (localStorage.getItem("quillary.draft") !== null) return;
-    localStorage.setItem("quillary.draft", draft);
-    localStorage.setItem("quillary.previs", previs);
-  },
-  [JSON.stringify(doc), JSON.stringify({ media, frames: framesAt })] as const,
-);
-const board = await big.newPage();
-await board.goto(site.url);
-await board.locator(".app").waitFor();
+const board = await openSeededPage(site, { "quillary.draft": JSON.stringify(doc), "quillary.previs": JSON.stringify({ media, frames: framesAt }) });
 await board.evaluate(async (count) => {
   const canvas = new OffscreenCanvas(320, 180);
   const g = canvas.getContext("2d")!;
@@ -92,46 +76,13 @@ await board.evaluate(async (count) => {
 await board.reload();
 await board.locator(".app").waitFor();
 
-/** Milliseconds from a place tab's click to the frame after its screen is drawn. */
-const openPlace = (title: string, ready: string) =>
-  board.evaluate(
-    async ([title, ready]) => {
-      const tab = () => (name: string) => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === name)!;
-      tab()("Script").click();
-      while (!document.querySelector(".pm-paper")) await new Promise((r) => setTimeout(r, 0));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      const start = performance.now();
-      tab()(title).click();
-      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return performance.now() - start;
-    },
-    [title, ready] as const,
-  );
-const opens: number[] = [];
-for (let i = 0; i < 9; i++) opens.push(await openPlace("Storyboards", ".storyboard-panel"));
-console.log(`storyboards of 600 panels: tab click to painted board, median ${percentile(opens.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+const open = await medianPlaceOpen(board, "Storyboards", ".storyboard-panel");
+console.log(`storyboards of 600 panels: tab click to painted board, median ${open.toFixed(1)} ms (target under 200 ms)`);
 
 // Typing starts once the panels in view show their pictures.
 await board.waitForFunction(() => document.querySelectorAll(".panel-picture img").length >= 9, undefined, { timeout: 60_000 });
 await board.waitForTimeout(1000);
-await board.evaluate(() => {
-  const w = window as unknown as { keys_: number[]; work_: number[] };
-  w.keys_ = [];
-  w.work_ = [];
-  document.addEventListener("input", (e) => {
-    const at = e.timeStamp;
-    // The page's own work for the key: from the event to the end of the task that handled it.
-    setTimeout(() => w.work_.push(performance.now() - at), 0);
-    requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
-  }, true);
-});
-await board.getByPlaceholder("Action / caption").first().click();
-await board.keyboard.type(" Mara turns to the window and waits.", { delay: 20 });
-const { keys, work } = await board.evaluate(() => {
-  const w = window as unknown as { keys_: number[]; work_: number[] };
-  return { keys: w.keys_, work: w.work_ };
-});
+const { keys, work } = await keystrokeTimes(board, board.getByPlaceholder("Action / caption").first(), " Mara turns to the window and waits.");
 console.log(`storyboard caption keystroke to painted frame over ${keys.length} keys: p95 ${percentile(keys, 0.95).toFixed(1)} ms (target under 16 ms)`);
 console.log(`storyboard caption keystroke, the page's work for it: median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms`);
 await site.close();

@@ -6,7 +6,7 @@ import { emptyBudget } from "../frontend/production/budget";
 import type { Production } from "../frontend/production/production";
 import { benchProduction, benchScript } from "./production-fixtures";
 import { percentile } from "./model-median";
-import { keystrokeTimes, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
+import { keystrokeTimes, medianPlaceOpen, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
 
 // A small JPEG-shaped picture, the size of a thumbnail's data.
 const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
@@ -58,9 +58,7 @@ const places: [string, string][] = [
   ["Gear", ".gear-table"],
 ];
 for (const [title, ready] of places) {
-  const samples: number[] = [];
-  for (let i = 0; i < 9; i++) samples.push(await openPlace(title, ready));
-  console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+  console.log(`${title}: tab click to painted screen, median ${(await medianPlaceOpen(page, title, ready)).toFixed(1)} ms (target under 200 ms)`);
 }
 
 const typeInto = (field: string, text: string) => keystrokeTimes(page, page.getByLabel(field).first(), text);

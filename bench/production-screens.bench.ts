@@ -4,7 +4,7 @@
 import { bench, describe } from "vitest";
 import { emptyBudget } from "../frontend/production/budget";
 import { benchProduction, benchScript } from "./production-fixtures";
-import { keystrokeTimes, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
+import { keystrokeTimes, medianPlaceOpen, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const stored = {
@@ -23,9 +23,7 @@ const places: [string, string][] = [
   ["Call sheets", ".call-sheet-editor"],
 ];
 for (const [title, ready] of places) {
-  const samples: number[] = [];
-  for (let i = 0; i < 9; i++) samples.push(await openPlace(title, ready));
-  console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+  console.log(`${title}: tab click to painted screen, median ${(await medianPlaceOpen(page, title, ready)).toFixed(1)} ms (target under 200 ms)`);
 }
 
 // Frames while a strip is dragged down the board by mouse.

@@ -2,7 +2,7 @@
 // 2,000 budget lines, 1,000 expenses, 200 deals, 300 paperwork items): each place's tab click to
 // its painted screen, and keystrokes in a cast-and-crew name, a take note and a budget line.
 import { bench, describe } from "vitest";
-import { keystrokeTimes, openPlace, placesOffered, openSeededApp } from "./chromium-timing";
+import { keystrokeTimes, medianPlaceOpen, openPlace, openSeededApp, placesOffered } from "./chromium-timing";
 import { percentile } from "./model-median";
 import { benchBudget, benchProductionAtSize, benchScript } from "./production-fixtures";
 
@@ -19,9 +19,7 @@ const wanted = [
   "On set: takes and reports", "Cast and crew", "Releases and permits", "Edit, sound and delivery",
 ];
 for (const title of await placesOffered(page, wanted)) {
-  const samples: number[] = [];
-  for (let i = 0; i < 9; i++) samples.push(await openPlace(page, title, ".production-screen"));
-  console.log(`${title}: tab click to painted screen, median ${percentile(samples.slice(2), 0.5).toFixed(1)} ms (target under 200 ms)`);
+  console.log(`${title}: tab click to painted screen, median ${(await medianPlaceOpen(page, title, ".production-screen")).toFixed(1)} ms (target under 200 ms)`);
 }
 
 const report = (what: string, { keys, work }: { keys: number[]; work: number[] }) => {

@@ -1,6 +1,6 @@
 // The built front end served on loopback and opened in headless Chromium, for the app's browser tests.
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
+import { createServer, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
@@ -92,6 +92,38 @@ export async function startAppSite(headers?: (dir: string) => Record<string, str
       rmSync(out, { recursive: true, force: true });
     },
   };
+}
+
+/** A loopback server that answers every request with the same JSON, open to any origin. */
+export interface StandIn {
+  origin: string;
+  close(): Promise<void>;
+}
+
+/** Starts a stand-in answering `answer`; `seen` is handed each request as it comes. */
+export async function startJsonStandIn(answer: unknown, seen: (req: IncomingMessage) => void = () => {}): Promise<StandIn> {
+  const server = createServer((req, res) => {
+    seen(req);
+    res.writeHead(200, { "content-type": "application/json", "access-control-allow-origin": "*" });
+    res.end(JSON.stringify(answer));
+  });
+  await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
+  return {
+    origin: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
+    close: () => new Promise((ok) => server.close(() => ok())),
+  };
+}
+
+/** The test-only build whose weather addresses, and the policy that lets them in, point at `origin`. */
+export async function startAppSiteWithWeather(origin: string): Promise<AppSite> {
+  process.env.FRAMEWICK_TEST_CONNECT = origin;
+  process.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN = origin;
+  try {
+    return await startAppSite();
+  } finally {
+    delete process.env.FRAMEWICK_TEST_CONNECT;
+    delete process.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN;
+  }
 }
 
 export interface AppPage {

@@ -1,16 +1,11 @@
 // Each dialog in a plain browser, opened from every place that offers it (menus, keys, the status
 // bar, the palette) and closed by its "×", by Escape and by a press outside it.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { describe, expect, it } from "vitest";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 type Opener = [where: string, open: (page: Page) => Promise<void>];
 

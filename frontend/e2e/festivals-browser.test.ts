@@ -1,28 +1,14 @@
 // The festival list in Chromium (mounted alone: the post-production tabs that show it are built apart): deadline order with undated last, the summary and next deadline by the
 // local calendar in two zones, and the rows' cleaning.
-import type { Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { emptyProduction, type Festival, type Production } from "../production/production";
-import { bundle, serve } from "./browserBundle";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { bundle } from "./browserBundle";
+import { bundleSiteForFile } from "./siteFixture";
 
 const here = dirname(fileURLToPath(import.meta.url));
-let server: Server | undefined;
-let browser: Browser | undefined;
-let address = "";
-beforeAll(async () => {
-  server = await serve(await bundle([join(here, "festivalsEntry.ts")]));
-  address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await new Promise((ok) => (server ? server.close(ok) : ok(undefined)));
-});
+const site = bundleSiteForFile(() => bundle([join(here, "festivalsEntry.ts")]));
 
 const festivals: Festival[] = [
   { id: "fs_a", festival: "Alpine", status: "planned", deadline: "2026-03-03" },
@@ -36,11 +22,11 @@ describe("festivals", { timeout: 60_000 }, () => {
     ["America/Los_Angeles", "Next deadline: Coast on March 2"],
     ["Pacific/Auckland", "Next deadline: Alpine on March 3"],
   ])("orders by deadline and takes the next one from the local calendar in %s", async (zone, next) => {
-    const context = await browser!.newContext({ timezoneId: zone, locale: "en-US" });
+    const context = await site.browser.newContext({ timezoneId: zone, locale: "en-US" });
     const page = await context.newPage();
     // 04:00 UTC on 3 March: still 2 March in Los Angeles, already 3 March in Auckland.
     await page.clock.setFixedTime(new Date("2026-03-03T04:00:00Z"));
-    await page.goto(address);
+    await page.goto(site.address);
     await page.waitForFunction(() => "mountFestivals" in globalThis);
     await page.evaluate((p) => (globalThis as unknown as { mountFestivals: (p: Production) => void }).mountFestivals(p), { ...emptyProduction(), festivals });
     await page.getByRole("heading", { name: "Festivals and distribution" }).waitFor();

@@ -2,17 +2,12 @@
 // wider than its workspace, the drop zone's count, the keyboard's way through the frame and the
 // tour's targets.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { frameTourSteps } from "../app/tourSteps";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 const shots = process.env.FRAMEWICK_SHOTS;
 

@@ -1,37 +1,23 @@
 // Casting, locations, releases and permits and gear in a browser, each opened from the place tabs,
 // the records read back after a reload; the town look-up goes to a loopback weather stand-in.
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import type { Budget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, startAppSiteWithWeather, startJsonStandIn, type AppPage, type AppSite, type StandIn } from "./appPage";
 
 let site: AppSite;
-let standIn: Server;
+let standIn: StandIn;
 const asked: string[] = [];
+const towns = { results: [{ name: "Houston", admin1: "Texas", country: "United States", latitude: 29.760427, longitude: -95.369803 }, { name: "Houston", country: "Canada", latitude: 54.4, longitude: -126.67 }] };
 beforeAll(async () => {
-  standIn = createServer((req, res) => {
-    asked.push(req.url ?? "");
-    res.writeHead(200, { "content-type": "application/json", "access-control-allow-origin": "*" });
-    res.end(JSON.stringify({ results: [{ name: "Houston", admin1: "Texas", country: "United States", latitude: 29.760427, longitude: -95.369803 }, { name: "Houston", country: "Canada", latitude: 54.4, longitude: -126.67 }] }));
-  });
-  await new Promise<void>((ok) => standIn.listen(0, "127.0.0.1", ok));
-  const origin = `http://127.0.0.1:${(standIn.address() as AddressInfo).port}`;
-  process.env.FRAMEWICK_TEST_CONNECT = origin;
-  process.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN = origin;
-  try {
-    site = await startAppSite();
-  } finally {
-    delete process.env.FRAMEWICK_TEST_CONNECT;
-    delete process.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN;
-  }
+  standIn = await startJsonStandIn(towns, (req) => asked.push(req.url ?? ""));
+  site = await startAppSiteWithWeather(standIn.origin);
 }, 120_000);
 afterAll(async () => {
   await site?.close();
-  await new Promise((ok) => standIn?.close(ok));
+  await standIn?.close();
 });
 
 const script =

@@ -2,23 +2,16 @@
 // with their slates and groups, takes edited and removed, the daily report and its files; read back
 // after a reload.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, type AppPage } from "./appPage";
+import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 
-let site: AppSite;
-const out = mkdtempSync(join(tmpdir(), "onset-"));
-beforeAll(async () => {
-  site = await startAppSite();
-}, 180_000);
-afterAll(async () => {
-  await site?.close();
-  rmSync(out, { recursive: true, force: true });
-});
+const site = appSiteForFile(180_000);
+const out = scratchFolderForFile("onset-");
 
 const doc = parseFountain(
   "Title: Takes\n\nINT. HALL - DAY #12#\n\nMara waits.\n\nEXT. ROAD - NIGHT #13#\n\nA car.\n\nINT. BARN - DAY #14#\n\nHay.\n",

@@ -4,17 +4,12 @@
 import pixelmatch from "pixelmatch";
 import { PNG } from "pngjs";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { scriptFormats, wrapText, charsPerLine, type ScriptDocument } from "../model";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 // Underscores ink their whole cell, so the line's ink runs from its first cell to its last.
 const sixty = "_The kettle screams. Mara lifts it off the stove and pours._";

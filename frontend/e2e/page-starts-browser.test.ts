@@ -1,18 +1,13 @@
 // The page-start rules in the app's script page: one before exactly each block the pagination
 // starts a page with (none before the script's first), labelled with its page.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { pageStartLabels } from "../app/scriptChecks";
 import { paginate } from "../model";
 import { generateScript } from "../model/generated-scripts";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 describe("page starts", { timeout: 60_000 }, () => {
   it("draws a rule before exactly the blocks that start a page, and moves them as a page fills", async () => {

@@ -1,34 +1,20 @@
 // Adding pictures in Chromium: downscaled to 900 pixels on white, and refused by name and reason
 // when they cannot be read, are too large, or would decode to too many pixels.
-import type { Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { bundle, serve } from "./browserBundle";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { describe, expect, it } from "vitest";
+import { bundle } from "./browserBundle";
 import { hugePng } from "./pngFixtures";
+import { bundleSiteForFile } from "./siteFixture";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
 describe("adding pictures in Chromium", () => {
-  let server: Server | undefined;
-  let browser: Browser | undefined;
-  let address = "";
-  beforeAll(async () => {
-    server = await serve(await bundle([join(here, "picturesEntry.ts")]));
-    address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
-  }, 120_000);
-  afterAll(async () => {
-    await browser?.close();
-    await new Promise((ok) => (server ? server.close(ok) : ok(undefined)));
-  });
+  const site = bundleSiteForFile(() => bundle([join(here, "picturesEntry.ts")]));
 
   it("downscales the readable ones and names each refused file with its reason", async () => {
-    const page = await browser!.newPage();
-    await page.goto(address);
+    const page = await site.browser.newPage();
+    await page.goto(site.address);
     await page.waitForFunction(() => "downscalePictures" in globalThis);
     const huge = hugePng(20_000).toString("base64");
     const result = await page.evaluate(async (hugeBase64) => {
@@ -81,8 +67,8 @@ describe("adding pictures in Chromium", () => {
   });
 
   it("fits a detailed picture into its field, lower quality first and then smaller, else names it", async () => {
-    const page = await browser!.newPage();
-    await page.goto(address);
+    const page = await site.browser.newPage();
+    await page.goto(site.address);
     await page.waitForFunction(() => "downscalePictures" in globalThis);
     const result = await page.evaluate(async () => {
       // Noise: the least a JPEG can squeeze.

@@ -1,24 +1,17 @@
 // The post-production screen in a browser, from the place tabs: the lists' edge cases as one table,
 // credits drafted, typed and swapped, the SubRip file parsed and the PDFs read back as text.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type AdrCue, type Production } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, type AppPage } from "./appPage";
+import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 
-let site: AppSite;
-const out = mkdtempSync(join(tmpdir(), "post-"));
-beforeAll(async () => {
-  site = await startAppSite();
-}, 180_000);
-afterAll(async () => {
-  await site?.close();
-  rmSync(out, { recursive: true, force: true });
-});
+const site = appSiteForFile(180_000);
+const out = scratchFolderForFile("post-");
 
 const doc = parseFountain(
   "Title: Post Test\n\nINT. HALL - DAY #4#\n\nMAYA\nWhere were you?\n\nJO (V.O.)\nOut.\n\nMAYA (CONT'D)\nAll night?\nSay it.\n\nEXT. ROAD - NIGHT #5#\n\nJO\nDrive.\n",

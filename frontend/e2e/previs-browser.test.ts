@@ -1,26 +1,18 @@
 // Storyboards and the media library in Chromium with its real indexed database: files kept across a
 // reload, refused by size or header with their name, dropped on the board or on one panel.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import type { PrevisData } from "../production/previs";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, type AppPage } from "./appPage";
+import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 import { hugePng, solidPng } from "./pngFixtures";
 
-let site: AppSite;
-let dir: string;
-beforeAll(async () => {
-  site = await startAppSite();
-  dir = mkdtempSync(join(tmpdir(), "framewick-previs-"));
-}, 120_000);
-afterAll(async () => {
-  await site?.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+const site = appSiteForFile(120_000);
+const dir = scratchFolderForFile("framewick-previs-");
 
 const doc = parseFountain("Title: Boards\n\nINT. HALL - DAY\n\nMara waits.\n\nEXT. ROAD - NIGHT\n\nA car.\n", "feature");
 const seeded = { "quillary.draft": JSON.stringify(doc) };

@@ -1,16 +1,11 @@
 // Start-up waits for the script's typeface beside the encrypted storage: the first page is drawn in
 // Courier Prime's four faces, from the app's own files, and a face that never comes holds nothing up.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { scriptFontsWaitMs } from "../app/scriptFonts";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 describe("the script's typeface at start-up", { timeout: 30_000 }, () => {
   it("has all four Courier Prime faces in before the project is loaded and drawn", async () => {

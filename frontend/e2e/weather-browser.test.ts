@@ -1,41 +1,27 @@
 // The call sheet's sun and weather fill in Chromium, from a test-only build whose weather addresses
 // point at a loopback stand-in that only that build's policy lists; the release build leaves it out.
-import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
+import type { IncomingHttpHeaders } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
 import { forecastAnswer } from "../production-ui/weatherFixtures";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
-
+import { openApp, startAppSite, startAppSiteWithWeather, startJsonStandIn, type AppPage, type AppSite, type StandIn } from "./appPage";
 
 let site: AppSite;
 let release: AppSite;
-let standIn: Server;
+let standIn: StandIn;
 let origin = "";
 const asked: { url: string; headers: IncomingHttpHeaders }[] = [];
 beforeAll(async () => {
-  standIn = createServer((req, res) => {
-    asked.push({ url: req.url ?? "", headers: req.headers });
-    res.writeHead(200, { "content-type": "application/json", "access-control-allow-origin": "*" });
-    res.end(JSON.stringify(forecastAnswer));
-  });
-  await new Promise<void>((ok) => standIn.listen(0, "127.0.0.1", ok));
-  origin = `http://127.0.0.1:${(standIn.address() as AddressInfo).port}`;
-  process.env.FRAMEWICK_TEST_CONNECT = origin;
-  process.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN = origin;
-  try {
-    site = await startAppSite();
-  } finally {
-    delete process.env.FRAMEWICK_TEST_CONNECT;
-    delete process.env.VITE_FRAMEWICK_TEST_WEATHER_ORIGIN;
-  }
+  standIn = await startJsonStandIn(forecastAnswer, (req) => asked.push({ url: req.url ?? "", headers: req.headers }));
+  origin = standIn.origin;
+  site = await startAppSiteWithWeather(origin);
   release = await startAppSite();
 }, 120_000);
 afterAll(async () => {
   await site?.close();
   await release?.close();
-  await new Promise((ok) => standIn?.close(ok));
+  await standIn?.close();
 });
 
 const doc = parseFountain("Title: Weather Test\n\nEXT. FIELD - DAY\n\nWind in the grass.\n", "feature");

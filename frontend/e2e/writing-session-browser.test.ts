@@ -1,17 +1,12 @@
 // The writing session as the application wires it, in a plain browser: the tour at first start, the
 // hourly check-in, the shield's full screen, typewriter scrolling, sound from the first press and
 // the note for next time.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 const shots = process.env.FRAMEWICK_SHOTS;
 const checkInText = "You've been writing for an hour. A good moment to stretch, drink some water or rest your eyes.";

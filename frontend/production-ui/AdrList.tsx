@@ -1,13 +1,14 @@
 // The ADR list: lines to re-record by character, added by hand or from the script's speeches.
 import { useMemo, useState } from "react";
 import type { ScriptDocument } from "../model";
-import { adrReasonLabels, adrStatusLabels, type AdrReason, type AdrStatus } from "../production/enumerations";
+import { adrReasonLabels, adrStatusLabels } from "../production/enumerations";
 import { addAdrCue, adrCsv, sortAdrCues } from "../production/post";
 import { editAdrCue } from "../production/postLists";
 import type { AdrCue, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { listSpeeches, type Speech } from "../writer/dialogueTools";
 import { downloadFile, safeFileName } from "./files";
+import { LabelSelect } from "./LabelSelect";
 import { sceneNumber } from "./productionRecord";
 
 /** A cue's name without its parentheses, trimmed, in upper case. */
@@ -150,22 +151,10 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
                   <input aria-label="Line to record" maxLength={2000} placeholder="Same" value={c.newLine ?? ""} onChange={(e) => edit(c.id, { newLine: e.target.value.slice(0, 2000) })} />
                 </td>
                 <td>
-                  <select aria-label="Why" value={c.reason} onChange={(e) => edit(c.id, { reason: e.target.value as AdrReason })}>
-                    {Object.entries(adrReasonLabels).map(([k, v]) => (
-                      <option key={k} value={k}>
-                        {v}
-                      </option>
-                    ))}
-                  </select>
+                  <LabelSelect label="Why" labels={adrReasonLabels} value={c.reason} onChange={(reason) => edit(c.id, { reason })} />
                 </td>
                 <td>
-                  <select aria-label="Status" value={c.status} onChange={(e) => edit(c.id, { status: e.target.value as AdrStatus })}>
-                    {Object.entries(adrStatusLabels).map(([k, v]) => (
-                      <option key={k} value={k}>
-                        {v}
-                      </option>
-                    ))}
-                  </select>
+                  <LabelSelect label="Status" labels={adrStatusLabels} value={c.status} onChange={(status) => edit(c.id, { status })} />
                 </td>
                 <td>
                   <button type="button" onClick={() => onProduction((p) => ({ ...p, adr: (p.adr ?? []).filter((x) => x.id !== c.id) }))}>

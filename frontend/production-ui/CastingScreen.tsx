@@ -1,12 +1,13 @@
 // Casting: each part from the people seen for it to the one cast, who joins cast and crew.
 import { useMemo, useState } from "react";
 import "../styles/office.css";
-import { candidateStatusLabels, type CandidateStatus } from "../production/enumerations";
+import { candidateStatusLabels } from "../production/enumerations";
 import { addCandidate, auditionsCsv, castCandidate, castingRoles, removeCandidate, undoCast, updateCandidate } from "../production/office";
 import type { Candidate, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import type { ToastSpec } from "../writer/Toast";
 import { downloadFile, safeFileName } from "./files";
+import { LabelSelect } from "./LabelSelect";
 import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "./pictures";
 import { tidyRecord, type ProductionUpdate } from "./productionRecord";
 
@@ -203,20 +204,7 @@ export function CandidateCard({ candidate: c, part, onChange, onCast, onRemove }
         </div>
         <label className="sheet-field">
           Status
-          <select
-            value={c.status}
-            onChange={(e) => {
-              const status = e.target.value as CandidateStatus;
-              if (status === "cast") onCast();
-              else onChange({ status });
-            }}
-          >
-            {Object.entries(candidateStatusLabels).map(([k, v]) => (
-              <option key={k} value={k}>
-                {v}
-              </option>
-            ))}
-          </select>
+          <LabelSelect labels={candidateStatusLabels} value={c.status} onChange={(status) => (status === "cast" ? onCast() : onChange({ status }))} />
         </label>
         <label className="sheet-field">
           Audition

@@ -2,15 +2,16 @@
 import { useMemo } from "react";
 import { newId } from "../model";
 import "../styles/office.css";
-import { festivalStatusLabels, type FestivalStatus } from "../production/enumerations";
+import { festivalStatusLabels } from "../production/enumerations";
 import { formatMoney } from "../production/money";
 import { festivalsCsv, festivalSummary } from "../production/office";
 import { festivalsByDeadline } from "../production/officeEdits";
 import type { Festival, Production } from "../production/production";
 import { localDay } from "./BudgetScreen";
 import { downloadFile, safeFileName } from "./files";
+import { LabelSelect } from "./LabelSelect";
 import { MoneyCell } from "./MoneyCell";
-import { editListItem, type ProductionUpdate } from "./productionRecord";
+import { editListItem, withListChange, type ProductionUpdate } from "./productionRecord";
 
 export interface FestivalListProps {
   production: Production;
@@ -31,15 +32,7 @@ export function FestivalList({ production, onProduction, projectTitle }: Festiva
   const sorted = useMemo(() => festivalsByDeadline(festivals), [festivals]);
   const summary = festivalSummary(festivals, localDay());
   const next = summary.upcoming[0];
-  const setFestivals = (change: (l: Festival[]) => Festival[]) =>
-    onProduction((p) => {
-      const before = p.festivals ?? [];
-      const list = change(before);
-      if (list === before) return p;
-      if (list.length) return { ...p, festivals: list };
-      const { festivals: _gone, ...rest } = p;
-      return rest;
-    });
+  const setFestivals = (change: (l: Festival[]) => Festival[]) => onProduction((p) => withListChange(p, "festivals", change));
   const edit = (id: string, change: Partial<Festival> | null) => setFestivals((l) => editListItem(l, id, change, kept));
   const text = (f: Festival, key: "festival" | "via" | "deliverables", value: string) => edit(f.id, { [key]: value.slice(0, 200) });
   return (
@@ -97,13 +90,7 @@ export function FestivalList({ production, onProduction, projectTitle }: Festiva
                   <input aria-label="Via" placeholder="FilmFreeway" maxLength={200} value={f.via ?? ""} onChange={(e) => text(f, "via", e.target.value)} />
                 </td>
                 <td>
-                  <select aria-label="Status" value={f.status} onChange={(e) => edit(f.id, { status: e.target.value as FestivalStatus })}>
-                    {Object.entries(festivalStatusLabels).map(([k, v]) => (
-                      <option key={k} value={k}>
-                        {v}
-                      </option>
-                    ))}
-                  </select>
+                  <LabelSelect label="Status" labels={festivalStatusLabels} value={f.status} onChange={(status) => edit(f.id, { status })} />
                 </td>
                 <td>
                   <input type="date" aria-label="Notification date" value={f.notifyBy ?? ""} onChange={(e) => edit(f.id, { notifyBy: e.target.value || undefined })} />

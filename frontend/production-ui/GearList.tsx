@@ -3,15 +3,16 @@
 import { useMemo, useState } from "react";
 import { newId } from "../model";
 import "../styles/office.css";
-import { gearDepartmentLabels, gearStatusLabels, type GearDepartment, type GearStatus } from "../production/enumerations";
+import { gearDepartmentLabels, gearStatusLabels, type GearDepartment } from "../production/enumerations";
 import { formatMoney } from "../production/money";
 import { gearCsv, gearTotal, suggestGear } from "../production/office";
 import { gearDays, gearQty } from "../production/officeEdits";
 import type { GearItem, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { downloadFile, safeFileName } from "./files";
+import { LabelSelect } from "./LabelSelect";
 import { MoneyCell } from "./MoneyCell";
-import { editListItem, tidyRecord, type ProductionUpdate } from "./productionRecord";
+import { editListItem, tidyRecord, withListChange, type ProductionUpdate } from "./productionRecord";
 
 export interface GearListProps {
   scenes: readonly SceneSummary[];
@@ -47,15 +48,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
   const gear = production.gear ?? [];
   const suggested = useMemo(() => suggestGear(production, scenes), [production, scenes]);
   const total = gear.reduce((s, g) => s + gearTotal(g), 0);
-  const setGear = (change: (l: GearItem[]) => GearItem[]) =>
-    onProduction((p) => {
-      const before = p.gear ?? [];
-      const next = change(before);
-      if (next === before) return p;
-      if (next.length) return { ...p, gear: next };
-      const { gear: _gone, ...rest } = p;
-      return rest;
-    });
+  const setGear = (change: (l: GearItem[]) => GearItem[]) => onProduction((p) => withListChange(p, "gear", change));
   const edit = (id: string, change: Partial<GearItem> | null) => setGear((l) => editListItem(l, id, change, kept));
   return (
     <section className="gear">
@@ -115,13 +108,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
                     <tr key={g.id}>
                       <td className="gear-item">
                         <input aria-label="Item" maxLength={200} value={g.name} onChange={(e) => edit(g.id, { name: e.target.value.slice(0, 200) })} />
-                        <select aria-label="Department" value={g.department} onChange={(e) => edit(g.id, { department: e.target.value as GearDepartment })}>
-                          {departments.map((k) => (
-                            <option key={k} value={k}>
-                              {gearDepartmentLabels[k]}
-                            </option>
-                          ))}
-                        </select>
+                        <LabelSelect label="Department" labels={gearDepartmentLabels} value={g.department} onChange={(department) => edit(g.id, { department })} />
                       </td>
                       <td>
                         <CountCell label="Qty" value={g.qty} onChange={(text) => edit(g.id, { qty: gearQty(text) })} />
@@ -136,13 +123,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
                         <CountCell label="Days" value={g.days} onChange={(text) => edit(g.id, { days: gearDays(text) })} />
                       </td>
                       <td>
-                        <select aria-label="Status" value={g.status} onChange={(e) => edit(g.id, { status: e.target.value as GearStatus })}>
-                          {Object.entries(gearStatusLabels).map(([k, v]) => (
-                            <option key={k} value={k}>
-                              {v}
-                            </option>
-                          ))}
-                        </select>
+                        <LabelSelect label="Status" labels={gearStatusLabels} value={g.status} onChange={(status) => edit(g.id, { status })} />
                       </td>
                       <td className="gear-why">{g.source}</td>
                       <td>

@@ -3,11 +3,12 @@
 import { useMemo, useState } from "react";
 import { newId } from "../model";
 import "../styles/office.css";
-import { locationStatusLabels, type LocationStatus } from "../production/enumerations";
+import { locationStatusLabels } from "../production/enumerations";
 import { placeSceneCount, placeWithCoordinates, roundDegrees, scriptLocations, unlinkedLocations } from "../production/locations";
 import { productionLimits, type Location, type Picture, type Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import type { ToastSpec } from "../writer/Toast";
+import { LabelSelect } from "./LabelSelect";
 import { downscalePictures, tooDetailedNotice } from "./pictures";
 import { editListItem, type ProductionUpdate } from "./productionRecord";
 import { findPlaces, type GeoPlace, type WeatherService } from "./weather";
@@ -141,13 +142,7 @@ export function LocationDetails({ place, scriptNames, onChange, onProduction, on
         ))}
         <label className="sheet-field">
           Status
-          <select value={place.status ?? "scouting"} onChange={(e) => onChange({ status: e.target.value as LocationStatus })}>
-            {Object.entries(locationStatusLabels).map(([k, v]) => (
-              <option key={k} value={k}>
-                {v}
-              </option>
-            ))}
-          </select>
+          <LabelSelect labels={locationStatusLabels} value={place.status ?? "scouting"} onChange={(status) => onChange({ status })} />
         </label>
         {shortFields.slice(1).map((f) => (
           <label key={f.key} className="sheet-field">

@@ -1,7 +1,8 @@
 // One file of the media library: its preview, name, category, scene and notes.
 import { useRef } from "react";
-import { mediaCategories, mediaCategoryLabels, mediaKind, type MediaAsset, type MediaCategory } from "../production/previs";
+import { mediaCategoryLabels, mediaKind, type MediaAsset } from "../production/previs";
 import type { SceneSummary } from "../production/sceneSummary";
+import { LabelSelect } from "./LabelSelect";
 import { sceneLabel } from "./productionRecord";
 import type { StoredMedia } from "./mediaStore";
 import { useMediaUrl, useThumbnail } from "./useMediaUrl";
@@ -52,13 +53,7 @@ export function MediaCard({ asset, scenes, onChange, onRemove }: MediaCardProps)
       </div>
       <label>
         <span className="visually-hidden">Category</span>
-        <select value={asset.category} onChange={(e) => onChange(asset.id, { category: e.target.value as MediaCategory })}>
-          {mediaCategories.map((c) => (
-            <option key={c} value={c}>
-              {mediaCategoryLabels[c]}
-            </option>
-          ))}
-        </select>
+        <LabelSelect labels={mediaCategoryLabels} value={asset.category} onChange={(category) => onChange(asset.id, { category })} />
       </label>
       <label>
         <span className="visually-hidden">Scene</span>

@@ -2,7 +2,6 @@
 import { useRef, useState, type DragEvent } from "react";
 import { sendNotice } from "../app/notices";
 import {
-  mediaCategories,
   mediaCategoryLabels,
   removeMediaAsset,
   updateMediaAsset,
@@ -11,6 +10,7 @@ import {
   type PrevisData,
 } from "../production/previs";
 import type { SceneSummary } from "../production/sceneSummary";
+import { LabelSelect } from "./LabelSelect";
 import { MediaCard } from "./MediaCard";
 import { deleteMediaBlob } from "./mediaStore";
 import { ScenePicker } from "./ScenePicker";
@@ -72,13 +72,7 @@ export function MediaLibrary({ scenes, previs, onPrevis }: MediaLibraryProps) {
             <span className="board-bar-gap" />
             <label>
               Upload as{" "}
-              <select value={category} onChange={(e) => setCategory(e.target.value as MediaCategory)}>
-                {mediaCategories.map((c) => (
-                  <option key={c} value={c}>
-                    {mediaCategoryLabels[c]}
-                  </option>
-                ))}
-              </select>
+              <LabelSelect labels={mediaCategoryLabels} value={category} onChange={setCategory} />
             </label>
           </div>
           <button

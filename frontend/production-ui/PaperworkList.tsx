@@ -3,16 +3,17 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, useTransition } from "react";
 import { newId } from "../model";
 import "../styles/office.css";
-import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind, type PaperworkStatus } from "../production/enumerations";
+import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind } from "../production/enumerations";
 import { paperworkDue, suggestPaperwork } from "../production/office";
 import { keptSignedPhotos, withoutSignedPhoto, withSignedPhoto } from "../production/officeEdits";
 import type { Budget } from "../production/budget";
 import type { Paperwork, Picture, Production } from "../production/production";
 import type { ToastSpec } from "../writer/Toast";
 import { localDay } from "./BudgetScreen";
+import { LabelSelect } from "./LabelSelect";
 import { openPicture } from "./openPicture";
 import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "./pictures";
-import { editListItem } from "./productionRecord";
+import { editListItem, withListChange } from "./productionRecord";
 
 /** A change to the releases and permits, applied to the newest list. */
 export type PaperworkUpdate = (latest: Paperwork[]) => Paperwork[];
@@ -164,25 +165,13 @@ const PaperworkRow = memo(function PaperworkRow({ item: p, placeholder, onEdit: 
   return (
     <tr>
       <td>
-        <select aria-label="Kind" value={p.kind} onChange={(e) => edit(p.id, { kind: e.target.value as PaperworkKind })}>
-          {kinds.map((k) => (
-            <option key={k} value={k}>
-              {paperworkKindLabels[k]}
-            </option>
-          ))}
-        </select>
+        <LabelSelect label="Kind" labels={paperworkKindLabels} value={p.kind} onChange={(kind) => edit(p.id, { kind })} />
       </td>
       <td>
         <input aria-label="What or who" maxLength={200} placeholder={placeholder} value={p.title} onChange={(e) => edit(p.id, { title: e.target.value.slice(0, 200) })} />
       </td>
       <td>
-        <select aria-label="Status" className={`paperwork-status status-${p.status}`} value={p.status} onChange={(e) => edit(p.id, { status: e.target.value as PaperworkStatus })}>
-          {Object.entries(paperworkStatusLabels).map(([k, v]) => (
-            <option key={k} value={k}>
-              {v}
-            </option>
-          ))}
-        </select>
+        <LabelSelect label="Status" className={`paperwork-status status-${p.status}`} labels={paperworkStatusLabels} value={p.status} onChange={(status) => edit(p.id, { status })} />
       </td>
       <td>
         <input type="date" aria-label="Due" value={p.due ?? ""} onChange={(e) => edit(p.id, { due: e.target.value || undefined })} />
@@ -224,13 +213,5 @@ const PaperworkRow = memo(function PaperworkRow({ item: p, placeholder, onEdit: 
 
 /** The paperwork list's updater over the budget that keeps it; an emptied list leaves the budget. */
 export function paperworkUpdater(onBudget: (update: (latest: Budget) => Budget) => void): (update: PaperworkUpdate) => void {
-  return (update) =>
-    onBudget((b) => {
-      const before = b.paperwork ?? [];
-      const list = update(before);
-      if (list === before) return b;
-      if (list.length) return { ...b, paperwork: list };
-      const { paperwork: _gone, ...rest } = b;
-      return rest;
-    });
+  return (update) => onBudget((b) => withListChange(b, "paperwork", update));
 }

@@ -18,6 +18,7 @@ import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { parseTimecode } from "../production/timecode";
 import { downloadFile, safeFileName } from "./files";
+import { LabelSelect } from "./LabelSelect";
 import { hexId, sceneLabel } from "./productionRecord";
 
 export interface PostListProps {
@@ -86,18 +87,6 @@ function SceneCell({ scenes, value, onScene }: { scenes: readonly SceneSummary[]
       {shown.map(({ s, i }) => (
         <option key={s.id} value={s.id}>
           {sceneLabel(s, i)}
-        </option>
-      ))}
-    </select>
-  );
-}
-
-function StatusCell<T extends string>({ label, labels, value, onStatus }: { label: string; labels: Record<T, string>; value: T; onStatus: (v: T) => void }) {
-  return (
-    <select aria-label={label} value={value} onChange={(e) => onStatus(e.target.value as T)}>
-      {(Object.entries(labels) as [T, string][]).map(([k, v]) => (
-        <option key={k} value={k}>
-          {v}
         </option>
       ))}
     </select>
@@ -247,7 +236,7 @@ export function VfxShots({ production, scenes, put, drop }: PostListProps) {
                   />
                 </td>
                 <td>
-                  <StatusCell label="Status" labels={vfxStatusLabels} value={s.status} onStatus={(status) => put("vfxShots", { ...s, status })} />
+                  <LabelSelect label="Status" labels={vfxStatusLabels} value={s.status} onChange={(status) => put("vfxShots", { ...s, status })} />
                 </td>
                 <td>
                   <RemoveCell onRemove={() => drop("vfxShots", s.id)} />
@@ -426,7 +415,7 @@ export function Deliverables({ production, put, drop, onProduction }: PostListPr
                   <input type="date" aria-label="Due" value={d.due ?? ""} onChange={(e) => put("deliverables", { ...d, due: e.target.value })} />
                 </td>
                 <td>
-                  <StatusCell label="Status" labels={deliverableStatusLabels} value={d.status} onStatus={(status) => put("deliverables", { ...d, status })} />
+                  <LabelSelect label="Status" labels={deliverableStatusLabels} value={d.status} onChange={(status) => put("deliverables", { ...d, status })} />
                 </td>
                 <td>
                   <RemoveCell onRemove={() => drop("deliverables", d.id)} />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Paperwork } from "../production/production";
-import { editListItem, tidyRecord } from "./productionRecord";
+import { editListItem, tidyRecord, withListChange } from "./productionRecord";
 
 describe("list edits with the second cleaning rule", () => {
   const list: Paperwork[] = [
@@ -19,5 +19,17 @@ describe("list edits with the second cleaning rule", () => {
     expect(editListItem(list, "pw_1", { title: "City permit" }, ["title"])).toBe(list);
     expect(editListItem(list, "nope", { title: "x" })).toBe(list);
     expect(editListItem(list, "pw_2", null)).toEqual([list[0]]);
+  });
+});
+
+describe("an optional list changed on its record", () => {
+  type Holder = { name: string; items?: string[] };
+  const held: Holder = { name: "Short", items: ["a"] };
+
+  it("keeps the record for an unchanged list, sets a filled one and drops an emptied one", () => {
+    expect(withListChange(held, "items", (l) => l)).toBe(held);
+    expect(withListChange(held, "items", (l) => [...l, "b"])).toEqual({ name: "Short", items: ["a", "b"] });
+    expect(withListChange(held, "items", () => [])).toEqual({ name: "Short" });
+    expect(withListChange({ name: "Bare" } as Holder, "items", (l) => [...l, "x"])).toEqual({ name: "Bare", items: ["x"] });
   });
 });

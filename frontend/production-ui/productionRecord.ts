@@ -56,3 +56,16 @@ function sameFields(a: object, b: object): boolean {
   if (x.length !== Object.keys(b).length) return false;
   return x.every(([k, v]) => (b as Record<string, unknown>)[k] === v);
 }
+
+/**
+ * The record with the optional list at `key` changed: the same record when the list comes back the
+ * same, and without the key when the list is emptied.
+ */
+export function withListChange<R extends object, K extends keyof R>(record: R, key: K, change: (list: NonNullable<R[K]> & readonly unknown[]) => NonNullable<R[K]>): R {
+  const before = (record[key] ?? []) as NonNullable<R[K]> & readonly unknown[];
+  const list = change(before) as NonNullable<R[K]> & readonly unknown[];
+  if (list === before) return record;
+  if (list.length) return { ...record, [key]: list };
+  const { [key]: _gone, ...rest } = record;
+  return rest as R;
+}
