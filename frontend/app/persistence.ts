@@ -4,6 +4,7 @@
 import { isNativeApp } from "./native";
 import * as page from "./secureStorage";
 import { isSecureKey, type SecureStorage } from "./secureStorage";
+import { partJsonWriter } from "./partJson";
 
 /** How a part came out of storage. */
 export type PartStatus = "loaded" | "missing" | "unreadable";
@@ -24,6 +25,8 @@ type SecureApi = Pick<SecureStorage, "secureGet" | "secureSet" | "secureUnreadab
 
 export function makePersistence(secure: SecureApi, storage: () => Storage | undefined, native: () => boolean) {
   const refused = new Set<string>();
+  // A keystroke replaces one field of a part; the others' text is kept from the last write.
+  const partJson = partJsonWriter();
   const listeners = new Set<(t: StorageTrouble) => void>();
   const tell = (t: StorageTrouble) => {
     for (const fn of [...listeners]) fn(t);
@@ -107,7 +110,7 @@ export function makePersistence(secure: SecureApi, storage: () => Storage | unde
       refused.delete(key);
     }
     try {
-      secure.secureSet(key, JSON.stringify(value));
+      secure.secureSet(key, partJson(key, value));
     } catch {
       if (isSecureKey(key)) markStale(key, true);
       tell({ kind: "write-failed", key });
