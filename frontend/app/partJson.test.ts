@@ -12,6 +12,8 @@ describe("partJsonWriter", () => {
       "text",
       { when: new Date(Date.UTC(2026, 0, 2)) },
       { toJSON: () => "own" },
+      { list: [{ a: 1 }, undefined, () => 1, [2, { b: undefined }], "s", 3, null, { toJSON: () => 4 }] },
+      { list: [], none: null },
     ];
     for (const value of cases) expect(write("k", value)).toBe(JSON.stringify(value));
   });
@@ -39,5 +41,17 @@ describe("partJsonWriter", () => {
     expect(write("p", next)).toBe(JSON.stringify(next));
     const gone = { c: undefined, a: list };
     expect(write("p", gone)).toBe(JSON.stringify(gone));
+  });
+
+  it("reuses a listed record's text and writes a replaced record anew", () => {
+    const write = partJsonWriter();
+    let stringified = 0;
+    const take = (id: string, note: string) => ({ id, note, get counted() { return stringified++, 0; } });
+    const takes = [take("a", ""), take("b", ""), take("c", "")];
+    expect(write("p", { takes })).toBe(JSON.stringify({ takes: takes.map(({ id, note }) => ({ id, note, counted: 0 })) }));
+    stringified = 0;
+    const edited = [takes[0], take("b", "soft focus"), takes[2]];
+    expect(write("p", { takes: edited })).toBe(JSON.stringify({ takes: edited.map(({ id, note }) => ({ id, note, counted: 0 })) }));
+    expect(stringified).toBe(1);
   });
 });
