@@ -1,8 +1,8 @@
 // The budget place: the estimate, the deals, the money spent and the weekly cost report.
-import { useMemo, useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { budgetHeaderFields, budgetUnits, dealUnitLabels, expenseKindLabels, type Budget, type BudgetLine, type BudgetUnit, type DealUnit, type Expense, type ExpenseKind } from "../production/budget";
 import { budgetCsv, budgetTotals, costReportCsv, dealCost, dealLines, draftBudgetLines, importBudgetCsv, lineTotal, sortLinesByDetail, weeklyCostReport } from "../production/budgetMath";
-import { accountGroupLabels, chartOfAccounts, subAccountName, subAccounts, type AccountGroup } from "../production/chartOfAccounts";
+import { accountGroupLabels, chartOfAccounts, subAccountName, subAccounts, type AccountGroup, type SubAccount } from "../production/chartOfAccounts";
 import { shortId } from "../production/ids";
 import { syncScheduleScenes } from "../production/stripboard";
 import { formatMoney } from "../production/money";
@@ -369,11 +369,12 @@ function Estimate(props: ScreenProps) {
   );
 }
 
+const noDetails: readonly SubAccount[] = [];
+
 function AccountLines({ account, budget, onBudget, onAdd }: { account: string; budget: Budget; onBudget: BudgetScreenProps["onBudget"]; onAdd: () => void }) {
   const lines = sortLinesByDetail(budget.lines.filter((l) => l.account === account));
-  const details = subAccounts[account] ?? [];
+  const details = subAccounts[account] ?? noDetails;
   const money = (cents: number) => formatMoney(cents, budget.currency);
-  const set = (id: string, change: (l: BudgetLine) => BudgetLine) => onBudget((b) => withLine(b, id, change));
   const rows: React.ReactNode[] = [];
   lines.forEach((l, i) => {
     if (i === 0 ? l.detail !== undefined : lines[i - 1].detail !== l.detail) {
@@ -388,57 +389,7 @@ function AccountLines({ account, budget, onBudget, onAdd }: { account: string; b
         </tr>,
       );
     }
-    rows.push(
-      <tr key={l.id}>
-        <td>
-          <select
-            aria-label="Detail account"
-            value={l.detail ?? ""}
-            onChange={(e) => set(l.id, (x) => (e.target.value ? { ...x, detail: e.target.value } : without(x, "detail")))}
-          >
-            <option value="">—</option>
-            {l.detail && !details.some((d) => d.code === l.detail) && <option value={l.detail}>{l.detail}</option>}
-            {details.map((d) => (
-              <option key={d.code} value={d.code}>
-                {d.code} {d.name}
-              </option>
-            ))}
-          </select>
-        </td>
-        <td>
-          <input aria-label="What it's for" placeholder="What it's for" value={l.description} onChange={(e) => set(l.id, (x) => ({ ...x, description: e.target.value.slice(0, 200) }))} />
-        </td>
-        <td>
-          <NumberCell label="Qty" value={l.quantity} onChange={(n) => set(l.id, (x) => ({ ...x, quantity: n ?? 0 }))} />
-        </td>
-        <td>
-          <select aria-label="Units" value={l.units} onChange={(e) => set(l.id, (x) => ({ ...x, units: e.target.value as BudgetUnit }))}>
-            {budgetUnits.map((u) => (
-              <option key={u}>{u}</option>
-            ))}
-          </select>
-        </td>
-        <td>
-          <NumberCell label="×" max={100_000} value={l.multiplier} onChange={(n) => set(l.id, (x) => (n === undefined ? without(x, "multiplier") : { ...x, multiplier: n }))} />
-        </td>
-        <td>
-          <AmountCell currency={budget.currency} value={l.rate} onChange={(c) => set(l.id, (x) => ({ ...x, rate: c }))} />
-        </td>
-        <td>
-          <NumberCell label="Fringe %" max={100} value={l.fringePct} onChange={(n) => set(l.id, (x) => (n === undefined ? without(x, "fringePct") : { ...x, fringePct: n }))} />
-        </td>
-        <td />
-        <td className="total">{money(lineTotal(l))}</td>
-        <td>
-          <AmountCell currency={budget.currency} value={l.actual ?? 0} onChange={(c) => set(l.id, (x) => (c ? { ...x, actual: c } : without(x, "actual")))} />
-        </td>
-        <td>
-          <button type="button" aria-label="Remove line" title="Remove line" onClick={() => onBudget((b) => ({ ...b, lines: b.lines.filter((x) => x.id !== l.id) }))}>
-            ×
-          </button>
-        </td>
-      </tr>,
-    );
+    rows.push(<LineRow key={l.id} line={l} details={details} currency={budget.currency} onBudget={onBudget} />);
   });
   return (
     <div className="account-lines">
@@ -466,6 +417,63 @@ function AccountLines({ account, budget, onBudget, onAdd }: { account: string; b
     </div>
   );
 }
+
+/** One budget line's row; it re-renders only when that line changes. */
+const LineRow = memo(function LineRow({ line: l, details, currency, onBudget }: { line: BudgetLine; details: readonly SubAccount[]; currency: Budget["currency"]; onBudget: BudgetScreenProps["onBudget"] }) {
+  const set = (id: string, change: (l: BudgetLine) => BudgetLine) => onBudget((b) => withLine(b, id, change));
+  const money = (cents: number) => formatMoney(cents, currency);
+  return (
+    <tr>
+      <td>
+        <select
+          aria-label="Detail account"
+          value={l.detail ?? ""}
+          onChange={(e) => set(l.id, (x) => (e.target.value ? { ...x, detail: e.target.value } : without(x, "detail")))}
+        >
+          <option value="">—</option>
+          {l.detail && !details.some((d) => d.code === l.detail) && <option value={l.detail}>{l.detail}</option>}
+          {details.map((d) => (
+            <option key={d.code} value={d.code}>
+              {d.code} {d.name}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <input aria-label="What it's for" placeholder="What it's for" value={l.description} onChange={(e) => set(l.id, (x) => ({ ...x, description: e.target.value.slice(0, 200) }))} />
+      </td>
+      <td>
+        <NumberCell label="Qty" value={l.quantity} onChange={(n) => set(l.id, (x) => ({ ...x, quantity: n ?? 0 }))} />
+      </td>
+      <td>
+        <select aria-label="Units" value={l.units} onChange={(e) => set(l.id, (x) => ({ ...x, units: e.target.value as BudgetUnit }))}>
+          {budgetUnits.map((u) => (
+            <option key={u}>{u}</option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <NumberCell label="×" max={100_000} value={l.multiplier} onChange={(n) => set(l.id, (x) => (n === undefined ? without(x, "multiplier") : { ...x, multiplier: n }))} />
+      </td>
+      <td>
+        <AmountCell currency={currency} value={l.rate} onChange={(c) => set(l.id, (x) => ({ ...x, rate: c }))} />
+      </td>
+      <td>
+        <NumberCell label="Fringe %" max={100} value={l.fringePct} onChange={(n) => set(l.id, (x) => (n === undefined ? without(x, "fringePct") : { ...x, fringePct: n }))} />
+      </td>
+      <td />
+      <td className="total">{money(lineTotal(l))}</td>
+      <td>
+        <AmountCell currency={currency} value={l.actual ?? 0} onChange={(c) => set(l.id, (x) => (c ? { ...x, actual: c } : without(x, "actual")))} />
+      </td>
+      <td>
+        <button type="button" aria-label="Remove line" title="Remove line" onClick={() => onBudget((b) => ({ ...b, lines: b.lines.filter((x) => x.id !== l.id) }))}>
+          ×
+        </button>
+      </td>
+    </tr>
+  );
+});
 
 /** The number of shoot days deals are paid for. */
 function dealDays(props: ScreenProps): { days: number; dates: string[] } {

@@ -1,6 +1,6 @@
 // One call sheet per shoot day: drafted from the day's scenes, edited, filled with the sun and the
 // weather, exported as the call sheet PDF and the day's sides.
-import { useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { sendNotice } from "../app/notices";
 import type { ScriptDocument } from "../model";
 import { draftCallSheet } from "../production/callSheets";
@@ -233,18 +233,12 @@ export function CallSheetEditor({
   production: Production;
   onSheet: (change: (sheet: CallSheet) => CallSheet) => void;
 }) {
+  // The lists below keep one change handler, so a keystroke in a field draws that field only.
+  const latest = useRef(onSheet);
+  latest.current = onSheet;
+  const change = useCallback((c: (sheet: CallSheet) => CallSheet) => latest.current(c), []);
   const set = (key: "generalCall" | "weather" | "sunrise" | "sunset" | "nearestHospital" | "notes") => (value: string) =>
     onSheet((s) => ({ ...s, [key]: value }));
-  const contacts = new Map(production.contacts.map((c) => [c.id, c]));
-  const editPerson = (contactId: string, change: Partial<CallSheetPerson> | null) =>
-    onSheet((s) => ({
-      ...s,
-      people: change
-        ? s.people.map((p) => (p.contactId === contactId ? cleanRecord({ ...p, ...change }) : p))
-        : s.people.filter((p) => p.contactId !== contactId),
-    }));
-  const sceneIndex = new Map(scenes.map((s, i) => [s.id, i]));
-  const uncalled = production.contacts.filter((c) => !sheet.people.some((p) => p.contactId === c.id));
   return (
     <div className="call-sheet-editor">
       <div className="sheet-fields">
@@ -261,17 +255,36 @@ export function CallSheetEditor({
         />
       </div>
 
+      <SheetPlaces locations={production.locations} chosen={sheet.locationIds} onSheet={change} />
+      <SheetScenes sceneIds={sheet.sceneIds} scenes={scenes} />
+      <SheetCalled people={sheet.people} contacts={production.contacts} onSheet={change} />
+
+      <h3>Notes</h3>
+      <textarea
+        aria-label="Notes"
+        maxLength={2000}
+        placeholder="Parking, catering, safety notes…"
+        value={sheet.notes ?? ""}
+        onChange={(e) => set("notes")(e.target.value)}
+      />
+    </div>
+  );
+}
+
+const SheetPlaces = memo(function SheetPlaces({ locations, chosen, onSheet }: { locations: Production["locations"]; chosen: readonly string[]; onSheet: (change: (sheet: CallSheet) => CallSheet) => void }) {
+  return (
+    <>
       <h3>Locations</h3>
-      {production.locations.length === 0 ? (
+      {locations.length === 0 ? (
         <p className="hint">Add places under Cast, crew &amp; places and they can be picked here.</p>
       ) : (
         <ul className="sheet-places">
-          {production.locations.map((l) => (
+          {locations.map((l) => (
             <li key={l.id}>
               <label>
                 <input
                   type="checkbox"
-                  checked={sheet.locationIds.includes(l.id)}
+                  checked={chosen.includes(l.id)}
                   onChange={(e) =>
                     onSheet((s) => ({
                       ...s,
@@ -287,10 +300,17 @@ export function CallSheetEditor({
           ))}
         </ul>
       )}
+    </>
+  );
+});
 
+const SheetScenes = memo(function SheetScenes({ sceneIds, scenes }: { sceneIds: readonly string[]; scenes: readonly SceneSummary[] }) {
+  const sceneIndex = useMemo(() => new Map(scenes.map((s, i) => [s.id, i])), [scenes]);
+  return (
+    <>
       <h3>Scenes</h3>
       <ul className="sheet-scenes">
-        {sheet.sceneIds.map((id) => {
+        {sceneIds.map((id) => {
           const i = sceneIndex.get(id);
           if (i === undefined) return null;
           const s = scenes[i];
@@ -302,9 +322,27 @@ export function CallSheetEditor({
           );
         })}
       </ul>
+    </>
+  );
+});
 
+const SheetCalled = memo(function SheetCalled({ people, contacts, onSheet }: { people: CallSheet["people"]; contacts: Production["contacts"]; onSheet: (change: (sheet: CallSheet) => CallSheet) => void }) {
+  const byId = useMemo(() => new Map(contacts.map((c) => [c.id, c])), [contacts]);
+  const uncalled = useMemo(() => {
+    const called = new Set(people.map((p) => p.contactId));
+    return contacts.filter((c) => !called.has(c.id));
+  }, [contacts, people]);
+  const editPerson = (contactId: string, change: Partial<CallSheetPerson> | null) =>
+    onSheet((s) => ({
+      ...s,
+      people: change
+        ? s.people.map((p) => (p.contactId === contactId ? cleanRecord({ ...p, ...change }) : p))
+        : s.people.filter((p) => p.contactId !== contactId),
+    }));
+  return (
+    <>
       <h3>Called</h3>
-      {sheet.people.some((p) => contacts.has(p.contactId)) && (
+      {people.some((p) => byId.has(p.contactId)) && (
         <table className="sheet-called">
           <thead>
             <tr>
@@ -318,8 +356,8 @@ export function CallSheetEditor({
             </tr>
           </thead>
           <tbody>
-            {sheet.people.map((p) => {
-              const c = contacts.get(p.contactId);
+            {people.map((p) => {
+              const c = byId.get(p.contactId);
               if (!c) return null;
               const name = contactDisplayName(c);
               return (
@@ -354,7 +392,7 @@ export function CallSheetEditor({
           </tbody>
         </table>
       )}
-      {production.contacts.length === 0 ? (
+      {contacts.length === 0 ? (
         <p className="hint">Add cast and crew under Cast, crew &amp; places to call them here.</p>
       ) : (
         uncalled.length > 0 && (
@@ -380,15 +418,6 @@ export function CallSheetEditor({
           </select>
         )
       )}
-
-      <h3>Notes</h3>
-      <textarea
-        aria-label="Notes"
-        maxLength={2000}
-        placeholder="Parking, catering, safety notes…"
-        value={sheet.notes ?? ""}
-        onChange={(e) => set("notes")(e.target.value)}
-      />
-    </div>
+    </>
   );
-}
+});

@@ -66,7 +66,10 @@ export function UnavailableDates({ dates, onChange, who }: { dates: readonly str
 export function CastAndCrew({ scenes, production, onProduction }: { scenes: readonly SceneSummary[]; production: Production; onProduction: (u: ProductionUpdate) => void }) {
   const contacts = production.contacts;
   const parts = useMemo(() => speakingParts(scenes), [scenes]);
-  const unlinked = parts.filter((p) => !contacts.some((c) => c.character?.toUpperCase() === p));
+  const unlinked = useMemo(() => {
+    const linked = new Set(contacts.map((c) => c.character?.toUpperCase()));
+    return parts.filter((p) => !linked.has(p));
+  }, [parts, contacts]);
   const setContacts = contactsUpdater(onProduction);
   return (
     <section className="cast-and-crew">

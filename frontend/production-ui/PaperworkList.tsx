@@ -39,10 +39,10 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
   const signed = paperwork.filter((p) => p.status === "signed" || p.status === "approved").length;
   const present = kinds.filter((k) => paperwork.some((p) => p.kind === k));
   const shown = filter && present.includes(filter) ? paperwork.filter((p) => p.kind === filter) : paperwork;
+  const contactNames = useMemo(() => namesById(production.contacts), [production.contacts]);
+  const locationNames = useMemo(() => namesById(production.locations), [production.locations]);
   const placeholder = (p: Paperwork) =>
-    (p.contactId && production.contacts.find((c) => c.id === p.contactId)?.name.trim()) ||
-    (p.locationId && production.locations.find((l) => l.id === p.locationId)?.name.trim()) ||
-    "Who or what";
+    (p.contactId && contactNames.get(p.contactId)) || (p.locationId && locationNames.get(p.locationId)) || "Who or what";
   // The rows keep one edit and one photo handler, so a keystroke draws its own row only.
   const latest = useRef({ onPaperwork, onToast });
   latest.current = { onPaperwork, onToast };
@@ -151,6 +151,13 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
       )}
     </section>
   );
+}
+
+/** Each id's name, trimmed; the first of an id that appears twice. */
+function namesById(list: readonly { id: string; name: string }[]): Map<string, string> {
+  const names = new Map<string, string>();
+  for (const x of list) if (!names.has(x.id)) names.set(x.id, x.name.trim());
+  return names;
 }
 
 interface RowProps {

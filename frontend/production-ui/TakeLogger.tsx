@@ -56,7 +56,7 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
   const proposed = picked ? takeSlate(picked.s, picked.i, shot, production.shots) : "";
   const slate = (typedSlate ?? proposed).trim().toUpperCase();
   const takes = production.takes ?? [];
-  const next = slate === "" ? 1 : nextTakeNumber(takes, slate);
+  const next = useMemo(() => (slate === "" ? 1 : nextTakeNumber(takes, slate)), [takes, slate]);
   const mac = onMacKeys();
 
   const log = (circled: boolean) => {

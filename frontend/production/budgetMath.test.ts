@@ -105,6 +105,18 @@ describe("budgetTotals", () => {
     expect(budgetTotals({ ...emptyBudget(), contingencyPct: 10, lines: [line({ rate: 1005 })] }).contingency).toBe(101);
   });
 
+  it("follows a replaced line in the totals and the CSV once the old record was counted", () => {
+    const before = budgetTotals(budget);
+    const text = budgetCsv(budget);
+    const first = budget.lines[0];
+    const edited = { ...budget, lines: [{ ...first, rate: first.rate + 100, description: "Changed" }, ...budget.lines.slice(1)] };
+    expect(budgetTotals(edited).subtotal).toBe(before.subtotal + lineTotal({ ...first, rate: first.rate + 100 }) - lineTotal(first));
+    const after = budgetCsv(edited);
+    expect(after).not.toBe(text);
+    expect(readCsv(after).some((r) => r[3] === "Changed")).toBe(true);
+    expect(budgetCsv(budget)).toBe(text);
+  });
+
   it("writes the budget CSV with the account row aligned and reads its lines back", () => {
     const withHeader: Budget = { ...budget, header: { director: "=Ann", preparedBy: "Bo, \"PM\"" } };
     const text = budgetCsv(withHeader);

@@ -56,25 +56,33 @@ const hundredth = (pct: number): Decimal => {
 const whole = (n: bigint): Decimal => ({ digits: n, scale: 0 });
 const toNumber = (n: bigint) => Number(n) || 0;
 
-function subtotalOf(line: BudgetLine): bigint {
-  return roundProduct(decimal(line.quantity), decimal(line.rate), decimal(line.multiplier ?? 1));
+// A line's exact figures, kept per record: lines are never changed in place, so a keystroke in one
+// line recomputes that line alone.
+const figures = new WeakMap<BudgetLine, { subtotal: bigint; fringe: bigint }>();
+
+function figuresOf(line: BudgetLine): { subtotal: bigint; fringe: bigint } {
+  let f = figures.get(line);
+  if (f === undefined) {
+    const subtotal = roundProduct(decimal(line.quantity), decimal(line.rate), decimal(line.multiplier ?? 1));
+    const fringe = line.fringePct === undefined ? 0n : roundProduct(whole(subtotal), hundredth(line.fringePct));
+    figures.set(line, (f = { subtotal, fringe }));
+  }
+  return f;
 }
 
-function fringeOf(line: BudgetLine, subtotal: bigint): bigint {
-  return line.fringePct === undefined ? 0n : roundProduct(whole(subtotal), hundredth(line.fringePct));
-}
+const subtotalOf = (line: BudgetLine): bigint => figuresOf(line).subtotal;
 
 export function lineSubtotal(line: BudgetLine): number {
   return toNumber(subtotalOf(line));
 }
 
 export function lineFringe(line: BudgetLine): number {
-  return toNumber(fringeOf(line, subtotalOf(line)));
+  return toNumber(figuresOf(line).fringe);
 }
 
 export function lineTotal(line: BudgetLine): number {
-  const s = subtotalOf(line);
-  return toNumber(s + fringeOf(line, s));
+  const { subtotal, fringe } = figuresOf(line);
+  return toNumber(subtotal + fringe);
 }
 
 /** Lines by sub-account text (none as empty), equal ones in their given order. */
@@ -141,10 +149,10 @@ function exactAccounts(budget: Budget, withExpenses: boolean, paidBefore?: (date
   for (const line of budget.lines) {
     const acc = byCode.get(line.account);
     if (acc === undefined) continue;
-    const s = subtotalOf(line);
+    const { subtotal, fringe } = figuresOf(line);
     acc.lines.push(line);
-    acc.subtotal += s;
-    acc.fringes += fringeOf(line, s);
+    acc.subtotal += subtotal;
+    acc.fringes += fringe;
     acc.actual += BigInt(Math.round(line.actual ?? 0));
   }
   if (withExpenses)
@@ -470,29 +478,22 @@ export function budgetCsv(budget: Budget): string {
   }
   if (rows.length > 0) rows.push([]);
   rows.push(["Account", "Detail", "Name", "Description", "Qty", "Units", "x", "Rate", "Subtotal", "Fringe %", "Total", "Actual", "Note"]);
+  let out = csvText(rows, "B");
   const totals = budgetTotals(budget);
   const exact = new Map(exactAccounts(budget, true).map((a) => [a.code, a]));
   for (const account of totals.accounts) {
     const acc = exact.get(account.code)!;
-    for (const line of sortLinesByDetail(acc.lines)) {
-      const s = subtotalOf(line);
-      const name = line.detail !== undefined ? (subAccountName(line.detail) ?? account.name) : account.name;
-      rows.push([
-        account.code, line.detail ?? "", name, line.description, String(line.quantity), line.units, String(line.multiplier ?? 1),
-        plainAmount(line.rate), plainAmount(s), String(line.fringePct ?? 0), plainAmount(s + fringeOf(line, s)),
-        plainAmount(line.actual ?? 0), line.note ?? "",
-      ]);
-    }
+    for (const line of sortLinesByDetail(acc.lines)) out += lineCsv(line, account.name);
     // The account row lines its figures up under Subtotal, Total and Actual.
-    rows.push([
+    out += csvText([[
       account.code, "", `Total ${account.name}`, "", "", "", "", "",
       plainAmount(acc.subtotal), "", plainAmount(acc.subtotal + acc.fringes), plainAmount(acc.actual + acc.paid), "",
-    ]);
+    ]], "B");
   }
   const summary = (label: string, amount: number, actual?: number) => {
     const r = ["", "", label, "", "", "", "", "", "", "", plainAmount(amount)];
     if (actual !== undefined) r.push(plainAmount(actual));
-    rows.push(r);
+    out += csvText([r], "B");
   };
   summary("Total above the line", totals.groups.atl.total);
   summary("Total below the line", totals.groups.production.total);
@@ -503,7 +504,25 @@ export function budgetCsv(budget: Budget): string {
   if (budget.bondPct !== undefined) summary(`Bond ${budget.bondPct}%`, totals.bond);
   for (const c of budget.credits ?? []) summary(`Credit: ${c.name}`, -c.amount);
   summary("Grand total", totals.grandTotal, totals.actual);
-  return csvText(rows, "B");
+  return out;
+}
+
+// A line's CSV row, kept per record like its figures; its account's name is the line's own code's.
+const lineRows = new WeakMap<BudgetLine, string>();
+
+function lineCsv(line: BudgetLine, accountName: string): string {
+  let text = lineRows.get(line);
+  if (text === undefined) {
+    const { subtotal, fringe } = figuresOf(line);
+    const name = line.detail !== undefined ? (subAccountName(line.detail) ?? accountName) : accountName;
+    text = csvText([[
+      line.account, line.detail ?? "", name, line.description, String(line.quantity), line.units, String(line.multiplier ?? 1),
+      plainAmount(line.rate), plainAmount(subtotal), String(line.fringePct ?? 0), plainAmount(subtotal + fringe),
+      plainAmount(line.actual ?? 0), line.note ?? "",
+    ]], "B");
+    lineRows.set(line, text);
+  }
+  return text;
 }
 
 const unitSynonyms: readonly [RegExp, BudgetUnit][] = [

@@ -44,9 +44,13 @@ export interface StatusBarProps {
   now?(): number;
 }
 
+// One formatter for the count: toLocaleString makes a new one on every keystroke's render.
+let wordFormat: Intl.NumberFormat | undefined;
+
 export function countText(words: number, pages: number, page?: number | null): string {
   const where = page != null && page > 0 && pages > 1 ? `page ${page} of ${pages}` : `${pages} ${pages === 1 ? "page" : "pages"}`;
-  return `${words.toLocaleString()} words · ${where}`;
+  wordFormat ??= new Intl.NumberFormat();
+  return `${wordFormat.format(words)} words · ${where}`;
 }
 
 const same = (text: string) => text;
