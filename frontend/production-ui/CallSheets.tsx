@@ -11,6 +11,7 @@ import { scheduleDays, type ScheduledDay } from "../production/stripboard";
 import { downloadFile, safeFileName } from "./files";
 import { pages, sceneNumber, type ProductionUpdate } from "./productionRecord";
 import { fillSunAndWeather } from "./weather";
+import { ShootDayList, ShootDayTitle } from "./ShootDayList";
 
 // Fields kept even when emptied.
 const keptEmpty = new Set(["name", "role", "description", "number", "callTime", "generalCall"]);
@@ -129,28 +130,15 @@ export function CallSheets(props: CallSheetsProps) {
   return (
     <section className="call-sheets" aria-label="Call sheets">
       <div className="board-columns sheets-columns">
-        <nav className="day-list" aria-label="Shoot days">
-          <h3>Shoot days</h3>
-          <ul>
-            {days.map((d) => {
-              const has = production.callSheets.some((s) => s.dayId === d.day.id);
-              return (
-                <li key={d.day.id}>
-                  <button type="button" aria-current={d === day ? "true" : undefined} onClick={() => setPickedId(d.day.id)}>
-                    <span>{d.day.label}</span>
-                    <span className="day-list-date">{d.day.date ?? (has ? "Sheet ready" : "")}</span>
-                  </button>
-                </li>
-              );
-            })}
-          </ul>
-        </nav>
+        <ShootDayList
+          days={days}
+          current={day}
+          onPick={setPickedId}
+          note={(d) => d.day.date ?? (production.callSheets.some((s) => s.dayId === d.day.id) ? "Sheet ready" : "")}
+        />
         <div className="sheet-main">
           <div className="board-bar">
-            <h2>
-              {day.day.label}
-              {day.day.date ? `, ${day.day.date}` : ""}
-            </h2>
+            <ShootDayTitle day={day.day} />
             <span className="board-bar-gap" />
             {sheet && (
               <button type="button" title={sunTitle} disabled={busy || !day.day.date || !place} onClick={() => void fill()}>

@@ -12,6 +12,7 @@ import { downloadFile, safeFileName } from "./files";
 import type { ProductionUpdate } from "./productionRecord";
 import { ScreenTabs } from "./ScreenTabs";
 import { TakeLogger } from "./TakeLogger";
+import { ShootDayList, ShootDayTitle } from "./ShootDayList";
 
 export interface OnSetProps {
   scenes: readonly SceneSummary[];
@@ -74,29 +75,18 @@ export function OnSet(props: OnSetProps) {
   return (
     <section className="on-set" aria-label="On set">
       <div className="board-columns sheets-columns">
-        <nav className="day-list" aria-label="Shoot days">
-          <h3>Shoot days</h3>
-          <ul>
-            {days.map((d) => {
-              const count = perDay.get(d.day.id) ?? 0;
-              const more = [d.day.date, count > 0 ? `${count} takes` : undefined].filter(Boolean).join(" · ");
-              return (
-                <li key={d.day.id}>
-                  <button type="button" aria-current={d === day ? "true" : undefined} onClick={() => setChosenId(d.day.id)}>
-                    <span>{d.day.label}</span>
-                    {more && <span className="day-list-date">{more}</span>}
-                  </button>
-                </li>
-              );
-            })}
-          </ul>
-        </nav>
+        <ShootDayList
+          days={days}
+          current={day}
+          onPick={setChosenId}
+          note={(d) => {
+            const count = perDay.get(d.day.id) ?? 0;
+            return [d.day.date, count > 0 ? `${count} takes` : undefined].filter(Boolean).join(" · ");
+          }}
+        />
         <div className="sheet-main">
           <div className="board-bar">
-            <h2>
-              {day.day.label}
-              {day.day.date ? `, ${day.day.date}` : ""}
-            </h2>
+            <ShootDayTitle day={day.day} />
             <span className="board-bar-gap" />
             <button type="button" title="Every take on every day, for the editor" disabled={takes.length === 0} onClick={exportCsv}>
               Take log CSV
