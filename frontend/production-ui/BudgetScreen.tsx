@@ -17,6 +17,7 @@ import { openPicture } from "./openPicture";
 import { downscalePicture } from "./pictures";
 import { shootDates } from "./ProductionScreen";
 import { SignOff } from "./SignOff";
+import { ScreenTabs } from "./ScreenTabs";
 
 export type BudgetUpdate = (latest: Budget) => Budget;
 
@@ -68,41 +69,14 @@ export function BudgetScreen(outer: BudgetScreenProps) {
   const schedule = useMemo(() => (first ? syncScheduleScenes(first, outer.scenes) : undefined), [first, outer.scenes]);
   const props: ScreenProps = { ...outer, schedule };
   const [tab, setTab] = useState<Tab>("estimate");
-  const tabRefs = useRef<(HTMLButtonElement | null)[]>([]);
-  const onTabKey = (e: React.KeyboardEvent, i: number) => {
-    const step = e.key === "ArrowRight" ? 1 : e.key === "ArrowLeft" ? -1 : 0;
-    if (!step) return;
-    e.preventDefault();
-    const next = (i + step + tabs.length) % tabs.length;
-    setTab(tabs[next].id);
-    tabRefs.current[next]?.focus();
-  };
   return (
     <div className="production-screen wide budget-screen">
-      <div role="tablist" aria-label="Budget" className="budget-tabs">
-        {tabs.map((t, i) => (
-          <button
-            key={t.id}
-            ref={(el) => {
-              tabRefs.current[i] = el;
-            }}
-            type="button"
-            role="tab"
-            aria-selected={tab === t.id}
-            tabIndex={tab === t.id ? 0 : -1}
-            onClick={() => setTab(t.id)}
-            onKeyDown={(e) => onTabKey(e, i)}
-          >
-            {t.label}
-          </button>
-        ))}
-      </div>
-      <div role="tabpanel" aria-label={tabs.find((t) => t.id === tab)?.label}>
+      <ScreenTabs label="Budget" tabs={tabs} value={tab} onChange={setTab}>
         {tab === "estimate" && <Estimate {...props} />}
         {tab === "deals" && <Deals {...props} />}
         {tab === "actuals" && <Actuals {...props} />}
         {tab === "report" && <CostReport {...props} />}
-      </div>
+      </ScreenTabs>
     </div>
   );
 }
