@@ -70,6 +70,13 @@ describe("the frame at a window width", () => {
     expect([at(1200), at(1600)]).toEqual([646, 714]);
   });
 
+  it("sets the page's type at a 5.4th of an inch in focus mode, the page shrinking only where the window cannot hold it", () => {
+    const focusInch = (w: number) => frameLayout(layoutSwitches(prefs, true, "script"), true, w).inch;
+    expect(focusInch(1600) / 6).toBeCloseTo(84 / 5.4, 6);
+    expect(focusInch(1024)).toBeCloseTo(84 / 0.9, 6);
+    expect(focusInch(800)).toBe(Math.floor((800 - 48 - 16) / 8.5));
+  });
+
   it("lets no panel give way to a zoom above 1, and shrinks the inch no further than 48 px", () => {
     expect(frameLayout(layoutSwitches(prefs, false, "script"), false, 1600, 2)).toMatchObject({ cards: true, inspector: true, inch: 84 });
     expect(frameLayout(layoutSwitches({ ...prefs, showChecks: true }, false, "script"), false, 500).inch).toBe(48);

@@ -81,7 +81,8 @@ export function frameLayout(switches: LayoutSwitches, focus: boolean, width: num
   let inspector = switches.inspector && width > 1100;
   const checks = switches.checks;
   const scale = Math.min(zoom, 1);
-  const ruleInch = () => (sidebar && cards && width < 1600 ? 76 : 84);
+  // Focus mode sets the script's 12-point type at a 5.4th of an inch: the whole page grows, so lines break as printed.
+  const ruleInch = () => (focus ? (84 * 6) / 5.4 : sidebar && cards && width < 1600 ? 76 : 84);
   const room = () => width - (sidebar ? s.sidebar : 0) - (cards ? s.cards : 0) - (inspector ? s.details : 0) - (checks ? s.checks : 0);
   const needs = (inch: number) => s.paper * inch * scale + s.pagePadding + s.gutter;
   if (room() < needs(ruleInch()) && inspector) inspector = false;
