@@ -63,11 +63,15 @@ console.log(
     `stored encrypted ${keystroke.stored.toFixed(2)} ms later (median; after the 400 ms pause)`,
 );
 
+// Each call queues an encryption in the background: a bounded number of calls, or the queue of
+// 3 MB values outgrows the worker's memory.
+const bounded = { time: 0, iterations: 30, warmupTime: 0, warmupIterations: 2 };
+
 describe("encrypted browser storage", () => {
   bench("secureSet of a 3 MB value (the call; target under 2 ms)", () => {
     secure.secureSet("quillary.budget", big);
-  });
+  }, bounded);
   bench(`saveStored of a ${pages}-page script (the call)`, () => {
     persistence.saveStored("quillary.draft", doc);
-  });
+  }, bounded);
 });
