@@ -1,6 +1,6 @@
 // The budget place: the estimate, the deals, the money spent and the weekly cost report.
 import { memo, useMemo, useRef, useState } from "react";
-import { budgetHeaderFields, budgetUnits, dealUnitLabels, expenseKindLabels, type Budget, type BudgetLine, type BudgetUnit, type DealUnit, type Expense, type ExpenseKind } from "../production/budget";
+import { budgetHeaderFields, budgetUnits, dealUnitLabels, expenseKindLabels, type Budget, type BudgetLine, type BudgetUnit, type Expense, type ExpenseKind } from "../production/budget";
 import { budgetCsv, budgetTotals, costReportCsv, dealCost, dealLines, draftBudgetLines, importBudgetCsv, lineTotal, sortLinesByDetail, weeklyCostReport } from "../production/budgetMath";
 import { accountGroupLabels, chartOfAccounts, subAccountName, subAccounts, type AccountGroup, type SubAccount } from "../production/chartOfAccounts";
 import { shortId } from "../production/ids";
@@ -9,6 +9,7 @@ import { formatMoney } from "../production/money";
 import { dealMemoPdf } from "../production/pdf";
 import type { Approval, Production, Schedule } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
+import { LabelSelect } from "./LabelSelect";
 import { AmountCell, NumberCell } from "./BudgetCells";
 import { downloadFile, safeFileName } from "./files";
 import { MoneyCell } from "./MoneyCell";
@@ -554,13 +555,7 @@ function Deals(props: ScreenProps) {
                     <MoneyCell label="Rate" value={d.rate} onChange={(cents) => set({ rate: cents ?? 0 })} />
                   </td>
                   <td>
-                    <select aria-label="Per" value={d.unit} onChange={(e) => set({ unit: e.target.value as DealUnit })}>
-                      {Object.entries(dealUnitLabels).map(([k, v]) => (
-                        <option key={k} value={k}>
-                          {v}
-                        </option>
-                      ))}
-                    </select>
+                    <LabelSelect label="Per" labels={dealUnitLabels} value={d.unit} onChange={(unit) => set({ unit })} />
                   </td>
                   <td>
                     <MoneyCell label="Kit fee a day" value={d.kitFee} onChange={(cents) => (cents ? set({ kitFee: cents }) : set({}, "kitFee"))} />
@@ -664,20 +659,12 @@ function Actuals(props: ScreenProps) {
                   <input type="date" aria-label="Date" value={e.date} onChange={(ev) => ev.target.value && set(e.id, (x) => ({ ...x, date: ev.target.value }))} />
                 </td>
                 <td>
-                  <select
-                    aria-label="Kind"
+                  <LabelSelect<ExpenseKind>
+                    label="Kind"
+                    labels={expenseKindLabels}
                     value={e.kind}
-                    onChange={(ev) => {
-                      const kind = ev.target.value as ExpenseKind;
-                      set(e.id, (x) => ({ ...x, kind, paid: kind === "po" ? false : x.paid }));
-                    }}
-                  >
-                    {Object.entries(expenseKindLabels).map(([k, v]) => (
-                      <option key={k} value={k}>
-                        {v}
-                      </option>
-                    ))}
-                  </select>
+                    onChange={(kind) => set(e.id, (x) => ({ ...x, kind, paid: kind === "po" ? false : x.paid }))}
+                  />
                 </td>
                 <td>
                   <input aria-label="No." value={e.number ?? ""} onChange={(ev) => set(e.id, (x) => (ev.target.value ? { ...x, number: ev.target.value.slice(0, 40) } : without(x, "number")))} />

@@ -3,6 +3,7 @@ import { memo, useMemo } from "react";
 import { bookingLabels, type Booking } from "../production/enumerations";
 import type { Contact, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
+import { LabelSelect } from "./LabelSelect";
 import { hexId, type ProductionUpdate } from "./productionRecord";
 
 /** The speaking parts of the script, "(V.O.)" and the like taken off, first appearance first. */
@@ -151,18 +152,13 @@ const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction
         <input type="email" aria-label="Email" maxLength={200} value={c.email ?? ""} onChange={(e) => setText(c.id, "email", e.target.value)} />
       </td>
       <td>
-        <select
-          aria-label="Booking"
-          value={c.booking ?? ""}
-          onChange={(e) => (e.target.value ? set(c.id, { booking: e.target.value as Booking }) : set(c.id, {}, ["booking"]))}
-        >
-          <option value="">Not yet</option>
-          {Object.entries(bookingLabels).map(([k, v]) => (
-            <option key={k} value={k}>
-              {v}
-            </option>
-          ))}
-        </select>
+        <LabelSelect<Booking>
+          label="Booking"
+          labels={bookingLabels}
+          none="Not yet"
+          value={c.booking}
+          onChange={(booking) => (booking ? set(c.id, { booking }) : set(c.id, {}, ["booking"]))}
+        />
       </td>
       <td>
         <UnavailableDates

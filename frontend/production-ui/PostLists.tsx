@@ -341,18 +341,13 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
                 </td>
                 <td className="length">{cueDuration(c)}</td>
                 <td>
-                  <select
-                    aria-label="Clearance"
-                    value={c.licensed ?? ""}
-                    onChange={(e) => put("musicCues", withField(c, "licensed", (e.target.value || undefined) as MusicLicense | undefined))}
-                  >
-                    <option value="">Not started</option>
-                    {Object.entries(clearanceLabels).map(([k, v]) => (
-                      <option key={k} value={k}>
-                        {v}
-                      </option>
-                    ))}
-                  </select>
+                  <LabelSelect
+                    label="Clearance"
+                    labels={clearanceLabels}
+                    none="Not started"
+                    value={c.licensed}
+                    onChange={(licensed) => put("musicCues", withField(c, "licensed", licensed))}
+                  />
                 </td>
                 <td>
                   <RemoveCell onRemove={() => drop("musicCues", c.id)} />

@@ -9,6 +9,7 @@ import type { SceneSummary } from "../production/sceneSummary";
 import { sceneShots } from "../production/shots";
 import type { ScheduledDay } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
+import { LabelSelect } from "./LabelSelect";
 import { sceneNumber, type ProductionUpdate } from "./productionRecord";
 import { editShot } from "./ShotList";
 
@@ -135,13 +136,7 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
         </label>
         <label>
           How it went
-          <select value={status} onChange={(e) => setStatus(e.target.value as TakeStatus)}>
-            {Object.entries(takeStatusLabels).map(([k, v]) => (
-              <option key={k} value={k}>
-                {v}
-              </option>
-            ))}
-          </select>
+          <LabelSelect labels={takeStatusLabels} value={status} onChange={setStatus} />
         </label>
         <label className="take-note">
           Note
@@ -231,17 +226,12 @@ const TakeRow = memo(function TakeRow({
       <td className="take-time">{t.time}</td>
       <td>{t.camera}</td>
       <td>
-        <select
-          aria-label="How it went"
+        <LabelSelect
+          label="How it went"
+          labels={takeStatusLabels}
           value={t.status ?? "good"}
-          onChange={(e) => edit(t.id, { status: e.target.value === "good" ? undefined : (e.target.value as TakeStatus) })}
-        >
-          {Object.entries(takeStatusLabels).map(([k, v]) => (
-            <option key={k} value={k}>
-              {v}
-            </option>
-          ))}
-        </select>
+          onChange={(status) => edit(t.id, { status: status === "good" ? undefined : status })}
+        />
       </td>
       <td className="take-note">
         <input
