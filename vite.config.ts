@@ -1,8 +1,8 @@
 import { readFileSync } from "node:fs";
 import { defineConfig, loadEnv, type Plugin } from "vite";
 import { connectSourcesFile, policyText } from "./scripts/security-policy.mjs";
-import { readerAssets } from "./vite.reader-assets";
-import { cloudConnectSources } from "./frontend/collab/connectSources";
+import { readerAssets } from "./vite.reader-assets.ts";
+import { cloudConnectSources } from "./frontend/collab/connectSources.ts";
 
 const config = JSON.parse(readFileSync(new URL("./src/framewick.conf.json", import.meta.url), "utf8"));
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything and runs every test: the host's unit tests (ctest), the front end's tests
 # (vitest, with its browser tests in Debian's Chromium) and the end-to-end tests of the real
-# application under Xvfb. Benchmarks follow, for the log only.
+# application under Xvfb. The benchmarks have their own command, scripts/bench.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -13,10 +13,4 @@ framewick_need_keyring
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
 npm test || status=1
-
-if [ "${FRAMEWICK_SKIP_BENCH:-0}" != 1 ]; then
-  echo "== benchmarks (figures only; they never fail the run) =="
-  for b in build/bench_*; do [ -x "$b" ] && { "$b" || true; }; done
-  npm run bench || true
-fi
 exit $status
