@@ -7,7 +7,7 @@ import { breakdownSheetsCsv, dailyTotalsCsv, elementsCsv, oneLinerCsv, safetyRep
 import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { markSceneReviewed, type BreakdownReview } from "../production/suggestions";
-import type { CategoryIndex } from "./BreakdownScreen";
+import type { CategoryIndex } from "./categoryIndex";
 import { downloadFile, safeFileName } from "./files";
 import { sceneLabel, sceneNumber, type ProductionUpdate } from "./productionRecord";
 

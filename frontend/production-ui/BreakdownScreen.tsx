@@ -2,11 +2,11 @@
 // status. The derived lists (suggestions, rewrites) come from a deferred copy, so typing never waits.
 import { useDeferredValue, useMemo, useState } from "react";
 import { getFormat, type ScriptDocument } from "../model";
-import { listCategories, type CategoryInfo } from "../production/breakdown";
 import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { reviewChanges, suggestFlags, suggestTags } from "../production/suggestions";
 import { BreakdownSheet } from "./BreakdownSheet";
+import { categoryIndex } from "./categoryIndex";
 import { BreakdownReports } from "./BreakdownReports";
 import { CategoryEditor } from "./CategoryEditor";
 import { ElementCatalog } from "./ElementCatalog";
@@ -14,19 +14,6 @@ import { TagSuggestions } from "./TagSuggestions";
 import { sceneLabel, type ProductionUpdate } from "./productionRecord";
 
 export const statusLabels = { none: "Not started", doing: "In progress", done: "Done" } as const;
-
-/** Categories by id, hidden ones included; an unknown id reads as a custom category. */
-export function categoryIndex(production: Production) {
-  const all = listCategories(production, { includeHidden: true });
-  const byId = new Map(all.map((c) => [c.id, c]));
-  return {
-    all,
-    shown: all.filter((c) => !c.hidden),
-    get: (id: string): CategoryInfo =>
-      byId.get(id) ?? { id, label: id.replace(/^custom:/, ""), color: "#78909C", hidden: false, custom: true },
-  };
-}
-export type CategoryIndex = ReturnType<typeof categoryIndex>;
 
 export function BreakdownScreen({
   scenes,

@@ -26,7 +26,7 @@ import {
   type FlagSuggestion,
   type TagSuggestion,
 } from "../production/suggestions";
-import type { CategoryIndex } from "./BreakdownScreen";
+import type { CategoryIndex } from "./categoryIndex";
 import { downloadFile, safeFileName } from "./files";
 import { pages, sceneLabel, sceneNumber, type ProductionUpdate } from "./productionRecord";
 

@@ -3,8 +3,9 @@ import { memo, useMemo, useRef, useState } from "react";
 import { budgetHeaderFields, budgetUnits, dealUnitLabels, expenseKindLabels, type Budget, type BudgetLine, type BudgetUnit, type Expense, type ExpenseKind } from "../production/budget";
 import { budgetCsv, budgetTotals, costReportCsv, dealCost, dealLines, draftBudgetLines, importBudgetCsv, lineTotal, sortLinesByDetail, weeklyCostReport } from "../production/budgetMath";
 import { accountGroupLabels, chartOfAccounts, subAccountName, subAccounts, type AccountGroup, type SubAccount } from "../production/chartOfAccounts";
+import { localDateText } from "../production/clock";
 import { shortId } from "../production/ids";
-import { syncScheduleScenes } from "../production/stripboard";
+import { shootDates, syncScheduleScenes } from "../production/stripboard";
 import { formatMoney } from "../production/money";
 import { dealMemoPdf } from "../production/pdf";
 import type { Approval, Production, Schedule } from "../production/production";
@@ -16,7 +17,6 @@ import { MoneyCell } from "./MoneyCell";
 import { hexId } from "./productionRecord";
 import { openPicture } from "./openPicture";
 import { downscalePicture } from "./pictures";
-import { shootDates } from "./ProductionScreen";
 import { SignOff } from "./SignOff";
 import { ScreenTabs } from "./ScreenTabs";
 
@@ -41,11 +41,6 @@ const tabs: { id: Tab; label: string }[] = [
 ];
 const groups: AccountGroup[] = ["atl", "production", "post", "other"];
 const largestCsv = 50 * 1024 * 1024;
-
-/** Today on the user's own calendar, as YYYY-MM-DD. */
-export function localDay(now = new Date()): string {
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
-}
 
 const newLine = (account: string): BudgetLine => ({ id: hexId("bl"), account, description: "", quantity: 1, units: "flat", rate: 0 });
 const largestReceipt = 400_000;
@@ -623,7 +618,7 @@ function Actuals(props: ScreenProps) {
           type="button"
           onClick={() =>
             setExpenses((l) => [
-              { id: shortId("ex"), kind: "receipt", date: localDay(), account: "5200", vendor: "", description: "", amount: 0, paid: true },
+              { id: shortId("ex"), kind: "receipt", date: localDateText(), account: "5200", vendor: "", description: "", amount: 0, paid: true },
               ...l,
             ])
           }
@@ -730,7 +725,7 @@ function Actuals(props: ScreenProps) {
 
 function CostReport(props: ScreenProps) {
   const { budget } = props;
-  const [date, setDate] = useState(localDay);
+  const [date, setDate] = useState(localDateText);
   const report = useMemo(() => weeklyCostReport(budget, date), [budget, date]);
   const money = (cents: number) => formatMoney(cents, budget.currency);
   const row = (r: typeof report.total, label: string, key: string) => (

@@ -9,19 +9,9 @@ import type { CallSheet, CallSheetPerson, Production, Schedule } from "../produc
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, type ScheduledDay } from "../production/stripboard";
 import { downloadFile, safeFileName } from "./files";
-import { pages, sceneNumber, type ProductionUpdate } from "./productionRecord";
+import { cleanRecord, pages, sceneNumber, type ProductionUpdate } from "./productionRecord";
 import { fillSunAndWeather } from "./weather";
 import { ShootDayList, ShootDayTitle } from "./ShootDayList";
-
-// Fields kept even when emptied.
-const keptEmpty = new Set(["name", "role", "description", "number", "callTime", "generalCall"]);
-
-/** The first cleaning rule: fields that are undefined or empty text go, but for the kept ones. */
-export function cleanRecord<T extends object>(item: T): T {
-  const out = {} as Record<string, unknown>;
-  for (const [k, v] of Object.entries(item)) if (keptEmpty.has(k) || (v !== undefined && v !== "")) out[k] = v;
-  return out as T;
-}
 
 /** The production with the day's sheet changed; a day without a sheet is left alone. */
 export function editSheet(production: Production, dayId: string, change: (sheet: CallSheet) => CallSheet): Production {

@@ -4,14 +4,7 @@ import { bookingLabels, type Booking } from "../production/enumerations";
 import type { Contact, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { LabelSelect } from "./LabelSelect";
-import { hexId, type ProductionUpdate } from "./productionRecord";
-
-/** The speaking parts of the script, "(V.O.)" and the like taken off, first appearance first. */
-export function speakingParts(scenes: readonly SceneSummary[]): string[] {
-  const seen = new Set<string>();
-  for (const s of scenes) for (const name of s.speaking) seen.add(name.replace(/ \([^)]*\)$/, ""));
-  return [...seen];
-}
+import { hexId, speakingParts, type ProductionUpdate } from "./productionRecord";
 
 type OptionalText = "character" | "phone" | "email";
 

@@ -2,7 +2,7 @@
 import { useMemo, useState } from "react";
 import { addCategory, breakdownLimits, moveCategory, removeCategory, resetCategories, updateCategory } from "../production/breakdown";
 import type { Production } from "../production/production";
-import type { CategoryIndex } from "./BreakdownScreen";
+import type { CategoryIndex } from "./categoryIndex";
 import type { ProductionUpdate } from "./productionRecord";
 
 export function CategoryEditor({

@@ -6,8 +6,8 @@ import { creditsText, draftCredits } from "../production/post";
 import { missingSections, moveSection, settledCreditNames, typedCreditNames } from "../production/postLists";
 import type { CreditBlock, CreditEntry, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
-import { speakingParts } from "./CastAndCrew";
 import { downloadFile, safeFileName } from "./files";
+import { speakingParts } from "./productionRecord";
 
 const textLimit = 120;
 

@@ -4,7 +4,7 @@ import { mergeElements, renameElement, summarizeElements, upsertElement, type El
 import { elementStatuses, type ElementStatus } from "../production/enumerations";
 import type { Contact, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
-import type { CategoryIndex } from "./BreakdownScreen";
+import type { CategoryIndex } from "./categoryIndex";
 import { ElementDetails } from "./ElementDetails";
 import { pages, sceneNumber, type ProductionUpdate } from "./productionRecord";
 

@@ -5,7 +5,7 @@ import { elementLinks, findElement, linkElement, moveElement, unlinkElement, ups
 import { sceneFlagIds, sceneFlagLabels, type SceneFlagId } from "../production/enumerations";
 import type { Picture, Production } from "../production/production";
 import { downscalePictures } from "./pictures";
-import type { CategoryIndex } from "./BreakdownScreen";
+import type { CategoryIndex } from "./categoryIndex";
 import type { ProductionUpdate } from "./productionRecord";
 
 /** A typed hold length: rounded, 1..99, or nothing when blank or unreadable. */

@@ -7,7 +7,7 @@ import { formatMoney } from "../production/money";
 import { festivalsCsv, festivalSummary } from "../production/office";
 import { festivalsByDeadline } from "../production/officeEdits";
 import type { Festival, Production } from "../production/production";
-import { localDay } from "./BudgetScreen";
+import { localDateText } from "../production/clock";
 import { downloadFile, safeFileName } from "./files";
 import { LabelSelect } from "./LabelSelect";
 import { MoneyCell } from "./MoneyCell";
@@ -30,7 +30,7 @@ const longDate = (iso: string) => {
 export function FestivalList({ production, onProduction, projectTitle }: FestivalListProps) {
   const festivals = production.festivals ?? [];
   const sorted = useMemo(() => festivalsByDeadline(festivals), [festivals]);
-  const summary = festivalSummary(festivals, localDay());
+  const summary = festivalSummary(festivals, localDateText());
   const next = summary.upcoming[0];
   const setFestivals = (change: (l: Festival[]) => Festival[]) => onProduction((p) => withListChange(p, "festivals", change));
   const edit = (id: string, change: Partial<Festival> | null) => setFestivals((l) => editListItem(l, id, change, kept));

@@ -9,7 +9,7 @@ import { keptSignedPhotos, withoutSignedPhoto, withSignedPhoto } from "../produc
 import type { Budget } from "../production/budget";
 import type { Paperwork, Picture, Production } from "../production/production";
 import type { ToastSpec } from "../writer/Toast";
-import { localDay } from "./BudgetScreen";
+import { localDateText } from "../production/clock";
 import { LabelSelect } from "./LabelSelect";
 import { openPicture } from "./openPicture";
 import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "./pictures";
@@ -35,7 +35,7 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
   const [filter, setFilter] = useState<PaperworkKind | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const suggested = useMemo(() => suggestPaperwork(production, paperwork), [production, paperwork]);
-  const due = paperworkDue(paperwork, localDay(), lastShootDate);
+  const due = paperworkDue(paperwork, localDateText(), lastShootDate);
   const signed = paperwork.filter((p) => p.status === "signed" || p.status === "approved").length;
   const present = kinds.filter((k) => paperwork.some((p) => p.kind === k));
   const shown = filter && present.includes(filter) ? paperwork.filter((p) => p.kind === filter) : paperwork;

@@ -5,7 +5,7 @@ import type { ScriptDocument } from "../model";
 import type { PrevisData } from "../production/previs";
 import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
-import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
+import { scheduleDays, shootDates, syncScheduleScenes } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
 import type { ProductionUpdate } from "./productionRecord";
 import { BreakdownScreen } from "./BreakdownScreen";
@@ -51,14 +51,6 @@ export interface ProductionScreenProps {
   /** The releases and permits, kept in the budget, and the updater of that list. */
   paperwork: readonly Paperwork[];
   onPaperwork: (update: PaperworkUpdate) => void;
-}
-
-/** The dated shoot days of a board, sorted. */
-export function shootDates(schedule: ReturnType<typeof syncScheduleScenes> | undefined, scenes: readonly SceneSummary[]): string[] {
-  if (!schedule) return [];
-  return scheduleDays(schedule, scenes)
-    .days.flatMap((d) => (d.day.date ? [d.day.date] : []))
-    .sort();
 }
 
 export function ProductionScreen(props: ProductionScreenProps) {

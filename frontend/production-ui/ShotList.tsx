@@ -4,14 +4,7 @@ import { shotMovements, shotSizes, type ShotMovement, type ShotSize } from "../p
 import type { Production, Shot } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { nextShotNumber } from "../production/shots";
-import { cleanRecord } from "./CallSheets";
-import { hexId, pages, sceneLabel, type ProductionUpdate } from "./productionRecord";
-
-/** The production with one shot changed (or removed with null); every shot is cleaned. */
-export function editShot(production: Production, id: string, change: Partial<Shot> | null): Production {
-  const shots = production.shots.flatMap((s) => (s.id !== id ? [s] : change ? [{ ...s, ...change }] : []));
-  return { ...production, shots: shots.map(cleanRecord) };
-}
+import { editShot, hexId, pages, sceneLabel, type ProductionUpdate } from "./productionRecord";
 
 export function ShotList({
   scenes,

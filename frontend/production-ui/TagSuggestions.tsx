@@ -4,7 +4,7 @@ import { useState } from "react";
 import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { addSuggestedTags, type TagSuggestion } from "../production/suggestions";
-import type { CategoryIndex } from "./BreakdownScreen";
+import type { CategoryIndex } from "./categoryIndex";
 import { sceneLabel, type ProductionUpdate } from "./productionRecord";
 
 const reasons = { known: "Tagged elsewhere", caps: "In capitals", speaking: "Speaks here" } as const;

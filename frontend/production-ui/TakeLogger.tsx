@@ -10,8 +10,7 @@ import { sceneShots } from "../production/shots";
 import type { ScheduledDay } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
 import { LabelSelect } from "./LabelSelect";
-import { sceneNumber, type ProductionUpdate } from "./productionRecord";
-import { editShot } from "./ShotList";
+import { editShot, sceneNumber, type ProductionUpdate } from "./productionRecord";
 
 const cameraLimit = 32;
 const noteLimit = 2000;

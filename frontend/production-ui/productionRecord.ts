@@ -1,5 +1,5 @@
 // How the production screens read scenes and hand changes back: updaters on the newest record.
-import type { Production, Schedule } from "../production/production";
+import type { Production, Schedule, Shot } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 
 /** A change to the production, applied by the application to its newest record. */
@@ -16,6 +16,13 @@ export const sceneLabel = (scene: Pick<SceneSummary, "number" | "heading">, inde
 export function withSchedule(production: Production, schedule: Schedule): Production {
   if (production.schedules[0] === schedule) return production;
   return { ...production, schedules: [schedule, ...production.schedules.filter((s) => s.id !== schedule.id)] };
+}
+
+/** The speaking parts of the script, "(V.O.)" and the like taken off, first appearance first. */
+export function speakingParts(scenes: readonly SceneSummary[]): string[] {
+  const seen = new Set<string>();
+  for (const s of scenes) for (const name of s.speaking) seen.add(name.replace(/ \([^)]*\)$/, ""));
+  return [...seen];
 }
 
 /** Eighths of a page as pages: "3/8", "2", "1 5/8". */
@@ -68,4 +75,20 @@ export function withListChange<R extends object, K extends keyof R>(record: R, k
   if (list.length) return { ...record, [key]: list };
   const { [key]: _gone, ...rest } = record;
   return rest as R;
+}
+
+// Fields kept even when emptied.
+const keptEmpty = new Set(["name", "role", "description", "number", "callTime", "generalCall"]);
+
+/** The first cleaning rule: fields that are undefined or empty text go, but for the kept ones. */
+export function cleanRecord<T extends object>(item: T): T {
+  const out = {} as Record<string, unknown>;
+  for (const [k, v] of Object.entries(item)) if (keptEmpty.has(k) || (v !== undefined && v !== "")) out[k] = v;
+  return out as T;
+}
+
+/** The production with one shot changed (or removed with null); every shot is cleaned. */
+export function editShot(production: Production, id: string, change: Partial<Shot> | null): Production {
+  const shots = production.shots.flatMap((s) => (s.id !== id ? [s] : change ? [{ ...s, ...change }] : []));
+  return { ...production, shots: shots.map(cleanRecord) };
 }
