@@ -1,18 +1,18 @@
 // The stripboard: the first schedule as coloured scene strips cut into shoot days, reshaped by mouse
 // and keys, with the days at a glance, the cast's day out of days and the picked scene's needs.
-import { memo, useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
 import { isMac } from "../../editor/shortcutKey";
-import { dayOutOfDays } from "../../production/dayOutOfDays";
-import type { Approval, Production, Schedule, Strip } from "../../production/production";
+import type { Approval, Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../../production/stripboard";
 import type { ToastSpec } from "../../writer/Toast";
-import { pages, sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
+import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
+import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
+import { DayTiles } from "./DayTiles";
 import { StripDetails } from "./StripDetails";
-
-export const longDay = 40;
+import { StripRow, type StripView } from "./StripRow";
 
 export interface StripboardProps {
   scenes: readonly SceneSummary[];
@@ -26,194 +26,8 @@ export interface StripboardProps {
   who: string;
 }
 
-/** The colour class of a scene strip: exterior only for EXT, night for NIGHT, DUSK or EVENING. */
-export function stripClass(scene: Pick<SceneSummary, "setting" | "time">): string {
-  const ext = scene.setting === "EXT";
-  const night = scene.time !== null && /NIGHT|DUSK|EVENING/.test(scene.time);
-  return `strip-${ext ? "ext" : "int"}-${night ? "night" : "day"}`;
-}
-
-/** Each day's bar height in per cent of the longest day (at least 48 eighths) and whether it is long. */
-export function dayBars(eighths: readonly number[]): { height: number; long: boolean }[] {
-  const scale = Math.max(48, ...eighths);
-  return eighths.map((e) => ({ height: Math.max(8, Math.round((e / scale) * 100)), long: e > longDay }));
-}
-
 /** The drop rule: the dragged strip lands just before the one it was dropped on. */
 export const dropIndex = (dragged: number, target: number) => (dragged < target ? target - 1 : target);
-
-
-interface StripView {
-  strip: Strip;
-  /** Scene strips: the scene; day breaks: the day's label, date and eighths. */
-  scene?: SceneSummary;
-  number?: string;
-  day?: { id: string; label: string; date?: string; eighths: number };
-  unscheduledHeading?: boolean;
-}
-
-interface StripRowProps {
-  view: StripView;
-  index: number;
-  dropBefore: boolean;
-  picked: boolean;
-  onPick: (sceneId: string) => void;
-  onKey: (e: KeyboardEvent<HTMLElement>, index: number) => void;
-  onDragStart: (e: DragEvent<HTMLElement>, index: number) => void;
-  onDragOver: (e: DragEvent<HTMLElement>, index: number) => void;
-  onDrop: (e: DragEvent<HTMLElement>, index: number) => void;
-  onDragEnd: () => void;
-  onEndDay: (index: number) => void;
-  onMerge: (index: number) => void;
-  onDate: (dayId: string, date: string) => void;
-}
-
-const StripRow = memo(function StripRow(p: StripRowProps) {
-  const { view, index } = p;
-  const common = {
-    "data-strip-index": index,
-    draggable: true,
-    tabIndex: 0,
-    onDragStart: (e: DragEvent<HTMLElement>) => p.onDragStart(e, index),
-    onDragOver: (e: DragEvent<HTMLElement>) => p.onDragOver(e, index),
-    onDrop: (e: DragEvent<HTMLElement>) => p.onDrop(e, index),
-    onDragEnd: p.onDragEnd,
-  };
-  const mark = p.dropBefore ? " drop-before" : "";
-  if (view.day) {
-    const d = view.day;
-    return (
-      <li className={"strip strip-day-break" + mark} {...common} onKeyDown={(e) => p.onKey(e, index)}>
-        <span className="strip-day-end">End of {d.label}</span>
-        <span className="strip-eighths">{pages(d.eighths)} pgs</span>
-        <input
-          type="date"
-          aria-label={`Date for ${d.label}`}
-          value={d.date ?? ""}
-          onChange={(e) => p.onDate(d.id, e.target.value)}
-          onKeyDown={(e) => e.stopPropagation()}
-        />
-        <button type="button" title="Remove this day break; its scenes join the next day" onClick={() => p.onMerge(index)}>
-          Merge with next day
-        </button>
-      </li>
-    );
-  }
-  if (view.strip.kind === "banner") {
-    return (
-      <li className={"strip strip-banner" + mark} {...common} onKeyDown={(e) => p.onKey(e, index)}>
-        {view.strip.text}
-      </li>
-    );
-  }
-  const s = view.scene!;
-  return (
-    <>
-      {view.unscheduledHeading && <li className="strip-heading">Not scheduled yet</li>}
-      <li
-        className={`strip strip-scene ${stripClass(s)}${mark}${p.picked ? " picked" : ""}`}
-        {...common}
-        aria-label={`Scene ${view.number}: ${s.heading}`}
-        onClick={() => p.onPick(s.id)}
-        onKeyDown={(e) => p.onKey(e, index)}
-      >
-        <span className="strip-grip" aria-hidden="true">⋮⋮</span>
-        <span className="strip-number">{view.number}</span>
-        <span className="strip-setting">{s.setting === "UNKNOWN" ? "" : s.setting}</span>
-        <span className="strip-location">{s.location ?? s.heading}</span>
-        <span className="strip-time">{s.time ?? ""}</span>
-        <span className="strip-eighths">{pages(s.eighths)}</span>
-        <span className="strip-cast">{s.speaking.join(", ")}</span>
-        <button
-          type="button"
-          className="strip-end-day"
-          title="End the shoot day after this scene"
-          onClick={(e) => (e.stopPropagation(), p.onEndDay(index))}
-          onKeyDown={(e) => e.stopPropagation()}
-        >
-          End day here
-        </button>
-      </li>
-    </>
-  );
-});
-
-const DayTiles = memo(function DayTiles({
-  days,
-  pickedDay,
-  onTile,
-}: {
-  days: { id: string; label: string; date?: string; eighths: number; first: number }[];
-  pickedDay: string | null;
-  onTile: (firstStrip: number) => void;
-}) {
-  const bars = dayBars(days.map((d) => d.eighths));
-  return (
-    <ol className="day-tiles" aria-label="Days at a glance">
-      {days.map((d, i) => (
-        <li key={d.id}>
-          <button
-            type="button"
-            className={"day-tile" + (d.id === pickedDay ? " picked" : "") + (bars[i].long ? " long" : "")}
-            title={`${d.label}${d.date ? `, ${d.date}` : ""}: ${pages(d.eighths)} pages`}
-            onClick={() => onTile(d.first)}
-          >
-            <span className="day-tile-label">{d.label}</span>
-            <span className="day-tile-bar">
-              <span style={{ height: `${bars[i].height}%` }} />
-            </span>
-            <span className="day-tile-pages">{pages(d.eighths)}</span>
-          </button>
-        </li>
-      ))}
-    </ol>
-  );
-});
-
-const DayOutOfDaysTable = memo(function DayOutOfDaysTable({
-  schedule,
-  scenes,
-  production,
-}: {
-  schedule: Schedule;
-  scenes: readonly SceneSummary[];
-  production: Production;
-}) {
-  const chart = useMemo(() => dayOutOfDays(schedule, scenes, production), [schedule, scenes, production]);
-  return (
-    <section className="day-out-of-days" aria-label="Day out of days">
-      <h3>Day out of days</h3>
-      <div className="table-scroll">
-        <table>
-          <thead>
-            <tr>
-              <th scope="col">Cast</th>
-              {schedule.days.map((d) => (
-                <th scope="col" key={d.id}>
-                  {d.label}
-                </th>
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {[...chart].map(([name, codes]) => (
-              <tr key={name}>
-                <th scope="row">{name}</th>
-                {schedule.days.map((d, i) => (
-                  <td key={d.id}>{codes[i] ?? ""}</td>
-                ))}
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
-      <p className="hint">
-        SW start · W work · H hold · WF finish · WD work then drop · PW picked up. Set a cast member's drop rule in
-        Breakdown › Elements.
-      </p>
-    </section>
-  );
-});
 
 export function Stripboard(props: StripboardProps) {
   const { scenes, schedule, production, onProduction, onToast } = props;
