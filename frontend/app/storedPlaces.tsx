@@ -2,11 +2,11 @@
 // project store: an edit there re-renders that place, not the app around it.
 import { memo, useCallback, useMemo } from "react";
 import { ProductionScreen, type ProductionScreenProps } from "../production-ui/ProductionScreen";
-import { BudgetScreen, type BudgetScreenProps, type BudgetUpdate } from "../production-ui/BudgetScreen";
-import { PostScreen, type PostScreenProps } from "../production-ui/PostScreen";
-import { paperworkUpdater } from "../production-ui/PaperworkList";
-import type { PrevisUpdate } from "../production-ui/uploadMedia";
-import type { ProductionUpdate } from "../production-ui/productionRecord";
+import { BudgetScreen, type BudgetScreenProps, type BudgetUpdate } from "../production-ui/budget/BudgetScreen";
+import { PostScreen, type PostScreenProps } from "../production-ui/post/PostScreen";
+import { paperworkUpdater } from "../production-ui/paperwork/PaperworkList";
+import type { PrevisUpdate } from "../production-ui/media/uploadMedia";
+import type { ProductionUpdate } from "../production-ui/shared/productionRecord";
 import type { Approval } from "../production/production";
 import { SceneInspector } from "./SceneInspector";
 import type { ProjectStore } from "./projectStore";

@@ -3,7 +3,7 @@ import "./processShim";
 import { createElement, useState } from "react";
 import { createRoot } from "react-dom/client";
 import type { Production } from "../production/production";
-import { FestivalList } from "../production-ui/FestivalList";
+import { FestivalList } from "../production-ui/post/FestivalList";
 
 function Harness({ start }: { start: Production }) {
   const [production, setProduction] = useState(start);

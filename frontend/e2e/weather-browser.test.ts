@@ -4,7 +4,7 @@ import type { IncomingHttpHeaders } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { forecastAnswer } from "../production-ui/weatherFixtures";
+import { forecastAnswer } from "../production-ui/weather/weatherFixtures";
 import { openApp, startAppSite, startAppSiteWithWeather, startJsonStandIn, type AppPage, type AppSite, type StandIn } from "./appPage";
 
 let site: AppSite;

@@ -5,23 +5,23 @@ import type { ScriptDocument } from "../model";
 import type { PrevisData } from "../production/previs";
 import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
-import { scheduleDays, syncScheduleScenes } from "../production/stripboard";
+import { scheduleDays, shootDates, syncScheduleScenes } from "../production/stripboard";
 import type { ToastSpec } from "../writer/Toast";
-import type { ProductionUpdate } from "./productionRecord";
-import { BreakdownScreen } from "./BreakdownScreen";
-import { CallSheets } from "./CallSheets";
-import { CastAndCrew } from "./CastAndCrew";
-import { OnSet } from "./OnSet";
-import { CastingScreen } from "./CastingScreen";
-import { GearList } from "./GearList";
-import { LocationsScreen } from "./LocationsScreen";
-import { PaperworkList, type PaperworkUpdate } from "./PaperworkList";
-import { ChangeNotice, ScheduleConflicts } from "./ScheduleChecks";
-import { MediaLibrary } from "./MediaLibrary";
-import { ShotList } from "./ShotList";
-import { StoryboardBoard } from "./StoryboardBoard";
-import type { PrevisUpdate } from "./uploadMedia";
-import { Stripboard } from "./Stripboard";
+import type { ProductionUpdate } from "./shared/productionRecord";
+import { BreakdownScreen } from "./breakdown/BreakdownScreen";
+import { CallSheets } from "./schedule/CallSheets";
+import { CastAndCrew } from "./people/CastAndCrew";
+import { OnSet } from "./onset/OnSet";
+import { CastingScreen } from "./people/CastingScreen";
+import { GearList } from "./paperwork/GearList";
+import { LocationsScreen } from "./people/LocationsScreen";
+import { PaperworkList, type PaperworkUpdate } from "./paperwork/PaperworkList";
+import { ChangeNotice, ScheduleConflicts } from "./checks/ScheduleChecks";
+import { MediaLibrary } from "./media/MediaLibrary";
+import { ShotList } from "./schedule/ShotList";
+import { StoryboardBoard } from "./media/StoryboardBoard";
+import type { PrevisUpdate } from "./media/uploadMedia";
+import { Stripboard } from "./schedule/Stripboard";
 
 export type ProductionSection =
   | "breakdown" | "stripboard" | "shots" | "casting" | "locations" | "callsheets"
@@ -51,14 +51,6 @@ export interface ProductionScreenProps {
   /** The releases and permits, kept in the budget, and the updater of that list. */
   paperwork: readonly Paperwork[];
   onPaperwork: (update: PaperworkUpdate) => void;
-}
-
-/** The dated shoot days of a board, sorted. */
-export function shootDates(schedule: ReturnType<typeof syncScheduleScenes> | undefined, scenes: readonly SceneSummary[]): string[] {
-  if (!schedule) return [];
-  return scheduleDays(schedule, scenes)
-    .days.flatMap((d) => (d.day.date ? [d.day.date] : []))
-    .sort();
 }
 
 export function ProductionScreen(props: ProductionScreenProps) {

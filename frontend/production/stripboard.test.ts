@@ -8,6 +8,7 @@ import {
   removeDayBreak,
   scheduleDays,
   setDayDate,
+  shootDates,
   syncScheduleScenes,
 } from "./stripboard";
 import { scene } from "./testFixtures";
@@ -91,6 +92,13 @@ describe("scheduleDays", () => {
   it("starts a new collection at a break whose day is missing", () => {
     const odd: Schedule = { ...base, days: [d2] };
     expect(scheduleDays(odd, scenes).days).toEqual([{ day: d2, sceneIds: ["b", "c"], eighths: 12 }]);
+  });
+
+  it("gives the dated shoot days sorted, and none without a board", () => {
+    const dated = setDayDate(setDayDate(base, "d1", "2025-03-09"), "d2", "2025-03-04");
+    expect(shootDates(dated, scenes)).toEqual(["2025-03-04", "2025-03-09"]);
+    expect(shootDates(setDayDate(base, "d2", "2025-03-04"), scenes)).toEqual(["2025-03-04"]);
+    expect(shootDates(undefined, scenes)).toEqual([]);
   });
 });
 

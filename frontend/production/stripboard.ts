@@ -187,3 +187,11 @@ export function syncScheduleScenes(schedule: Schedule, scenes: readonly SceneSum
   if (!removed && strips.length === schedule.strips.length) return schedule;
   return withBoard(schedule, schedule.days, strips);
 }
+
+/** The dated shoot days of a board, sorted. */
+export function shootDates(schedule: Schedule | undefined, scenes: readonly SceneSummary[]): string[] {
+  if (!schedule) return [];
+  return scheduleDays(schedule, scenes)
+    .days.flatMap((d) => (d.day.date ? [d.day.date] : []))
+    .sort();
+}

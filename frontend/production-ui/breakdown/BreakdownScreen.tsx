@@ -1,0 +1,148 @@
+// The breakdown: the script scene by scene, with what each scene needs as tags, its facts, flags and
+// status. The derived lists (suggestions, rewrites) come from a deferred copy, so typing never waits.
+import { useDeferredValue, useMemo, useState } from "react";
+import { getFormat, type ScriptDocument } from "../../model";
+import type { Production } from "../../production/production";
+import type { SceneSummary } from "../../production/sceneSummary";
+import { reviewChanges, suggestFlags, suggestTags } from "../../production/suggestions";
+import { BreakdownSheet } from "./BreakdownSheet";
+import { categoryIndex } from "./categoryIndex";
+import { BreakdownReports } from "./BreakdownReports";
+import { CategoryEditor } from "./CategoryEditor";
+import { ElementCatalog } from "./ElementCatalog";
+import { TagSuggestions } from "./TagSuggestions";
+import { sceneLabel, type ProductionUpdate } from "../shared/productionRecord";
+
+export const statusLabels = { none: "Not started", doing: "In progress", done: "Done" } as const;
+
+export function BreakdownScreen({
+  scenes,
+  production,
+  onProduction,
+  doc,
+  projectTitle,
+}: {
+  scenes: readonly SceneSummary[];
+  production: Production;
+  onProduction: (update: ProductionUpdate) => void;
+  doc: ScriptDocument;
+  projectTitle: string;
+}) {
+  const [pickedId, setPickedId] = useState<string | null>(null);
+  const [view, setView] = useState<"sheet" | "suggest" | "elements" | "categories" | "reports">("sheet");
+  const laterDoc = useDeferredValue(doc);
+  const laterProduction = useDeferredValue(production);
+  const laterScenes = useDeferredValue(scenes);
+  const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterProduction]);
+  const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterProduction]);
+  const review = useMemo(() => reviewChanges(laterDoc, laterProduction), [laterDoc, laterProduction]);
+  const rewritten = useMemo(() => new Set(review.changedScenes), [review]);
+  const categories = useMemo(() => categoryIndex(production), [production]);
+  const tagCounts = useMemo(() => {
+    const counts = new Map<string, number>();
+    for (const t of production.tags) counts.set(t.sceneId, (counts.get(t.sceneId) ?? 0) + 1);
+    return counts;
+  }, [production.tags]);
+  const breakdowns = useMemo(() => new Map(production.sceneBreakdowns.map((b) => [b.sceneId, b])), [production.sceneBreakdowns]);
+
+  if (scenes.length === 0)
+    return (
+      <section className="breakdown empty-board" aria-label="Breakdown">
+        <h2>Breakdown</h2>
+        <p className="hint">
+          Breakdowns are made scene by scene (or shot by shot in a commercial). Add a scene heading or a shot to the script
+          to start.
+        </p>
+      </section>
+    );
+
+  const index = Math.max(0, scenes.findIndex((s) => s.id === pickedId));
+  const scene = scenes[index];
+  const done = scenes.filter((s) => breakdowns.get(s.id)?.status === "done").length;
+  return (
+    <section className="breakdown" aria-label="Breakdown">
+      <div className="board-bar">
+        <h2>Breakdown</h2>
+        <span className="board-count">
+          {done} of {scenes.length} scenes done
+        </span>
+        <span className="board-bar-gap" />
+        <div className="view-switch" role="group" aria-label="Breakdown view">
+          <button type="button" aria-pressed={view === "sheet"} onClick={() => setView("sheet")}>
+            Sheets
+          </button>
+          <button type="button" aria-pressed={view === "suggest"} onClick={() => setView("suggest")}>
+            Suggestions{tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
+          </button>
+          <button type="button" aria-pressed={view === "elements"} onClick={() => setView("elements")}>
+            Elements
+          </button>
+          <button type="button" aria-pressed={view === "categories"} onClick={() => setView("categories")}>
+            Categories
+          </button>
+          <button type="button" aria-pressed={view === "reports"} onClick={() => setView("reports")}>
+            Reports
+          </button>
+        </div>
+      </div>
+      {view === "reports" ? (
+        <BreakdownReports
+          production={production}
+          scenes={scenes}
+          doc={doc}
+          projectTitle={projectTitle}
+          categories={categories}
+          review={review}
+          commercial={getFormat(doc.format)?.kind === "av"}
+          onProduction={onProduction}
+          onOpenScene={(id) => {
+            setPickedId(id);
+            setView("sheet");
+          }}
+        />
+      ) : view === "categories" ? (
+        <CategoryEditor production={production} categories={categories} onProduction={onProduction} />
+      ) : view === "elements" ? (
+        <ElementCatalog production={production} scenes={scenes} categories={categories} onProduction={onProduction} />
+      ) : view === "suggest" ? (
+        <TagSuggestions suggestions={tagSuggestions} scenes={scenes} categories={categories} onProduction={onProduction} />
+      ) : (
+        <div className="board-columns sheets-columns breakdown-columns">
+          <nav className="day-list" aria-label="Scenes">
+            <ul>
+              {scenes.map((s, i) => {
+                const status = breakdowns.get(s.id)?.status;
+                const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
+                return (
+                  <li key={s.id}>
+                    <button type="button" aria-current={s === scene ? "true" : undefined} onClick={() => setPickedId(s.id)}>
+                      <span className={`status-dot status-${status ?? "none"}`} title={label} aria-label={label} />
+                      <span className="scene-label">{sceneLabel(s, i)}</span>
+                      {rewritten.has(s.id) && <span title="Rewritten since its breakdown was checked">● </span>}
+                      <span className="day-list-date">{tagCounts.get(s.id) ?? 0}</span>
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          </nav>
+          <BreakdownSheet
+            key={scene.id}
+            scene={scene}
+            index={index}
+            scenes={scenes}
+            production={production}
+            onProduction={onProduction}
+            doc={doc}
+            projectTitle={projectTitle}
+            categories={categories}
+            rewritten={rewritten.has(scene.id)}
+            commercial={getFormat(doc.format)?.kind === "av"}
+            tagSuggestions={tagSuggestions.filter((t) => t.sceneId === scene.id)}
+            flagSuggestions={flagSuggestions.filter((f) => f.sceneId === scene.id)}
+          />
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,142 @@
+// Gear: the rental list per department with quantities, vendors and day rates, and suggestions
+// drawn from the shot list and the breakdown.
+import { useMemo, useState } from "react";
+import { newId } from "../../model";
+import "../../styles/office.css";
+import { gearDepartmentLabels, gearStatusLabels, type GearDepartment } from "../../production/enumerations";
+import { formatMoney } from "../../production/money";
+import { gearCsv, gearTotal, suggestGear } from "../../production/office";
+import { gearDays, gearQty } from "../../production/officeEdits";
+import type { GearItem, Production } from "../../production/production";
+import type { SceneSummary } from "../../production/sceneSummary";
+import { downloadFile, safeFileName } from "../shared/files";
+import { LabelSelect } from "../shared/LabelSelect";
+import { MoneyCell } from "../shared/MoneyCell";
+import { editListItem, tidyRecord, withListChange, type ProductionUpdate } from "../shared/productionRecord";
+
+export interface GearListProps {
+  scenes: readonly SceneSummary[];
+  production: Production;
+  onProduction: (update: ProductionUpdate) => void;
+  /** The dated shoot days of the board, each suggestion's rental days. */
+  shootDays: number;
+  projectTitle: string;
+}
+
+const departments = Object.keys(gearDepartmentLabels) as GearDepartment[];
+const kept: (keyof GearItem)[] = ["name"];
+
+/** A whole-number field that shows what is typed and stores what it reads; the stored value comes back on leaving. */
+function CountCell({ value, label, onChange }: { value: number | undefined; label: string; onChange: (text: string) => void }) {
+  const [typed, setTyped] = useState<string | null>(null);
+  return (
+    <input
+      className="count-cell"
+      inputMode="numeric"
+      aria-label={label}
+      value={typed ?? (value === undefined ? "" : String(value))}
+      onChange={(e) => {
+        setTyped(e.target.value);
+        onChange(e.target.value);
+      }}
+      onBlur={() => setTyped(null)}
+    />
+  );
+}
+
+export function GearList({ scenes, production, onProduction, shootDays, projectTitle }: GearListProps) {
+  const gear = production.gear ?? [];
+  const suggested = useMemo(() => suggestGear(production, scenes), [production, scenes]);
+  const total = gear.reduce((s, g) => s + gearTotal(g), 0);
+  const setGear = (change: (l: GearItem[]) => GearItem[]) => onProduction((p) => withListChange(p, "gear", change));
+  const edit = (id: string, change: Partial<GearItem> | null) => setGear((l) => editListItem(l, id, change, kept));
+  return (
+    <section className="gear">
+      <div className="board-bar">
+        <h2>Gear</h2>
+        {total > 0 && <span className="board-count">{formatMoney(total, "USD")} in rentals</span>}
+        <span className="board-bar-gap" />
+        {gear.length > 0 && (
+          <button type="button" onClick={() => downloadFile(gearCsv(gear), safeFileName(`${projectTitle} - Gear.csv`, 100, true), "text/csv")}>
+            Gear list (CSV)
+          </button>
+        )}
+        {suggested.length > 0 && (
+          <button
+            type="button"
+            onClick={() =>
+              onProduction((p) => {
+                const made = suggestGear(p, scenes).map((g) => (shootDays > 0 ? { ...g, days: Math.min(999, shootDays) } : g));
+                if (!made.length) return p;
+                return { ...p, gear: [...(p.gear ?? []), ...made].map((g) => tidyRecord(g, kept)) };
+              })
+            }
+          >
+            Suggest {suggested.length} from the shots and breakdown
+          </button>
+        )}
+        <button type="button" onClick={() => setGear((l) => [...l, { id: newId("gr"), department: "camera", name: "", qty: 1, status: "needed" }])}>
+          Add
+        </button>
+      </div>
+      <p className="hint">
+        Camera, lens, grip, electric and sound packages. Suggestions come from lenses and moves in the shot list, night exteriors, and anything tagged as camera, sound or special equipment.
+      </p>
+      {!gear.length && <p className="hint">Nothing yet.</p>}
+      {departments
+        .filter((d) => gear.some((g) => g.department === d))
+        .map((d) => (
+          <section key={d} className="gear-department" aria-label={gearDepartmentLabels[d]}>
+            <h3>{gearDepartmentLabels[d]}</h3>
+            <table className="shots gear-table">
+              <thead>
+                <tr>
+                  <th>Item</th>
+                  <th>Qty</th>
+                  <th>Vendor</th>
+                  <th>Day rate</th>
+                  <th>Days</th>
+                  <th>Status</th>
+                  <th>Why</th>
+                  <th />
+                </tr>
+              </thead>
+              <tbody>
+                {gear
+                  .filter((g) => g.department === d)
+                  .map((g) => (
+                    <tr key={g.id}>
+                      <td className="gear-item">
+                        <input aria-label="Item" maxLength={200} value={g.name} onChange={(e) => edit(g.id, { name: e.target.value.slice(0, 200) })} />
+                        <LabelSelect label="Department" labels={gearDepartmentLabels} value={g.department} onChange={(department) => edit(g.id, { department })} />
+                      </td>
+                      <td>
+                        <CountCell label="Qty" value={g.qty} onChange={(text) => edit(g.id, { qty: gearQty(text) })} />
+                      </td>
+                      <td>
+                        <input aria-label="Vendor" maxLength={200} value={g.vendor ?? ""} onChange={(e) => edit(g.id, { vendor: e.target.value.slice(0, 200) })} />
+                      </td>
+                      <td>
+                        <MoneyCell label="Day rate" value={g.dayRate} onChange={(cents) => edit(g.id, { dayRate: cents })} />
+                      </td>
+                      <td>
+                        <CountCell label="Days" value={g.days} onChange={(text) => edit(g.id, { days: gearDays(text) })} />
+                      </td>
+                      <td>
+                        <LabelSelect label="Status" labels={gearStatusLabels} value={g.status} onChange={(status) => edit(g.id, { status })} />
+                      </td>
+                      <td className="gear-why">{g.source}</td>
+                      <td>
+                        <button type="button" onClick={() => edit(g.id, null)}>
+                          Remove
+                        </button>
+                      </td>
+                    </tr>
+                  ))}
+              </tbody>
+            </table>
+          </section>
+        ))}
+    </section>
+  );
+}

@@ -1,0 +1,178 @@
+// The contact list: who is on the production, the part they play, how to reach them and when they can't work.
+import { memo, useMemo } from "react";
+import { bookingLabels, type Booking } from "../../production/enumerations";
+import type { Contact, Production } from "../../production/production";
+import type { SceneSummary } from "../../production/sceneSummary";
+import { LabelSelect } from "../shared/LabelSelect";
+import { hexId, speakingParts, type ProductionUpdate } from "../shared/productionRecord";
+
+type OptionalText = "character" | "phone" | "email";
+
+/** The contact with one change; blank optional text removes its field, name and role stay. */
+function edited(c: Contact, change: Partial<Contact>, drop: readonly (keyof Contact)[] = []): Contact {
+  const next: Contact = { ...c, ...change };
+  for (const key of drop) delete next[key];
+  return next;
+}
+
+// One formatter for every chip: making one per date costs more than the rest of the row.
+let chipDates: Intl.DateTimeFormat | undefined;
+
+/** A date as the user's short month and day, read in UTC so no zone moves it a day. */
+const chipDate = (iso: string) => {
+  const [y, m, d] = iso.split("-").map(Number);
+  chipDates ??= new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", timeZone: "UTC" });
+  return chipDates.format(new Date(Date.UTC(y, m - 1, d, 12)));
+};
+
+export function UnavailableDates({ dates, onChange, who }: { dates: readonly string[]; onChange: (dates: string[] | undefined) => void; who: string }) {
+  return (
+    <div className="unavailable-dates">
+      {dates.map((d) => (
+        <button
+          key={d}
+          type="button"
+          className="pill"
+          title="Remove"
+          aria-label={`Remove ${chipDate(d)} for ${who}`}
+          onClick={() => {
+            const rest = dates.filter((x) => x !== d);
+            onChange(rest.length ? rest : undefined);
+          }}
+        >
+          {chipDate(d)} ×
+        </button>
+      ))}
+      <input
+        type="date"
+        aria-label="Add a date they can't work"
+        title="Add a date they can't work"
+        value=""
+        onChange={(e) => {
+          const day = e.target.value;
+          if (day) onChange([...new Set([...dates, day])].sort());
+        }}
+      />
+    </div>
+  );
+}
+
+export function CastAndCrew({ scenes, production, onProduction }: { scenes: readonly SceneSummary[]; production: Production; onProduction: (u: ProductionUpdate) => void }) {
+  const contacts = production.contacts;
+  const parts = useMemo(() => speakingParts(scenes), [scenes]);
+  const unlinked = useMemo(() => {
+    const linked = new Set(contacts.map((c) => c.character?.toUpperCase()));
+    return parts.filter((p) => !linked.has(p));
+  }, [parts, contacts]);
+  const setContacts = contactsUpdater(onProduction);
+  return (
+    <section className="cast-and-crew">
+      <div className="board-bar">
+        <h2>Cast and crew</h2>
+        {unlinked.length > 0 && (
+          <button
+            type="button"
+            onClick={() =>
+              setContacts((l) => {
+                const missing = speakingParts(scenes).filter((p) => !l.some((c) => c.character?.toUpperCase() === p));
+                return [...l, ...missing.map((character) => ({ id: hexId("person"), name: "", role: "Cast", character }))];
+              })
+            }
+          >
+            Add {unlinked.length} speaking {unlinked.length === 1 ? "part" : "parts"}
+          </button>
+        )}
+        <button type="button" onClick={() => setContacts((l) => [...l, { id: hexId("person"), name: "", role: "" }])}>
+          Add a person
+        </button>
+      </div>
+      <p className="hint">Cast linked to a character are called automatically on the days that character works.</p>
+      {contacts.length > 0 && (
+        <table className="shots contacts">
+          <thead>
+            <tr>
+              <th>Name</th>
+              <th>Role</th>
+              <th>Character</th>
+              <th>Phone</th>
+              <th>Email</th>
+              <th>Booking</th>
+              <th>Can't work</th>
+              <th>Minor</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {contacts.map((c, i) => (
+              <ContactRow key={c.id} contact={c} index={i} onProduction={onProduction} />
+            ))}
+          </tbody>
+        </table>
+      )}
+      <p className="hint">Places, scouting and where they are on the map are under Plan › Locations. Pay and deal memos are in the Budget, which only producers see.</p>
+    </section>
+  );
+}
+
+const contactsUpdater = (onProduction: (u: ProductionUpdate) => void) => (change: (l: Contact[]) => Contact[]) =>
+  onProduction((p) => ({ ...p, contacts: change(p.contacts) }));
+
+/** One person's row; it re-renders only when that person changes. */
+const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction }: { contact: Contact; index: number; onProduction: (u: ProductionUpdate) => void }) {
+  const setContacts = contactsUpdater(onProduction);
+  const set = (id: string, change: Partial<Contact>, drop?: (keyof Contact)[]) =>
+    setContacts((l) => l.map((x) => (x.id === id ? edited(x, change, drop) : x)));
+  const setText = (id: string, key: OptionalText, value: string) => {
+    const cut = (key === "character" ? value.toUpperCase() : value).slice(0, 200);
+    set(id, cut ? { [key]: cut } : {}, cut ? [] : [key]);
+  };
+  const who = c.name.trim() || c.character || c.role || `person ${i + 1}`;
+  return (
+    <tr>
+      <td>
+        <input aria-label="Name" placeholder="Name" maxLength={200} value={c.name} onChange={(e) => set(c.id, { name: e.target.value.slice(0, 200) })} />
+      </td>
+      <td>
+        <input aria-label="Role" placeholder="Gaffer" maxLength={200} value={c.role} onChange={(e) => set(c.id, { role: e.target.value.slice(0, 200) })} />
+      </td>
+      <td>
+        <input aria-label="Character" maxLength={200} value={c.character ?? ""} onChange={(e) => setText(c.id, "character", e.target.value)} />
+      </td>
+      <td>
+        <input type="tel" aria-label="Phone" maxLength={200} value={c.phone ?? ""} onChange={(e) => setText(c.id, "phone", e.target.value)} />
+      </td>
+      <td>
+        <input type="email" aria-label="Email" maxLength={200} value={c.email ?? ""} onChange={(e) => setText(c.id, "email", e.target.value)} />
+      </td>
+      <td>
+        <LabelSelect<Booking>
+          label="Booking"
+          labels={bookingLabels}
+          none="Not yet"
+          value={c.booking}
+          onChange={(booking) => (booking ? set(c.id, { booking }) : set(c.id, {}, ["booking"]))}
+        />
+      </td>
+      <td>
+        <UnavailableDates
+          who={who}
+          dates={c.unavailable ?? []}
+          onChange={(dates) => (dates ? set(c.id, { unavailable: dates }) : set(c.id, {}, ["unavailable"]))}
+        />
+      </td>
+      <td>
+        <input
+          type="checkbox"
+          aria-label="Minor"
+          checked={c.minor === true}
+          onChange={(e) => (e.target.checked ? set(c.id, { minor: true }) : set(c.id, {}, ["minor"]))}
+        />
+      </td>
+      <td>
+        <button type="button" onClick={() => setContacts((l) => l.filter((x) => x.id !== c.id))}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

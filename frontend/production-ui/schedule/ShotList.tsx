@@ -1,0 +1,141 @@
+// The shot list: each scene's shots, numbered after the scene, ticked off as they are shot.
+import { useState } from "react";
+import { shotMovements, shotSizes, type ShotMovement, type ShotSize } from "../../production/enumerations";
+import type { Production, Shot } from "../../production/production";
+import type { SceneSummary } from "../../production/sceneSummary";
+import { nextShotNumber } from "../../production/shots";
+import { editShot, hexId, pages, sceneLabel, type ProductionUpdate } from "../shared/productionRecord";
+
+export function ShotList({
+  scenes,
+  production,
+  onProduction,
+}: {
+  scenes: readonly SceneSummary[];
+  production: Production;
+  onProduction: (update: ProductionUpdate) => void;
+}) {
+  const live = scenes.map((s, i) => ({ s, i })).filter(({ s }) => !s.omitted);
+  const [pickedId, setPickedId] = useState<string | null>(null);
+  if (live.length === 0)
+    return (
+      <section className="shot-list empty-board" aria-label="Shot list">
+        <h2>Shot list</h2>
+        <p className="hint">Shots are listed per scene. Add a scene heading to the script to begin.</p>
+      </section>
+    );
+  const picked = live.find(({ s }) => s.id === pickedId) ?? live[0];
+  const shots = production.shots.filter((x) => x.sceneId === picked.s.id);
+  const edit = (id: string, change: Partial<Shot> | null) => onProduction((p) => editShot(p, id, change));
+  const add = () =>
+    onProduction((p) => ({
+      ...p,
+      shots: [
+        ...p.shots,
+        { id: hexId("shot"), sceneId: picked.s.id, number: nextShotNumber(p.shots, scenes, picked.s.id), size: "WS", description: "" },
+      ],
+    }));
+  return (
+    <section className="shot-list" aria-label="Shot list">
+      <div className="board-columns sheets-columns">
+        <nav className="day-list" aria-label="Scenes">
+          <h3>Scenes</h3>
+          <ul>
+            {live.map(({ s, i }) => {
+              const of = production.shots.filter((x) => x.sceneId === s.id);
+              return (
+                <li key={s.id}>
+                  <button type="button" aria-current={s === picked.s ? "true" : undefined} onClick={() => setPickedId(s.id)}>
+                    <span className="scene-label">{sceneLabel(s, i)}</span>
+                    {of.length > 0 && <span className="day-list-date">{of.filter((x) => x.done).length}/{of.length}</span>}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </nav>
+        <div className="sheet-main">
+          <div className="board-bar">
+            <h2>{sceneLabel(picked.s, picked.i)}</h2>
+            <span className="board-count">{pages(picked.s.eighths)} pgs</span>
+          </div>
+          <p className="hint">
+            An AD or producer can check shots off on their phone as you go, and the crew see it live. Numbers follow the
+            scene: 12A, 12B…
+          </p>
+          {shots.length > 0 && (
+            <table className="shots">
+              <thead>
+                <tr>
+                  <th scope="col"><span className="visually-hidden">Done</span></th>
+                  <th scope="col">Shot</th>
+                  <th scope="col">Size</th>
+                  <th scope="col">Move</th>
+                  <th scope="col">Lens</th>
+                  <th scope="col">What we see</th>
+                  <th scope="col"><span className="visually-hidden">Remove</span></th>
+                </tr>
+              </thead>
+              <tbody>
+                {shots.map((shot) => (
+                  <tr key={shot.id} className={shot.done ? "done" : undefined}>
+                    <td>
+                      <input
+                        type="checkbox"
+                        aria-label={`Shot ${shot.number} done`}
+                        checked={shot.done === true}
+                        onChange={(e) => edit(shot.id, { done: e.target.checked ? true : undefined })}
+                      />
+                    </td>
+                    <td>
+                      <input aria-label="Shot number" maxLength={16} value={shot.number} onChange={(e) => edit(shot.id, { number: e.target.value })} />
+                    </td>
+                    <td>
+                      <select aria-label="Shot size" value={shot.size} onChange={(e) => edit(shot.id, { size: e.target.value as ShotSize })}>
+                        {shotSizes.map((z) => (
+                          <option key={z}>{z}</option>
+                        ))}
+                      </select>
+                    </td>
+                    <td>
+                      <select
+                        aria-label="Camera move"
+                        value={shot.movement ?? ""}
+                        onChange={(e) => edit(shot.id, { movement: (e.target.value || undefined) as ShotMovement | undefined })}
+                      >
+                        <option value="">—</option>
+                        {shotMovements.map((m) => (
+                          <option key={m}>{m}</option>
+                        ))}
+                      </select>
+                    </td>
+                    <td>
+                      <input aria-label="Lens" placeholder="Lens" maxLength={32} value={shot.lens ?? ""} onChange={(e) => edit(shot.id, { lens: e.target.value })} />
+                    </td>
+                    <td className="shot-description">
+                      <input
+                        aria-label="What we see"
+                        placeholder="Describe the frame"
+                        maxLength={2000}
+                        value={shot.description}
+                        onChange={(e) => edit(shot.id, { description: e.target.value })}
+                      />
+                    </td>
+                    <td>
+                      <button type="button" aria-label={`Remove shot ${shot.number}`} onClick={() => edit(shot.id, null)}>
+                        Remove
+                      </button>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+          <button type="button" className="primary" onClick={add}>
+            Add a shot
+          </button>
+        </div>
+      </div>
+    </section>
+  );
+}

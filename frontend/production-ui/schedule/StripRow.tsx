@@ -1,0 +1,107 @@
+// One row of the stripboard: a scene strip, a day break with its date, or a banner.
+import { memo, type DragEvent, type KeyboardEvent } from "react";
+import type { Strip } from "../../production/production";
+import type { SceneSummary } from "../../production/sceneSummary";
+import { pages } from "../shared/productionRecord";
+
+/** The colour class of a scene strip: exterior only for EXT, night for NIGHT, DUSK or EVENING. */
+export function stripClass(scene: Pick<SceneSummary, "setting" | "time">): string {
+  const ext = scene.setting === "EXT";
+  const night = scene.time !== null && /NIGHT|DUSK|EVENING/.test(scene.time);
+  return `strip-${ext ? "ext" : "int"}-${night ? "night" : "day"}`;
+}
+
+export interface StripView {
+  strip: Strip;
+  /** Scene strips: the scene; day breaks: the day's label, date and eighths. */
+  scene?: SceneSummary;
+  number?: string;
+  day?: { id: string; label: string; date?: string; eighths: number };
+  unscheduledHeading?: boolean;
+}
+
+interface StripRowProps {
+  view: StripView;
+  index: number;
+  dropBefore: boolean;
+  picked: boolean;
+  onPick: (sceneId: string) => void;
+  onKey: (e: KeyboardEvent<HTMLElement>, index: number) => void;
+  onDragStart: (e: DragEvent<HTMLElement>, index: number) => void;
+  onDragOver: (e: DragEvent<HTMLElement>, index: number) => void;
+  onDrop: (e: DragEvent<HTMLElement>, index: number) => void;
+  onDragEnd: () => void;
+  onEndDay: (index: number) => void;
+  onMerge: (index: number) => void;
+  onDate: (dayId: string, date: string) => void;
+}
+
+export const StripRow = memo(function StripRow(p: StripRowProps) {
+  const { view, index } = p;
+  const common = {
+    "data-strip-index": index,
+    draggable: true,
+    tabIndex: 0,
+    onDragStart: (e: DragEvent<HTMLElement>) => p.onDragStart(e, index),
+    onDragOver: (e: DragEvent<HTMLElement>) => p.onDragOver(e, index),
+    onDrop: (e: DragEvent<HTMLElement>) => p.onDrop(e, index),
+    onDragEnd: p.onDragEnd,
+  };
+  const mark = p.dropBefore ? " drop-before" : "";
+  if (view.day) {
+    const d = view.day;
+    return (
+      <li className={"strip strip-day-break" + mark} {...common} onKeyDown={(e) => p.onKey(e, index)}>
+        <span className="strip-day-end">End of {d.label}</span>
+        <span className="strip-eighths">{pages(d.eighths)} pgs</span>
+        <input
+          type="date"
+          aria-label={`Date for ${d.label}`}
+          value={d.date ?? ""}
+          onChange={(e) => p.onDate(d.id, e.target.value)}
+          onKeyDown={(e) => e.stopPropagation()}
+        />
+        <button type="button" title="Remove this day break; its scenes join the next day" onClick={() => p.onMerge(index)}>
+          Merge with next day
+        </button>
+      </li>
+    );
+  }
+  if (view.strip.kind === "banner") {
+    return (
+      <li className={"strip strip-banner" + mark} {...common} onKeyDown={(e) => p.onKey(e, index)}>
+        {view.strip.text}
+      </li>
+    );
+  }
+  const s = view.scene!;
+  return (
+    <>
+      {view.unscheduledHeading && <li className="strip-heading">Not scheduled yet</li>}
+      <li
+        className={`strip strip-scene ${stripClass(s)}${mark}${p.picked ? " picked" : ""}`}
+        {...common}
+        aria-label={`Scene ${view.number}: ${s.heading}`}
+        onClick={() => p.onPick(s.id)}
+        onKeyDown={(e) => p.onKey(e, index)}
+      >
+        <span className="strip-grip" aria-hidden="true">⋮⋮</span>
+        <span className="strip-number">{view.number}</span>
+        <span className="strip-setting">{s.setting === "UNKNOWN" ? "" : s.setting}</span>
+        <span className="strip-location">{s.location ?? s.heading}</span>
+        <span className="strip-time">{s.time ?? ""}</span>
+        <span className="strip-eighths">{pages(s.eighths)}</span>
+        <span className="strip-cast">{s.speaking.join(", ")}</span>
+        <button
+          type="button"
+          className="strip-end-day"
+          title="End the shoot day after this scene"
+          onClick={(e) => (e.stopPropagation(), p.onEndDay(index))}
+          onKeyDown={(e) => e.stopPropagation()}
+        >
+          End day here
+        </button>
+      </li>
+    </>
+  );
+});

@@ -1,0 +1,318 @@
+// The stripboard: the first schedule as coloured scene strips cut into shoot days, reshaped by mouse
+// and keys, with the days at a glance, the cast's day out of days and the picked scene's needs.
+import { useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { isMac } from "../../editor/shortcutKey";
+import type { Approval, Production, Schedule } from "../../production/production";
+import type { SceneSummary } from "../../production/sceneSummary";
+import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../../production/stripboard";
+import type { ToastSpec } from "../../writer/Toast";
+import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
+import { SignOff } from "../checks/SignOff";
+import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
+import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
+import { DayTiles } from "./DayTiles";
+import { StripDetails } from "./StripDetails";
+import { StripRow, type StripView } from "./StripRow";
+
+export interface StripboardProps {
+  scenes: readonly SceneSummary[];
+  schedule: Schedule | undefined;
+  production: Production;
+  onProduction: (update: ProductionUpdate) => void;
+  onOpenScene: (sceneId: string) => void;
+  onToast: (toast: ToastSpec) => void;
+  onCallSheets: () => void;
+  projectTitle: string;
+  who: string;
+}
+
+/** The drop rule: the dragged strip lands just before the one it was dropped on. */
+export const dropIndex = (dragged: number, target: number) => (dragged < target ? target - 1 : target);
+
+export function Stripboard(props: StripboardProps) {
+  const { scenes, schedule, production, onProduction, onToast } = props;
+  const [over, setOver] = useState<number | null>(null);
+  const [confirming, setConfirming] = useState(false);
+  const [picked, setPicked] = useState<string | null>(null);
+  const dragFrom = useRef<number | null>(null);
+  const board = useRef<HTMLOListElement>(null);
+  // The newest inputs, for handlers that stay the same across renders.
+  const latest = useRef({ schedule, scenes, onProduction, onToast });
+  latest.current = { schedule, scenes, onProduction, onToast };
+
+  const draft = () =>
+    onProduction((p) => ({ ...p, schedules: [draftSchedule(scenes, "Shooting schedule", 40)], callSheets: [] }));
+
+  const signedContent = useMemo(() => (schedule ? JSON.stringify([schedule.strips, schedule.days]) : ""), [schedule]);
+  const approve = useCallback(
+    (a: Approval) => latest.current.onProduction((p) => ({ ...p, approvals: [...(p.approvals ?? []), a] })),
+    [],
+  );
+
+  const boardDays = useMemo(() => (schedule ? scheduleDays(schedule, scenes) : null), [schedule, scenes]);
+
+  const views = useMemo((): StripView[] => {
+    if (!schedule || !boardDays) return [];
+    const sceneById = new Map<string, SceneSummary>();
+    const numberById = new Map<string, string>();
+    scenes.forEach((s, i) => {
+      if (sceneById.has(s.id)) return;
+      sceneById.set(s.id, s);
+      numberById.set(s.id, sceneNumber(s, i));
+    });
+    const dayInfo = new Map(boardDays.days.map((d) => [d.day.id, d]));
+    const hasBreak = boardDays.days.length > 0;
+    let lastBreak = -1;
+    schedule.strips.forEach((s, i) => {
+      if (s.kind === "day_break" && dayInfo.has(s.dayId)) lastBreak = i;
+    });
+    let headed = false;
+    const out: StripView[] = [];
+    schedule.strips.forEach((strip, i) => {
+      if (strip.kind === "scene") {
+        const scene = sceneById.get(strip.sceneId);
+        if (!scene) return void out.push({ strip });
+        const heading = hasBreak && !headed && i > lastBreak && boardDays.unscheduled.length > 0;
+        if (heading) headed = true;
+        out.push({ strip, scene, number: numberById.get(scene.id), unscheduledHeading: heading });
+      } else if (strip.kind === "day_break") {
+        const d = dayInfo.get(strip.dayId);
+        out.push(d ? { strip, day: { id: d.day.id, label: d.day.label, date: d.day.date, eighths: d.eighths } } : { strip });
+      } else {
+        out.push({ strip });
+      }
+    });
+    return out;
+  }, [schedule, scenes, boardDays]);
+
+  const tiles = useMemo(() => {
+    if (!schedule || !boardDays) return [];
+    const firsts: number[] = [];
+    let start = 0;
+    schedule.strips.forEach((s, i) => {
+      if (s.kind === "day_break") {
+        firsts.push(start);
+        start = i + 1;
+      }
+    });
+    const breakIndex = new Map<string, number>();
+    let n = 0;
+    schedule.strips.forEach((s) => s.kind === "day_break" && breakIndex.set(s.dayId, n++));
+    return boardDays.days.map((d) => ({
+      id: d.day.id,
+      label: d.day.label,
+      date: d.day.date,
+      eighths: d.eighths,
+      first: firsts[breakIndex.get(d.day.id) ?? 0] ?? 0,
+    }));
+  }, [schedule, boardDays]);
+
+  const write = useCallback((next: Schedule) => {
+    const { schedule: before, onProduction: apply } = latest.current;
+    if (before === next) return;
+    apply((p) => withSchedule(p, next));
+  }, []);
+
+  const focusStrip = useCallback(
+    (index: number) =>
+      void requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`[data-strip-index="${index}"]`)?.focus()),
+    [],
+  );
+
+  const move = useCallback((from: number, to: number) => {
+    const { schedule: kept, scenes: list, onToast: toast } = latest.current;
+    if (!kept) return;
+    const next = moveStrip(kept, from, to);
+    if (next === kept) return;
+    write(next);
+    const strip = next.strips[Math.min(to, next.strips.length - 1)];
+    const breakAfter = next.strips.slice(to + 1).find((s) => s.kind === "day_break");
+    const day = breakAfter && breakAfter.kind === "day_break" ? next.days.find((d) => d.id === breakAfter.dayId) : undefined;
+    const where = day ? ` to ${day.label}` : "";
+    const i = strip.kind === "scene" ? list.findIndex((s) => s.id === strip.sceneId) : -1;
+    const what = i >= 0 ? `Moved scene ${sceneNumber(list[i], i)}` : "Moved the strip";
+    toast({ message: `${what}${where}.`, undo: () => latest.current.onProduction((p) => withSchedule(p, kept)) });
+  }, [write]);
+
+  const onKey = useCallback((e: KeyboardEvent<HTMLElement>, index: number) => {
+    const strips = latest.current.schedule?.strips ?? [];
+    if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
+      e.preventDefault();
+      const to = e.key === "ArrowUp" ? index - 1 : index + 1;
+      if (to < 0 || to >= strips.length) return;
+      move(index, to);
+      focusStrip(to);
+    } else if ((e.key === "Enter" || e.key === " ") && e.target === e.currentTarget) {
+      const strip = strips[index];
+      if (strip?.kind !== "scene") return;
+      e.preventDefault();
+      setPicked(strip.sceneId);
+    }
+  }, [move, focusStrip]);
+
+  const onDragStart = useCallback((e: DragEvent<HTMLElement>, index: number) => {
+    dragFrom.current = index;
+    e.dataTransfer.effectAllowed = "move";
+    // Some engines start no drag without data.
+    e.dataTransfer.setData("text/plain", String(index));
+  }, []);
+  const onDragOver = useCallback((e: DragEvent<HTMLElement>, index: number) => {
+    if (dragFrom.current === null) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = "move";
+    setOver((o) => (o === index ? o : index));
+  }, []);
+  const onDragEnd = useCallback(() => {
+    dragFrom.current = null;
+    setOver(null);
+  }, []);
+  const onDrop = useCallback((e: DragEvent<HTMLElement>, index: number) => {
+    e.preventDefault();
+    const d = dragFrom.current;
+    onDragEnd();
+    const strips = latest.current.schedule?.strips ?? [];
+    if (d === null || d === index) return;
+    move(d, index >= strips.length ? strips.length - 1 : dropIndex(d, index));
+  }, [move, onDragEnd]);
+
+  const onEndDay = useCallback((index: number) => {
+    const kept = latest.current.schedule;
+    if (!kept) return;
+    write(insertDayBreak(kept, index));
+    latest.current.onToast({ message: "Added a day break.", undo: () => latest.current.onProduction((p) => withSchedule(p, kept)) });
+  }, [write]);
+  const onMerge = useCallback((index: number) => {
+    const kept = latest.current.schedule;
+    const strip = kept?.strips[index];
+    if (!kept || strip?.kind !== "day_break") return;
+    const label = kept.days.find((d) => d.id === strip.dayId)?.label ?? "the day";
+    write(removeDayBreak(kept, index));
+    latest.current.onToast({
+      message: `Merged ${label} with the next day.`,
+      undo: () => latest.current.onProduction((p) => withSchedule(p, kept)),
+    });
+  }, [write]);
+  const onDate = useCallback((dayId: string, date: string) => {
+    const kept = latest.current.schedule;
+    if (kept) write(setDayDate(kept, dayId, date));
+  }, [write]);
+
+  if (!schedule) {
+    return (
+      <section className="stripboard empty-board" aria-label="Stripboard">
+        <h2>Stripboard</h2>
+        <p className="hint">
+          Start from a first pass built from the script: grouped by location, interiors before exteriors, day before
+          night, about five pages a day. Then drag strips to shape it.
+        </p>
+        <button type="button" className="primary" disabled={scenes.length === 0} onClick={draft}>
+          Draft a schedule from the script
+        </button>
+      </section>
+    );
+  }
+
+  const dayCount = schedule.days.length;
+  const unscheduled = boardDays?.unscheduled.length ?? 0;
+  const pickedScene = picked ? scenes.find((s) => s.id === picked && !s.omitted) : undefined;
+  const pickedDay = pickedScene ? boardDays?.days.find((d) => d.sceneIds.includes(pickedScene.id)) : undefined;
+  const strips = schedule.strips;
+
+  return (
+    <section className="stripboard" aria-label="Stripboard">
+      <div className="board-bar">
+        <h2>Stripboard</h2>
+        <span className="board-count">
+          {dayCount} {dayCount === 1 ? "day" : "days"}
+          {unscheduled > 0 && ` · ${unscheduled} not scheduled`}
+        </span>
+        <span className="board-bar-gap" />
+        <SignOff
+          subject="schedule"
+          refId={schedule.id}
+          label={schedule.name}
+          content={signedContent}
+          approvals={production.approvals ?? []}
+          who={props.who}
+          onApprove={approve}
+        />
+        <button type="button" onClick={() => setConfirming(true)}>
+          Redraft from script
+        </button>
+        <button type="button" onClick={props.onCallSheets}>
+          Make call sheets
+        </button>
+      </div>
+      {confirming && (
+        <div className="confirm" role="alertdialog" aria-label="Redraft from script">
+          <span>This replaces the board and its call sheets.</span>
+          <button type="button" autoFocus onClick={() => setConfirming(false)}>
+            Keep mine
+          </button>
+          <button type="button" className="danger" onClick={() => (draft(), setConfirming(false))}>
+            Start over
+          </button>
+        </div>
+      )}
+      <ScheduleConflicts production={production} scenes={scenes} />
+      <ChangeNotice
+        schedule={schedule}
+        scenes={scenes}
+        production={production}
+        onProduction={onProduction}
+        projectTitle={props.projectTitle}
+      />
+      {tiles.length > 0 && <DayTiles days={tiles} pickedDay={pickedDay?.day.id ?? null} onTile={focusStrip} />}
+      <div className="board-columns">
+        <div className="board-main">
+          <p className="hint">
+            Drag strips to reschedule, or press {isMac ? "Option" : "Alt"} with the arrow keys. Press Enter to see what a
+            scene needs. Every move can be undone.
+          </p>
+          <ol className="strips" ref={board} aria-label="Strips">
+            {views.map((view, i) =>
+              (view.strip.kind === "scene" && !view.scene) || (view.strip.kind === "day_break" && !view.day) ? null : (
+                <StripRow
+                  key={i}
+                  view={view}
+                  index={i}
+                  dropBefore={over === i}
+                  picked={view.scene?.id === picked}
+                  onPick={setPicked}
+                  onKey={onKey}
+                  onDragStart={onDragStart}
+                  onDragOver={onDragOver}
+                  onDrop={onDrop}
+                  onDragEnd={onDragEnd}
+                  onEndDay={onEndDay}
+                  onMerge={onMerge}
+                  onDate={onDate}
+                />
+              ),
+            )}
+            <li
+              className={"strip-end-target" + (over === strips.length ? " drop-before" : "")}
+              aria-hidden="true"
+              onDragOver={(e) => onDragOver(e, strips.length)}
+              onDrop={(e) => onDrop(e, strips.length)}
+            />
+          </ol>
+          <DayOutOfDaysTable schedule={schedule} scenes={scenes} production={production} />
+        </div>
+        <aside className="board-inspector" aria-label="Picked scene">
+          {pickedScene ? (
+            <StripDetails
+              scene={pickedScene}
+              index={scenes.indexOf(pickedScene)}
+              dayLabel={pickedDay?.day.label ?? null}
+              production={production}
+              onOpenScene={props.onOpenScene}
+            />
+          ) : (
+            <p className="hint">Pick a strip to see what the scene needs: cast, props, effects and shots.</p>
+          )}
+        </aside>
+      </div>
+    </section>
+  );
+}
