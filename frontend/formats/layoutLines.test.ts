@@ -58,7 +58,11 @@ describe("classifyLines", () => {
     ],
     ["a parenthetical in capitals at cue offset is a cue", [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(O.S.)")], [["character", "ANN"], ["character", "(O.S.)"]]],
     ["a parenthetical joins while it is open", [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(softly"), L(3.1, "(aside)"), L(3.1, "(again)"), L(2.5, "Hi.")], [["character", "ANN"], ["parenthetical", "(softly (aside)"], ["parenthetical", "(again)"], ["dialogue", "Hi."]]],
-    ["a wrapped parenthetical's later line does not start with ( and reads as dialogue", [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(to the"), L(3.1, "room)")], [["character", "ANN"], ["parenthetical", "(to the"], ["dialogue", "room)"]]],
+    [
+      "a wrapped parenthetical keeps its later lines until it closes",
+      [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(to the"), L(3.2, "room)"), L(2.5, "Hi.")],
+      [["character", "ANN"], ["parenthetical", "(to the room)"], ["dialogue", "Hi."]],
+    ],
     ["dialogue needs a speech before it", [L(2.5, "Stray words.", { gapBefore: true })], [["action", "Stray words."]]],
     ["a gap splits dialogue", [L(3.7, "ANN", { gapBefore: true }), L(2.5, "One."), L(2.5, "Two.", { gapBefore: true })], [["character", "ANN"], ["dialogue", "One."], ["dialogue", "Two."]]],
     ["style names win", [L(1.5, "JOHN", { style: "Character", gapBefore: true }), L(1.5, "Hi.", { style: "Dialogue" })], [["character", "JOHN"], ["dialogue", "Hi."]]],
