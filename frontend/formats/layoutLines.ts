@@ -177,11 +177,11 @@ function takeTitlePage(lines: readonly LayoutLine[]): { titlePage: TitlePage; st
 
 // ---- classifying ----
 
-function baseIndent(lines: readonly LayoutLine[]): number {
+/** The most frequent of the indents rounded to a tenth of an inch, the smaller on a tie, and its count. */
+function mostFrequent(indents: readonly number[]): { indent: number; count: number } {
   const counts = new Map<number, number>();
-  for (const line of lines) {
-    if (line.centered || line.right) continue;
-    const tenth = Math.round(line.indent * 10);
+  for (const indent of indents) {
+    const tenth = Math.round(indent * 10);
     counts.set(tenth, (counts.get(tenth) ?? 0) + 1);
   }
   let best: number | undefined;
@@ -192,7 +192,20 @@ function baseIndent(lines: readonly LayoutLine[]): number {
       bestCount = count;
     }
   }
-  return best === undefined ? 0 : best / 10;
+  return { indent: best === undefined ? 0 : best / 10, count: bestCount };
+}
+
+/**
+ * The action margin: where the words of headings in capitals start, when two or more agree (a
+ * short or talky script can hold more lines at a speech's indents than at the margin); else the
+ * most frequent indent of the lines that are neither centred nor right-aligned.
+ */
+function baseIndent(lines: readonly LayoutLine[]): number {
+  const plain = lines.filter((line) => !line.centered && !line.right);
+  // A number printed in the margin without a gap hides where the words start.
+  const headings = plain.filter((line) => headingStart.test(line.text) && isCaps(line.text) && (line.cells !== undefined || !/^\d/.test(line.text)));
+  const margin = mostFrequent(headings.map(headingTextX));
+  return margin.count >= 2 ? margin.indent : mostFrequent(plain.map((line) => line.indent)).indent;
 }
 
 const inSpeech = (type: BlockType | undefined): boolean => type === "character" || type === "dialogue" || type === "parenthetical";
