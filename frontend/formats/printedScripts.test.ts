@@ -29,13 +29,25 @@ async function readPdf(bytes: Uint8Array): Promise<PdfPage[]> {
 const read = async (pages: PrintedRow[][]) => (await importScript("script.pdf", await printedPdf(pages), { readPdf })).doc;
 const rows = (blocks: readonly { type: string; text: string; sceneNumber?: string }[]) => blocks.map((b) => [b.type, b.text, ...(b.sceneNumber ? [b.sceneNumber] : [])]);
 
-const cue = (text: string, gap = 1): PrintedRow => ({ text, at: 3.7, gap });
+/** Where a layout starts a speech's lines, in inches. */
+interface Speech {
+  cue: number;
+  paren: number;
+}
+const app: Speech = { cue: 3.7, paren: 3.1 };
+const speechRows = (layout: Speech) => ({
+  cue: (text: string, gap = 1): PrintedRow => ({ text, at: layout.cue, gap }),
+  aside: (text: string): PrintedRow => ({ text, at: layout.paren }),
+});
 const says = (text: string): PrintedRow => ({ text, at: 2.5 });
-const aside = (text: string, at = 3.1): PrintedRow => ({ text, at });
 const act = (text: string, gap = 1): PrintedRow => ({ text, at: 1.5, gap });
 
 describe("printed script pages", () => {
-  it("reads the layouts a printed screenplay uses as their writer meant them", async () => {
+  it.each<[string, Speech]>([
+    ["as this app prints them", app],
+    ["with cues at 3.5 and parentheticals at 3 inches", { cue: 3.5, paren: 3 }],
+  ])("reads a screenplay laid out %s as its writer meant it", async (_, speech) => {
+    const { cue, aside } = speechRows(speech);
     const doc = await read([
       [
         // A title block at the top of the first page of the script itself.
@@ -106,6 +118,7 @@ describe("printed script pages", () => {
   });
 
   it("keeps a speech whole across a blank row, and starts a new paragraph where a line ended short", async () => {
+    const { cue } = speechRows(app);
     const doc = await read([
       [
         { text: "INT. KITCHEN - DAY", at: 1.5 },
