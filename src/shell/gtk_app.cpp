@@ -574,11 +574,9 @@ class GtkApp final : public RunningApp {
       request.args_text = std::move(text);
     }
     request.reply = answer;
-    request.args = parse_json(request.args_text);
-    if (request.args.is_discarded() || !request.args.is_object()) {
-      answer->reject("invalid args for command " + request.command + ": the arguments are not a JSON object");
-      return;
-    }
+    auto args = read_args(request.command, request.args_text);
+    if (auto* refused = std::get_if<std::string>(&args)) return void(answer->reject(*refused));
+    request.args = std::move(std::get<nlohmann::json>(args));
 
     if (request.command == "__ready") {
       events_.set_ready(true);
