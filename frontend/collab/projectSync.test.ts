@@ -374,6 +374,74 @@ describe("the cloud side", () => {
     await engine.stopCloud();
   }, 30_000);
 
+  it.each([
+    ["registration", "projects:create"],
+    ["first catch-up", "sync:pull"],
+  ])("a stop during the start's %s ends the start: off, with no cloud side", async (_step, slow) => {
+    const w = world();
+    await signIn(w.cloud);
+    if (slow === "sync:pull") {
+      // A cloud copy to catch up on, from another Mac.
+      const other = new ProjectSync("doc1", app().hooks, w.env);
+      await other.startCloud(standInOrigin, "Dana");
+      await other.cloud!.flush();
+      await other.stopCloud();
+    }
+    w.cloud.delays.set(slow, 300);
+    const a = app();
+    const engine = new ProjectSync(slow === "sync:pull" ? "doc1" : "doc2", a.hooks, w.env);
+    const started = engine.startCloud(standInOrigin, "Dana");
+    await vi.waitFor(() => expect(w.cloud.log.some((c) => c.name === slow)).toBe(true));
+    await engine.stopCloud();
+    await started;
+    const calls = w.cloud.log.length;
+    await new Promise((r) => setTimeout(r, 700));
+    expect([engine.cloudStatus, engine.cloud, engine.cloudMe, engine.convex]).toEqual(["off", null, null, null]);
+    // The ended start makes no further cloud calls: no watches, no presence, no pushes.
+    expect(w.cloud.log.slice(calls).map((c) => c.name)).toEqual([]);
+    // And the next start runs as usual.
+    w.cloud.delays.clear();
+    await engine.startCloud(standInOrigin, "Dana");
+    expect(engine.cloudStatus).toBe("live");
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("lets a first catch-up that is still bringing pages run past 15 s", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const first = new ProjectSync("doc1", app().hooks, w.env);
+    await first.startCloud(standInOrigin, "Dana");
+    await first.cloud!.flush();
+    await first.stopCloud();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+    try {
+      // Each page takes 6 s: the three documents' catch-up takes 18 s, every page an answer.
+      w.cloud.delays.set("sync:pull", 6_000);
+      const second = app(makeDocument("feature", [makeBlock("action", "local only", { id: "q" })]));
+      const engine = new ProjectSync("doc1", second.hooks, w.env);
+      let outcome: unknown = "running";
+      const started = engine.startCloud(standInOrigin, "Dana").then(
+        () => (outcome = "done"),
+        (error: unknown) => (outcome = error),
+      );
+      for (let i = 0; i < 30 && outcome === "running"; i++) await vi.advanceTimersByTimeAsync(1_000);
+      await started;
+      expect(outcome).toBe("done");
+      expect(engine.cloudStatus).toBe("live");
+      expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT"]);
+      // A cloud that falls silent for 15 s still ends a start.
+      await engine.stopCloud();
+      w.cloud.delays.set("projects:members", 16_000);
+      const silent = engine.startCloud(standInOrigin, "Dana");
+      silent.catch(() => {});
+      await vi.advanceTimersByTimeAsync(15_001);
+      await expect(silent).rejects.toThrow(cloudTimedOut);
+      expect([engine.cloudStatus, engine.cloud]).toEqual(["offline", null]);
+    } finally {
+      vi.useRealTimers();
+    }
+  }, 30_000);
+
   it("gives up after 15 s with the cloud's sentence and shows offline", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
     try {
