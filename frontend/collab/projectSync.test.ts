@@ -18,6 +18,9 @@ import { DeviceHandshake, type LanSession } from "./lanSession";
 import { ProjectSync, cloudTimedOut, hubOutsideApp, secretLimit, type SyncEnv, type SyncHooks } from "./projectSync";
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
+// Taken before any test fakes the timers.
+const realTimeout = globalThis.setTimeout;
+const realPause = (ms: number) => new Promise((r) => realTimeout(r, ms));
 
 function world() {
   const cloud = new CloudStandIn();
@@ -424,7 +427,12 @@ describe("the cloud side", () => {
         () => (outcome = "done"),
         (error: unknown) => (outcome = error),
       );
-      for (let i = 0; i < 30 && outcome === "running"; i++) await vi.advanceTimersByTimeAsync(1_000);
+      // Fake time moves in small steps, each after a real pause, so the real work between answers
+      // (opening sealed entries) keeps pace with it.
+      for (let i = 0; i < 200 && outcome === "running"; i++) {
+        await vi.advanceTimersByTimeAsync(200);
+        await realPause(3);
+      }
       await started;
       expect(outcome).toBe("done");
       expect(engine.cloudStatus).toBe("live");
