@@ -15,9 +15,9 @@ import { serveStandInWire } from "../e2e/cloudWire";
 import { liveConvexClient, oneShotConvexClient } from "./convexAdapter";
 import { accountApi } from "./cloudFunctions";
 import { DeviceHandshake, type LanSession } from "./lanSession";
+import { presenceColor } from "./presence";
 import { ProjectSync, cloudTimedOut, hubOutsideApp, secretLimit, type SyncEnv, type SyncHooks } from "./projectSync";
 
-const tick = () => new Promise((r) => setTimeout(r, 0));
 // Taken before any test fakes the timers.
 const realTimeout = globalThis.setTimeout;
 const realPause = (ms: number) => new Promise((r) => realTimeout(r, ms));
@@ -334,7 +334,7 @@ describe("the cloud side", () => {
     await expect(engine.pair("Tab", "crew", "P", { cloud: true })).rejects.toThrow("refused");
     w.cloud.errors.set("invites:create", "refused");
     await expect(
-      engine.inviteByLink({ name: "Guest", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: standInOrigin }),
+      engine.inviteByLink({ name: "Rae", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: standInOrigin }),
     ).rejects.toThrow("refused");
     const saved = JSON.parse(memorySecrets.get("devices:doc1")!) as { revoked?: boolean }[];
     expect(saved).toHaveLength(2);
@@ -342,7 +342,8 @@ describe("the cloud side", () => {
     w.cloud.errors.clear();
     const invite = await engine.inviteByLink({ name: " ", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: `${standInOrigin}/` });
     expect(invite.url).toMatch(new RegExp(`^${standInOrigin}/i/[A-Za-z0-9_-]{22}#[A-Za-z0-9_-]{22}$`));
-    expect(w.cloud.log.find((c) => c.name === "invites:create" && !w.cloud.errors.size)?.args.name).toBeDefined();
+    // The refused invite went out as Rae; the blank name of the one that worked became "Guest".
+    expect(w.cloud.log.filter((c) => c.name === "invites:create").map((c) => c.args.name)).toEqual(["Rae", "Guest"]);
     await engine.stopCloud();
   }, 30_000);
 
@@ -370,10 +371,14 @@ describe("the cloud side", () => {
     const engine = new ProjectSync("doc1", app().hooks, w.env);
     await engine.startCloud(standInOrigin, "Dana");
     const before = w.cloud.log.filter((c) => c.name === "presence:set").length;
+    const sent = vi.spyOn(engine.cloud!, "setPresence");
     for (let i = 0; i < 10; i++) engine.setCaret("Dana", { blockId: "b1", offset: i });
     await new Promise((r) => setTimeout(r, 400));
     const sets = w.cloud.log.filter((c) => c.name === "presence:set").slice(before);
     expect(sets).toHaveLength(1);
+    expect(sent.mock.calls).toEqual([
+      [{ user: "Dana", color: presenceColor("desktop"), doc: "script:main", blockId: "b1", offset: 9 }, "script:main"],
+    ]);
     await engine.stopCloud();
   }, 30_000);
 
@@ -469,8 +474,4 @@ describe("the cloud side", () => {
       vi.useRealTimers();
     }
   });
-});
-
-it("uses the tick helper", async () => {
-  await tick();
 });
