@@ -8,7 +8,7 @@ import { fromBase64Url, toBase64Url } from "../sync/boxes";
 import type { PairingCode } from "../sync/devices";
 import { emptyProductionDoc, type SyncedProduction } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
-import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
+import { blocksArray, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { memorySecrets } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
 import { serveStandInWire } from "../e2e/cloudWire";
@@ -165,6 +165,28 @@ describe("the LAN hub", () => {
     await engine.stop();
     expect(engine.running).toBe(false);
     expect(engine.conns.size).toBe(0);
+  });
+
+  it("reads past what a hostile co-writer puts in the script and keeps its connection", async () => {
+    const w = world();
+    const a = app();
+    const engine = new ProjectSync("doc1", a.hooks, w.env);
+    await engine.start();
+    const mac = w.connect(await engine.pair("Sam", "writer", "Night Ferry"), ["script:main"]);
+    await vi.waitFor(() => expect(scriptText(mac.replica)).toEqual(["INT. BOAT - NIGHT"]));
+    const shared = mac.replica.docs.get("script:main")!;
+    shared.transact(() => {
+      blocksArray(shared).push([5 as never, null as never]);
+      shared.getMap("comments").set("n1", JSON.stringify({ id: "n1", blockId: 7, at: { toString: 1 } }));
+    });
+    await vi.waitFor(() => expect(a.remote.script).toHaveLength(1));
+    expect(a.remote.script[0][0].blocks.map((b) => b.text)).toEqual(["INT. BOAT - NIGHT"]);
+    expect(a.remote.script[0][0].comments).toBeUndefined();
+    // The session goes on: the next real edit arrives.
+    writeScriptDoc(shared, { ...readScriptDoc(shared), blocks: [...readScriptDoc(shared).blocks, makeBlock("action", "Rain.", { id: "b2" })] }, null);
+    await vi.waitFor(() => expect(a.remote.script.at(-1)?.[0].blocks.map((b) => b.text)).toEqual(["INT. BOAT - NIGHT", "Rain."]));
+    expect(mac.session.isClosed).toBe(false);
+    await engine.stop();
   });
 
   it("closes a removed device's connection at once, and it cannot authenticate again", async () => {
