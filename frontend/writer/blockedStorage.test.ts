@@ -4,12 +4,13 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { browserStorage } from "../app/secureStorage";
 import { cloudSettings, cloudSyncOn, saveCloudSettings, setCloudSync } from "../collab/cloudSettings";
 import { spellingOn, setSpellingOn } from "../editor/spelling";
+import { hasIndexedDb } from "../sync/syncStore";
 import { loadUnseen, saveUnseen } from "../editor/unseen";
 import { markTourDone, tourDone } from "./tour";
 import { loadPrefs } from "./usePrefs";
 import { loadResumePoint, saveResumePoint } from "./writingSession";
 
-const blocked = ["localStorage", "sessionStorage"] as const;
+const blocked = ["localStorage", "sessionStorage", "indexedDB"] as const;
 const saved = new Map<string, PropertyDescriptor | undefined>();
 
 beforeEach(() => {
@@ -49,6 +50,7 @@ describe("blocked storage", () => {
     ["loadUnseen", () => loadUnseen("d"), []],
     ["saveUnseen", () => saveUnseen("d", []), undefined],
     ["browserStorage", () => browserStorage(), undefined],
+    ["hasIndexedDb", () => hasIndexedDb(), false],
     ["cloudSyncOn", () => cloudSyncOn("d"), false],
     ["setCloudSync", () => setCloudSync("d", true), undefined],
     ["saveCloudSettings", () => saveCloudSettings({ convexUrl: "https://c.test", readerUrl: "https://r.test" }), undefined],
