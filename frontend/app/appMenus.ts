@@ -2,11 +2,11 @@
 // show and the handlers that run them. A row whose handler is not given (its feature is not in
 // this build) is left out rather than greyed, with the separators it would strand.
 import { getFormat, scriptFormats, scriptTemplates, revisionColor, nextRevisionColor, type BlockType, type FormatId, type RevisionEntry, type ScriptTemplate } from "../model";
-import type { EditorCommand } from "../editor/editorCommand";
+import type { EditorCommand } from "./editorCommand";
 import type { ScriptExport } from "../formats/fileNames";
 import { predefined, separator, submenu, type MenuSpec } from "./menus";
 import { placeTitles, type PlaceId } from "./places";
-import { stepZoom, type ThemeId } from "../writer/prefs";
+import { stepZoom, type ThemeId } from "./prefs";
 
 export const elementLabels: Readonly<Partial<Record<BlockType, string>>> = {
   scene_heading: "Scene Heading",

@@ -2,7 +2,7 @@
 // state. Screens subscribe to the parts they draw; a change tells only the listeners of the parts
 // it replaced, once, after every part of it is in place.
 import type { ScriptDocument } from "../model";
-import { UndoHistory } from "../writer/undoHistory";
+import { UndoHistory } from "../script-logic/undoHistory";
 import type { ProjectParts } from "./projectFile";
 
 export type PartName = keyof ProjectParts;

@@ -8,7 +8,7 @@ import { getFormat, replaceAllMatches, DocumentError, type BlockType, type Scrip
 import { computedTransaction } from "./computedChange";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
 import { decorationsPlugin, documentDecorationsPlugin } from "./decorations";
-import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "./editorCommand";
+import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "../app/editorCommand";
 import {
   caseCommand,
   cycleCommand,
@@ -39,7 +39,7 @@ import { MissCache } from "./missCache";
 import { SpellMenu } from "./SpellMenu";
 import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, type UnseenChange } from "./unseen";
 import { UnseenBar } from "./UnseenBar";
-import type { CoWriterCursor } from "../collab/cowriterCursor";
+import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
 
 export interface NoteRange {

@@ -1,8 +1,8 @@
 // The top bar: where you are, who is here with you, the menus and the focus button.
 import type { ReactNode } from "react";
 import type { SceneSummary } from "../production/sceneSummary";
-import { stageOfPlace } from "./layout";
-import { placeTitles, type PlaceId } from "./places";
+import { stageOfPlace } from "../app/layout";
+import { placeTitles, type PlaceId } from "../app/places";
 
 interface Props {
   place: PlaceId;

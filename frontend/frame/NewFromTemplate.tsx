@@ -4,8 +4,8 @@ import type { ScriptDocument, ScriptTemplate } from "../model";
 import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
 import { welcomeProduction, welcomeStartDate } from "../production/welcome";
-import type { ToastSpec } from "../writer/Toast";
-import { sampleDocument } from "./sampleScript";
+import type { ToastSpec } from "../ui/Toast";
+import { sampleDocument } from "../app/sampleScript";
 
 export const startingToasts = {
   template: (name: string) => `Started from the ${name} template. Undo puts back what you had.`,

@@ -2,9 +2,9 @@
 // engine while wanted, and the roads by which learning, forgetting and replacing change the script.
 import { useCallback, useState } from "react";
 import type { ScriptDocument } from "../model";
-import { sendNotice } from "../editor/editorCommand";
-import { useSpeller } from "../editor/speller";
-import { forgetWord, learnWord, normalWord, replaceMisses, setSpellingOn, spellingOn, type Misspelling } from "../editor/spelling";
+import { sendNotice } from "../app/editorCommand";
+import { useSpeller } from "./speller";
+import { forgetWord, learnWord, normalWord, replaceMisses, setSpellingOn, spellingOn, type Misspelling } from "./spelling";
 
 export interface SpellingRoad {
   on: boolean;

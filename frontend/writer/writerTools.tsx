@@ -6,16 +6,16 @@ import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
 import { importScript, type ImportResult } from "../formats/importScript";
 import type { Production } from "../production/production";
-import { CompareDrafts } from "../writer/CompareDrafts";
-import { cueNames, renameCharacter } from "../writer/dialogueTools";
-import { NewDraftReview } from "../writer/NewDraftReview";
-import { replaceDraft, type DraftReplacement } from "../writer/newDraft";
-import { addComment, editComment, removeComment, replyToComment, resolveComment } from "../writer/notes";
-import { NotesPanel, type NoteActions } from "../writer/NotesPanel";
-import { RenameCharacterDialog } from "../writer/RenameCharacterDialog";
-import type { ToastSpec } from "../writer/Toast";
-import { OpenFailure, isProjectFileName } from "./openFile";
-import { maxOpenBytes } from "./projectFile";
+import { CompareDrafts } from "./CompareDrafts";
+import { cueNames, renameCharacter } from "../script-logic/dialogueTools";
+import { NewDraftReview } from "./NewDraftReview";
+import { replaceDraft, type DraftReplacement } from "./newDraft";
+import { addComment, editComment, removeComment, replyToComment, resolveComment } from "../script-logic/notes";
+import { NotesPanel, type NoteActions } from "./NotesPanel";
+import { RenameCharacterDialog } from "./RenameCharacterDialog";
+import type { ToastSpec } from "../ui/Toast";
+import { OpenFailure, isProjectFileName } from "../app/openFile";
+import { maxOpenBytes } from "../app/projectFile";
 
 export interface PendingDraft {
   name: string;

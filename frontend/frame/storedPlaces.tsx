@@ -9,8 +9,8 @@ import type { PrevisUpdate } from "../production-ui/uploadMedia";
 import type { ProductionUpdate } from "../production-ui/productionRecord";
 import type { Approval } from "../production/production";
 import { SceneInspector } from "./SceneInspector";
-import type { ProjectStore } from "./projectStore";
-import { useProjectPart } from "./useProjectPart";
+import type { ProjectStore } from "../app/projectStore";
+import { useProjectPart } from "../app/useProjectPart";
 
 type Stored<P, K extends keyof P> = Omit<P, K> & { store: ProjectStore };
 

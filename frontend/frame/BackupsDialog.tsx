@@ -1,7 +1,7 @@
 // The Backups panel: the folder, the formats, how often, and the last backup's outcome.
-import { backupFormats, backupIntervals, type BackupSettings } from "./backupSettings";
-import { Popover } from "../writer/Popover";
-import type { Backups } from "./useBackups";
+import { backupFormats, backupIntervals, type BackupSettings } from "../app/backupSettings";
+import { Popover } from "../ui/Popover";
+import type { Backups } from "../app/useBackups";
 
 /** A path in a home folder shown from "~". */
 export function shownFolder(path: string): string {
