@@ -1,5 +1,6 @@
 // What the application keeps for spelling: the switch, the words ignored until restart, the
 // engine while wanted, and the roads by which learning, forgetting and replacing change the script.
+import type { MenuHandlers } from "../app/appMenus";
 import { useCallback, useState } from "react";
 import type { ScriptDocument } from "../model";
 import { sendNotice } from "../app/editorCommand";
@@ -15,6 +16,8 @@ export interface SpellingRoad {
   typingSpeller: ReturnType<typeof useSpeller>;
   onSpelling(word: string, action: string): void;
   onReplace(misses: Misspelling[], replacement: string): void;
+  /** Spelling's rows of the menus. */
+  commands: MenuHandlers;
 }
 
 /**
@@ -59,5 +62,5 @@ export function useSpellingRoad(
     [current, edit],
   );
 
-  return { on, toggle, ignored, speller, typingSpeller: on ? speller : null, onSpelling, onReplace };
+  return { on, toggle, ignored, speller, typingSpeller: on ? speller : null, onSpelling, onReplace, commands: { toggleSpellingWhileTyping: toggle } };
 }

@@ -49,3 +49,12 @@ export function TopBar({ place, scene, people, menus, tools, onFocus, focusHint 
     </header>
   );
 }
+
+/** The notes button beside the menus: the details panel's notes tab, or the notes beside the page. */
+export function NotesButton({ label, pressed, onToggle }: { label: ReactNode; pressed: boolean; onToggle(): void }) {
+  return (
+    <button type="button" className="notes-btn" aria-pressed={pressed} onClick={onToggle}>
+      {label}
+    </button>
+  );
+}
