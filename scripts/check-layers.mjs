@@ -52,7 +52,7 @@ function layerOf(file) {
   return best?.layer ?? null;
 }
 
-const importPattern = /(?:^|[\s;])(?:import|export)\s[^"';]*?from\s*["']([^"']+)["']|(?:^|[\s;(=])import\s*\(\s*["']([^"']+)["']\s*\)|^\s*import\s*["']([^"']+)["']/gm;
+const importPattern = /(?:^|[\s;])(?:import|export)\s[^"';]*?from\s*["']([^"']+)["']|(?:^|[\s;(=])import\s*\(\s*["']([^"']+)["']\s*\)|(?:^|[\s;])import\s*["']([^"']+)["']/gm;
 const candidates = (base) => [base, ...[".ts", ".tsx", ".mts", ".js", ".mjs"].map((e) => base + e), ...["index.ts", "index.tsx"].map((e) => join(base, e))];
 
 function importsOf(file) {
