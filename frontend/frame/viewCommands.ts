@@ -19,7 +19,6 @@ export function viewCommands({ prefs, setPrefs, setPlace, panel, showNotes }: Vi
       view: () => panel.open("view"),
       title: () => panel.open("title"),
       spelling: () => panel.open("spelling"),
-      backups: () => panel.open("backups"),
       whatsnew: () => panel.open("whatsnew"),
       checklist: () => panel.open("checklist"),
       feedback: () => panel.open("feedback"),
