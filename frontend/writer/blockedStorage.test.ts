@@ -7,7 +7,7 @@ import { spellingOn, setSpellingOn } from "../editor/spelling";
 import { hasIndexedDb } from "../sync/syncStore";
 import { loadUnseen, saveUnseen } from "../editor/unseen";
 import { markTourDone, tourDone } from "./tour";
-import { loadPrefs } from "./usePrefs";
+import { loadPrefs } from "../app/usePrefs";
 import { loadResumePoint, saveResumePoint } from "./writingSession";
 
 const blocked = ["localStorage", "sessionStorage", "indexedDB"] as const;
