@@ -46,7 +46,7 @@ export function styleNameTypes(name: string): BlockType | undefined {
 
 /** A scene heading prefix, optionally after a scene number such as "12" or "12AB". */
 const headingStart = /^(?:\d+[A-Z]{0,2} )?(?:INT\.?\/EXT|EXT\.?\/INT|I\/E|INT|EXT|EST)[.\s]/i;
-const numberedHeading = /^(\d+[A-Z]{0,2})\s+(.+?)(?:\s+\1)?$/;
+const headingNumber = /^(\d+[A-Z]{0,2})\s+/;
 const cueLike = /^[A-Z .'-]+(?:\s*\([^)]*\))?$/;
 const furniture = [
   /^\(?(?:MORE|CONTINUED)\)?:?$/i,
@@ -113,12 +113,36 @@ export function dropRunningLines(lines: readonly LayoutLine[]): { lines: LayoutL
   return { lines: lines.filter((_, i) => !drop.has(i)), dropped: drop.size };
 }
 
+const isSpaceChar = (ch: string): boolean => /\s/.test(ch);
+
+/** A text without the asterisks that stand after white space at its end (revision marks). */
+function withoutRevisionMarks(text: string): string {
+  let stars = text.length;
+  while (stars > 0 && text.charCodeAt(stars - 1) === 42 /* * */) stars--;
+  if (stars === text.length) return text;
+  let start = stars;
+  while (start > 0 && isSpaceChar(text[start - 1])) start--;
+  return start < stars ? text.slice(0, start) : text;
+}
+
 function cleanText(text: string): string {
-  return text
-    .replace(/\u00a0/g, " ")
-    .replace(/[ \t]+/g, " ")
-    .replace(/\s+\*+$/, "")
-    .trim();
+  return withoutRevisionMarks(text.replace(/\u00a0/g, " ").replace(/[ \t]+/g, " ")).trim();
+}
+
+const oneLine = (text: string): boolean => !/[\n\r\u2028\u2029]/.test(text);
+
+/** A heading's scene number written before it (and perhaps again after it), and the heading. */
+function numberedHeading(text: string): { number: string; heading: string } | undefined {
+  const m = headingNumber.exec(text);
+  if (!m || m[0].length === text.length) return undefined;
+  const number = m[1];
+  const rest = text.slice(m[0].length);
+  if (rest.length > number.length && rest.endsWith(number)) {
+    let start = rest.length - number.length;
+    while (start > 0 && isSpaceChar(rest[start - 1])) start--;
+    if (start > 0 && start < rest.length - number.length) return oneLine(rest.slice(0, start)) ? { number, heading: rest.slice(0, start) } : undefined;
+  }
+  return oneLine(rest) ? { number, heading: rest } : undefined;
 }
 
 // ---- title page ----
@@ -216,8 +240,8 @@ function lineType(line: LayoutLine, offset: number, previous: BlockType | undefi
 
 function makeLineBlock(type: BlockType, text: string): Block {
   if (type === "scene_heading") {
-    const m = numberedHeading.exec(text);
-    if (m) return orderBlock({ id: newId(), type, text: m[2].toUpperCase(), sceneNumber: m[1].slice(0, documentLimits.sceneNumber) });
+    const m = numberedHeading(text);
+    if (m) return orderBlock({ id: newId(), type, text: m.heading.toUpperCase(), sceneNumber: m.number.slice(0, documentLimits.sceneNumber) });
     return orderBlock({ id: newId(), type, text: text.toUpperCase() });
   }
   if (type === "character") {
