@@ -335,7 +335,7 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
       let end = i + 1;
       while (end < body.length && !body[end].gapBefore && body[end].page === line.page) end++;
       const speech = dualSpeech(body.slice(i, end));
-      blocks.push(...speech);
+      for (const block of speech) blocks.push(block);
       lastCue = speech.filter((b) => b.type === "character").pop()?.text;
       previousLine = body[end - 1];
       i = end - 1;

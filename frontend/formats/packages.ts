@@ -1,12 +1,12 @@
 // ZIP packages: listing their entries and reading a few of them as text, inflated size capped.
 import { unzipSync } from "fflate";
-import { ImportError } from "./importError";
+import { ImportError, tooLargeMessage } from "./importError";
 
 /** The most bytes one package entry may declare; inflation stops at the declared size. */
 export const maxEntryBytes = 64 * 1024 * 1024;
 
 export const packageMessages = {
-  tooLarge: "That file is too large to be a script.",
+  tooLarge: tooLargeMessage,
   damaged: "That file looks damaged: it couldn't be unpacked.",
 } as const;
 
