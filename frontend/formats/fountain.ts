@@ -190,7 +190,8 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
 
   let inDialogue = false;
   const at = (i: number): string | undefined => (i >= start && i < lines.length ? lines[i] : undefined);
-  for (let i = start; i < lines.length; i++) {
+  // Past the most blocks a document holds nothing more is built: the check refuses it anyway.
+  for (let i = start; i < lines.length && blocks.length <= documentLimits.blocks; i++) {
     const line = lines[i];
     const p = line.trim();
     if (p === "") {

@@ -328,7 +328,8 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
   const blocks: Block[] = [];
   let lastCue: string | undefined;
   let previousLine: LayoutLine | undefined;
-  for (let i = 0; i < body.length; i++) {
+  // Past the most blocks a document holds nothing more is built: the check refuses it anyway.
+  for (let i = 0; i < body.length && blocks.length <= documentLimits.blocks; i++) {
     const line = body[i];
     const prevBlock = blocks[blocks.length - 1];
     if (dualCues(line, line.indent - base, body[i + 1])) {

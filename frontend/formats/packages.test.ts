@@ -50,11 +50,12 @@ function lyingZip(name: string, data: Uint8Array, declared: number): Uint8Array 
 }
 
 describe("package entries", () => {
-  it("inflates an entry no further than it declares", () => {
+  it("stops inflating an entry soon after the size it declares, and calls it damaged", () => {
     const bomb = lyingZip("word/document.xml", new Uint8Array(64 * 1024 * 1024).fill(0x20), 1024 * 1024);
     expect(bomb.length).toBeLessThan(200_000);
-    const text = entryTexts(bomb, ["word/document.xml"]).get("word/document.xml") ?? "";
-    expect(text.length).toBeLessThanOrEqual(1024 * 1024);
+    const start = performance.now();
+    expect(() => entryTexts(bomb, ["word/document.xml"])).toThrow(new ImportError("That file looks damaged: it couldn't be unpacked."));
+    expect(performance.now() - start).toBeLessThan(1000);
   });
 
   it("refuses an entry declaring more than 64 MiB", () => {
