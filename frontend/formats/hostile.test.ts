@@ -1,8 +1,14 @@
 // Small files shaped to make a reader's time or memory grow out of proportion to their size.
 import { describe, expect, it } from "vitest";
-import { strToU8 } from "fflate";
+import { deflateSync, strToU8, zipSync } from "fflate";
+import { DocumentError } from "../model";
 import { parseFountain } from "./fountain";
 import { readDocx } from "./docx";
+import { ImportError } from "./importError";
+import { importScript } from "./importScript";
+import { readOsf } from "./osf";
+import { entryTexts } from "./packages";
+import { wordDocumentXml } from "./wordFixtures";
 import { readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
@@ -50,4 +56,149 @@ describe("runs of white space", () => {
   });
 });
 
-void strToU8;
+const tooLarge = new ImportError("That file is too large to be a script.");
+const damaged = new ImportError("That file looks damaged: it couldn't be unpacked.");
+
+/** A ZIP of one entry, listed `listed` times in the directory, declaring `declared` bytes. */
+function zipOf(name: string, data: Uint8Array, { declared = data.length, listed = 1, stored = false } = {}): Uint8Array {
+  const packed = stored ? data : deflateSync(data, { level: 1 });
+  const nameBytes = strToU8(name);
+  const crc = crcOf(data);
+  const local = new Uint8Array(30 + nameBytes.length);
+  const lv = new DataView(local.buffer);
+  lv.setUint32(0, 0x04034b50, true);
+  lv.setUint16(4, 20, true);
+  lv.setUint16(8, stored ? 0 : 8, true);
+  lv.setUint32(14, crc, true);
+  lv.setUint32(18, packed.length, true);
+  lv.setUint32(22, declared, true);
+  lv.setUint16(26, nameBytes.length, true);
+  local.set(nameBytes, 30);
+  const central = new Uint8Array(46 + nameBytes.length);
+  const cv = new DataView(central.buffer);
+  cv.setUint32(0, 0x02014b50, true);
+  cv.setUint16(4, 20, true);
+  cv.setUint16(6, 20, true);
+  cv.setUint16(10, stored ? 0 : 8, true);
+  cv.setUint32(16, crc, true);
+  cv.setUint32(20, packed.length, true);
+  cv.setUint32(24, declared, true);
+  cv.setUint16(28, nameBytes.length, true);
+  central.set(nameBytes, 46);
+  const end = new Uint8Array(22);
+  const ev = new DataView(end.buffer);
+  ev.setUint32(0, 0x06054b50, true);
+  ev.setUint16(8, listed, true);
+  ev.setUint16(10, listed, true);
+  ev.setUint32(12, central.length * listed, true);
+  ev.setUint32(16, local.length + packed.length, true);
+  const parts = [local, packed, ...Array.from({ length: listed }, () => central), end];
+  const out = new Uint8Array(parts.reduce((sum, p) => sum + p.length, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+function crcOf(bytes: Uint8Array): number {
+  let c = -1;
+  for (const b of bytes) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return (c ^ -1) >>> 0;
+}
+
+/** Calls a reader that must fail, and gives what it threw. */
+function failure(read: () => unknown): unknown {
+  try {
+    read();
+  } catch (error) {
+    return error;
+  }
+  throw new Error("read without failing");
+}
+
+describe("packages", () => {
+  it("stops inflating an entry that declares 1,000 bytes and holds 16 MiB", () => {
+    const bomb = zipOf("word/document.xml", new Uint8Array(16 * 1024 * 1024).fill(0x3c), { declared: 1000 });
+    expect(bomb.length).toBeLessThan(1024 * 1024);
+    expect(quickly(() => failure(() => readDocx(bomb)), 1000)).toEqual(damaged);
+  });
+
+  it("inflates an entry listed 1,000 times once", () => {
+    const xml = wordDocumentXml(`<w:p><w:r><w:t>Rain.</w:t></w:r></w:p><!--${" ".repeat(4 * 1024 * 1024)}-->`);
+    const bytes = zipOf("word/document.xml", strToU8(xml), { listed: 1000 });
+    const doc = quickly(() => readDocx(bytes));
+    expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
+  });
+
+  it("refuses a small Word file that unpacks to 64 MiB of paragraphs before building them", () => {
+    const bytes = zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat((64 * 1024 * 1024) / 6))) }, { level: 1 });
+    expect(bytes.length).toBeLessThan(1024 * 1024);
+    expect(quickly(() => failure(() => readDocx(bytes)))).toEqual(tooLarge);
+  });
+
+  it("refuses a flipped byte by the entry's CRC instead of reading wrong text", async () => {
+    const xml = strToU8(wordDocumentXml("<w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p>"));
+    const bytes = zipOf("word/document.xml", xml, { stored: true });
+    const at = 30 + "word/document.xml".length + xml.indexOf(0x48 /* H */);
+    bytes[at] ^= 0x01;
+    expect(() => entryTexts(bytes, ["word/document.xml"])).toThrow(damaged);
+    await expect(importScript("a.docx", bytes)).rejects.toEqual(damaged);
+  });
+
+  it("refuses an entry declaring more than 64 MiB without inflating it", () => {
+    const bytes = zipOf("document.xml", strToU8("<document/>"), { declared: 64 * 1024 * 1024 + 1 });
+    expect(() => entryTexts(bytes, ["document.xml"])).toThrow(tooLarge);
+  });
+});
+
+describe("XML shapes", () => {
+  it("reads a Word file of a great many declarations in linear time", () => {
+    const xml = `<?xml version="1.0"?>${"<!x>".repeat(500_000)}${wordDocumentXml("<w:p><w:r><w:t>Rain.</w:t></w:r></w:p>").slice(21)}`;
+    const bytes = zipSync({ "word/document.xml": strToU8(xml) });
+    expect(bytes.length).toBeLessThan(20_000);
+    expect(quickly(() => readDocx(bytes)).blocks.map((b) => b.text)).toEqual(["Rain."]);
+  });
+
+  it.each([
+    ["a run of 300,000 tabs", `<w:p><w:r>${"<w:tab/>".repeat(300_000)}<w:t>Rain.</w:t></w:r></w:p>`],
+    ["a row of 300,000 cells", `<w:tbl><w:tr>${"<w:tc/>".repeat(300_000)}</w:tr></w:tbl><w:p><w:r><w:t>Rain.</w:t></w:r></w:p>`],
+  ])("reads a Word element with %s", (_, body) => {
+    const doc = quickly(() => readDocx(zipSync({ "word/document.xml": strToU8(wordDocumentXml(body)) })));
+    expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
+  });
+
+  it("reads an Open Screenplay title page of 300,000 paragraphs", () => {
+    const xml = `<document type="Open Screenplay Format"><titlepage>${"<para><text>A</text></para>".repeat(300_000)}</titlepage><paragraphs><para><text>Rain.</text></para></paragraphs></document>`;
+    const doc = quickly(() => readOsf(xml));
+    expect(doc.titlePage.title).toBe("A");
+    expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
+  });
+
+  it("refuses a part of more elements than a script holds", () => {
+    const xml = `<document><paragraphs>${"<para/>".repeat(2_000_001)}</paragraphs></document>`;
+    expect(quickly(() => failure(() => readOsf(xml)))).toEqual(tooLarge);
+  });
+});
+
+describe("RTF shapes", () => {
+  it("reads 50 million open braces in linear time and bounded memory", () => {
+    const doc = quickly(() => readRtf(`{\\rtf1 Rain.\\par ${"{".repeat(50_000_000)}`), 5000);
+    expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
+  });
+
+  it("refuses more paragraphs with text than a script holds, and reads runs of empty ones as one", () => {
+    expect(quickly(() => failure(() => readRtf(`{\\rtf1 ${"a\\par ".repeat(200_001)}}`)))).toEqual(tooLarge);
+    expect(quickly(() => readRtf(`{\\rtf1 Rain.${"\\par ".repeat(5_000_000)}Snow.\\par}`)).blocks.map((b) => b.text)).toEqual(["Rain.", "Snow."]);
+  });
+
+  it("builds no more blocks than a script holds from a Fountain text", async () => {
+    const text = "Rain.\n\n".repeat(1_000_000);
+    expect(quickly(() => parseFountain(text)).blocks.length).toBe(50_001);
+    await expect(importScript("a.fountain", strToU8(text))).rejects.toEqual(new DocumentError("Blocks are missing or too many"));
+  });
+});

@@ -43,9 +43,13 @@ interface CollectedLine {
 export class LineCollector<T extends CollectedLine> {
   readonly lines: T[] = [];
   private filled = 0;
+  /** True when the last line collected is blank, so another blank one would add nothing. */
+  get afterBlank(): boolean {
+    return this.lines.length > 0 && this.lines[this.lines.length - 1].text.trim() === "";
+  }
   add(line: T): void {
     const blank = line.text.trim() === "";
-    if (blank && this.lines.length > 0 && this.lines[this.lines.length - 1].text.trim() === "") return;
+    if (blank && this.afterBlank) return;
     if (!blank && ++this.filled > readerLimits.lines) throw new ImportError(tooLargeMessage);
     this.lines.push(line);
   }

@@ -56,6 +56,10 @@ export function rtfLines(text: string): LayoutLine[] {
   };
   const endParagraph = () => {
     if (state.skip) return;
+    if (para === "" && lines.afterBlank) {
+      tabIndent = 0;
+      return;
+    }
     const indent = (state.li + tabIndent + (state.fi < 0 ? state.fi : 0)) / twipsPerInch;
     para.split("\n").forEach((piece, k) => {
       const line: LayoutLine = { text: piece, indent };
