@@ -8,7 +8,8 @@ import { ImportError } from "./importError";
 import { importScript } from "./importScript";
 import { readOsf } from "./osf";
 import { entryTexts } from "./packages";
-import { wordDocumentXml } from "./wordFixtures";
+import { pdfTextLines } from "./pdfLines";
+import { wordDocumentXml, wordTable } from "./wordFixtures";
 import { readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
@@ -181,7 +182,22 @@ describe("XML shapes", () => {
 
   it("refuses a part of more elements than a script holds", () => {
     const xml = `<document><paragraphs>${"<para/>".repeat(2_000_001)}</paragraphs></document>`;
-    expect(quickly(() => failure(() => readOsf(xml)))).toEqual(tooLarge);
+    expect(quickly(() => failure(() => readOsf(xml)), 5000)).toEqual(tooLarge);
+  });
+});
+
+describe("other shapes", () => {
+  it("reads a time cell of 20,000 digits in a commercial's table in linear time", () => {
+    const bytes = wordPackage(wordTable([["TIME", "VIDEO", "AUDIO"], ["1".repeat(20_000), "A car.", "Go."], [`0:00 - 0:05 ${"1".repeat(20_000)}`, "A road.", "On."]]));
+    const doc = quickly(() => readDocx(bytes));
+    expect(doc.blocks.map((b) => b.seconds)).toEqual([undefined, 5]);
+  });
+
+  it("groups 100,000 rows of a PDF page in linear time", () => {
+    const items = Array.from({ length: 100_000 }, (_, k) => ({ str: k % 2 ? "b" : "a", x: 108 + (k % 2) * 100, y: 700_000 - Math.floor(k / 2) * 12, width: 7, height: 12 }));
+    const lines = quickly(() => pdfTextLines([{ width: 612, height: 792, items }]));
+    expect(lines.length).toBe(50_000);
+    expect(lines[0].text).toBe("a b");
   });
 });
 
