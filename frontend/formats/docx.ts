@@ -228,7 +228,7 @@ function readParts(bytes: Uint8Array): WordParts {
   const documentText = texts.get(documentEntry);
   if (documentText === undefined) throw new ImportError(docxMessages.noDocument);
   if (tooManyParagraphs(documentText)) throw new ImportError(tooLargeMessage);
-  const root = parseXml(documentText);
+  const root = parseXml(documentText, readerLimits.wordElements);
   const stylesText = texts.get(stylesEntry);
   const styles = readStyles(stylesText === undefined ? undefined : parseXml(stylesText));
   const body = child(root, "body");

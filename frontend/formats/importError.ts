@@ -18,6 +18,8 @@ export const tooLargeMessage = "That file is too large to be a script.";
 export const readerLimits = {
   /** XML elements of one part. */
   xmlElements: documentLimits.blocks * 40,
+  /** XML elements of a Word document, whose paragraphs are bounded apart. */
+  wordElements: documentLimits.blocks * 20,
   /** Word paragraphs, blank ones included. */
   paragraphs: documentLimits.blocks * 2,
   /** Laid-out lines with text. */

@@ -112,25 +112,33 @@ function readLargeSizes(bytes: Uint8Array, from: number, length: number, entry: 
   }
 }
 
-const crcTable = (() => {
-  const table = new Int32Array(256);
+// CRC-32 tables for four bytes at a time: table k holds the CRC of a byte followed by k zero bytes.
+const crcTables = (() => {
+  const t = new Int32Array(1024);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c;
+    t[n] = c;
   }
-  return table;
+  for (let n = 0; n < 256; n++) for (let k = 1; k < 4; k++) t[k * 256 + n] = t[(t[(k - 1) * 256 + n] & 0xff)] ^ (t[(k - 1) * 256 + n] >>> 8);
+  return t;
 })();
 
 /** The CRC-32 of some bytes, as ZIP records it. */
 export function crc32(bytes: Uint8Array): number {
+  const t = crcTables;
   let c = -1;
-  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  for (const stop = bytes.length - 3; i < stop; i += 4) {
+    c ^= bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24);
+    c = t[768 + (c & 0xff)] ^ t[512 + ((c >>> 8) & 0xff)] ^ t[256 + ((c >>> 16) & 0xff)] ^ t[c >>> 24];
+  }
+  for (; i < bytes.length; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return (c ^ -1) >>> 0;
 }
 
 /** Compressed bytes fed to the inflater at a time, so a lying entry is stopped soon after its size. */
-const inflateStep = 8192;
+const inflateStep = 16384;
 
 /** Deflated data inflated to exactly `size` bytes; anything more or less is damage. */
 function inflateExactly(packed: Uint8Array, size: number): Uint8Array {

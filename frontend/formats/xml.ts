@@ -15,6 +15,10 @@ export class XmlError extends Error {
   }
 }
 
+// Shared by the many elements without attributes or children, so each costs one object.
+const noAttributes: Record<string, string> = Object.freeze({}) as Record<string, string>;
+const noChildren: (string | XmlNode)[] = Object.freeze([]) as unknown as (string | XmlNode)[];
+
 /** The most elements open at once, the root included; empty elements do not count. */
 export const maxXmlDepth = 64;
 
@@ -111,7 +115,7 @@ export function parseXml(text: string, maxElements: number = readerLimits.xmlEle
       const bad = (): never => {
         throw new XmlError(`Bad tag <${name}>`);
       };
-      const attrs: Record<string, string> = {};
+      let attrs: Record<string, string> = noAttributes;
       let j = nameStop;
       let empty = false;
       for (;;) {
@@ -140,11 +144,12 @@ export function parseXml(text: string, maxElements: number = readerLimits.xmlEle
         if (quote !== '"' && quote !== "'") bad();
         const stop = text.indexOf(quote, j + 1);
         if (stop < 0) bad();
+        if (attrs === noAttributes) attrs = {};
         attrs[attr] = decodeEntities(text.slice(j + 1, stop));
         j = stop + 1;
       }
       if (++elements > maxElements) throw new ImportError(tooLargeMessage);
-      const node: XmlNode = { name, attrs, children: [] };
+      const node: XmlNode = { name, attrs, children: empty ? noChildren : [] };
       const parent = stack[stack.length - 1];
       if (parent) parent.children.push(node);
       else if (!root) root = node;
