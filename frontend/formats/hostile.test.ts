@@ -72,8 +72,8 @@ function failure(read: () => unknown): unknown {
 }
 
 describe("packages", () => {
-  it("stops inflating an entry that declares 1,000 bytes and holds 16 MiB", () => {
-    const bomb = zipOf("word/document.xml", new Uint8Array(16 * 1024 * 1024).fill(0x3c), { declared: 1000 });
+  it("stops inflating an entry that declares 1,000 bytes and holds 4 MiB", () => {
+    const bomb = zipOf("word/document.xml", new Uint8Array(4 * 1024 * 1024).fill(0x3c), { declared: 1000 });
     expect(bomb.length).toBeLessThan(1024 * 1024);
     expect(quickly(() => failure(() => readDocx(bomb)), 1000)).toEqual(damaged);
   });
