@@ -161,6 +161,10 @@ describe("RTF shapes", () => {
     expect(quickly(() => readRtf(`{\\rtf1 Rain.${"\\par ".repeat(5_000_000)}Snow.\\par}`)).blocks.map((b) => b.text)).toEqual(["Rain.", "Snow."]);
   });
 
+  it("refuses a laid-out plain text of more lines than a script holds before building them", () => {
+    expect(quickly(() => failure(() => readPlainText(`${" ".repeat(20)}A\n`.repeat(200_001))))).toEqual(tooLarge);
+  });
+
   it("builds no more blocks than a script holds from a Fountain text", async () => {
     const text = "Rain.\n\n".repeat(1_000_000);
     expect(quickly(() => parseFountain(text)).blocks.length).toBe(50_001);
