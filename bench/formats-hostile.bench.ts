@@ -2,7 +2,7 @@ import { bench, describe } from "vitest";
 import { strToU8, zipSync } from "fflate";
 import { readDocx } from "../frontend/formats/docx";
 import { parseFountain } from "../frontend/formats/fountain";
-import { zipOf } from "../frontend/formats/hostileFixtures";
+import { oneBlockDeflate, zipOf } from "../frontend/formats/hostileFixtures";
 import { readOsf } from "../frontend/formats/osf";
 import { entryTexts } from "../frontend/formats/packages";
 import { readRtf } from "../frontend/formats/rtf";
@@ -25,7 +25,7 @@ const fountain = `INT. HOUSE - DAY${spaces}x\n\nEXT. YARD${spaces}#12#\n\nRain${
 const wideWord = wordPackage(wordParagraph({ text: `12 INT. HOUSE${wide}x` }) + wordParagraph({ text: `Rain${wide}x*` }));
 const wideRtf = `{\\rtf1 12 INT. HOUSE${wide}x\\par Rain${wide}x*\\par}`;
 const declarations = zipSync({ "word/document.xml": strToU8(`<?xml version="1.0"?>${"<!x>".repeat(500_000)}${wordDocumentXml("<w:p/>").slice(21)}`) });
-const lying = zipOf("word/document.xml", new Uint8Array(48 * 1024 * 1024).fill(0x3c), { declared: 1000 });
+const lying = zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, 48 * 1024 * 1024) });
 const listed = zipOf("word/document.xml", strToU8(wordDocumentXml(`<w:p><w:r><w:t>Rain.</w:t></w:r></w:p><!--${" ".repeat(16 * 1024 * 1024)}-->`)), { listed: 1000 });
 const paragraphs = zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat((60 * 1024 * 1024) / 6))) }, { level: 1 });
 const runs = zipSync({ "word/document.xml": strToU8(wordDocumentXml(`<w:p>${"<w:r/>".repeat((60 * 1024 * 1024) / 6)}</w:p>`)) }, { level: 1 });
@@ -40,7 +40,7 @@ const cases: [string, () => unknown, number][] = [
   [`Word, wide spaces (${kib(wideWord)})`, () => readDocx(wideWord), 300],
   [`RTF, wide spaces (${kib(wideRtf)})`, () => readRtf(wideRtf), 300],
   [`Word, 500,000 declarations (${kib(declarations)})`, attempt(() => readDocx(declarations)), 300],
-  [`ZIP, 48 MiB entry declaring 1,000 bytes (${kib(lying)})`, attempt(() => readDocx(lying)), 100],
+  [`ZIP, one deflate block of 48 MiB declaring 1,000 bytes (${kib(lying)})`, attempt(() => readDocx(lying)), 100],
   [`ZIP, 16 MiB entry listed 1,000 times (${kib(listed)})`, () => readDocx(listed), 1000],
   [`Word, 60 MiB of empty paragraphs (${kib(paragraphs)})`, attempt(() => readDocx(paragraphs)), 1000],
   [`Word, 60 MiB of empty runs (${kib(runs)})`, attempt(() => readDocx(runs)), 1000],

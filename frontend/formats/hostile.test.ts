@@ -1,6 +1,6 @@
 // Small files shaped to make a reader's time or memory grow out of proportion to their size.
 import { describe, expect, it } from "vitest";
-import { strToU8, zipSync } from "fflate";
+import { inflateSync, strToU8, zipSync } from "fflate";
 import { DocumentError } from "../model";
 import { parseFountain } from "./fountain";
 import { readDocx } from "./docx";
@@ -9,7 +9,7 @@ import { importScript } from "./importScript";
 import { readOsf } from "./osf";
 import { entryTexts } from "./packages";
 import { pdfTextLines } from "./pdfLines";
-import { zipOf } from "./hostileFixtures";
+import { oneBlockDeflate, zipOf } from "./hostileFixtures";
 import { wordDocumentXml, wordTable } from "./wordFixtures";
 import { readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
@@ -72,8 +72,10 @@ function failure(read: () => unknown): unknown {
 }
 
 describe("packages", () => {
-  it("stops inflating an entry that declares 1,000 bytes and holds 4 MiB", () => {
-    const bomb = zipOf("word/document.xml", new Uint8Array(4 * 1024 * 1024).fill(0x3c), { declared: 1000 });
+  it("stops inflating an entry whose one deflate block holds 48 MiB where it declares 1,000 bytes", () => {
+    const size = 48 * 1024 * 1024;
+    const bomb = zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, size) });
+    expect(inflateSync(oneBlockDeflate(0x41, 1000))).toEqual(new Uint8Array(1000).fill(0x41));
     expect(bomb.length).toBeLessThan(1024 * 1024);
     expect(quickly(() => failure(() => readDocx(bomb)), 1000)).toEqual(damaged);
   });

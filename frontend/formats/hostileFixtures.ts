@@ -1,9 +1,19 @@
 // Packages built by tests and benchmarks in shapes a writing program would never make.
 import { deflateSync, strToU8 } from "fflate";
 
+interface ZipShape {
+  /** The size the entry declares. */
+  declared?: number;
+  /** How many times the directory lists it. */
+  listed?: number;
+  stored?: boolean;
+  /** Deflated bytes to store in place of the data's. */
+  packed?: Uint8Array;
+}
+
 /** A ZIP of one entry, listed `listed` times in the directory, declaring `declared` bytes. */
-export function zipOf(name: string, data: Uint8Array, { declared = data.length, listed = 1, stored = false } = {}): Uint8Array {
-  const packed = stored ? data : deflateSync(data, { level: 1 });
+export function zipOf(name: string, data: Uint8Array, { declared = data.length, listed = 1, stored = false, packed: given }: ZipShape = {}): Uint8Array {
+  const packed = given ?? (stored ? data : deflateSync(data, { level: 1 }));
   const nameBytes = strToU8(name);
   const crc = crcOf(data);
   const local = new Uint8Array(30 + nameBytes.length);
@@ -53,3 +63,38 @@ function crcOf(bytes: Uint8Array): number {
   return (c ^ -1) >>> 0;
 }
 
+
+/**
+ * One fixed-code deflate block of `length` copies of a byte: the byte, then copies of 258 bytes
+ * at distance 1. Deflaters split their output into many blocks; this one never ends early.
+ */
+export function oneBlockDeflate(byte: number, length: number): Uint8Array {
+  const out: number[] = [];
+  let acc = 0;
+  let count = 0;
+  const bits = (value: number, n: number) => {
+    acc |= value << count;
+    count += n;
+    while (count >= 8) {
+      out.push(acc & 0xff);
+      acc >>>= 8;
+      count -= 8;
+    }
+  };
+  // Huffman codes go most significant bit first.
+  const code = (value: number, n: number) => {
+    for (let k = n - 1; k >= 0; k--) bits((value >>> k) & 1, 1);
+  };
+  bits(1, 1); // last block
+  bits(1, 2); // fixed codes
+  code(0x30 + byte, 8);
+  let left = length - 1;
+  for (; left >= 258; left -= 258) {
+    code(0xc5, 8); // length 258
+    code(0, 5); // distance 1
+  }
+  for (; left > 0; left--) code(0x30 + byte, 8);
+  code(0, 7); // end of block
+  if (count > 0) out.push(acc & 0xff);
+  return Uint8Array.from(out);
+}
