@@ -51,5 +51,5 @@ const cases: [string, () => unknown, number][] = [
 for (const [label, run, target] of cases) report(label, medianMs(run, 3, 1), target);
 
 describe("hostile shapes", () => {
-  for (const [label, run] of cases) bench(label, run, { iterations: 2, time: 0 });
+  for (const [label, run] of cases) bench(label, () => void run(), { iterations: 2, time: 0 });
 });
