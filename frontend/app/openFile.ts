@@ -1,7 +1,8 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
 import { withProjectId } from "../sync/projectId";
-import { importScript, type ImportOptions, type ImportResult, type PdfReader } from "../formats/importScript";
+import type { ImportOptions, ImportResult, PdfReader } from "../formats/importScript";
+import { importOffThread } from "./importOffThread";
 import type { ToastSpec } from "../ui/Toast";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
@@ -41,7 +42,7 @@ export async function readImportedScript(
 ): Promise<ImportResult> {
   checkSize(file);
   const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
-  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
+  return importOffThread(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
 }
 
 /** The sentence shown while scanned pages are read: (pages done, pages in all). */

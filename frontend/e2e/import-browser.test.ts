@@ -198,6 +198,20 @@ describe("opening other programs' scripts in the browser", { timeout: 60_000 }, 
     await page.context().close();
   });
 
+  it("reads a large file in a worker of its own, which ends once the script is open", async () => {
+    const page = await openPage();
+    const started: string[] = [];
+    page.on("worker", (w) => started.push(w.url()));
+    const big = `INT. DOCK - NIGHT\n\n${"Fog rolls in over the water and the gulls go quiet.\n\n".repeat(40_000)}EXT. PIER - DAWN\n\nLight.\n`;
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "fog.fountain", mimeType: "text/plain", buffer: Buffer.from(big) });
+    await page.getByText("Opened fog.fountain (Fountain, 2 scenes). Undo puts back what you had.", { exact: true }).waitFor({ timeout: 30_000 });
+    expect(started.filter((url) => /importWorker/.test(url))).toHaveLength(1);
+    expect((await texts(page, "scene_heading")).slice(0, 2)).toEqual(["INT. DOCK - NIGHT", "EXT. PIER - DAWN"]);
+    await expect.poll(() => readerWorkers(page)).toBe(0);
+    expect((page as unknown as { errors: string[] }).errors).toEqual([]);
+    await page.context().close();
+  });
+
   it("opens a Word commercial table as a spot", async () => {
     const page = await openPage();
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "beach_15s.docx", mimeType: "application/octet-stream", buffer: Buffer.from(spot) });
