@@ -1,8 +1,8 @@
 // The palette's commands: its quick actions, then, while it is open, the menus' commands without
 // the entries the quick actions already offer.
-import type { PaletteAction } from "../writer/palette";
-import { paletteHiddenLabels, type MenuHandlers, type MenuState } from "./appMenus";
-import { keyText, menuCommands, onMacKeys, type MenuSpec } from "./menus";
+import type { PaletteAction } from "./palette";
+import { paletteHiddenLabels, type MenuHandlers, type MenuState } from "../app/appMenus";
+import { keyText, menuCommands, onMacKeys, type MenuSpec } from "../app/menus";
 
 /** A label, its action, a hint, and its keys: an accelerator, or a text shown as it stands. */
 type Quick = [label: string, run: (() => void) | undefined, hint?: string, keys?: string | { text: string }];

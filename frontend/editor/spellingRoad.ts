@@ -1,10 +1,11 @@
 // What the application keeps for spelling: the switch, the words ignored until restart, the
 // engine while wanted, and the roads by which learning, forgetting and replacing change the script.
+import type { MenuHandlers } from "../app/appMenus";
 import { useCallback, useState } from "react";
 import type { ScriptDocument } from "../model";
-import { sendNotice } from "../editor/editorCommand";
-import { useSpeller } from "../editor/speller";
-import { forgetWord, learnWord, normalWord, replaceMisses, setSpellingOn, spellingOn, type Misspelling } from "../editor/spelling";
+import { sendNotice } from "../app/editorCommand";
+import { useSpeller } from "./speller";
+import { forgetWord, learnWord, normalWord, replaceMisses, setSpellingOn, spellingOn, type Misspelling } from "./spelling";
 
 export interface SpellingRoad {
   on: boolean;
@@ -15,6 +16,8 @@ export interface SpellingRoad {
   typingSpeller: ReturnType<typeof useSpeller>;
   onSpelling(word: string, action: string): void;
   onReplace(misses: Misspelling[], replacement: string): void;
+  /** Spelling's rows of the menus. */
+  commands: MenuHandlers;
 }
 
 /**
@@ -59,5 +62,5 @@ export function useSpellingRoad(
     [current, edit],
   );
 
-  return { on, toggle, ignored, speller, typingSpeller: on ? speller : null, onSpelling, onReplace };
+  return { on, toggle, ignored, speller, typingSpeller: on ? speller : null, onSpelling, onReplace, commands: { toggleSpellingWhileTyping: toggle } };
 }

@@ -1,8 +1,8 @@
 // The top bar: where you are, who is here with you, the menus and the focus button.
 import type { ReactNode } from "react";
 import type { SceneSummary } from "../production/sceneSummary";
-import { stageOfPlace } from "./layout";
-import { placeTitles, type PlaceId } from "./places";
+import { stageOfPlace } from "../app/layout";
+import { placeTitles, type PlaceId } from "../app/places";
 
 interface Props {
   place: PlaceId;
@@ -47,5 +47,14 @@ export function TopBar({ place, scene, people, menus, tools, onFocus, focusHint 
         </button>
       )}
     </header>
+  );
+}
+
+/** The notes button beside the menus: the details panel's notes tab, or the notes beside the page. */
+export function NotesButton({ label, pressed, onToggle }: { label: ReactNode; pressed: boolean; onToggle(): void }) {
+  return (
+    <button type="button" className="notes-btn" aria-pressed={pressed} onClick={onToggle}>
+      {label}
+    </button>
   );
 }

@@ -1,6 +1,8 @@
 // The commands the menus and the application send to the editor, and the caret it reports.
 import type { BlockType } from "../model";
-import type { MarkName } from "./schema";
+
+/** The inline styles the editor knows. */
+export type MarkName = "strong" | "em" | "underline";
 
 export type EditorCommand =
   | { cmd: "type"; type: BlockType }

@@ -1,9 +1,16 @@
 // The Backups panel: the folder, the formats, how often, and the last backup's outcome.
-import { backupFormats, backupIntervals, type BackupSettings } from "./backupSettings";
-import { Popover } from "../writer/Popover";
-import type { Backups } from "./useBackups";
+import { backupFormats, backupIntervals, type BackupSettings } from "../app/backupSettings";
+import { Popover } from "../ui/Popover";
+import type { Backups } from "../app/useBackups";
+import type { MenuHandlers } from "../app/appMenus";
 
 /** A path in a home folder shown from "~". */
+/** The backups' rows of the File menu. */
+export const backupCommands = (backups: Backups, open: () => void): MenuHandlers => ({
+  dialogs: { backups: open },
+  backUpNow: () => void backups.backUpNow(),
+});
+
 export function shownFolder(path: string): string {
   return path.replace(/^(?:\/home\/[^/]+|\/Users\/[^/]+|\/root)(?=\/|$)/, "~");
 }

@@ -1,8 +1,8 @@
 // The menus of the top bar, drawn from the same records as the native bar: each top menu a
 // disclosure whose panel lists its entries, submenus as labelled groups inside it.
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { tidyMenu } from "./appMenus";
-import { keyText, type MenuSpec } from "./menus";
+import { tidyMenu } from "../app/appMenus";
+import { keyText, type MenuSpec } from "../app/menus";
 
 interface Props {
   menus: readonly MenuSpec[];

@@ -6,16 +6,18 @@ import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
 import { importScript, type ImportResult } from "../formats/importScript";
 import type { Production } from "../production/production";
-import { CompareDrafts } from "../writer/CompareDrafts";
-import { cueNames, renameCharacter } from "../writer/dialogueTools";
-import { NewDraftReview } from "../writer/NewDraftReview";
-import { replaceDraft, type DraftReplacement } from "../writer/newDraft";
-import { addComment, editComment, removeComment, replyToComment, resolveComment } from "../writer/notes";
-import { NotesPanel, type NoteActions } from "../writer/NotesPanel";
-import { RenameCharacterDialog } from "../writer/RenameCharacterDialog";
-import type { ToastSpec } from "../writer/Toast";
-import { OpenFailure, isProjectFileName } from "./openFile";
-import { maxOpenBytes } from "./projectFile";
+import { CompareDrafts } from "./CompareDrafts";
+import { cueNames, renameCharacter } from "../script-logic/dialogueTools";
+import { NewDraftReview } from "./NewDraftReview";
+import { replaceDraft, type DraftReplacement } from "./newDraft";
+import { addComment, editComment, removeComment, replyToComment, resolveComment } from "../script-logic/notes";
+import { NotesPanel, type NoteActions } from "./NotesPanel";
+import { RenameCharacterDialog } from "./RenameCharacterDialog";
+import type { ToastSpec } from "../ui/Toast";
+import { OpenFailure, isProjectFileName } from "../app/openFile";
+import { maxOpenBytes } from "../app/projectFile";
+import type { OpenPanel } from "../app/openPanel";
+import type { MenuHandlers } from "../app/appMenus";
 
 export interface PendingDraft {
   name: string;
@@ -42,6 +44,8 @@ export interface WriterToolsHost {
   openScene(headingId: string): void;
   /** Takes a new draft with the production that goes with it, as one undo step. */
   keepDraft(doc: ScriptDocument, production: Production): void;
+  /** The one open panel of the window. */
+  panel: OpenPanel;
 }
 
 /** The co-writer name from plain browser storage; empty on any failure. */
@@ -77,7 +81,7 @@ export async function readComparedFile(file: File, current: ScriptDocument): Pro
 }
 
 export function useWriterTools(host: WriterToolsHost) {
-  const [renaming, setRenaming] = useState(false);
+  const renaming = host.panel.name === "rename";
   const [notesOpen, setNotesOpen] = useState(false);
   const [draft, setDraft] = useState<NoteRange | null>(null);
   const [active, setActive] = useState<string | null>(null);
@@ -88,7 +92,7 @@ export function useWriterTools(host: WriterToolsHost) {
 
   const rename = useCallback(
     (from: string, to: string) => {
-      setRenaming(false);
+      host.panel.close();
       try {
         const result = renameCharacter(host.current(), from, to);
         if (result.changed === 0) {
@@ -176,7 +180,7 @@ export function useWriterTools(host: WriterToolsHost) {
   const openCount = (doc.comments ?? []).filter((c) => !c.resolved).length;
   const overlays: ReactNode = (
     <>
-      {renaming && <RenameCharacterDialog characters={cueNames(doc)} onRename={rename} onClose={() => setRenaming(false)} />}
+      {renaming && <RenameCharacterDialog characters={cueNames(doc)} onRename={rename} onClose={host.panel.close} />}
       {pending && (
         <NewDraftReview
           name={pending.name}
@@ -211,7 +215,9 @@ export function useWriterTools(host: WriterToolsHost) {
   return {
     me,
     editorProps,
-    openRename: () => setRenaming(true),
+    openRename: () => host.panel.open("rename"),
+    /** The tools' rows of the menus. */
+    commands: { dialogs: { rename: () => host.panel.open("rename") } } satisfies MenuHandlers as MenuHandlers,
     notesOpen,
     toggleNotes: () => setNotesOpen((o) => !o),
     showNotes: () => setNotesOpen(true),

@@ -2,8 +2,8 @@
 // document only when the same finding still stands there.
 import { memo, useMemo } from "react";
 import type { ScriptDocument } from "../model";
-import { applyCurrentFix } from "../editor/checks";
-import type { Issue, IssueFix } from "../editor/checkIssue";
+import { applyCurrentFix } from "../script-logic/checks";
+import type { Issue, IssueFix } from "../script-logic/checkIssue";
 import { FormatCheckPanel } from "../writer/FormatCheckPanel";
 
 interface Props {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStorage } from "../app/testStorage";
+import { MemoryStorage } from "./testStorage";
 import { prefsKey } from "./prefs";
 import { loadPrefs } from "./usePrefs";
 

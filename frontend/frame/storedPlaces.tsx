@@ -9,16 +9,16 @@ import type { PrevisUpdate } from "../production-ui/media/uploadMedia";
 import type { ProductionUpdate } from "../production-ui/shared/productionRecord";
 import type { Approval } from "../production/production";
 import { SceneInspector } from "./SceneInspector";
-import type { ProjectStore } from "./projectStore";
-import { useProjectPart } from "./useProjectPart";
+import type { ProjectStore } from "../app/projectStore";
+import { useProjectPart } from "../app/useProjectPart";
 
 type Stored<P, K extends keyof P> = Omit<P, K> & { store: ProjectStore };
 
 /** Updaters for the screens, each applied to the newest record of its part. */
 function useUpdaters(store: ProjectStore) {
-  const onProduction = useCallback((update: ProductionUpdate) => store.update("production", update), [store]);
-  const onPrevis = useCallback((update: PrevisUpdate) => store.update("previs", update), [store]);
-  const onBudget = useCallback((update: BudgetUpdate) => store.update("budget", update), [store]);
+  const onProduction: (update: ProductionUpdate) => void = store.onProduction;
+  const onPrevis: (update: PrevisUpdate) => void = store.onPrevis;
+  const onBudget: (update: BudgetUpdate) => void = store.onBudget;
   const onPaperwork = useMemo(() => paperworkUpdater(onBudget), [onBudget]);
   return { onProduction, onPrevis, onBudget, onPaperwork };
 }

@@ -1,7 +1,7 @@
 // The feedback panel, the tester checklist and the crash dialog.
 import { useState } from "react";
-import { Popover } from "../writer/Popover";
-import { clearCrashRecord, loadCrashRecord } from "./crashReports";
+import { Popover } from "../ui/Popover";
+import { clearCrashRecord, loadCrashRecord } from "../app/crashReports";
 import {
   appVersion,
   canSendChecklist,
@@ -16,7 +16,7 @@ import {
   testerTasks,
   type FeedbackContext,
   type TesterChecks,
-} from "./feedback";
+} from "../app/feedback";
 
 function readContact(ctx: FeedbackContext): string {
   try {

@@ -1,16 +1,12 @@
 // The quiet line at the foot of the window; each button opens one panel.
 import { useEffect, useRef, useState } from "react";
-import { ProgressRing } from "./ProgressRing";
-import { relativeTime } from "./relativeTime";
-import { goalProgress, goalText, type Goal, type WritingDay } from "./writingLog";
-import { sprintClockText, type Sprint } from "./writingSession";
+import { ProgressRing } from "../writer/ProgressRing";
+import { relativeTime } from "../writer/relativeTime";
+import { goalProgress, goalText, type Goal, type WritingDay } from "../writer/writingLog";
+import { sprintClockText, type Sprint } from "../writer/writingSession";
+import type { SaveState } from "../app/saveState";
 
-/** Where the project was last saved. */
-export interface SaveState {
-  state: "saved" | "saving" | "error";
-  at: number;
-  where: "mac" | "browser";
-}
+export type { SaveState };
 
 export function saveStatusText(save: SaveState, now: number): string {
   if (save.state === "saving") return "Saving…";

@@ -1,6 +1,6 @@
 // The guided tour's steps through the window's frame, in order.
-import type { TourStep } from "../writer/tour";
-import { glyphHint } from "./menus";
+import type { TourStep } from "./tour";
+import { glyphHint } from "../app/menus";
 
 /** A step's key hint in this platform's words: "⌘1 to ⌘7" reads "Ctrl+1 to Ctrl+7" off a Mac. */
 export function tourKeyText(text: string, mac: boolean): string {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { countText, saveStatusText } from "./StatusBar";
-import { sprintClockText } from "./writingSession";
+import { sprintClockText } from "../writer/writingSession";
 
 describe("the status bar's texts", () => {
   it.each([

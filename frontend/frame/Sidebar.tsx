@@ -1,8 +1,8 @@
 // The sidebar: the project's mark and title, the palette's button, the places grouped by stage and
 // the day/night switch.
-import type { ThemeId } from "../writer/prefs";
-import { lightSwitch } from "./layout";
-import { placeTitles, stages, type PlaceId } from "./places";
+import type { ThemeId } from "../app/prefs";
+import { lightSwitch } from "../app/layout";
+import { placeTitles, stages, type PlaceId } from "../app/places";
 
 interface Props {
   title: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { appMenus, type MenuHandlers, type MenuState } from "./appMenus";
+import { appMenus, type MenuHandlers, type MenuState } from "../app/appMenus";
 import { paletteCommands, quickActions } from "./paletteCommands";
 
 const noop = () => {};

@@ -4,8 +4,9 @@ import type { ScriptDocument, ScriptTemplate } from "../model";
 import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
 import { welcomeProduction, welcomeStartDate } from "../production/welcome";
-import type { ToastSpec } from "../writer/Toast";
-import { sampleDocument } from "./sampleScript";
+import type { ToastSpec } from "../ui/Toast";
+import { sampleDocument } from "../app/sampleScript";
+import type { MenuHandlers } from "../app/appMenus";
 
 export const startingToasts = {
   template: (name: string) => `Started from the ${name} template. Undo puts back what you had.`,
@@ -40,5 +41,7 @@ export function useStartingPoints({ commit, commitWithParts, toast, undo }: Star
     commitWithParts(script, welcomeProduction(script, welcomeStartDate()));
     toast({ message: startingToasts.welcome });
   }, [commitWithParts, toast]);
-  return { fromTemplate, sample, welcome };
+  /** The starting points' rows of the File menu. */
+  const commands: MenuHandlers = { newFromTemplate: fromTemplate, openSample: sample, openWelcome: welcome };
+  return { fromTemplate, sample, welcome, commands };
 }

@@ -4,12 +4,12 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App, projectLoadedMark } from "./App";
 import { installSecretStore } from "../sync/secrets";
-import { isNativeApp, markReady, nativeSecrets } from "./native";
-import { loadStoredPart, isStale } from "./persistence";
-import { openSecureStorage } from "./secureStorage";
-import { loadScriptFonts } from "./scriptFonts";
-import { loadStartingProject } from "./startup";
-import { installWindowDrag } from "./windowDrag";
+import { isNativeApp, markReady, nativeSecrets } from "../app/native";
+import { loadStoredPart, isStale } from "../app/persistence";
+import { openSecureStorage } from "../app/secureStorage";
+import { loadScriptFonts } from "../app/scriptFonts";
+import { loadStartingProject } from "../app/startup";
+import { installWindowDrag } from "../app/windowDrag";
 
 async function start(): Promise<void> {
   if (isNativeApp() && /mac/i.test(navigator.userAgent)) document.documentElement.setAttribute("data-native", "mac");

@@ -5,36 +5,38 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import type { ScriptDocument } from "../model";
 import type { Production } from "../production/production";
 import { projectScenes } from "../production/scenes";
-import { BreathingBreak } from "../writer/BreathingBreak";
-import { FocusBar } from "../writer/FocusBar";
-import { JumpPalette } from "../writer/JumpPalette";
-import { LaterList } from "../writer/LaterList";
-import { openIdeas } from "../writer/laterList";
-import { shootDayOf, type PaletteAction } from "../writer/palette";
-import { scriptWords } from "../writer/scriptWords";
-import { audioContext, playAmbientSound, stopAmbientSound } from "../writer/sound";
-import { NextTimeNote } from "../writer/NextTimeNote";
-import { Popover } from "../writer/Popover";
-import type { Prefs } from "../writer/prefs";
-import { ShortcutsSheet, type ShortcutMenu } from "../writer/ShortcutsSheet";
-import { SprintDone } from "../writer/SprintDone";
-import { TableReadBar } from "../writer/TableReadBar";
-import { speakerName } from "../writer/tableRead";
-import { TodayPopover } from "../writer/TodayPopover";
-import { Tour } from "../writer/Tour";
-import { tourDone, type TourChoice } from "../writer/tour";
-import { browserTableReadEnv, useTableRead } from "../writer/useTableRead";
-import { useWritingLog } from "../writer/useWritingLog";
-import { useWritingSession } from "../writer/useWritingSession";
-import { WelcomeBack } from "../writer/WelcomeBack";
-import { goalProgress, promptNames } from "../writer/writingLog";
-import { nextSound, sceneOfBlock, welcomeBackDue } from "../writer/writingSession";
-import { useFocusShield } from "./focusShield";
-import { keepCaretCentred } from "./typewriter";
-import type { LaterItem } from "./projectFile";
-import { offeredPlaces, placeTitles, stages, type PlaceId } from "./places";
-import { keyText, onMacKeys } from "./menus";
+import { BreathingBreak } from "./BreathingBreak";
+import { FocusBar } from "./FocusBar";
+import { JumpPalette } from "./JumpPalette";
+import { LaterList } from "./LaterList";
+import { openIdeas } from "./laterList";
+import { shootDayOf, type PaletteAction } from "./palette";
+import { scriptWords } from "../script-logic/scriptWords";
+import { audioContext, playAmbientSound, stopAmbientSound } from "./sound";
+import { NextTimeNote } from "./NextTimeNote";
+import { Popover } from "../ui/Popover";
+import type { Prefs } from "../app/prefs";
+import { ShortcutsSheet, type ShortcutMenu } from "./ShortcutsSheet";
+import { SprintDone } from "./SprintDone";
+import { TableReadBar } from "./TableReadBar";
+import { speakerName } from "./tableRead";
+import { TodayPopover } from "./TodayPopover";
+import { Tour } from "./Tour";
+import { tourDone, type TourChoice } from "./tour";
+import { browserTableReadEnv, useTableRead } from "./useTableRead";
+import { useWritingLog } from "./useWritingLog";
+import { useWritingSession } from "./useWritingSession";
+import { WelcomeBack } from "./WelcomeBack";
+import { goalProgress, promptNames } from "./writingLog";
+import { nextSound, sceneOfBlock, welcomeBackDue } from "./writingSession";
+import { useFocusShield } from "../app/focusShield";
+import { keepCaretCentred } from "../app/typewriter";
+import type { LaterItem } from "../app/projectFile";
+import { offeredPlaces, placeTitles, stages, type PlaceId } from "../app/places";
+import { keyText, onMacKeys } from "../app/menus";
 import { frameTourSteps } from "./tourSteps";
+import type { OpenPanel } from "../app/openPanel";
+import type { MenuHandlers } from "../app/appMenus";
 
 export interface WritingAidsHost {
   doc: ScriptDocument;
@@ -62,18 +64,21 @@ export interface WritingAidsHost {
   showNextTime(): boolean;
   /** The palette's commands: the quick actions, and the menus' commands while it is open. */
   paletteActions(open: boolean): PaletteAction[];
+  /** The one open panel of the window. */
+  panel: OpenPanel;
 }
 
 export function useWritingAids(host: WritingAidsHost) {
   const { doc, shown, setPlace } = host;
-  const [laterOpen, setLaterOpen] = useState(false);
+  const { panel } = host;
+  const laterOpen = panel.name === "later";
+  const todayOpen = panel.name === "session";
+  const keysOpen = panel.name === "keys";
+  const nextTimeOpen = panel.name === "nexttime";
   const [paletteOpen, setPaletteOpen] = useState(false);
   // The tour shows by itself until it has been finished or skipped once.
   const [tourOpen, setTourOpen] = useState(() => !tourDone());
-  const [todayOpen, setTodayOpen] = useState(false);
   const [breathing, setBreathing] = useState(false);
-  const [keysOpen, setKeysOpen] = useState(false);
-  const [nextTimeOpen, setNextTimeOpen] = useState(false);
   const { prefs, setPrefs } = host;
   const { focus: focusMode, sound, goal, sprintMinutes } = prefs;
   const hostRef = useRef(host);
@@ -210,7 +215,7 @@ export function useWritingAids(host: WritingAidsHost) {
   const onKey = (key: string, shift: boolean): boolean => {
     if ((key === "f" || key === ".") && shift) toggleFocus();
     else if (key === "k" && !shift) setPaletteOpen((open) => !open);
-    else if (key === "l" && shift) setLaterOpen((open) => !open);
+    else if (key === "l" && shift) panel.toggle("later");
     else return false;
     return true;
   };
@@ -228,10 +233,10 @@ export function useWritingAids(host: WritingAidsHost) {
     toggleTypewriter: () => setPrefs({ typewriter: !hostRef.current.prefs.typewriter }),
     startSprint: focusedSprint,
     breathe: () => setBreathing(true),
-    startTour: () => (setPaletteOpen(false), setLaterOpen(false), setTodayOpen(false), setTourOpen(true)),
-    openKeys: () => setKeysOpen(true),
-    openLater: () => setLaterOpen(true),
-    openToday: () => setTodayOpen(true),
+    startTour: () => (setPaletteOpen(false), panel.close(), setTourOpen(true)),
+    openKeys: () => panel.open("keys"),
+    openLater: () => panel.open("later"),
+    openToday: () => panel.open("session"),
   };
 
   // What the status bar shows of the aids, and the panels its buttons open and close.
@@ -243,7 +248,7 @@ export function useWritingAids(host: WritingAidsHost) {
     laterCount: openIdeas(host.later),
     // The session rings the bell and sums up the sprint itself.
     onSprintEnd: () => {},
-    open: (panel: "session" | "later") => (panel === "session" ? setTodayOpen(!todayOpen) : setLaterOpen(!laterOpen)),
+    open: (name: "session" | "later") => panel.toggle(name),
   };
 
   const focusBar: ReactNode = focusMode && (
@@ -294,8 +299,8 @@ export function useWritingAids(host: WritingAidsHost) {
           remaining={session.remaining}
           sprintMinutes={sprintMinutes}
           onSprint={(minutes) => (minutes === null ? session.cancelSprint() : startSprint(minutes))}
-          onBreathe={() => (setTodayOpen(false), setBreathing(true))}
-          onClose={() => setTodayOpen(false)}
+          onBreathe={() => (panel.close(), setBreathing(true))}
+          onClose={panel.close}
         />
       )}
       {session.result && (
@@ -312,7 +317,7 @@ export function useWritingAids(host: WritingAidsHost) {
             if (note !== "") {
               session.saveResume(caretBlock.current, note);
               hostRef.current.toast("Saved your note. It'll be waiting next time.");
-            } else requestAnimationFrame(() => hostRef.current.showNextTime() || setNextTimeOpen(true));
+            } else requestAnimationFrame(() => hostRef.current.showNextTime() || hostRef.current.panel.open("nexttime"));
           }}
           onClose={session.closeResult}
         />
@@ -332,21 +337,26 @@ export function useWritingAids(host: WritingAidsHost) {
         />
       )}
       {tourOpen && <Tour steps={tourSteps} finish={tourChoices} onClose={() => setTourOpen(false)} />}
-      {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} mac={onMacKeys()} onClose={() => setKeysOpen(false)} />}
+      {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} mac={onMacKeys()} onClose={panel.close} />}
       {nextTimeOpen && (
         // Without the details panel (another place, a narrow window) the note opens on its own.
-        <Popover title="Next time" onClose={() => setNextTimeOpen(false)}>
+        <Popover title="Next time" onClose={panel.close}>
           {nextTime}
         </Popover>
       )}
-      {laterOpen && <LaterList items={host.later} onChange={host.setLater} onClose={() => setLaterOpen(false)} />}
+      {laterOpen && <LaterList items={host.later} onChange={host.setLater} onClose={panel.close} />}
     </>
   );
+
+  // The aids' rows of the menus.
+  const { openKeys, openLater, openToday, ...runs } = actions;
+  const commands: MenuHandlers = { ...runs, dialogs: { keys: openKeys, later: openLater, session: openToday } };
 
   return {
     onCaret,
     onKey,
     actions,
+    commands,
     tableReadOpen: read.state.open,
     /** The block the table read is on, for the page's reading mark. */
     readingBlock: read.state.open ? (read.state.line?.blockId ?? null) : null,

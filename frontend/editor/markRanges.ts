@@ -1,9 +1,9 @@
 // The breakdown tags and margin notes drawn on the script page, by block id.
 import type { Block, Comment } from "../model";
-import type { MarkRange } from "../editor/blockMarks";
+import type { MarkRange } from "./blockMarks";
 import { listCategories, tagMarks } from "../production/breakdown";
 import type { Production, Tag } from "../production/production";
-import { commentRange } from "../writer/notes";
+import { commentRange } from "../script-logic/notes";
 
 export type MarkRangesByBlock = Readonly<Record<string, readonly MarkRange[]>>;
 

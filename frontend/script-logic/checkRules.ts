@@ -11,7 +11,7 @@ import {
   type TextStyle,
 } from "../model";
 import { headingLocation } from "../production/sceneSummary";
-import { scriptWords } from "../writer/scriptWords";
+import { scriptWords } from "./scriptWords";
 import { makeIssue, type CheckRule, type Issue, type IssueFix } from "./checkIssue";
 import { formatSeconds, spokenWords, spotTimeline, wordsPerSecond } from "./spotTiming";
 

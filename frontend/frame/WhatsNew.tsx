@@ -1,7 +1,7 @@
 // The What's new panel: the latest three versions' notes.
-import { Popover } from "../writer/Popover";
-import { releaseNotes } from "./releaseNotes";
-import { appVersion } from "./version";
+import { Popover } from "../ui/Popover";
+import { releaseNotes } from "../app/releaseNotes";
+import { appVersion } from "../app/version";
 
 export function WhatsNew({ onClose, onChecklist }: { onClose: () => void; onChecklist: () => void }) {
   const sections = releaseNotes().slice(0, 3);
