@@ -14,8 +14,9 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// Drops a three-line Fountain script on the window (the open flow), lists the voices, and follows
-// the table read the test starts with its key until it has read every line.
+// Drops a three-line Fountain script on the window (the open flow; its heading has no space after
+// the prefix), lists the voices, and follows the table read the test starts with its key until it
+// has read every line.
 const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
   await until(() => document.querySelector(".ProseMirror"), 30000);
   const voices = await new Promise((done) => {
@@ -43,7 +44,7 @@ const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
     u.addEventListener("error", (e) => settle("error " + e.error));
     speak(u);
   };
-  const text = "INT. KITCHEN - NIGHT\n\nLENA\nTwo sugars please.\n\nMARCUS\nOne.\n";
+  const text = "INT.KITCHEN - NIGHT\n\nLENA\nTwo sugars please.\n\nMARCUS\nOne.\n";
   const data = new DataTransfer();
   data.items.add(new File([text], "three.fountain", { type: "text/plain" }));
   window.dispatchEvent(new DragEvent("drop", { dataTransfer: data, cancelable: true, bubbles: true }));
