@@ -137,10 +137,15 @@ export interface AppPage {
  * Opens the app in a fresh context with a fake clock, with `stored` in browser storage before the
  * page's scripts run.
  */
-export async function openApp(site: AppSite, stored: Record<string, string> = {}, options: { bypassCSP?: boolean } = {}): Promise<AppPage> {
+export async function openApp(
+  site: AppSite,
+  stored: Record<string, string> = {},
+  { init, ...options }: { bypassCSP?: boolean; /** Runs in the page before its own scripts. */ init?: () => void } = {},
+): Promise<AppPage> {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
   const page = await context.newPage();
   await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+  if (init) await page.addInitScript(init);
   await page.addInitScript((items) => {
     if (sessionStorage.getItem("seeded")) return;
     sessionStorage.setItem("seeded", "1");

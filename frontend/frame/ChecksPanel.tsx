@@ -9,7 +9,7 @@ import { FormatCheckPanel } from "../writer/FormatCheckPanel";
 interface Props {
   issues: readonly Issue[];
   doc: ScriptDocument;
-  /** Records the change made to the newest document. */
+  /** Records the change made to the newest document, on the editor road. */
   onChange(change: (doc: ScriptDocument) => ScriptDocument): void;
   onSelect(blockId: string): void;
 }

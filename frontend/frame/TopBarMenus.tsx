@@ -37,6 +37,8 @@ export function TopBarMenus({ menus, onOpen, extras }: Props) {
   }, [open]);
 
   const press = (entry: MenuSpec) => () => {
+    // As Escape does: focus goes back to the menu's button, so a dialog the entry opens returns it there.
+    if (open !== null) wrap.current?.querySelector<HTMLButtonElement>(`button[data-menu="${CSS.escape(open)}"]`)?.focus();
     setOpen(null);
     entry.run?.();
   };

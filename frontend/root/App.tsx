@@ -38,7 +38,7 @@ import { useWriterTools } from "../writer/writerTools";
 import { useWritingAids } from "../writer/writingAids";
 import { paletteCommands } from "../writer/paletteCommands";
 import type { PaletteAction } from "../writer/palette";
-import { changeScript, scriptCommands } from "../writer/scriptCommands";
+import { editScript, scriptCommands } from "../writer/scriptCommands";
 import { StatusBar } from "../frame/StatusBar";
 import { useStartingPoints } from "../frame/NewFromTemplate";
 import { backupCommands } from "../frame/BackupsDialog";
@@ -351,7 +351,7 @@ export function App({ start }: { start: StartingProject }) {
             </div>
             {notesBeside}
           </main>
-          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => changeScript(store, setNotice, fn)} onSelect={setFocusId} />}
+          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => editScript(store, setNotice, onEditorChange, fn)} onSelect={setFocusId} />}
           {frame.inspector && (
             <StoredSceneInspector
               store={store}

@@ -46,7 +46,7 @@ export function CurrentPlace(props: CurrentPlaceProps) {
 function PlaceBody({ shown, doc, store, onEdit, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
   if (shown === "script")
-    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} /> : <PageEditor key={doc.id} doc={doc} onChange={onEdit} {...editor} />;
+    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} /> : <PageEditor key={doc.id} doc={doc} onChange={onEdit} {...editor} />;
   if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
   if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
   if (shown === "pages") return pagination && <PageView pagination={pagination} />;

@@ -1,6 +1,6 @@
 // The one titled panel the dialogs open in. It takes focus and gives it back to its opener;
 // "×", Escape or a press outside closes it, except while a full-window sheet is open.
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { sheetOpen } from "./sheet";
 import "../styles/popover.css";
 
@@ -18,20 +18,30 @@ const openPanels: object[] = [];
 
 const focusable = "input:not([disabled]), textarea:not([disabled]), select:not([disabled]), button:not([disabled]):not(.popover-close)";
 
+/** What has focus now, unless that is nothing in particular. */
+const focusedElement = (): HTMLElement | null => {
+  const active = typeof document === "undefined" ? null : document.activeElement;
+  return active instanceof HTMLElement && active !== document.body ? active : null;
+};
+
 export function Popover({ title, onClose, wide, className, children }: PopoverProps) {
   const panel = useRef<HTMLElement>(null);
   const titleId = useId();
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
+  // Read while rendering, before a field inside takes focus by itself.
+  const [opener] = useState(focusedElement);
 
   useEffect(() => {
     const self = {};
     openPanels.push(self);
-    const active = document.activeElement;
-    const opener = active instanceof HTMLElement && active !== document.body ? active : null;
     const box = panel.current;
-    const first = box?.querySelector<HTMLElement>("[data-autofocus]") ?? box?.querySelector<HTMLElement>(focusable);
-    (first ?? box)?.focus({ preventScroll: true });
+    // A field that took focus itself keeps it; else the marked one, else the first.
+    const chosen = focusedElement();
+    if (!(chosen && box?.contains(chosen))) {
+      const first = box?.querySelector<HTMLElement>("[data-autofocus]") ?? box?.querySelector<HTMLElement>(focusable);
+      (first ?? box)?.focus({ preventScroll: true });
+    }
 
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || event.defaultPrevented || sheetOpen()) return;
@@ -58,7 +68,7 @@ export function Popover({ title, onClose, wide, className, children }: PopoverPr
       const focusInside = !now || now === document.body || (box !== null && box.contains(now)) || !now.isConnected;
       if (focusInside && opener?.isConnected) opener.focus({ preventScroll: true });
     };
-  }, []);
+  }, [opener]);
 
   const classes = ["popover", wide ? "wide" : "", className ?? ""].filter(Boolean).join(" ");
   return (

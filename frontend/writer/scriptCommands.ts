@@ -36,6 +36,19 @@ export function changeScript(store: ProjectStore, setNotice: (text: string) => v
   }
 }
 
+/** A change of the newest document on the editor road (notes moved, revision marks, counted words); a change the limits refuse gives its notice. */
+export function editScript(store: ProjectStore, setNotice: (text: string) => void, edit: (next: ScriptDocument) => void, fn: (d: ScriptDocument) => ScriptDocument): void {
+  const current = store.get().document;
+  let next: ScriptDocument;
+  try {
+    next = fn(current);
+  } catch (error) {
+    setNotice(error instanceof Error ? error.message : String(error));
+    return;
+  }
+  if (next !== current) edit(next);
+}
+
 export function scriptCommands(host: ScriptCommandsHost): MenuHandlers {
   const { store, setNotice, setToast } = host;
   const undo = store.undo;

@@ -337,7 +337,7 @@ export function useWritingAids(host: WritingAidsHost) {
         />
       )}
       {tourOpen && <Tour steps={tourSteps} finish={tourChoices} onClose={() => setTourOpen(false)} />}
-      {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} onClose={panel.close} />}
+      {keysOpen && <ShortcutsSheet menus={host.shortcutMenus()} glyphs={(keys) => keyText(keys) ?? keys} mac={onMacKeys()} onClose={panel.close} />}
       {nextTimeOpen && (
         // Without the details panel (another place, a narrow window) the note opens on its own.
         <Popover title="Next time" onClose={panel.close}>
