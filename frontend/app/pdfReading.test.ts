@@ -9,6 +9,7 @@ import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { parseFountain } from "../formats/fountain";
 import { importScript } from "../formats/importScript";
 import { pdfTextLines, type PdfPage } from "../formats/pdfLines";
+import { agreement } from "../formats/printedScripts";
 import { exportScriptPdf } from "../formats/scriptPdf";
 import { decodeEntities } from "../formats/xml";
 import type { Block } from "../model";
@@ -188,11 +189,10 @@ describe("reading text PDFs", () => {
   });
 });
 
-const printed = (blocks: readonly Block[]) => blocks.filter((b) => b.text.trim() !== "" && !["section", "synopsis", "note"].includes(b.type));
 const norm = (text: string) => text.toUpperCase().replace(/\s+/g, " ").trim();
 
 describe("the exported script read back", () => {
-  it("returns every heading and agrees on the element types of nearly every printed block", async () => {
+  it("returns every heading and every word, and agrees on the element types of at least 97 % of the printed blocks", async () => {
     const source = parseFountain(readFileSync(new URL("../../testdata/feature.fountain", import.meta.url), "utf8"));
     const bytes = await exportScriptPdf(source, { now: new Date("2025-03-14T00:00:00Z") });
     const { doc, kind, inferred } = await importScript("feature.pdf", bytes, { readPdf });
@@ -202,28 +202,12 @@ describe("the exported script read back", () => {
       blocks.filter((b) => b.type === "scene_heading" && /^(?:INT|EXT|EST|I\/E)[./ ]/i.test(b.text)).map((b) => norm(b.text));
     expect(headings(doc.blocks)).toEqual(headings(source.blocks));
 
-    // Blocks matched by text in order; a miss moves on without losing the place.
-    const got = printed(doc.blocks);
-    let at = 0;
-    let same = 0;
-    const differ: string[] = [];
-    const wanted = printed(source.blocks);
-    for (const block of wanted) {
-      const k = got.findIndex((b, i) => i >= at && i < at + 6 && norm(b.text) === norm(block.text));
-      if (k < 0) {
-        differ.push(`missing ${block.type} ${block.text.slice(0, 30)}`);
-        continue;
-      }
-      at = k + 1;
-      if (got[k].type === block.type) same++;
-      else differ.push(`${block.type} read as ${got[k].type}: ${block.text.slice(0, 30)}`);
-    }
-    // 94.4 %: what the print cannot tell apart still differs. A lyric under a speech is printed
-    // at the dialogue's indent in the same face with no gap, so it joins the speech; a forced
-    // heading without INT or EXT prints like a line of action; a centred line in capitals is not
-    // flagged centred off the title page, so it reads as a cue; and an empty line inside a speech
-    // splits it, its second half, as wide as the dialogue column, reading as centred text.
-    expect(same / wanted.length, differ.slice(0, 12).join("\n")).toBeGreaterThanOrEqual(0.944);
+    // What the print cannot tell apart still differs: a lyric under a speech is printed at the
+    // dialogue's indent in the same face with no gap, so it reads as dialogue, and a forced
+    // heading without INT or EXT or a scene number prints like a line of action.
+    const { types, words, extraWords, differ } = agreement(source.blocks, doc.blocks);
+    expect(types, differ.slice(0, 12).join("\n")).toBeGreaterThanOrEqual(0.97);
+    expect([words, extraWords], differ.slice(0, 12).join("\n")).toEqual([1, 0]);
   });
 
   it("reads side-by-side dual dialogue back as a speech and its dual", async () => {

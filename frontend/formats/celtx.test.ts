@@ -7,11 +7,11 @@ import { ImportError } from "./importError";
 const page = (body: string) => `<html><head><title>Script</title></head><body>${body}</body></html>`;
 
 describe("readCeltx", () => {
-  it("maps classes in any case, turns br into space, collapses white space and decodes entities", () => {
+  it("maps classes in any case, reads paragraphs without a class as action, turns br into space, collapses white space and decodes entities", () => {
     const html = page(
       '<p class="sceneheading">int. dock<br/>- night</p>\n<p class=action>Fog <b>rolls</b>\n  in &amp; out.</p>' +
         "<p class='Character'>JOHN (V.O.)</p><P CLASS=\"dialog\">Hello&#8230;</P><p class=parenthetical>(quietly)</p>" +
-        "<p class=transition>CUT TO:</p><p class=shot>ANGLE</p><p class=note>skipped</p><p class=action> </p><p>no class</p>",
+        "<p class=transition>CUT TO:</p><p class=shot>ANGLE</p><p class=note>skipped</p><p class=action> </p><p>SUPER: Cornwall, 1971</p><p class=\"\">The end.</p>",
     );
     expect(readCeltx(html).blocks.map((b) => [b.type, b.text, b.extension])).toEqual([
       ["scene_heading", "INT. DOCK - NIGHT", undefined],
@@ -21,12 +21,16 @@ describe("readCeltx", () => {
       ["parenthetical", "(quietly)", undefined],
       ["transition", "CUT TO:", undefined],
       ["shot", "ANGLE", undefined],
+      ["action", "SUPER: Cornwall, 1971", undefined],
+      ["action", "The end.", undefined],
     ]);
     expect(readCeltx(html).titlePage).toEqual({});
   });
 
   it("refuses a page without a known paragraph", () => {
-    expect(() => readCeltx(page("<p class=note>x</p><p class=action></p>"))).toThrow(new ImportError("That Celtx project has no screenplay in it."));
+    for (const body of ["<p class=note>x</p><p class=action></p>", "<p>Only a line without a class.</p>"]) {
+      expect(() => readCeltx(page(body))).toThrow(new ImportError("That Celtx project has no screenplay in it."));
+    }
   });
 
   it("reads what detection finds, and opens a project package", async () => {

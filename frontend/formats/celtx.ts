@@ -16,6 +16,8 @@ const classTypes: Record<string, BlockType> = {
   parenthetical: "parenthetical",
   transition: "transition",
   shot: "shot",
+  // A paragraph without a class, such as a superimposed title line.
+  "": "action",
 };
 
 /** The classes by which a text is taken for a Celtx page. */
@@ -47,13 +49,13 @@ class Marks {
 }
 
 interface StartTag {
-  /** The class in lower case, when it is letters only. */
+  /** The class in lower case, when it is letters only; "" when the tag has none. */
   cls?: string;
   /** Just past the tag. */
   end: number;
 }
 
-/** The next `<p …>` start tag with a class at or after a position. */
+/** The next `<p …>` start tag at or after a position. */
 function nextParagraphTag(html: string, marks: Marks, from: number): StartTag | undefined {
   let i = from;
   for (;;) {
@@ -68,9 +70,9 @@ function nextParagraphTag(html: string, marks: Marks, from: number): StartTag | 
     const stop = marks.nextLt(lt + 1);
     if (stop < gt) continue;
     const m = classAttribute.exec(html.slice(lt + 2, gt));
-    if (!m) continue;
+    if (!m) return { cls: "", end: gt + 1 };
     const value = (m[1] ?? m[2] ?? m[3]).trim().toLowerCase();
-    return /^[a-z]+$/.test(value) ? { cls: value, end: gt + 1 } : { end: gt + 1 };
+    return /^[a-z]*$/.test(value) ? { cls: value, end: gt + 1 } : { end: gt + 1 };
   }
 }
 
@@ -119,6 +121,8 @@ function innerText(inner: string): string {
 export function readCeltx(html: string, format: FormatId = "feature"): ScriptDocument {
   const marks = new Marks(html);
   const blocks: Block[] = [];
+  // Whether a paragraph of a named class held text: classless text alone is no screenplay.
+  let named = false;
   let tag = nextParagraphTag(html, marks, 0);
   while (tag) {
     const close = nextEndTag(html, marks, tag.end);
@@ -127,6 +131,7 @@ export function readCeltx(html: string, format: FormatId = "feature"): ScriptDoc
     if (type !== undefined) {
       const text = innerText(html.slice(tag.end, close));
       if (text !== "") {
+        if (tag.cls !== "") named = true;
         if (type === "character") {
           const cue = splitCue(text);
           blocks.push(makeBlock(type, cue.name, cue.extension === undefined ? {} : { extension: cue.extension }));
@@ -137,6 +142,6 @@ export function readCeltx(html: string, format: FormatId = "feature"): ScriptDoc
     }
     tag = nextParagraphTag(html, marks, close + 2);
   }
-  if (blocks.length === 0) throw new ImportError(celtxMessages.noScreenplay);
+  if (!named) throw new ImportError(celtxMessages.noScreenplay);
   return makeDocument(format, blocks);
 }

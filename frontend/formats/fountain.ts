@@ -13,13 +13,13 @@ import {
   type TitlePage,
 } from "../model";
 import { cueText, splitCue } from "./cues";
+import { sceneHeadingPrefix } from "./headingPrefix";
 
 export { splitCue } from "./cues";
 
 // ---- shared line rules ----
 
-/** "INT.", "EXT", "INT./EXT", "I/E", "EST" and the like, followed by a dot or white space. */
-export const sceneHeadingPrefix = /^(?:INT\.?\/EXT|I\/E|INT|EXT|EST)[.\s]/i;
+export { sceneHeadingPrefix } from "./headingPrefix";
 const forcedHeading = /^\.[\p{L}\p{N}]/u;
 const sceneNumberAtEnd = /\s*#([A-Za-z0-9_.-]+)#$/;
 const fixedTransitions = new Set(["FADE IN:", "FADE OUT.", "FADE TO BLACK.", "CUT TO BLACK."]);

@@ -58,12 +58,57 @@ describe("classifyLines", () => {
     ],
     ["a parenthetical in capitals at cue offset is a cue", [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(O.S.)")], [["character", "ANN"], ["character", "(O.S.)"]]],
     ["a parenthetical joins while it is open", [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(softly"), L(3.1, "(aside)"), L(3.1, "(again)"), L(2.5, "Hi.")], [["character", "ANN"], ["parenthetical", "(softly (aside)"], ["parenthetical", "(again)"], ["dialogue", "Hi."]]],
-    ["a wrapped parenthetical's later line does not start with ( and reads as dialogue", [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(to the"), L(3.1, "room)")], [["character", "ANN"], ["parenthetical", "(to the"], ["dialogue", "room)"]]],
+    [
+      "a wrapped parenthetical keeps its later lines until it closes",
+      [L(3.7, "ANN", { gapBefore: true }), L(3.1, "(to the"), L(3.2, "room)"), L(2.5, "Hi.")],
+      [["character", "ANN"], ["parenthetical", "(to the room)"], ["dialogue", "Hi."]],
+    ],
     ["dialogue needs a speech before it", [L(2.5, "Stray words.", { gapBefore: true })], [["action", "Stray words."]]],
     ["a gap splits dialogue", [L(3.7, "ANN", { gapBefore: true }), L(2.5, "One."), L(2.5, "Two.", { gapBefore: true })], [["character", "ANN"], ["dialogue", "One."], ["dialogue", "Two."]]],
     ["style names win", [L(1.5, "JOHN", { style: "Character", gapBefore: true }), L(1.5, "Hi.", { style: "Dialogue" })], [["character", "JOHN"], ["dialogue", "Hi."]]],
     ["page furniture is dropped", [L(1.5, "(MORE)"), L(4, "PAGE 3 of 9"), L(6.5, "14."), L(1.5, "CONTINUED: (2)"), L(1.5, "More action.", { gapBefore: true })], [["action", "More action."]]],
     ["revision asterisks and spaces are cleaned", [L(1.5, "Rain\u00a0 falls.    **", { gapBefore: true })], [["action", "Rain falls."]]],
+    ["a centred line in capitals over a speech is a cue", [L(3.4, "MRS. PENHALE", { centered: true, gapBefore: true }), L(2.5, "Hello.")], [["character", "MRS. PENHALE"], ["dialogue", "Hello."]]],
+    [
+      "centred lines in capitals with no speech under them are centred",
+      [L(3.5, "THE LONG NIGHT", { centered: true, gapBefore: true }), L(3.7, "WRITTEN BY", { centered: true }), L(3.9, "ANN LEE", { centered: true }), L(1.5, "Rain.", { gapBefore: true })],
+      [["centered", "THE LONG NIGHT"], ["centered", "WRITTEN BY"], ["centered", "ANN LEE"], ["action", "Rain."]],
+    ],
+    ["a centred THE END is centred, whatever its words", [L(4.15, "THE END", { centered: true, gapBefore: true })], [["centered", "THE END"]]],
+    ["THE END far right is a transition", [L(6.5, "THE END", { gapBefore: true })], [["transition", "THE END"]]],
+    [
+      "a parenthetical inside a speech starts at its ( even when centred",
+      [L(3.7, "ANN", { gapBefore: true }), L(2.5, "Hi."), L(3.1, "(to Bob, and then to all", { centered: true }), L(3.1, "of them)"), L(2.5, "Bye.")],
+      [["character", "ANN"], ["dialogue", "Hi."], ["parenthetical", "(to Bob, and then to all of them)"], ["dialogue", "Bye."]],
+    ],
+    [
+      "a heading over two lines",
+      [L(1.5, "INT. A VERY LONG PLACE -", { gapBefore: true }), L(1.5, "NIGHT"), L(1.5, "FOG.", { gapBefore: true })],
+      [["scene_heading", "INT. A VERY LONG PLACE - NIGHT"], ["action", "FOG."]],
+    ],
+    [
+      "a heading forced without INT or EXT, told by its margin numbers",
+      [
+        L(0.75, "3 FLASHBACK - KITCHEN 3", { gapBefore: true, cells: [{ x: 0.75, text: "3" }, { x: 1.5, text: "FLASHBACK - KITCHEN" }, { x: 7.4, text: "3" }] }),
+        L(0.9, "4 DREAM 4", { gapBefore: true }),
+        L(1.5, "LATER", { gapBefore: true }),
+        L(0.75, "5 CONTINUED: 5", { gapBefore: true }),
+        L(1.5, "3 MEN RUN.", { gapBefore: true }),
+      ],
+      [["scene_heading", "FLASHBACK - KITCHEN"], ["scene_heading", "DREAM"], ["action", "LATER"], ["action", "5 CONTINUED: 5"], ["action", "3 MEN RUN."]],
+    ],
+    [
+      "on a printed page a blank row inside a speech keeps it whole, and a line ended short starts a new paragraph",
+      [
+        L(3.7, "ANN", { gapBefore: true, page: 1 }),
+        L(2.5, "It's a small island.", { page: 1 }),
+        L(2.5, "It's a small island and the ferry's", { gapBefore: true, page: 1 }),
+        L(2.5, "the only news.", { page: 1 }),
+        L(2.5, "Oh the water is wide.", { page: 1 }),
+        L(1.5, "She sits.", { gapBefore: true, page: 1 }),
+      ],
+      [["character", "ANN"], ["dialogue", "It's a small island.\n\nIt's a small island and the ferry's the only news."], ["dialogue", "Oh the water is wide."], ["action", "She sits."]],
+    ],
   ])("%s", (_, lines, expected) => {
     expect(typesOf(lines)).toEqual(expected);
   });
@@ -96,6 +141,21 @@ describe("classifyLines", () => {
     ["one of them not a cue", [L(2.4, "ANN Later", { gapBefore: true, cells: [{ x: 2.4, text: "ANN" }, { x: 5.5, text: "Later" }] }), L(2.5, "Hi.")]],
   ])("reads two cells %s as the lines they are", (_, lines) => {
     expect(classifyLines([...base, ...lines]).doc.blocks.some((b) => b.dual)).toBe(false);
+  });
+
+  it("takes the margin from the headings on a page that holds more speech than action", () => {
+    const speech = (name: string, line: string): LayoutLine[] => [L(3.7, name, { gapBefore: true }), L(2.5, line)];
+    const lines = [
+      L(1.5, "INT. CAR - NIGHT", { gapBefore: true }),
+      L(1.5, "Rain.", { gapBefore: true }),
+      ...speech("ANN", "Left."),
+      ...speech("BOB", "Right."),
+      ...speech("ANN", "Left again."),
+      L(0.75, "2 EXT. ROAD - NIGHT 2", { gapBefore: true, cells: [{ x: 0.75, text: "2" }, { x: 1.5, text: "EXT. ROAD - NIGHT" }, { x: 7.4, text: "2" }] }),
+      ...speech("BOB", "Stop."),
+    ];
+    const speechTypes = ["character", "dialogue"];
+    expect(classifyLines(lines).doc.blocks.map((b) => b.type)).toEqual(["scene_heading", "action", ...speechTypes, ...speechTypes, ...speechTypes, "scene_heading", ...speechTypes]);
   });
 
   it("drops a continued cue at the top of a page and joins the speech", () => {

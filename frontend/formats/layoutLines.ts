@@ -2,6 +2,7 @@
 import { makeDocument, newId, orderBlock, type Block, type BlockType, type FormatId, type ScriptDocument, type TitlePage } from "../model";
 import { documentLimits } from "../model";
 import { splitCue } from "./cues";
+import { headingPrefixSource } from "./headingPrefix";
 
 /** One line of a laid-out page; `indent` is in inches. */
 export interface LayoutLine {
@@ -45,7 +46,7 @@ export function styleNameTypes(name: string): BlockType | undefined {
 // ---- line tests ----
 
 /** A scene heading prefix, optionally after a scene number such as "12" or "12AB". */
-const headingStart = /^(?:\d+[A-Z]{0,2} )?(?:INT\.?\/EXT|EXT\.?\/INT|I\/E|INT|EXT|EST)[.\s]/i;
+const headingStart = new RegExp(`^(?:\\d+[A-Z]{0,2} )?${headingPrefixSource}`, "i");
 const numberedHeading = /^(\d+[A-Z]{0,2})\s+(.+?)(?:\s+\1)?$/;
 const cueLike = /^[A-Z .'-]+(?:\s*\([^)]*\))?$/;
 const furniture = [
@@ -176,11 +177,11 @@ function takeTitlePage(lines: readonly LayoutLine[]): { titlePage: TitlePage; st
 
 // ---- classifying ----
 
-function baseIndent(lines: readonly LayoutLine[]): number {
+/** The most frequent of the indents rounded to a tenth of an inch, the smaller on a tie, and its count. */
+function mostFrequent(indents: readonly number[]): { indent: number; count: number } {
   const counts = new Map<number, number>();
-  for (const line of lines) {
-    if (line.centered || line.right) continue;
-    const tenth = Math.round(line.indent * 10);
+  for (const indent of indents) {
+    const tenth = Math.round(indent * 10);
     counts.set(tenth, (counts.get(tenth) ?? 0) + 1);
   }
   let best: number | undefined;
@@ -191,27 +192,115 @@ function baseIndent(lines: readonly LayoutLine[]): number {
       bestCount = count;
     }
   }
-  return best === undefined ? 0 : best / 10;
+  return { indent: best === undefined ? 0 : best / 10, count: bestCount };
+}
+
+/**
+ * The action margin: where the words of headings in capitals start, when two or more agree (a
+ * short or talky script can hold more lines at a speech's indents than at the margin); else the
+ * most frequent indent of the lines that are neither centred nor right-aligned.
+ */
+function baseIndent(lines: readonly LayoutLine[]): number {
+  const plain = lines.filter((line) => !line.centered && !line.right);
+  // A number printed in the margin without a gap hides where the words start.
+  const headings = plain.filter((line) => headingStart.test(line.text) && isCaps(line.text) && (line.cells !== undefined || !/^\d/.test(line.text)));
+  const margin = mostFrequent(headings.map(headingTextX));
+  return margin.count >= 2 ? margin.indent : mostFrequent(plain.map((line) => line.indent)).indent;
 }
 
 const inSpeech = (type: BlockType | undefined): boolean => type === "character" || type === "dialogue" || type === "parenthetical";
 
-function lineType(line: LayoutLine, offset: number, previous: BlockType | undefined): BlockType {
+/** The lines around the one being typed and the block before it. */
+interface Around {
+  previous: Block | undefined;
+  /** The line before, when it stands on the same page. */
+  above: LayoutLine | undefined;
+  /** The line after, when it stands directly under on the same page. */
+  below: LayoutLine | undefined;
+  base: number;
+}
+
+const sceneNumberCell = /^\d+[A-Z]{0,2}$/;
+const marginNumber = /^\d+[A-Z]{0,2} \S/;
+
+/** Where a heading line's words start: after a scene number printed apart in the margin. */
+function headingTextX(line: LayoutLine): number {
+  const cells = line.cells;
+  return cells !== undefined && cells.length >= 2 && sceneNumberCell.test(cells[0].text) ? cells[1].x : line.indent;
+}
+
+/** A line in the speech's columns under a cue: dialogue, or a parenthetical. */
+function speechLine(line: LayoutLine, base: number): boolean {
+  const offset = line.indent - base;
+  return (offset >= 0.6 && offset < 2) || (line.text.startsWith("(") && offset >= 1.1 && offset < 2.6);
+}
+
+/**
+ * A heading whose words carry no INT or EXT, told by the scene number printed in the margin
+ * to its left (apart from its words where the line has cells).
+ */
+function marginNumberedHeading(line: LayoutLine, offset: number, base: number): boolean {
+  if (offset > -0.3 || !marginNumber.test(line.text)) return false;
+  const m = numberedHeading.exec(line.text);
+  if (!m || furniture.some((f) => f.test(m[2]))) return false;
+  const cells = line.cells;
+  return cells === undefined || (cells.length >= 2 && cells[0].text === m[1] && cells[1].x - base < 0.6);
+}
+
+/** The separator by which a line carries on the block above it across a wrap or a blank row, if it does. */
+function carriesOn(line: LayoutLine, around: Around): string | undefined {
+  const { previous, above, base } = around;
+  if (previous === undefined || above === undefined) return undefined;
+  const named = line.style === undefined ? undefined : styleNameTypes(line.style);
+  if (named !== undefined && named !== previous.type) return undefined;
+  const text = line.text;
+  const offset = line.indent - base;
+  if (!line.gapBefore) {
+    // A heading printed over two lines: capitals at the heading's words, directly under it.
+    if (previous.type === "scene_heading" && isCaps(text) && !headingStart.test(text) && Math.abs(line.indent - headingTextX(above)) <= 0.1) return " ";
+    // A parenthetical's wrapped lines stay with it until it closes.
+    if (previous.type === "parenthetical" && !previous.text.endsWith(")") && line.indent >= above.indent - 0.05 && offset < 2.6) return previous.text.endsWith("-") ? "" : " ";
+    return undefined;
+  }
+  // A blank row inside a speech on a printed page: the dialogue goes on at its own indent.
+  if (previous.type === "dialogue" && line.page !== undefined && offset >= 0.6 && offset < 2 && Math.abs(line.indent - above.indent) <= 0.05) return "\n\n";
+  return undefined;
+}
+
+function lineType(line: LayoutLine, offset: number, around: Around): BlockType {
   if (line.style !== undefined) {
     const named = styleNameTypes(line.style);
     if (named) return named;
   }
+  const previous = around.previous?.type;
   const text = line.text;
   const caps = isCaps(text);
+  const cueShaped = offset >= 1.6 && offset < 3.6 && caps && text.length <= 50;
   if (headingStart.test(text) && offset < 0.6) return "scene_heading";
-  if ((caps && isTransition(text) && (offset > 2.5 || line.right || text.endsWith("TO:"))) || (line.right && caps)) return "transition";
+  if (caps && marginNumberedHeading(line, offset, around.base)) return "scene_heading";
+  if ((caps && isTransition(text) && !line.centered && (offset > 2.5 || line.right || text.endsWith("TO:"))) || (line.right && caps)) return "transition";
   if (caps && actMarker.test(text) && (line.centered || offset > 1)) return "act_break";
+  if (text.startsWith("(") && offset >= 1.1 && offset < 2.6 && inSpeech(previous) && !cueShaped) return "parenthetical";
   if (line.centered && inSpeech(previous) && offset >= 0.6 && offset < 2 && !(previous === "dialogue" && line.gapBefore)) return "dialogue";
+  // A centred line in capitals is a cue only when a speech follows it.
+  const below = around.below;
+  if (line.centered && cueShaped && below !== undefined && below.indent < line.indent && speechLine(below, around.base)) return "character";
   if (line.centered && !line.right) return "centered";
-  if (offset >= 1.6 && offset < 3.6 && caps && text.length <= 50) return "character";
+  if (cueShaped) return "character";
   if (text.startsWith("(") && offset >= 1.1 && offset < 2.6 && inSpeech(previous)) return "parenthetical";
   if (offset >= 0.6 && offset < 2 && inSpeech(previous)) return "dialogue";
   return "action";
+}
+
+/**
+ * True when a line of a speech ended short of the column: the next line's first word would
+ * have fitted after it, so the writer broke the line there and a new paragraph starts.
+ */
+function endedEarly(last: string, widest: number, next: string): boolean {
+  if (last.endsWith("-")) return false;
+  const space = next.indexOf(" ");
+  const word = space < 0 ? next.length : space;
+  return last.length + 1 + word <= 0.9 * widest;
 }
 
 function makeLineBlock(type: BlockType, text: string): Block {
@@ -304,24 +393,45 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
   const blocks: Block[] = [];
   let lastCue: string | undefined;
   let previousLine: LayoutLine | undefined;
+  // The last line and the widest line of the speech being read, in characters.
+  let speech: { last: string; widest: number } | undefined;
   for (let i = 0; i < body.length; i++) {
     const line = body[i];
     const prevBlock = blocks[blocks.length - 1];
     if (dualCues(line, line.indent - base, body[i + 1])) {
       let end = i + 1;
       while (end < body.length && !body[end].gapBefore && body[end].page === line.page) end++;
-      const speech = dualSpeech(body.slice(i, end));
-      blocks.push(...speech);
-      lastCue = speech.filter((b) => b.type === "character").pop()?.text;
+      const dual = dualSpeech(body.slice(i, end));
+      blocks.push(...dual);
+      lastCue = dual.filter((b) => b.type === "character").pop()?.text;
       previousLine = body[end - 1];
+      speech = undefined;
       i = end - 1;
       continue;
     }
-    const type = lineType(line, line.indent - base, prevBlock?.type);
     const samePage = previousLine !== undefined && previousLine.page === line.page;
+    const next = body[i + 1];
+    const around: Around = {
+      previous: prevBlock,
+      above: samePage ? previousLine : undefined,
+      below: next !== undefined && !next.gapBefore && next.page === line.page ? next : undefined,
+      base,
+    };
+    const sep = carriesOn(line, around);
+    if (sep !== undefined && prevBlock !== undefined) {
+      const more = prevBlock.type === "scene_heading" ? line.text.toUpperCase() : line.text;
+      blocks[blocks.length - 1] = { ...prevBlock, text: prevBlock.text + sep + more };
+      if (prevBlock.type === "dialogue") speech = { last: line.text, widest: Math.max(speech?.widest ?? 0, line.text.length) };
+      else if (prevBlock.type !== "parenthetical") speech = undefined;
+      previousLine = line;
+      continue;
+    }
+    const type = lineType(line, line.indent - base, around);
     if (type === "character" && previousLine !== undefined && !samePage && prevBlock?.type === "dialogue" && /cont/i.test(line.text) && splitCue(line.text).name === lastCue) {
       dropped++;
       previousLine = { ...line, gapBefore: false };
+      // The speech broke at the page's end, not the writer's.
+      speech = undefined;
       continue;
     }
     const joins =
@@ -329,7 +439,10 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
       !line.gapBefore &&
       samePage &&
       type === prevBlock.type &&
-      (type === "action" || type === "dialogue" || type === "lyric" || (type === "parenthetical" && !prevBlock.text.endsWith(")")));
+      (type === "action" ||
+        type === "lyric" ||
+        (type === "parenthetical" && !prevBlock.text.endsWith(")")) ||
+        (type === "dialogue" && !(line.page !== undefined && speech !== undefined && endedEarly(speech.last, speech.widest, line.text))));
     if (joins) {
       const sep = prevBlock.text.endsWith("-") ? "" : " ";
       blocks[blocks.length - 1] = { ...prevBlock, text: prevBlock.text + sep + line.text };
@@ -338,6 +451,8 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
       if (type === "character") lastCue = block.text;
       blocks.push(block);
     }
+    if (type === "dialogue") speech = { last: line.text, widest: Math.max(speech?.widest ?? 0, line.text.length) };
+    else if (type !== "parenthetical") speech = undefined;
     previousLine = line;
   }
   if (blocks.length === 0) blocks.push(orderBlock({ id: newId(), type: "scene_heading", text: "" }));

@@ -14,7 +14,7 @@ function osfXml(version: string, paras: [string, string, string?][], titlePage =
 const rows = (xml: string) => readOsf(xml).blocks.map((b) => [b.type, b.text, b.extension ?? b.sceneNumber]);
 
 describe("readOsf", () => {
-  it.each(["12", "20", "30"])("reads style names in their order, any case, whatever the version (%s)", (version) => {
+  it.each(["12", "20", "30"])("reads style names in their order, any case, and centred action, whatever the version (%s)", (version) => {
     const xml = osfXml(version, [
       ['baseStyleName="Scene Heading" name="Action" number="12A"', "int. dock - night  "],
       ['basestyle="Action"', "Fog.   "],
@@ -23,6 +23,9 @@ describe("readOsf", () => {
       ['style="Transition"', "CUT TO:"],
       ['name="Something"', "Odd one."],
       ['name="Action"', "   "],
+      ['basestylename="Action" align="center"', "THE END."],
+      ['basestylename="Normal Text"', "Fin.", ' Align="Center"'],
+      ['basestylename="Character" align="center"', "ANN"],
       ['name="Scene Heading"', "EXT. SEA - DAY", ` number="${"9".repeat(20)}"`],
     ]);
     expect(rows(xml)).toEqual([
@@ -32,6 +35,9 @@ describe("readOsf", () => {
       ["dialogue", "Hello & bye.", undefined],
       ["transition", "CUT TO:", undefined],
       ["action", "Odd one.", undefined],
+      ["centered", "THE END.", undefined],
+      ["centered", "Fin.", undefined],
+      ["character", "ANN", undefined],
       ["scene_heading", "EXT. SEA - DAY", "9".repeat(12)],
     ]);
   });

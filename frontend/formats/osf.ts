@@ -65,7 +65,10 @@ export function readOsf(xmlText: string, format: FormatId = "feature"): ScriptDo
     const text = paraText(para);
     if (text.trim() === "") continue;
     const style = named(para, "style")[0];
-    const type = styleNameTypes(styleName(style)) ?? "action";
+    const styled = styleNameTypes(styleName(style)) ?? "action";
+    // Action or plain text that the file centres, as an ending usually is, prints centred.
+    const align = (attribute(style, "align") ?? attribute(para, "align") ?? "").trim().toLowerCase();
+    const type = styled === "action" && align === "center" ? "centered" : styled;
     if (type === "character") {
       const cue = splitCue(text);
       blocks.push(makeBlock(type, cue.name, cue.extension === undefined ? {} : { extension: cue.extension }));

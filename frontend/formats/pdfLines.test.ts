@@ -54,13 +54,13 @@ describe("pdfTextLines", () => {
     expect(lines.map((l) => l.gapBefore === true)).toEqual([true, false, false, false, true, false]);
   });
 
-  it("flags right-aligned and centred lines, capitals centred only on a title page", () => {
-    const centred = (text: string, y: number) => item(text, 306 - (text.length * 7.2) / 2, y);
+  it("flags right-aligned lines and lines centred on the page or on the text column, capitals too", () => {
+    const centred = (text: string, y: number, middle = 306) => item(text, middle - (text.length * 7.2) / 2, y);
     const cut = item("CUT TO:", 540 - 50.4, 600);
     const pages = [
       page(centred("THE LAST FERRY", 500), centred("Written by", 480)),
-      page(item("INT. DOCK - NIGHT", 108, 700), cut),
-      page(centred("THE END", 400), centred("Fade to grey", 380)),
+      page(item("INT. DOCK - NIGHT", 108, 700), item("ELIAS", 266.4, 680), cut),
+      page(centred("THE END", 400), centred("Fade to grey", 380), centred("THE END OF THE BEGINNING", 360, 324), centred("THE START", 340, 340)),
     ];
     const lines = pdfTextLines(pages);
     const flags = (text: string) => {
@@ -70,14 +70,11 @@ describe("pdfTextLines", () => {
     expect(flags("THE LAST FERRY")).toEqual([true, false]);
     expect(flags("Written by")).toEqual([true, false]);
     expect(flags("CUT TO:")).toEqual([false, true]);
-    expect(flags("THE END")).toEqual([false, false]);
+    expect(flags("ELIAS")).toEqual([false, false]);
+    expect(flags("THE END")).toEqual([true, false]);
     expect(flags("Fade to grey")).toEqual([true, false]);
-    expect(lines.map((l) => l.page)).toEqual([1, 1, 2, 2, 3, 3]);
-  });
-
-  it("sees no title page when the first page opens with a numbered heading", () => {
-    const centred = (text: string, y: number) => item(text, 306 - (text.length * 7.2) / 2, y);
-    const lines = pdfTextLines([page(item("12A INT. DOCK", 108, 720), centred("THE DOCK", 500)), page(item("x", 108, 700))]);
-    expect(lines[1].centered).toBeUndefined();
+    expect(flags("THE END OF THE BEGINNING")).toEqual([true, false]);
+    expect(flags("THE START")).toEqual([false, false]);
+    expect(lines.map((l) => l.page)).toEqual([1, 1, 2, 2, 2, 3, 3, 3, 3]);
   });
 });

@@ -23,9 +23,7 @@ const spaceGap = 1.5;
 const cellGap = 18;
 const gapFactor = 1.5;
 const defaultLineDistance = 12;
-
-const headingAtStart = /^(?:\d+[A-Z]{0,2}\.?\s+)?(?:INT|EXT|I\/E)[.\s/]/i;
-const lowerCase = /\p{Ll}/u;
+const bindingMargin = 108;
 
 interface Row {
   y: number;
@@ -59,12 +57,13 @@ const joinWithSpace = (text: string, next: string, gap: number): string =>
 
 /** The lines of the pages, page by page and top to bottom. */
 export function pdfTextLines(pages: readonly PdfPage[]): LayoutLine[] {
-  const titlePage = pages.length > 1 && !pages[0].items.some((item) => headingAtStart.test(item.str.trimStart()));
   const lines: LayoutLine[] = [];
   pages.forEach((page, p) => {
     const rows = rowsOf(page.items);
     const distance = lineDistance(rows);
     const middle = page.width / 2;
+    // Script programs centre on the page or on the text column between the usual margins.
+    const columnMiddle = (bindingMargin + page.width - pointsPerInch) / 2;
     let first = true;
     rows.forEach((row, r) => {
       const items = row.items.slice().sort((a, b) => a.x - b.x);
@@ -96,9 +95,10 @@ export function pdfTextLines(pages: readonly PdfPage[]): LayoutLine[] {
       first = false;
       const line: LayoutLine = { text: trimmed, indent: start / pointsPerInch, page: p + 1 };
       if (gapBefore) line.gapBefore = true;
-      if (Math.abs((start + end) / 2 - middle) <= 10 && start > 160 && ((titlePage && p === 0) || lowerCase.test(trimmed))) line.centered = true;
-      if (Math.abs(end - (page.width - pointsPerInch)) <= 20 && start > middle) line.right = true;
       const filled = cells.filter((c) => c.text.trim() !== "");
+      const mid = (start + end) / 2;
+      if ((Math.abs(mid - middle) <= 10 || Math.abs(mid - columnMiddle) <= 10) && start > 160 && filled.length < 2) line.centered = true;
+      if (Math.abs(end - (page.width - pointsPerInch)) <= 20 && start > middle) line.right = true;
       if (filled.length >= 2) line.cells = filled.map((c) => ({ x: c.x, text: c.text.trim() }));
       lines.push(line);
     });
