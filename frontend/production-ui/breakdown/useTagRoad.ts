@@ -1,11 +1,11 @@
 // The tag road from the script page: the element bar's tag control tags the selected words in the
 // newest production, as one undo step that takes back only the tags it added.
 import { useCallback, useMemo } from "react";
-import { listCategories, type CategoryInfo } from "../production/breakdown";
-import { emptyProduction } from "../production/production";
-import { tagFromScript, tagsAdded, withoutTags, withTags, type ScriptRange } from "../production/scriptTagging";
-import type { ProjectStore } from "./projectStore";
-import { useProjectValue } from "./useProjectPart";
+import { listCategories, type CategoryInfo } from "../../production/breakdown";
+import { emptyProduction } from "../../production/production";
+import { tagFromScript, tagsAdded, withoutTags, withTags, type ScriptRange } from "../../production/scriptTagging";
+import type { ProjectStore } from "../../app/projectStore";
+import { useProjectValue } from "../../app/useProjectPart";
 
 export interface TagRoad {
   /** Every category, hidden ones included, as the editor's tag control lists them. */

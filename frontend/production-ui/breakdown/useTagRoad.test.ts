@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { parseFountain } from "../formats/fountain";
-import { emptyBudget } from "../production/budget";
-import { emptyPrevis } from "../production/previs";
-import { emptyProduction } from "../production/production";
-import { createProjectStore } from "./projectStore";
+import { parseFountain } from "../../formats/fountain";
+import { emptyBudget } from "../../production/budget";
+import { emptyPrevis } from "../../production/previs";
+import { emptyProduction } from "../../production/production";
+import { createProjectStore } from "../../app/projectStore";
 import { tagFromPage } from "./useTagRoad";
 
 const doc = parseFountain("INT. KITCHEN - DAY\n\nMara lifts the lantern.\n", "feature");
