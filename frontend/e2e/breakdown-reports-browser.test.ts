@@ -75,7 +75,7 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
       await d.saveAs(join(out, file));
       return d.suggestedFilename();
     };
-    expect(await save("Breakdown sheets (PDF)", "sheets.pdf")).toBe("Reports Test breakdown.pdf");
+    expect(await save("Breakdown sheets (PDF)", "sheets.pdf")).toBe("Reports Test breakdown sheets.pdf");
     const sheets = execFileSync("pdftotext", [join(out, "sheets.pdf"), "-"]).toString();
     expect(sheets).toContain("FARMHOUSE");
     expect(sheets).toContain("BARN");
@@ -88,7 +88,7 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
     expect(names.some((r) => r.includes("Revolver") && r.includes("Prop House"))).toBe(true);
     expect(names.some((r) => r.includes("Mara"))).toBe(false);
     expect(rows.find((r) => r.includes("Revolver"))?.[rows[0].indexOf("Status")]).toBe("Approved");
-    expect(await save("Breakdown summary (CSV)", "summary.csv")).toBe("Reports Test breakdown props.csv");
+    expect(await save("Breakdown summary (CSV)", "summary.csv")).toBe("Reports Test props breakdown summary.csv");
     expect(readCsv(join(out, "summary.csv")).length).toBeGreaterThanOrEqual(3);
     expect(await save("Element detail (PDF)", "detail.pdf")).toBe("Reports Test props element detail.pdf");
     expect(execFileSync("pdftotext", [join(out, "detail.pdf"), "-"]).toString()).toContain("Revolver");

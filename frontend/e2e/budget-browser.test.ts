@@ -116,7 +116,7 @@ describe("the budget", { timeout: 60_000 }, () => {
     await page.getByRole("tab", { name: "Cost report" }).click();
     await page.screenshot({ path: "/tmp/budget-report.png", fullPage: true });
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "CSV" }).click()]);
-    expect(download.suggestedFilename()).toBe("Money Test cost report 2026-03-02.csv");
+    expect(download.suggestedFilename()).toBe("Money Test - Cost report 2026-03-02.csv");
     const report = join(out, "report.csv");
     await download.saveAs(report);
     expect(pythonRows(report).length).toBeGreaterThan(2);

@@ -121,13 +121,23 @@ const startsWith = (bytes: Uint8Array, text: string): boolean => {
   return true;
 };
 
+/** A name that holds "script" and later ends in ".htm" or ".html" (any case), on one line. */
+function isScriptPage(name: string): boolean {
+  const tail = name.slice(Math.max(0, name.length - 5));
+  const m = /\.html?$/i.exec(tail);
+  if (!m) return false;
+  const end = name.length - tail.length + m.index;
+  const line = name.slice(0, end).split(/[\n\r\u2028\u2029]/).pop() as string;
+  return line.toLowerCase().includes("script");
+}
+
 function detectPackage(bytes: Uint8Array): Detected {
   const names = packageEntries(bytes);
   if (names.includes("word/document.xml")) return detected("word");
   if (names.includes("document.xml")) return detected("fadein");
   const fountain = names.find((n) => /\.(?:fountain|md|markdown)$/i.test(n) && !n.startsWith("__MACOSX"));
   if (fountain !== undefined) return detected("highland", fountain);
-  const celtx = names.find((n) => /script.*\.html?$/i.test(n));
+  const celtx = names.find(isScriptPage);
   if (celtx !== undefined) return detected("celtx", celtx);
   const fdx = names.find((n) => /\.fdx$/i.test(n));
   if (fdx !== undefined) return detected("fdx", fdx);

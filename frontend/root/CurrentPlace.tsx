@@ -4,9 +4,10 @@ import { memo } from "react";
 import { getFormat, type Pagination, type ScriptDocument } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { downloadFile } from "../app/download";
-import { productionPlaces, type PlaceId } from "../app/places";
+import { placeTitles, productionPlaces, type PlaceId } from "../app/places";
 import type { ProjectStore } from "../app/projectStore";
 import type { ToastSpec } from "../ui/Toast";
+import { PlaceBoundary } from "../ui/PlaceBoundary";
 import { ScriptEditor, type ScriptEditorProps } from "../editor/ScriptEditor";
 import { SpotEditor } from "../writer/SpotEditor";
 import { DialoguePass } from "../writer/DialoguePass";
@@ -34,7 +35,15 @@ export interface CurrentPlaceProps {
   setToast(toast: ToastSpec | null): void;
 }
 
-export function CurrentPlace({ shown, doc, store, onEdit, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
+export function CurrentPlace(props: CurrentPlaceProps) {
+  return (
+    <PlaceBoundary place={props.shown} title={placeTitles[props.shown]}>
+      <PlaceBody {...props} />
+    </PlaceBoundary>
+  );
+}
+
+function PlaceBody({ shown, doc, store, onEdit, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
   if (shown === "script")
     return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} /> : <PageEditor key={doc.id} doc={doc} onChange={onEdit} {...editor} />;

@@ -26,7 +26,7 @@ import {
   type TagSuggestion,
 } from "../../production/suggestions";
 import type { CategoryIndex } from "./categoryIndex";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { pages, sceneLabel, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 
 export const suggestionChips = 12;
@@ -108,8 +108,7 @@ export function BreakdownSheet(props: {
         sceneIds: [scene.id],
         commercial: props.commercial,
       });
-      const file = safeFileName(`${props.projectTitle} breakdown sc ${sceneNumber(scene, props.index)}`, 120, true) + ".pdf";
-      downloadFile(bytes, file, "application/pdf");
+      offerDownload("breakdownSheet", bytes, props.projectTitle, sceneNumber(scene, props.index));
     } catch {
       sendNotice("Could not make the breakdown PDF.");
     } finally {

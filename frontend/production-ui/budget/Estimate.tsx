@@ -5,7 +5,7 @@ import { budgetCsv, budgetTotals, draftBudgetLines, importBudgetCsv } from "../.
 import { accountGroupLabels, chartOfAccounts, type AccountGroup } from "../../production/chartOfAccounts";
 import { formatMoney } from "../../production/money";
 import { SignOff } from "../checks/SignOff";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { hexId } from "../shared/productionRecord";
 import { AccountLines } from "./AccountLines";
 import { AmountCell, NumberCell } from "./BudgetCells";
@@ -122,7 +122,7 @@ export function Estimate(props: BudgetTabProps) {
           Import CSV…
         </button>
         {imports.picker}
-        <button type="button" onClick={() => downloadFile(csv, safeFileName(`${props.projectTitle} budget`, 100, true, ".csv"), "text/csv")}>
+        <button type="button" onClick={() => offerDownload("budget", csv, props.projectTitle)}>
           Export CSV
         </button>
       </div>
