@@ -33,6 +33,32 @@ describe("the project store", () => {
     expect(store.step("redo")).toBe(false);
   });
 
+  it("a change is one undo step that reverts only itself, keeping edits made since, and redoes", () => {
+    const start = startParts();
+    const store = createProjectStore(start);
+    const contact = (id: string) => ({ id, name: id }) as ProjectParts["production"]["contacts"][number];
+    const withContact = (id: string) => (p: ProjectParts["production"]) => ({ ...p, contacts: [...p.contacts, contact(id)] });
+    const change = {
+      apply: (o: { production: ProjectParts["production"] }) => ({ production: withContact("a")(o.production) }),
+      revert: (o: { production: ProjectParts["production"] }) => ({ production: { ...o.production, contacts: o.production.contacts.filter((c) => c.id !== "a") } }),
+    };
+    store.commitChange(change);
+    const changed = store.get().document;
+    expect(changed).not.toBe(start.document);
+    expect(changed.blocks).toBe(start.document.blocks);
+    store.update("production", withContact("b"));
+    store.update("budget", (b) => ({ ...b, contingencyPct: 5 }));
+    expect(store.step("undo")).toBe(true);
+    expect(store.get().document).toBe(start.document);
+    expect(store.get().production.contacts.map((c) => c.id)).toEqual(["b"]);
+    expect(store.get().budget.contingencyPct).toBe(5);
+    expect(store.step("redo")).toBe(true);
+    expect(store.get().document).toBe(changed);
+    expect(store.get().production.contacts.map((c) => c.id)).toEqual(["b", "a"]);
+    expect(store.step("undo")).toBe(true);
+    expect(store.get().production.contacts.map((c) => c.id)).toEqual(["b"]);
+  });
+
   it("a plain step keeps the other parts as they are now", () => {
     const start = startParts();
     const store = createProjectStore(start);

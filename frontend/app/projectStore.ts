@@ -10,6 +10,12 @@ export type PartName = keyof ProjectParts;
 export type OtherParts = Omit<ProjectParts, "document">;
 type OtherName = keyof OtherParts;
 
+/** A change to other parts made as a function of their newest records, with its inverse. */
+export interface PartsChange {
+  apply(now: OtherParts): Partial<OtherParts>;
+  revert(now: OtherParts): Partial<OtherParts>;
+}
+
 export interface ProjectStoreOptions {
   /** Called before a writer's step (a recorded change, undo or redo) is shown. */
   recorded?: () => void;
@@ -26,6 +32,11 @@ export interface ProjectStore {
   commit(next: ScriptDocument, key?: string | null): boolean;
   /** A new document and other parts as one undo step: undo brings back all of them. */
   commitWithParts(next: ScriptDocument, others: Partial<OtherParts>): void;
+  /**
+   * A change to other parts as one undo step: undo reverts it on the records as they are then, so
+   * edits made since stay; redo applies it again.
+   */
+  commitChange(change: PartsChange): void;
   /** Undo or redo; false when there is nothing to go back or forward to. */
   step(direction: "undo" | "redo"): boolean;
   /** Shows a document without an undo step (a project brought back at start). */
@@ -51,8 +62,10 @@ const otherNames: readonly OtherName[] = ["previs", "production", "budget", "lat
 export function createProjectStore(start: ProjectParts, options: ProjectStoreOptions = {}): ProjectStore {
   let parts = start;
   const history = new UndoHistory<ScriptDocument>();
-  // Undo states at which the other four parts change too.
-  const attached = new WeakMap<ScriptDocument, OtherParts>();
+  // Undo states at which the other four parts change too: as they were, or by a change to apply
+  // on the way to that state (`to`) and its inverse for the way back (`back`).
+  type Moved = { to: PartsChange["apply"]; back: PartsChange["apply"] };
+  const attached = new WeakMap<ScriptDocument, OtherParts | Moved>();
   const byPart = new Map<PartName, Set<() => void>>();
   const all = new Set<(changed: readonly PartName[]) => void>();
 
@@ -93,9 +106,9 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     const others = attached.get(target);
     if (others) {
       attached.delete(target);
-      attached.set(current, othersNow());
+      attached.set(current, "to" in others ? { to: others.back, back: others.to } : othersNow());
     }
-    apply({ ...others, document: target });
+    apply({ ...(others && "to" in others ? pickOthers(others.to(othersNow())) : others), document: target });
     return true;
   };
   const update = <K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]) => {
@@ -122,6 +135,15 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     commit: (next, key = null) => record(next, key),
     commitWithParts(next, others) {
       if (!record(next, null, others)) apply(pickOthers(others));
+    },
+    commitChange(change) {
+      const current = parts.document;
+      // The step needs a state of its own; the script's text is the same.
+      const next = { ...current };
+      options.recorded?.();
+      attached.set(current, { to: change.revert, back: change.apply });
+      history.record(current, null);
+      apply({ ...pickOthers(change.apply(othersNow())), document: next });
     },
     step,
     show: (next) => apply({ document: next }),

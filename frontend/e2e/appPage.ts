@@ -154,7 +154,15 @@ export async function openApp(
   await page.goto(site.url);
   await page.locator(".app").waitFor();
   // From here on time moves only when a test moves it.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+  // A busy page (a long script loading) can pass the mark before the pause lands: take a later one.
+  for (let tries = 0; ; tries++) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+      break;
+    } catch (e) {
+      if (tries === 3) throw e;
+    }
+  }
   return {
     page,
     context,

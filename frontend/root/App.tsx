@@ -33,6 +33,7 @@ import { useProjectFile, versionLabel } from "../app/useProjectFile";
 import { sceneIdOf } from "../app/layout";
 import { useFrameLayout } from "../app/useFrameLayout";
 import { keepMarkRanges, noMarkRanges, scriptMarkRanges } from "../editor/markRanges";
+import { useTagRoad } from "../production-ui/breakdown/useTagRoad";
 import { useSpellingRoad } from "../editor/spellingRoad";
 import { useWriterTools } from "../writer/writerTools";
 import { useWritingAids } from "../writer/writingAids";
@@ -126,6 +127,7 @@ export function App({ start }: { start: StartingProject }) {
   // The editor draws the tags and categories only: other production edits leave it alone.
   const tags = useProjectValue(store, ["production"], (p) => p.production.tags);
   const categories = useProjectValue(store, ["production"], (p) => p.production.categories);
+  const tagRoad = useTagRoad(store);
   const lastMarks = useRef(noMarkRanges);
   const markRanges = useMemo(
     () => (lastMarks.current = keepMarkRanges(lastMarks.current, scriptMarkRanges(doc.blocks, { tags, categories }, doc.comments, tools.editorProps.activeComment))),
@@ -335,6 +337,9 @@ export function App({ start }: { start: StartingProject }) {
                   spellIgnored: spelling.ignored,
                   onSpelling: spelling.onSpelling,
                   markRanges,
+                  tags,
+                  onTag: tagRoad.onTag,
+                  categories: tagRoad.categories,
                   incoming: collab.incoming,
                   cowriters: collab.cursors,
                   onCaret,

@@ -7,7 +7,6 @@ import type { ScriptDocument } from "../../model";
 import {
   addTag,
   elementKey,
-  findElement,
   removeElementTags,
   removeTag,
   sceneTagsByCategory,
@@ -38,15 +37,20 @@ export function otherScenesWith(tags: readonly Tag[], tag: Tag): number {
   return new Set(tags.filter((t) => t.sceneId !== tag.sceneId && elementKey(t.category, t.name) === key).map((t) => t.sceneId)).size;
 }
 
-type TextField = "scriptDay" | "prep" | "estimate" | "screenTime" | "episode" | "unit" | "sequence" | "synopsis";
-const textFields: [TextField, string, string, number][] = [
-  ["scriptDay", "Script day", "Day 1, Night 2…", 40],
-  ["prep", "Prep time", "e.g. 1h", 40],
-  ["estimate", "Shoot time", "e.g. 2h 30m", 40],
-  ["screenTime", "Screen time", "e.g. 1:30", 20],
-  ["episode", "Episode", "e.g. 101", 20],
-  ["unit", "Unit", "Main, 2nd unit…", 40],
-  ["sequence", "Sequence", "e.g. The chase", 80],
+type TextField = "scriptDay" | "prep" | "estimate" | "screenTime" | "episode" | "unit" | "sequence";
+type SheetField = TextField | "timeOfDay" | "locationId" | "synopsis";
+const textFields: Record<TextField, [string, string, number]> = {
+  scriptDay: ["Script day", "Day 1, Night 2…", 40],
+  prep: ["Prep time", "e.g. 1h", 40],
+  estimate: ["Shoot time", "e.g. 2h 30m", 40],
+  screenTime: ["Screen time", "e.g. 1:30", 20],
+  episode: ["Episode", "e.g. 101", 20],
+  unit: ["Unit", "Main, 2nd unit…", 40],
+  sequence: ["Sequence", "e.g. The chase", 80],
+};
+/** The sheet's fields, top to bottom. */
+export const sheetFields: readonly SheetField[] = [
+  "scriptDay", "timeOfDay", "prep", "estimate", "screenTime", "episode", "locationId", "unit", "sequence", "synopsis",
 ];
 
 export function BreakdownSheet(props: {
@@ -60,6 +64,8 @@ export function BreakdownSheet(props: {
   categories: CategoryIndex;
   rewritten: boolean;
   commercial: boolean;
+  /** Cast numbers by lower-case name, as the sheets' PDF and CSV print them. */
+  castNumbers: ReadonlyMap<string, string>;
   tagSuggestions: readonly TagSuggestion[];
   flagSuggestions: readonly FlagSuggestion[];
 }) {
@@ -75,7 +81,8 @@ export function BreakdownSheet(props: {
   const flags = sceneFlags(production, scene.id);
   const suggestedFlags = props.flagSuggestions.filter((f) => !flags.includes(f.flag));
   const groups = sceneTagsByCategory(production.tags, scene.id, production);
-  const castNumber = (t: Tag) => Number(findElement(production, "cast", t.name)?.number) || 999;
+  const castNumber = (t: Tag) => props.castNumbers.get(t.name.toLowerCase());
+  const castOrder = (t: Tag) => Number(castNumber(t)) || 999;
 
   const add = () => {
     const typed = name;
@@ -152,38 +159,48 @@ export function BreakdownSheet(props: {
       </dl>
 
       <div className="sheet-fields">
-        {textFields.map(([key, label, placeholder, max]) => (
-          <label className="sheet-field" key={key}>
-            <span>{label}</span>
-            <input value={breakdown[key] ?? ""} placeholder={placeholder} maxLength={max} onChange={(e) => set({ [key]: e.target.value || undefined })} />
-          </label>
-        ))}
-        <label className="sheet-field">
-          <span>Time of day</span>
-          <select value={breakdown.timeOfDay ?? ""} onChange={(e) => set({ timeOfDay: e.target.value || undefined })}>
-            <option value="">{headingTime ? `${headingTime} (from the heading)` : "From the heading"}</option>
-            {timesOfDay
-              .filter((t) => t !== headingTime)
-              .map((t) => (
-                <option key={t}>{t}</option>
-              ))}
-          </select>
-        </label>
-        <label className="sheet-field">
-          <span>Location</span>
-          <select value={breakdown.locationId ?? ""} onChange={(e) => set({ locationId: e.target.value || undefined })}>
-            <option value="">Not chosen</option>
-            {production.locations.map((l) => (
-              <option key={l.id} value={l.id}>
-                {l.name}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label className="sheet-field wide">
-          <span>Synopsis</span>
-          <input value={breakdown.synopsis ?? ""} placeholder="One line: what happens" maxLength={300} onChange={(e) => set({ synopsis: e.target.value || undefined })} />
-        </label>
+        {sheetFields.map((key) =>
+          key === "timeOfDay" ? (
+            <label className="sheet-field" key={key}>
+              <span>Time of day</span>
+              <select value={breakdown.timeOfDay ?? ""} onChange={(e) => set({ timeOfDay: e.target.value || undefined })}>
+                <option value="">{headingTime ? `${headingTime} (from the heading)` : "From the heading"}</option>
+                {timesOfDay
+                  .filter((t) => t !== headingTime)
+                  .map((t) => (
+                    <option key={t}>{t}</option>
+                  ))}
+              </select>
+            </label>
+          ) : key === "locationId" ? (
+            <label className="sheet-field" key={key}>
+              <span>Location</span>
+              <select value={breakdown.locationId ?? ""} onChange={(e) => set({ locationId: e.target.value || undefined })}>
+                <option value="">Not chosen</option>
+                {production.locations.map((l) => (
+                  <option key={l.id} value={l.id}>
+                    {l.name}
+                  </option>
+                ))}
+              </select>
+            </label>
+          ) : key === "synopsis" ? (
+            <label className="sheet-field wide" key={key}>
+              <span>Synopsis</span>
+              <input value={breakdown.synopsis ?? ""} placeholder="One line: what happens" maxLength={300} onChange={(e) => set({ synopsis: e.target.value || undefined })} />
+            </label>
+          ) : (
+            <label className="sheet-field" key={key}>
+              <span>{textFields[key][0]}</span>
+              <input
+                value={breakdown[key] ?? ""}
+                placeholder={textFields[key][1]}
+                maxLength={textFields[key][2]}
+                onChange={(e) => set({ [key]: e.target.value || undefined })}
+              />
+            </label>
+          ),
+        )}
       </div>
 
       <div className="flags" role="group" aria-label="Safety and permit flags">
@@ -271,7 +288,7 @@ export function BreakdownSheet(props: {
       ) : (
         groups.map((g) => {
           const c = categories.get(g.category);
-          const tags = g.category === "cast" ? [...g.tags].sort((a, b) => castNumber(a) - castNumber(b)) : g.tags;
+          const tags = g.category === "cast" ? [...g.tags].sort((a, b) => castOrder(a) - castOrder(b)) : g.tags;
           return (
             <section key={g.category} className="tag-group" aria-label={c.label}>
               <h3 style={{ borderColor: c.color }}>{c.label}</h3>
@@ -279,7 +296,7 @@ export function BreakdownSheet(props: {
                 {tags.map((t) => (
                   <li key={t.id}>
                     <span className="tag-name">
-                      {g.category === "cast" && castNumber(t) !== 999 && <span className="cast-number">{castNumber(t)} </span>}
+                      {g.category === "cast" && castNumber(t) !== undefined && <span className="cast-number">{castNumber(t)} </span>}
                       {t.name}
                     </span>
                     <input
