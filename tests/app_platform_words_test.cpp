@@ -74,7 +74,8 @@ TEST(AppPlatformWords, TheAppOnLinuxNamesThisComputerAndItsDesktop) {
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
-  e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
+  // A new writer: the tour starts by itself.
+  e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .start_script = "", .env = {{"DISPLAY", display.name()}}});
   const auto words = app.wait_for_json("WORDS ", 90s);
   ASSERT_TRUE(words) << app.transcript();
   EXPECT_EQ((*words)["menuMac"], nlohmann::json::array()) << *words;
