@@ -1,5 +1,6 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
+import { platformWords } from "../model/platformWords";
 import { withProjectId } from "../sync/projectId";
 import type { ImportOptions, ImportResult, PdfReader } from "../formats/importScript";
 import { importOffThread } from "./importOffThread";
@@ -48,7 +49,7 @@ export async function readImportedScript(
 /** The sentence shown while scanned pages are read: (pages done, pages in all). */
 export function scanProgressMessage(done: number, total: number): string {
   return done < total
-    ? `This PDF is scanned pages. Reading them on this Mac: page ${done + 1} of ${total}\u2026`
+    ? `This PDF is scanned pages. Reading them on this ${platformWords().computer}: page ${done + 1} of ${total}\u2026`
     : "Read the scanned pages. Laying out the script\u2026";
 }
 

@@ -1,5 +1,6 @@
 // The writer's preferences: one record, read from its stored JSON with every value checked and
 // clamped, and the colour themes it chooses between.
+import { platformWords } from "../model/platformWords";
 
 export type ThemeId = "auto" | "linen" | "mist" | "dusk" | "night";
 export type GoalUnit = "words" | "pages" | "minutes";
@@ -33,7 +34,7 @@ export interface Prefs {
 export const prefsKey = "quillary.prefs";
 
 export const themes: readonly { id: ThemeId; name: string; hint: string }[] = [
-  { id: "auto", name: "Auto", hint: "Linen by day, Dusk at night (follows your Mac)" },
+  { id: "auto", name: "Auto", hint: `Linen by day, Dusk at night (follows your ${platformWords().desktop})` },
   { id: "linen", name: "Linen", hint: "Warm paper and sage" },
   { id: "mist", name: "Mist", hint: "Cool, quiet grey-blue" },
   { id: "dusk", name: "Dusk", hint: "Soft warm dark" },

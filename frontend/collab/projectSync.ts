@@ -3,6 +3,7 @@
 import { base64ToBytes, bytesToBase64 } from "../app/base64";
 import * as native from "../app/native";
 import type { ScriptDocument } from "../model/document";
+import { platformWords } from "../model/platformWords";
 import type { Budget } from "../production/budget";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 import { ensureCloudDevice, type CloudDevice } from "../sync/account";
@@ -29,7 +30,7 @@ import { projectRegistrar } from "./shareLinks";
 export const localOrigin: unique symbol = Symbol("this Mac's records");
 export const desktopDeviceId = "desktop";
 export const syncDocNames = ["script:main", "production", "budget"] as const;
-export const hubOutsideApp = "On-set sync runs in the Framewick Studio Mac app.";
+export const hubOutsideApp = `On-set sync runs in the Framewick Studio ${platformWords().desktopApp}.`;
 export const cloudTimedOut = "The cloud didn't answer.";
 export const tooLargeToShare = "Part of this project is too large to share live; large pictures are the usual cause.";
 export const cloudStartLimitMs = 15_000;

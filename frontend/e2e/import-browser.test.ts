@@ -121,7 +121,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     await page.getByText(/^Opened scan\.pdf \(PDF, \d+ scenes?\)\./).waitFor({ timeout: 90_000 });
     expect(await toasts(page)).toEqual([
       "Reading scan.pdf\u2026",
-      "This PDF is scanned pages. Reading them on this Mac: page 1 of 1\u2026",
+      "This PDF is scanned pages. Reading them on this computer: page 1 of 1\u2026",
       "Read the scanned pages. Laying out the script\u2026",
       expect.stringMatching(/^Opened scan\.pdf \(PDF, \d+ scenes?\)\. Elements were read from the page layout, so give it a quick look\. Undo puts back what you had\.$/),
     ]);
@@ -165,7 +165,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     const before = await page.getByLabel("Title").inputValue();
     const scan = await scanned(featurePdf, 2, 4);
     await pick(page, "three.pdf", scan);
-    await page.getByText("This PDF is scanned pages. Reading them on this Mac: page 2 of 3\u2026").waitFor({ timeout: 90_000 });
+    await page.getByText("This PDF is scanned pages. Reading them on this computer: page 2 of 3\u2026").waitFor({ timeout: 90_000 });
     await page.getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => readerWorkers(page), { timeout: 30_000 }).toBe(0);
     expect(await page.getByLabel("Title").inputValue()).toBe(before);

@@ -171,7 +171,7 @@ function rows(s: State): Row[] {
     ["View/Quiet Checks While Writing", null, always],
     ["View/Light/Day", null, always],
     ["View/Light/Night", null, always],
-    ["View/Light/Follow the Mac", null, always],
+    ["View/Light/Follow the desktop", null, always],
     ["View/Zoom/Zoom In", "CmdOrCtrl+=", always],
     ["View/Zoom/Zoom Out", "CmdOrCtrl+-", always],
     ["View/Zoom/Actual Size", "CmdOrCtrl+0", always],

@@ -1,5 +1,6 @@
 // Opening another program's script file: choosing the reader by the bytes, reading and checking.
 import { validateDocument, type FormatId, type ScriptDocument } from "../model";
+import { platformWords } from "../model/platformWords";
 import { readAvPdf } from "./avPdf";
 import { hasCeltxParagraph, readCeltx } from "./celtx";
 import { readDocx } from "./docx";
@@ -71,7 +72,7 @@ export const importAdvice: Readonly<Record<string, string>> = {
 
 export const importMessages = {
   tooLarge: packageMessages.tooLarge,
-  pdfInBrowser: "PDF scripts can be opened in the Mac app.",
+  pdfInBrowser: `PDF scripts can be opened in the ${platformWords().desktopApp}.`,
   damaged: packageMessages.damaged,
   unknownPackage: "That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.",
   notText: "That file isn't text Framewick Studio can read. Export the script as Final Draft (.fdx), PDF, Word or Fountain and open that.",

@@ -3,6 +3,9 @@ import { backupFormats, backupIntervals, type BackupSettings } from "../app/back
 import { Popover } from "../ui/Popover";
 import type { Backups } from "../app/useBackups";
 import type { MenuHandlers } from "../app/appMenus";
+import { platformWords } from "../model/platformWords";
+
+const here = platformWords();
 
 /** A path in a home folder shown from "~". */
 /** The backups' rows of the File menu. */
@@ -28,7 +31,7 @@ export function BackupsDialog({ backups, onClose }: { backups: Backups; onClose:
   if (!backups.native) {
     return (
       <Popover title="Backups" onClose={onClose} className="app-panel">
-        <p>Backups to a folder work in the Mac app. Here, use File &gt; Save a copy of the project.</p>
+        <p>Backups to a folder work in the {here.desktopApp}. Here, use File &gt; Save a copy of the project.</p>
         <div className="panel-buttons">
           <button type="button" onClick={onClose}>
             Close

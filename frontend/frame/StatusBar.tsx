@@ -5,6 +5,9 @@ import { relativeTime } from "../writer/relativeTime";
 import { goalProgress, goalText, type Goal, type WritingDay } from "../writer/writingLog";
 import { sprintClockText, type Sprint } from "../writer/writingSession";
 import type { SaveState } from "../app/saveState";
+import { platformWords } from "../model/platformWords";
+
+const here = platformWords();
 
 export type { SaveState };
 
@@ -15,7 +18,7 @@ export function saveStatusText(save: SaveState, now: number): string {
 }
 
 export const saveStatusHint = (save: SaveState): string =>
-  save.where === "mac" ? "Saved to your Mac, with earlier versions kept" : "Saved in this browser";
+  save.where === "mac" ? `Saved to your ${here.computer}, with earlier versions kept` : "Saved in this browser";
 
 export type StatusPanel = "devices" | "session" | "later" | "view";
 
@@ -82,7 +85,7 @@ export function StatusBar(props: StatusBarProps) {
       </span>
       <span className="status-count">{countText(props.words, props.pages, props.page)}</span>
       {props.onset !== "" && (
-        <button type="button" className="onset-status" title="Phones and tablets syncing with this Mac" onClick={() => onOpen("devices")}>
+        <button type="button" className="onset-status" title={`Phones and tablets syncing with this ${here.computer}`} onClick={() => onOpen("devices")}>
           <span className="onset-dot" aria-hidden="true" />
           {props.onset}
         </button>

@@ -15,7 +15,8 @@ import { useNotices } from "../app/useNotices";
 import { useWindowKeys } from "../frame/windowKeys";
 import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "../app/places";
 import { appMenus, composeHandlers } from "../app/appMenus";
-import { glyphHint, onMacKeys, type MenuSpec } from "../app/menus";
+import { glyphHint, type MenuSpec } from "../app/menus";
+import { keyWords } from "../model/platformWords";
 import { usePrefs } from "../app/usePrefs";
 import { useAppMenus } from "../app/useAppMenus";
 import { projectFileText } from "../app/projectFile";
@@ -60,8 +61,6 @@ import { CurrentPlace } from "./CurrentPlace";
 export const firstRenderMark = "framewick:first-render";
 export const projectLoadedMark = "framewick:project-loaded";
 
-/** A fixed text's "Cmd+" in this platform's words. */
-const keyWords = (text: string) => (onMacKeys() ? text : text.replace(/\bCmd\+/g, "Ctrl+"));
 // Scenes are paginated only while a place that lists them is shown.
 const listsScenes = (p: PlaceId) => p === "outline" || p === "budget" || p === "post" || productionPlaces.includes(p);
 

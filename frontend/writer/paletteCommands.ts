@@ -1,8 +1,11 @@
 // The palette's commands: its quick actions, then, while it is open, the menus' commands without
 // the entries the quick actions already offer.
 import type { PaletteAction } from "./palette";
+import { platformWords } from "../model/platformWords";
 import { paletteHiddenLabels, type MenuHandlers, type MenuState } from "../app/appMenus";
 import { keyText, menuCommands, onMacKeys, type MenuSpec } from "../app/menus";
+
+const here = platformWords();
 
 /** A label, its action, a hint, and its keys: an accelerator, or a text shown as it stands. */
 type Quick = [label: string, run: (() => void) | undefined, hint?: string, keys?: string | { text: string }];
@@ -23,8 +26,8 @@ export function quickActions(s: Pick<MenuState, "focus" | "sprintMinutes">, h: M
     ["Backups", d.backups, "To a folder, a drive, iCloud Drive, Dropbox or Google Drive"],
     ["Park an idea for later", d.later, undefined, "CmdOrCtrl+Shift+L"],
     ["Notes", h.showNotes, "Margin notes and replies from co-writers"],
-    ["Table read", h.tableRead && (() => h.tableRead!("caret")), "Hear the script in the Mac's own voices", "CmdOrCtrl+Shift+R"],
-    ["Check spelling", d.spelling, "On this Mac; names and places are left alone", "CmdOrCtrl+;"],
+    ["Table read", h.tableRead && (() => h.tableRead!("caret")), `Hear the script in the ${here.computer}'s own voices`, "CmdOrCtrl+Shift+R"],
+    ["Check spelling", d.spelling, `On this ${here.computer}; names and places are left alone`, "CmdOrCtrl+;"],
     ["Today's goal and sound", d.session],
     ["Take a breath", h.breathe, "One minute of slow breathing"],
   ];

@@ -1,6 +1,7 @@
 // The guided tour's steps through the window's frame, in order.
 import type { TourStep } from "./tour";
 import { glyphHint } from "../app/menus";
+import { platformWords } from "../model/platformWords";
 
 /** A step's key hint in this platform's words: "⌘1 to ⌘7" reads "Ctrl+1 to Ctrl+7" off a Mac. */
 export function tourKeyText(text: string, mac: boolean): string {
@@ -17,7 +18,7 @@ interface TourHost {
 
 export function frameTourSteps({ showScript, native, mac }: TourHost): TourStep[] {
   const keys = (...list: string[]) => list.map((k) => tourKeyText(k, mac));
-  const desktop = mac ? "Mac" : "desktop";
+  const here = platformWords(mac);
   return [
     {
       title: "Welcome to Framewick Studio",
@@ -66,7 +67,7 @@ export function frameTourSteps({ showScript, native, mac }: TourHost): TourStep[
       title: "Open, revise, export",
       body:
         "Open a script from PDF, Final Draft, Word, Fountain and more, or just drop the file on the window. Lock pages and start colored revisions when the script goes out." +
-        (native ? (mac ? " The same commands are in the Mac menu bar." : " The same commands are in the menu bar.") : ""),
+        (native ? ` The same commands are in the ${here.menuBar}.` : ""),
       keys: keys("⌘O open", "⌘P PDF", "⌘F find"),
       before: showScript,
     },
@@ -90,7 +91,7 @@ export function frameTourSteps({ showScript, native, mac }: TourHost): TourStep[
     {
       target: ".light-switch",
       title: "Day and night",
-      body: `Warm paper by day, a dim desk at night, or follow your ${desktop}.`,
+      body: `Warm paper by day, a dim desk at night, or follow your ${here.desktop}.`,
     },
   ];
 }

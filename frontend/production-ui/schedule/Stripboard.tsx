@@ -2,6 +2,7 @@
 // and keys, with the days at a glance, the cast's day out of days and the picked scene's needs.
 import { useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
 import { isMac } from "../../ui/shortcutKey";
+import { platformWords } from "../../model/platformWords";
 import type { Approval, Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../../production/stripboard";
@@ -266,7 +267,7 @@ export function Stripboard(props: StripboardProps) {
       <div className="board-columns">
         <div className="board-main">
           <p className="hint">
-            Drag strips to reschedule, or press {isMac ? "Option" : "Alt"} with the arrow keys. Press Enter to see what a
+            Drag strips to reschedule, or press {platformWords(isMac).optionKey} with the arrow keys. Press Enter to see what a
             scene needs. Every move can be undone.
           </p>
           <ol className="strips" ref={board} aria-label="Strips">
