@@ -206,7 +206,7 @@ TEST_F(EarlierVersions, LoadingFindsOnlyTheProjectsOwnListedVersions) {
       {"A.5.quillary", "That version is too large"},
       {"A.6.quillary", "Could not read that version"},
       {"A.7.quillary", "Could not read that version"},
-      {"A.8.quillary", "This project was encrypted on another Mac or under another user"},
+      {"A.8.quillary", "This project was encrypted on another computer or under another user"},
       {"A.9.quillary", "Could not read that version"},
   };
   for (const auto& [file, error] : cases) EXPECT_EQ(lib::load_backup(env, app, "A", file).error, error) << file;

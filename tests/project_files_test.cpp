@@ -20,7 +20,7 @@ using storage_testing::StorageFixture;
 using storage_testing::within_time;
 namespace fs = std::filesystem;
 
-const std::string kAnotherMac = "This project was encrypted on another Mac or under another user";
+const std::string kAnotherComputer = "This project was encrypted on another computer or under another user";
 const std::string kDamaged = "The project file is damaged";
 
 std::string read_file(const fs::path& p) { return testing_support::read_text_file(p); }
@@ -126,9 +126,9 @@ TEST_F(ProjectFiles, LoadAnswersEachFileWithItsSentence) {
       {"Empty", "", ""},
       {"Ten", std::string("QLENC1\n") + "abc", kDamaged},
       {"Eighteen", std::string("QLENC1\n") + std::string(11, 'n'), kDamaged},
-      {"Nineteen", std::string("QLENC1\n") + std::string(12, 'n'), kAnotherMac},
-      {"Thirty", std::string("QLENC1\n") + std::string(23, 'n'), kAnotherMac},
-      {"Bad tag", flipped_tag, kAnotherMac},
+      {"Nineteen", std::string("QLENC1\n") + std::string(12, 'n'), kAnotherComputer},
+      {"Thirty", std::string("QLENC1\n") + std::string(23, 'n'), kAnotherComputer},
+      {"Bad tag", flipped_tag, kAnotherComputer},
       {"Not text", not_utf8, kDamaged},
   };
   for (const auto& c : cases) {
@@ -168,7 +168,7 @@ TEST_F(ProjectFiles, NoByteOfAnEncryptedFileCanBeChangedUnnoticed) {
       auto loaded = load("Flip");
       ASSERT_FALSE(loaded.ok) << "byte " << at;
       // In the magic the file no longer reads as encrypted, and its random bytes are no text.
-      EXPECT_EQ(loaded.error, at < 7 ? "Could not read the project" : kAnotherMac) << "byte " << at;
+      EXPECT_EQ(loaded.error, at < 7 ? "Could not read the project" : kAnotherComputer) << "byte " << at;
     }
   }
 }

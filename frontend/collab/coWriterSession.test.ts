@@ -145,7 +145,7 @@ describe("the connection loop", () => {
         listen: bus.listen,
         lanJoin: async () => {
           attempts.push(Date.now());
-          if (fail) throw new Error("Couldn't reach your co-writer's Mac");
+          if (fail) throw new Error("Couldn't reach your co-writer's computer");
           bus.emit("join-close", { conn: 9 });
           return 9;
         },

@@ -107,7 +107,7 @@ Result<std::string> read_project_file(const StorageEnv& env, const std::filesyst
   auto key = file_key(env);
   if (!key) return R::fail(key.error());
   if (bytes->size() < kHeaderBytes) return R::fail("The project file is damaged");
-  if (!open_project(*key, *bytes)) return R::fail("This project was encrypted on another Mac or under another user");
+  if (!open_project(*key, *bytes)) return R::fail("This project was encrypted on another computer or under another user");
   if (!is_valid_utf8(*bytes)) return R::fail("The project file is damaged");
   return R::ok(std::move(*bytes));
 }
