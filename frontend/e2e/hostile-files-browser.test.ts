@@ -110,6 +110,25 @@ describe("other programs' layouts through the picker", { timeout: 120_000 }, () 
     await page.context().close();
   });
 
+  it("reads a forced heading as a heading where the margins carry scene numbers, and as action where they do not", async () => {
+    const rows = (numbered: boolean): PrintedRow[] => [
+      { text: "INT. HOUSE - DAY", at: 1.5, number: numbered ? "1" : undefined },
+      { text: "Rain on the window. The kettle", at: 1.5, gap: 1 },
+      { text: "boils.", at: 1.5 },
+      { text: "THE BEACH", at: 1.5, gap: 1, number: numbered ? "2" : undefined },
+      { text: "Waves break on the rocks and", at: 1.5, gap: 1 },
+      { text: "the gulls go quiet.", at: 1.5 },
+    ];
+    const page = await openPage();
+    await open(page, "numbered.pdf", await printedPdf([rows(true)]));
+    const rain = "action: Rain on the window. The kettle boils.";
+    const waves = "action: Waves break on the rocks and the gulls go quiet.";
+    expect(await types(page)).toEqual(["scene_heading: INT. HOUSE - DAY", rain, "scene_heading: THE BEACH", waves]);
+    await open(page, "plain.pdf", await printedPdf([rows(false)]));
+    expect(await types(page)).toEqual(["scene_heading: INT. HOUSE - DAY", rain, "action: THE BEACH", waves]);
+    await page.context().close();
+  });
+
   it("reads a Fade In file's centred action as centred and a Celtx paragraph without a class as action", async () => {
     const osf =
       '<?xml version="1.0"?><document type="Open Screenplay Format document" version="30"><paragraphs>' +
