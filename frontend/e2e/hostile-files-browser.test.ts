@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { oneBlockDeflate, zipOf } from "../formats/hostileFixtures";
 import { printedPdf, type PrintedRow } from "../formats/printedScripts";
 import { wordDocumentXml, wordPackage, wordParagraph } from "../formats/wordFixtures";
+import { placeTitles } from "../app/places";
 import { startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
@@ -145,7 +146,7 @@ describe("other programs' layouts through the picker", { timeout: 120_000 }, () 
 });
 
 describe("blocked storage", { timeout: 60_000 }, () => {
-  it("starts the app, opens a script and keeps it when the page may not read its storage", async () => {
+  it("starts the app, opens a script and draws every place when the page may not read its storage", async () => {
     const page = await openPage(() => {
       const deny = () => {
         throw new DOMException("The operation is insecure.", "SecurityError");
@@ -155,7 +156,12 @@ describe("blocked storage", { timeout: 60_000 }, () => {
     await page.locator(".pm-paper").waitFor();
     expect((await open(page, "dock.fountain", strToU8("INT. DOCK - NIGHT\n\nFog.\n"))).toast).toMatch(/^Opened dock\.fountain/);
     expect(await texts(page, "scene_heading")).toEqual(["INT. DOCK - NIGHT"]);
-    expect(await page.locator(".place-failed").count()).toBe(0);
+    // Every place draws without its storage.
+    for (const place of Object.values(placeTitles)) {
+      await page.getByRole("button", { name: place, exact: true }).first().click();
+      await page.waitForTimeout(150);
+      expect(await page.locator(".place-failed").allTextContents(), place).toEqual([]);
+    }
     expect(page.errors).toEqual([]);
     await page.context().close();
   });
