@@ -181,4 +181,25 @@ TEST(AppEndToEnd, ASecondStartOnTheSameFoldersShowsTheFirstWindowAndEnds) {
   EXPECT_TRUE(beside.wait_for_console("BESIDE UP")) << beside.transcript();
 }
 
+// A page message whose arguments nest 100,000 deep is refused with its sentence, and the host goes on
+// answering.
+TEST(AppEndToEnd, ArgumentsNestedTooDeepAreRefusedAndTheHostGoesOn) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const std::string script = e2e::kPageUntil + R"JS((async () => {
+    const bridge = await until(() => window.__framewickBridge);
+    const deep = '{"a":' + "[".repeat(100000) + "]".repeat(100000) + "}";
+    const answer = await window.webkit.messageHandlers.ipc.postMessage("list_projects\n" + deep).then(JSON.parse, String);
+    const version = await bridge.invoke("app_version").then(String, (e) => "FAILED " + e);
+    console.log("DEEP " + JSON.stringify({ answer, version }));
+  })();)JS";
+  e2e::AppUnderXvfb app(folders, {.page_script = script});
+  const auto line = app.wait_for_console("DEEP ", std::chrono::seconds(60));
+  ASSERT_TRUE(line) << app.transcript();
+  const auto result = nlohmann::json::parse(*line);
+  EXPECT_EQ(result["answer"]["ok"], false) << result.dump();
+  EXPECT_EQ(result["answer"]["error"], "invalid args for command list_projects: the arguments nest deeper than 512 levels");
+  EXPECT_EQ(result["version"], "0.2.1");
+}
+
 }  // namespace

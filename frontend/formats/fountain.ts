@@ -20,6 +20,9 @@ export { splitCue } from "./cues";
 // ---- shared line rules ----
 
 export { sceneHeadingPrefix } from "./headingPrefix";
+
+/** The prefixes every Fountain reader knows; a heading with any other ("EXT/INT.") is written with its dot. */
+const fountainHeadingPrefix = /^(?:INT\.?\/EXT|I\/E|INT|EXT|EST)[.\s]/i;
 const forcedHeading = /^\.[\p{L}\p{N}]/u;
 const sceneNumberMark = /^[A-Za-z0-9_.-]+$/;
 const fixedTransitions = new Set(["FADE IN:", "FADE OUT.", "FADE TO BLACK.", "CUT TO BLACK."]);
@@ -366,7 +369,7 @@ function blockLines(block: Block, next: Block | undefined): string[] {
     case "scene_heading": {
       const caps = block.text.toUpperCase();
       const number = block.sceneNumber ? ` #${block.sceneNumber}#` : "";
-      return [`${sceneHeadingPrefix.test(caps) ? "" : "."}${caps}${number}`];
+      return [`${fountainHeadingPrefix.test(caps) ? "" : "."}${caps}${number}`];
     }
     case "character":
       return [cueLine(block)];
