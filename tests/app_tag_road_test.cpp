@@ -30,6 +30,8 @@ const std::string kTagRoad = "(async () => {" + e2e::kPageUntil + R"JS(
   console.log("SELECT " + JSON.stringify({ control: !!control(), disabled: control()?.disabled ?? null }));
   const ready = await until(() => control() && !control().disabled && getSelection().toString() === "old lantern", 20000);
   if (!ready) return console.log("RESULT " + JSON.stringify({ error: "no selection", selected: getSelection().toString() }));
+  // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
+  await new Promise((r) => setTimeout(r, 400));
   const pick = control();
   pick.value = "props";
   pick.dispatchEvent(new Event("change", { bubbles: true }));
