@@ -87,6 +87,7 @@ export interface MenuHandlers {
   fixAll?: () => void;
   showChecks?: () => void;
   startSprint?: () => void;
+  toggleLater?: () => void;
   breathe?: () => void;
   unlockPages?: () => void;
   lockPages?: () => void;
@@ -384,13 +385,13 @@ export function appMenus(s: MenuState, h: MenuHandlers): MenuSpec[] {
     separator,
     item(`Start a ${s.sprintMinutes} Minute Sprint`, h.startSprint),
     item("Writing Goal and Sound…", d.session),
-    item("Park an Idea for Later…", d.later, { keys: "CmdOrCtrl+Shift+L" }),
+    item("Park an Idea for Later…", h.toggleLater, { keys: "CmdOrCtrl+Shift+L" }),
     item("Take a Breath", h.breathe, { hint: "One minute of slow breathing" }),
   ]);
 
   const revisions = top("Revisions", [
     s.pagesLocked
-      ? item("Unlock Pages", h.unlockPages, { enabled: screen })
+      ? item("Unlock Pages", h.unlockPages)
       : item("Lock Pages and Scene Numbers", h.lockPages, { enabled: screen }),
     item(`Start ${revisionColor(nextRevisionColor(s.revision?.color ?? null)).name} Revision`, h.startRevision),
     item("Clear Revision Marks", h.clearRevisionMarks, { enabled: s.hasRevisionMarks }),
