@@ -393,7 +393,8 @@ export function appMenus(s: MenuState, h: MenuHandlers): MenuSpec[] {
     s.pagesLocked
       ? item("Unlock Pages", h.unlockPages)
       : item("Lock Pages and Scene Numbers", h.lockPages, { enabled: screen }),
-    item(`Start ${revisionColor(nextRevisionColor(s.revision?.color ?? null)).name} Revision`, h.startRevision),
+    // The colour that follows the current revision's, or white's when none is open: the first is Blue.
+    item(`Start ${revisionColor(nextRevisionColor(s.revision?.color ?? "white")).name} Revision`, h.startRevision),
     item("Clear Revision Marks", h.clearRevisionMarks, { enabled: s.hasRevisionMarks }),
     separator,
     exportRow(revisionName ? `Export ${revisionName} Pages…` : "Export Revised Pages…", "revised-pdf", { enabled: s.revision !== undefined }),

@@ -190,7 +190,7 @@ function rows(s: State): Row[] {
     ["Script/Take a Breath", null, always],
 
     ["Revisions/Lock Pages and Scene Numbers", null, screen], // "Unlock Pages", once locked, in every format
-    ["Revisions/Start White Revision", null, always],
+    ["Revisions/Start Blue Revision", null, always], // the first revision is Blue
     ["Revisions/Clear Revision Marks", null, never], // no marks in the sample
     ["Revisions/Export Revised Pages…", null, never],
 

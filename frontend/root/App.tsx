@@ -47,6 +47,7 @@ import { useFileCommands } from "../frame/fileCommands";
 import { checksSwitch, viewCommands } from "../frame/viewCommands";
 import { pageNumberOf, pagePlaces } from "../frame/StatusBar";
 import { TopBarMenus } from "../frame/TopBarMenus";
+import { topBarMenus } from "../frame/topBarMenus";
 import { WatermarkField } from "../frame/WatermarkField";
 import { DropZone, useFileDrop } from "../frame/DropZone";
 import { SceneCards } from "../frame/SceneCards";
@@ -54,7 +55,8 @@ import type { InspectorTab } from "../frame/SceneInspector";
 import { Sidebar } from "../frame/Sidebar";
 import { ChecksPanel } from "../frame/ChecksPanel";
 import { NotesButton, TopBar } from "../frame/TopBar";
-import { StoredSceneInspector } from "../frame/storedPlaces";
+import { StoredSceneInspector, StoredScriptSignOff } from "../frame/storedPlaces";
+import { displayName } from "../writer/writerTools";
 import { CurrentPlace } from "./CurrentPlace";
 
 export const firstRenderMark = "framewick:first-render";
@@ -264,8 +266,11 @@ export function App({ start }: { start: StartingProject }) {
   menusRef.current = menus;
   palette.current = (open) => paletteCommands(menus, { focus: aids.focusMode, sprintMinutes: prefs.sprintMinutes }, menuHandlers, open);
   useAppMenus(menus, native);
-  // Inside the app the native bar holds the menus; the top bar keeps the File menu.
-  const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
+  // The top bar's own File, Revisions and Export menus, in the app and in a browser.
+  const topMenus = topBarMenus(
+    { native, format: doc.format, revision: currentRevision(doc), pageLock: doc.pageLock, hasRevisionMarks, versions: projectFile.versions, versionLabel },
+    menuHandlers,
+  );
 
   useWindowKeys({ undo: store.undo, redo: store.redo, save: () => void saveNow(), aids: (key, shift) => aidsRef.current.onKey(key, shift) });
 
@@ -304,7 +309,16 @@ export function App({ start }: { start: StartingProject }) {
             place={shown}
             scene={scene}
             people={collab.cursors}
-            menus={<TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} extras={{ "File/Export": <WatermarkField value={files.watermark} onChange={files.setWatermark} /> }} />}
+            menus={
+              <TopBarMenus
+                menus={topMenus}
+                onOpen={(label) => label === "File" && fetchVersions()}
+                slots={{
+                  watermark: <WatermarkField value={files.watermark} onChange={files.setWatermark} />,
+                  signoff: <StoredScriptSignOff store={store} doc={doc} who={displayName(doc)} />,
+                }}
+              />
+            }
             tools={
               <NotesButton
                 label={tools.notesLabel}
