@@ -3,7 +3,7 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 let standIn: Server;
@@ -94,8 +94,7 @@ describe("crash reports", { timeout: 60_000 }, () => {
 });
 
 async function openFromMenu(page: Page, item: string, title: string) {
-  await page.locator('button[data-menu="Help"]').click();
-  await page.getByRole("menuitem", { name: item }).click();
+  await runFromPalette(page, item.replace(/…$/, ""));
   return page.getByRole("dialog", { name: title });
 }
 

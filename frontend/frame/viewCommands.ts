@@ -13,8 +13,12 @@ export interface ViewCommandsHost {
   showNotes(): void;
 }
 
-/** The check panel on or off; showing it leaves focus mode, where it could not be seen. */
-export const checksSwitch = (prefs: Prefs, on = !prefs.showChecks): Partial<Prefs> => (on ? { showChecks: true, focus: false } : { showChecks: false });
+/**
+ * The check panel switched as the writer sees it, leaving focus mode: from focus mode, where no
+ * panel shows, it comes on; otherwise it flips. `on` asks for it shown.
+ */
+export const checksSwitch = (prefs: Prefs, on = prefs.focus || !prefs.showChecks): Partial<Prefs> =>
+  on ? { showChecks: true, focus: false } : { showChecks: false, focus: false };
 
 export function viewCommands({ prefs, setPrefs, setPlace, panel, showNotes }: ViewCommandsHost): MenuHandlers {
   return {
