@@ -1,6 +1,8 @@
 // The top bar's File, Revisions and Export menus and the status bar, in a browser and inside the
 // app (a bridge of the test's own): their entries, texts and hints, what they run, the caret's
 // page, the one open panel and a toast that waits to be used.
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument, scriptFormats, scriptTemplates } from "../model";
@@ -41,11 +43,13 @@ async function openInApp(answers: Record<string, unknown> = {}): Promise<Page> {
 }
 
 const topButtons = (page: Page) => page.locator(".topbar .top-menu > button").allTextContents();
+/** Opens a top menu and answers its whole panel: the lines, the menu's list and the controls. */
 const openMenu = async (page: Page, label: string) => {
   await page.locator(`.topbar button[data-menu="${label}"]`).click();
-  return page.getByRole("menu", { name: label });
+  await page.getByRole("menu", { name: label }).waitFor();
+  return page.locator(".topbar .top-menu > .menu");
 };
-const texts = (menu: ReturnType<Page["getByRole"]>) => menu.locator(".menu-status, .menu-note").allTextContents();
+const texts = (menu: ReturnType<Page["locator"]>) => menu.locator(".menu-status, .menu-note").allTextContents();
 
 describe("the top bar's menus", { timeout: 60_000 }, () => {
   it("are File, Revisions and Export in a browser, with the File menu's starting points, format, pickers and dialogs", async () => {
@@ -147,6 +151,39 @@ describe("the top bar's menus", { timeout: 60_000 }, () => {
     const file = await openMenu(page, "File");
     await expect.poll(() => file.getByRole("group", { name: "Earlier versions" }).getByRole("menuitem").count()).toBe(12);
     await page.context().close();
+  });
+});
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+/** The accessibility rules `scope` breaks, contrast among them. */
+async function axeViolations(page: Page, scope: string): Promise<string[]> {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: axeSource });
+  return page.evaluate(async (sel) => {
+    type Result = { id: string; nodes: { target: unknown[] }[] };
+    const axe = (window as unknown as { axe: { run(ctx: unknown): Promise<{ violations: Result[] }> } }).axe;
+    const r = await axe.run({ include: [sel] });
+    return r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.map(String).join(" ") + " " + ((n as { failureSummary?: string }).failureSummary ?? "")).join(", ")}`);
+  }, scope);
+}
+
+describe("the top bar's menus and the status bar in the themes", { timeout: 90_000 }, () => {
+  it.each(["linen", "night"])("meet the accessibility rules, contrast included, in %s", async (theme) => {
+    const { page, context } = await openApp(site, { "quillary.prefs": JSON.stringify({ theme }) }, { bypassCSP: true });
+    await page.clock.resume();
+    // A revision open and the pages locked: every line of the Revisions menu shows.
+    await (await openMenu(page, "Revisions")).getByRole("menuitem", { name: "Lock pages and scene numbers" }).click();
+    await (await openMenu(page, "Revisions")).getByRole("menuitem", { name: "Start Blue revision" }).click();
+    for (const label of ["File", "Revisions", "Export"]) {
+      await openMenu(page, label);
+      await page.waitForTimeout(200);
+      if (shots) await page.screenshot({ path: `${shots}/topbar-${label.toLowerCase()}-${theme}.png` });
+      expect(await axeViolations(page, ".topbar .top-menu > .menu"), label).toEqual([]);
+      await page.keyboard.press("Escape");
+    }
+    expect(await axeViolations(page, ".statusbar")).toEqual([]);
+    if (shots) await page.locator(".statusbar").screenshot({ path: `${shots}/statusbar-${theme}.png` });
+    await context.close();
   });
 });
 

@@ -11,6 +11,24 @@ interface Props {
   slots?: Readonly<Record<string, ReactNode>>;
 }
 
+const isExtra = (e: BarEntry) => e.kind === "text" || e.kind === "slot";
+
+/**
+ * A menu's panel in order: the lines before its entries, one list of every entry (a menu holds
+ * entries only), then its controls; separators next to the lines and controls drop away.
+ */
+function parts(all: readonly BarEntry[]): { list: boolean; entries: BarEntry[] }[] {
+  let head = 0;
+  while (head < all.length && (isExtra(all[head]) || all[head].kind === "separator")) head++;
+  const lines = all.slice(0, head).filter(isExtra);
+  const rest = all.slice(head);
+  const controls = rest.filter(isExtra);
+  const list = rest.filter((e) => !isExtra(e));
+  while (list.length > 0 && list[list.length - 1].kind === "separator") list.pop();
+  const out = [lines, list, controls].map((entries, i) => ({ list: i === 1, entries }));
+  return out.filter((p) => p.entries.length > 0);
+}
+
 const Swatch = ({ color }: { color: string }) => <span className="rev-swatch" aria-hidden="true" style={{ background: color }} />;
 
 export function TopBarMenus({ menus, onOpen, slots }: Props) {
@@ -51,7 +69,7 @@ export function TopBarMenus({ menus, onOpen, slots }: Props) {
           );
         case "slot":
           return slots?.[entry.id] ? (
-            <div key={key} className={`menu-slot menu-slot-${entry.id}`}>
+            <div key={key} role="group" aria-label={entry.label} className={`menu-slot menu-slot-${entry.id}`}>
               {slots[entry.id]}
             </div>
           ) : null;
@@ -106,17 +124,26 @@ export function TopBarMenus({ menus, onOpen, slots }: Props) {
               {top.button?.text ?? top.label}
             </button>
             {shown && (
-              // A press on any of its buttons closes the menu, the sign-off's too.
+              // A press on any of its buttons closes the panel, the sign-off's too. The lines and
+              // controls that are no entries stand above and below the menu's own list.
               <div
-                role="menu"
-                aria-label={top.label}
                 className="menu"
                 onClick={(e) => {
                   const pressed = (e.target as Element).closest("button");
                   if (pressed && !pressed.disabled) setOpen(null);
                 }}
               >
-                {entries(top.entries, top.label)}
+                {parts(top.entries).map((part, i) =>
+                  part.list ? (
+                    <div key={i} role="menu" aria-label={top.label} className="menu-list">
+                      {entries(part.entries, `${top.label}/${i}`)}
+                    </div>
+                  ) : (
+                    <div key={i} className="menu-extras">
+                      {entries(part.entries, `${top.label}/${i}`)}
+                    </div>
+                  ),
+                )}
               </div>
             )}
           </div>

@@ -8,7 +8,7 @@ export type BarEntry =
   | { kind: "group"; label: string; note?: string; entries: BarEntry[] }
   | { kind: "text"; text: string; className?: string }
   /** A control the host draws in its place ("watermark", "signoff"). */
-  | { kind: "slot"; id: string }
+  | { kind: "slot"; id: string; label: string }
   | { kind: "separator" };
 
 export interface BarMenu {
@@ -113,7 +113,7 @@ export function topBarMenus(s: TopBarState, h: MenuHandlers): BarMenu[] {
       button(`Start ${next.name} revision`, h.startRevision, { swatch: next.hex }),
       button("Clear revision marks", h.clearRevisionMarks, { enabled: s.hasRevisionMarks }),
       { kind: "separator" },
-      { kind: "slot", id: "signoff" },
+      { kind: "slot", id: "signoff", label: "Script draft sign-off" },
     ]),
   };
 
@@ -127,7 +127,7 @@ export function topBarMenus(s: TopBarState, h: MenuHandlers): BarMenu[] {
         enabled: s.revision !== undefined,
         hint: "Only the pages carrying the current revision color",
       }),
-      { kind: "slot", id: "watermark" },
+      { kind: "slot", id: "watermark", label: "Watermark" },
       button("Final Draft (.fdx)", exportAs("fdx"), { enabled: screen, hint: topBarTexts.fdxHint }),
       button("Fountain", exportAs("fountain"), { hint: "Fountain plain-text screenplay" }),
     ]),
