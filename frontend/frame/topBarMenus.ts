@@ -2,6 +2,7 @@
 // drawn by `TopBarMenus`, run by the same handlers as the menu bar.
 import { getFormat, nextRevisionColor, revisionColor, scriptFormats, scriptTemplates, type FormatId, type PageLock, type RevisionEntry, type ScriptTemplate } from "../model";
 import type { MenuHandlers } from "../app/appMenus";
+import { localDateText } from "../production/clock";
 
 export type BarEntry =
   | { kind: "button"; label: string; run: () => void; hint?: string; enabled?: boolean; checked?: boolean; swatch?: string }
@@ -45,8 +46,11 @@ export const topBarVersionCount = 12;
 
 const formatOrder = Object.keys(scriptFormats) as FormatId[];
 
-/** A lock's date as year, month and day. */
-const lockDate = (lock: PageLock) => lock.lockedAt.slice(0, 10);
+/** A lock's local date as year, month and day (the moment is kept in UTC). */
+const lockDate = (lock: PageLock) => {
+  const at = new Date(lock.lockedAt);
+  return Number.isNaN(at.getTime()) ? lock.lockedAt.slice(0, 10) : localDateText(at);
+};
 
 const button = (label: string, run: (() => void) | undefined, extra: Omit<Extract<BarEntry, { kind: "button" }>, "kind" | "label" | "run"> = {}): BarEntry | null =>
   run ? { kind: "button", label, run, ...extra } : null;
