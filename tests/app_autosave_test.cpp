@@ -50,6 +50,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
       compare = drafts?.items?.find((e) => e.label?.startsWith("With ") && e.label !== "With a File…")?.label ?? null;
       if (!compare) await new Promise((r) => setTimeout(r, 50));
     }
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click(); // closes the top bar's menu
     if (compare) bridge.__deliver([["menu", { id: "File/Compare Drafts/" + compare }]]);
     compared = (await until(() => document.querySelector(".compare-head p")))?.textContent ?? null;
     document.querySelector('.compare-sheet button[aria-label="Close"]')?.click();

@@ -200,7 +200,10 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   console.log("BAR " + JSON.stringify({ bar: (await bar()).bar, top }));
   const toast = () => document.querySelector(".toast .toast-message")?.textContent ?? "";
   await until(() => toast().startsWith("Started a new"), 20000);
-  console.log("NEW " + JSON.stringify({ toast: toast(), blocks: editor.querySelectorAll("[data-block]").length }));
+  // A new script gets an editor of its own.
+  const blocks = () => document.querySelector(".ProseMirror")?.querySelectorAll("[data-block]").length ?? 0;
+  await until(() => blocks() === 1, 5000);
+  console.log("NEW " + JSON.stringify({ toast: toast(), blocks: blocks() }));
   await until(() => document.querySelector(".app").classList.contains("no-cards"), 20000);
   console.log("CARDS " + JSON.stringify({ cards: document.querySelectorAll(".scene-cards").length }));
 })();)JS";
