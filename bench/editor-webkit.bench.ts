@@ -5,10 +5,6 @@
 // then, in the same page and engine, the floor: a plain editable element holding the same script's
 // text in the same type, one key at a time. The app needs its test build (build/framewick-studio,
 // which runs a script of the benchmark's in its page), Xvfb and xdotool.
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { emptyPrevis, projectFileText } from "../frontend/app/projectFile";
@@ -18,8 +14,8 @@ import { emptyBudget } from "../frontend/production/budget";
 import { emptyProduction, type Tag } from "../frontend/production/production";
 import type { UnseenMark } from "../frontend/editor/unseen";
 import { percentile } from "./model-median";
+import { startApp } from "./webkitApp";
 
-const binary = join(import.meta.dirname, "..", "build", "framewick-studio");
 const keystrokes = 200;
 const typed = Array.from({ length: keystrokes }, (_, i) => (i % 6 === 5 ? " " : "a")).join("");
 
@@ -219,54 +215,6 @@ interface Probe {
   typed: string;
   floorTyped: string;
 }
-function tool(name: string): boolean {
-  try {
-    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** An X server of the benchmark's own: its display name, once it listens. */
-function startXvfb(): Promise<{ name: string; server: ChildProcess }> {
-  return new Promise((resolve, reject) => {
-    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
-    });
-    let number = "";
-    server.stdio[3]!.on("data", (chunk: Buffer) => {
-      number += chunk.toString();
-      if (number.includes("\n")) resolve({ name: `:${number.trim()}`, server });
-    });
-    server.on("error", reject);
-    setTimeout(() => reject(new Error("Xvfb did not start")), 10_000);
-  });
-}
-
-/** Resolves with the rest of the first console line of the page that starts with prefix. */
-function consoleLine(app: ChildProcess, prefix: string, ms: number): Promise<string> {
-  return new Promise((resolve, reject) => {
-    let partial = "";
-    const timer = setTimeout(() => reject(new Error(`no ${prefix.trim()} from the page`)), ms);
-    const read = (chunk: Buffer) => {
-      partial += chunk.toString();
-      const lines = partial.split("\n");
-      partial = lines.pop()!;
-      for (const line of lines) {
-        const at = line.indexOf(" CONSOLE LOG " + prefix);
-        if (at < 0) continue;
-        clearTimeout(timer);
-        app.stdout!.off("data", read);
-        app.stderr!.off("data", read);
-        resolve(line.slice(at + " CONSOLE LOG ".length + prefix.length));
-      }
-    };
-    app.stdout!.on("data", read);
-    app.stderr!.on("data", read);
-  });
-}
-
 function print(engine: string, script: Script, probe: Probe): void {
   if (probe.error) throw new Error(probe.error);
   const f = (v: number) => v.toFixed(2);
@@ -325,54 +273,20 @@ async function measureChromium(script: Script): Promise<void> {
 }
 
 async function measureWebKit(script: Script, label: string, extraEnv: Record<string, string>): Promise<void> {
-  if (!existsSync(binary) || !tool("Xvfb") || !tool("xdotool")) {
-    console.log("keystroke in the app's web view: skipped (needs build/framewick-studio, Xvfb and xdotool)");
-    return;
-  }
-  const root = mkdtempSync(join(tmpdir(), "framewick-keys-"));
-  const x = await startXvfb();
-  const display = { ...process.env, DISPLAY: x.name };
-  writeFileSync(join(root, "page.js"), pageScript(script));
-  // The guided tour counts as seen, so the keys go to the page.
-  const stored = { "quillary.tour.done": "1", ...script.stored };
-  writeFileSync(join(root, "start.js"), `try { for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v); } catch (e) {}`);
-  const app = spawn(binary, [], {
-    env: {
-      ...display,
-      ...extraEnv,
-      XDG_DATA_HOME: join(root, "data"),
-      XDG_CONFIG_HOME: join(root, "config"),
-      XDG_CACHE_HOME: join(root, "cache"),
-      NO_AT_BRIDGE: "1",
-      FRAMEWICK_TEST_START_SCRIPT: join(root, "start.js"),
-      FRAMEWICK_TEST_PAGE_SCRIPT: join(root, "page.js"),
-      // No keychain: the benchmark stores nothing.
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, "no-bus")}`,
-    },
-    stdio: ["ignore", "pipe", "pipe"],
-    detached: true,
-  });
+  const app = await startApp(pageScript(script), { "quillary.tour.done": "1", ...script.stored }, extraEnv);
+  if (!app) return;
   try {
-    const result = consoleLine(app, "RESULT ", 240_000);
-    await Promise.race([consoleLine(app, "READY", 90_000), result]);
-    const xdotool = (...args: string[]) => execFileSync("xdotool", args, { env: display, timeout: 60_000 }).toString();
-    const window = xdotool("search", "--sync", "--name", "^Framewick Studio$").split("\n")[0];
-    xdotool("windowfocus", "--sync", window);
-    const floor = consoleLine(app, "FLOOR", 90_000);
-    xdotool("type", "--delay", "60", typed);
+    const result = app.line("RESULT ", 240_000);
+    await Promise.race([app.line("READY", 90_000), result]);
+    const floor = app.line("FLOOR", 90_000);
+    app.type(typed);
     await Promise.race([floor, result]);
-    xdotool("type", "--delay", "60", typed);
+    app.type(typed);
     print(`the app's web view (WebKitGTK${label})`, script, JSON.parse(await result) as Probe);
   } catch (e) {
     console.log(`keystroke in the app's web view${label}, whole app${script.label}: no figures (${String(e)})`);
   } finally {
-    try {
-      process.kill(-app.pid!, "SIGTERM");
-    } catch {
-      // already gone
-    }
-    x.server.kill();
-    rmSync(root, { recursive: true, force: true });
+    app.close();
   }
 }
 
