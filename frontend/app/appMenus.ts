@@ -2,11 +2,12 @@
 // show and the handlers that run them. A row whose handler is not given (its feature is not in
 // this build) is left out rather than greyed, with the separators it would strand.
 import { getFormat, scriptFormats, scriptTemplates, revisionColor, nextRevisionColor, type BlockType, type FormatId, type RevisionEntry, type ScriptTemplate } from "../model";
-import type { EditorCommand } from "../editor/editorCommand";
+import type { EditorCommand } from "./editorCommand";
 import type { ScriptExport } from "../formats/fileNames";
 import { predefined, separator, submenu, type MenuSpec } from "./menus";
 import { placeTitles, type PlaceId } from "./places";
-import { stepZoom, type ThemeId } from "../writer/prefs";
+import { stepZoom, type ThemeId } from "./prefs";
+import type { DialogName } from "./openPanel";
 
 export const elementLabels: Readonly<Partial<Record<BlockType, string>>> = {
   scene_heading: "Scene Heading",
@@ -47,9 +48,7 @@ export const paletteHiddenLabels: readonly string[] = [
   "Park an Idea for Later", "Jump to Anything", "Go to Scene",
 ];
 
-export type DialogName =
-  | "view" | "backups" | "share" | "devices" | "title" | "rename" | "spelling" | "session" | "later" | "keys"
-  | "whatsnew" | "checklist" | "feedback";
+export type { DialogName };
 
 /** What runs the entries. An absent handler leaves its rows out. */
 export interface MenuHandlers {
@@ -95,6 +94,13 @@ export interface MenuHandlers {
   clearRevisionMarks?: () => void;
   startTour?: () => void;
   checkForUpdates?: () => void;
+}
+
+/** One set of handlers from the features' own sets; a later feature's handler wins. */
+export function composeHandlers(...sets: readonly MenuHandlers[]): MenuHandlers {
+  const out: MenuHandlers = {};
+  for (const set of sets) Object.assign(out, set, { dialogs: { ...out.dialogs, ...set.dialogs } });
+  return out;
 }
 
 /** The state the menus show. */

@@ -1,7 +1,7 @@
 // The menu model: every command of the application as a tree of `MenuSpec` records, and the
 // functions that read it — action ids, the palette's list, key texts, the guard that keeps a
 // shortcut from running twice, and the native menu bar built from the same tree.
-import { shortcutKey, type KeyInput } from "../editor/shortcutKey";
+import { shortcutKey, type KeyInput } from "../ui/shortcutKey";
 import { invoke, isNativeApp, listen } from "./native";
 
 export type PredefinedItem =

@@ -3,7 +3,7 @@ import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import type { PdfPage } from "../formats/pdfLines";
-import type { ToastSpec } from "../writer/Toast";
+import type { ToastSpec } from "../ui/Toast";
 import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, readScriptCancellably, scanProgressMessage } from "./openFile";
 import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
 

@@ -2,7 +2,7 @@
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
 import { withProjectId } from "../sync/projectId";
 import { importScript, type ImportOptions, type ImportResult, type PdfReader } from "../formats/importScript";
-import type { ToastSpec } from "../writer/Toast";
+import type { ToastSpec } from "../ui/Toast";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */

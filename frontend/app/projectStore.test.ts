@@ -5,7 +5,7 @@ import { newDocument } from "./sampleScript";
 import { emptyProduction } from "../production/production";
 import { emptyBudget } from "../production/budget";
 import { emptyPrevis } from "../production/previs";
-import type { ScriptDocument } from "../model";
+import { replaceBlockText, startRevision, type ScriptDocument } from "../model";
 
 const startParts = (): ProjectParts => ({
   document: newDocument("feature"),
@@ -94,5 +94,24 @@ describe("the project store", () => {
     store.commit(retitled(start.document, "x"));
     store.step("undo");
     expect(recorded).toHaveBeenCalledTimes(2);
+  });
+
+  it("the editor road marks blocks changed under an open revision and keeps typing in one block as one undo step", () => {
+    const start = startParts();
+    const revised = startRevision(start.document, "2026-03-02");
+    const store = createProjectStore({ ...start, document: revised });
+    const typed = (d: ScriptDocument, text: string): ScriptDocument => ({
+      ...d,
+      blocks: d.blocks.map((b, i) => (i === 0 ? replaceBlockText(b, text) : b)),
+    });
+    const first = store.edit(typed(store.get().document, "INT. HOUSE"));
+    expect(first.blocks[0].revision).toBe(revised.revisions!.at(-1)!.color);
+    expect(store.get().document).toBe(first);
+    store.edit(typed(store.get().document, "INT. HOUSE - DAY"));
+    expect(store.get().document.blocks[0].text).toBe("INT. HOUSE - DAY");
+    store.undo();
+    expect(store.get().document).toBe(revised);
+    store.redo();
+    expect(store.get().document.blocks[0].text).toBe("INT. HOUSE - DAY");
   });
 });

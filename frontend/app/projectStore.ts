@@ -1,8 +1,9 @@
 // The open project: its five parts, the script's undo history and the parts riding on an undo
 // state. Screens subscribe to the parts they draw; a change tells only the listeners of the parts
 // it replaced, once, after every part of it is in place.
-import type { ScriptDocument } from "../model";
-import { UndoHistory } from "../writer/undoHistory";
+import { markRevisedBlocks, type ScriptDocument } from "../model";
+import { remapComments } from "../script-logic/notes";
+import { editorRoadKey, UndoHistory } from "../script-logic/undoHistory";
 import type { ProjectParts } from "./projectFile";
 
 export type PartName = keyof ProjectParts;
@@ -33,6 +34,16 @@ export interface ProjectStore {
   setOthers(others: Partial<OtherParts>): void;
   /** Applies `fn` to the newest record of one part. */
   update<K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]): void;
+  /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by
+   *  the one block that changed. Returns the document recorded. */
+  edit(next: ScriptDocument): ScriptDocument;
+  undo(): void;
+  redo(): void;
+  /** The screens' updaters, each applied to the newest record of its part. */
+  onProduction(fn: (current: OtherParts["production"]) => OtherParts["production"]): void;
+  onPrevis(fn: (current: OtherParts["previs"]) => OtherParts["previs"]): void;
+  onBudget(fn: (current: OtherParts["budget"]) => OtherParts["budget"]): void;
+  onLater(items: OtherParts["later"]): void;
 }
 
 const otherNames: readonly OtherName[] = ["previs", "production", "budget", "later"];
@@ -74,6 +85,25 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     return true;
   };
 
+  const step = (direction: "undo" | "redo"): boolean => {
+    const current = parts.document;
+    const target = direction === "undo" ? history.undo(current) : history.redo(current);
+    if (target === null) return false;
+    options.recorded?.();
+    const others = attached.get(target);
+    if (others) {
+      attached.delete(target);
+      attached.set(current, othersNow());
+    }
+    apply({ ...others, document: target });
+    return true;
+  };
+  const update = <K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]) => {
+    const current = parts[part];
+    const next = fn(current);
+    if (next !== current) apply({ [part]: next });
+  };
+
   return {
     get: () => parts,
     subscribe(names, fn) {
@@ -93,26 +123,22 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     commitWithParts(next, others) {
       if (!record(next, null, others)) apply(pickOthers(others));
     },
-    step(direction) {
-      const current = parts.document;
-      const target = direction === "undo" ? history.undo(current) : history.redo(current);
-      if (target === null) return false;
-      options.recorded?.();
-      const others = attached.get(target);
-      if (others) {
-        attached.delete(target);
-        attached.set(current, othersNow());
-      }
-      apply({ ...others, document: target });
-      return true;
-    },
+    step,
     show: (next) => apply({ document: next }),
     setOthers: (others) => apply(pickOthers(others)),
-    update(part, fn) {
-      const current = parts[part];
-      const next = fn(current);
-      if (next !== current) apply({ [part]: next });
+    update,
+    edit(next) {
+      const current = parts.document;
+      const marked = markRevisedBlocks(current, remapComments(current, next));
+      record(marked, editorRoadKey(current, marked));
+      return marked;
     },
+    undo: () => void step("undo"),
+    redo: () => void step("redo"),
+    onProduction: (fn) => update("production", fn),
+    onPrevis: (fn) => update("previs", fn),
+    onBudget: (fn) => update("budget", fn),
+    onLater: (items) => apply({ later: items }),
   };
 }
 

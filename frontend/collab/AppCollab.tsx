@@ -43,7 +43,11 @@ export interface AppCollabOptions {
   setBudget(budget: Budget): void;
   setNotice(text: string): void;
   printable?: Printable;
+  /** The one open panel of the window. */
+  panel: OpenPanel;
 }
+import type { OpenPanel } from "../app/openPanel";
+import type { MenuHandlers } from "../app/appMenus";
 
 const oneShot = (address: string): CloudClient => nativeSyncEnv.oneShotClient(address);
 
@@ -52,7 +56,7 @@ export function useAppCollab(o: AppCollabOptions) {
   const latest = useRef(o);
   latest.current = o;
   const [incoming, setIncoming] = useState<{ doc: ScriptDocument; by: string } | null>(null);
-  const [panel, setPanel] = useState<CollabPanelId | null>(null);
+  const panel = o.panel.name;
   const [coWriterName, setCoWriterName] = useState("");
   const lastCaret = useRef<{ blockId: string; offset?: number; end?: number } | null>(null);
   const documentId = parts.current.document.id;
@@ -112,7 +116,7 @@ export function useAppCollab(o: AppCollabOptions) {
     cloudPeople: live.sync.cloudPresence.length,
   });
 
-  const close = useCallback(() => setPanel(null), []);
+  const close = o.panel.close;
   const panels =
     panel === "share" ? (
       <ShareDialog doc={parts.current.document} onClose={close} client={oneShot} printable={o.printable ?? plainPrintable} />
@@ -141,7 +145,9 @@ export function useAppCollab(o: AppCollabOptions) {
     onCaret,
     statusLine,
     panels,
-    openPanel: setPanel,
+    openPanel: (name: CollabPanelId) => o.panel.open(name),
+    /** Sharing's rows of the menus. */
+    commands: { dialogs: { share: () => o.panel.open("share"), devices: () => o.panel.open("devices") } } as MenuHandlers,
     pushScript: live.pushScript,
     pushProduction: (production: Production, previs: ProjectParts["previs"]) =>
       live.sync.pushProduction(syncedProduction(production, previs)),

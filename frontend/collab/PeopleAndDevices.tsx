@@ -5,7 +5,7 @@ import { isNativeApp } from "../app/native";
 import type { PairingCode } from "../sync/devices";
 import { CloudSyncSwitch, InviteByLink, RoleSelect, useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
-import { Popover } from "../writer/Popover";
+import { Popover } from "../ui/Popover";
 import type { CoWriterSession } from "./coWriterSession";
 import { CopyButton } from "./CopyButton";
 import type { ProjectSync } from "./projectSync";

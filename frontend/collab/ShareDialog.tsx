@@ -6,7 +6,7 @@ import { useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
 import { cloudConfigurable } from "./cloudSettings";
-import { Popover } from "../writer/Popover";
+import { Popover } from "../ui/Popover";
 import { CopyButton } from "./CopyButton";
 import type { Printable } from "./links";
 import { ShareLinks, type ListedShareLink, type SavedShareLink } from "./shareLinks";

@@ -1,7 +1,7 @@
 // One character's speeches listed for editing, picked from the speakers of the script.
 import { useState } from "react";
 import { applyEdits, type ScriptDocument } from "../model";
-import { characterSpeeches, speakerStats } from "./dialogueTools";
+import { characterSpeeches, speakerStats } from "../script-logic/dialogueTools";
 import "../styles/writer-tools.css";
 
 export interface DialoguePassProps {

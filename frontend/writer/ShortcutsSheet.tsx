@@ -1,5 +1,5 @@
 // The keyboard shortcuts sheet: the writing keys, then every menu item that has a shortcut.
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 
 /** What the sheet reads of a menu record. */
 export interface ShortcutMenu {

@@ -2,7 +2,7 @@
 // sheet of AV rows with their times.
 import { useLayoutEffect, useRef, type KeyboardEvent } from "react";
 import { revisionColor, type ScriptDocument, type SpotInfo } from "../model";
-import { formatSeconds, spokenWords, minRowSeconds, spotTimeline, wordsPerSecond } from "../editor/spotTiming";
+import { formatSeconds, spokenWords, minRowSeconds, spotTimeline, wordsPerSecond } from "../script-logic/spotTiming";
 import { insertRow, lengthChoices, removeEmptyRow, runtimeStatus, setRowSeconds, setRowText, setSpotField, spotOf } from "./spotEdits";
 import "../styles/writer-tools.css";
 

@@ -1,6 +1,6 @@
 // The view options: the theme, the writing aids and the accessibility settings.
-import { Popover } from "./Popover";
-import { clampZoom, themes, type Prefs } from "./prefs";
+import { Popover } from "../ui/Popover";
+import { clampZoom, themes, type Prefs } from "../app/prefs";
 
 export type SwitchField = "focus" | "typewriter" | "quietChecks" | "showNavigator" | "shield" | "checkIns";
 

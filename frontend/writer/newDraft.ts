@@ -3,7 +3,7 @@
 import { documentLimits, newId, nextSceneSuffix, orderBlock, type Block, type ScriptDocument } from "../model";
 import type { Production, Tag } from "../production/production";
 import { sceneFingerprint } from "../production/suggestions";
-import { escapeRegExp } from "./regExp";
+import { escapeRegExp } from "../script-logic/regExp";
 
 export interface DraftScene {
   id: string;

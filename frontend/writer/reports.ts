@@ -4,8 +4,8 @@ import { formatEighths, type ScriptDocument } from "../model";
 import { quoteCsvCell, csvText as csvRows, type CsvValue } from "../production/csv";
 import type { SceneSummary } from "../production/sceneSummary";
 import { safeFileName } from "../formats/fileNames";
-import { listSpeeches } from "./dialogueTools";
-import { escapeRegExp } from "./regExp";
+import { listSpeeches } from "../script-logic/dialogueTools";
+import { escapeRegExp } from "../script-logic/regExp";
 import { speakerName } from "./tableRead";
 
 export interface CharacterReportRow {

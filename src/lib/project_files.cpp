@@ -155,7 +155,7 @@ Outcome save_project(const StorageEnv& env, const shell::AppHandle& app, const s
   if (!env.random_bytes(nonce.data(), nonce.size())) return Outcome::failure("Could not encrypt the project");
   bool cipher_failed = false;
   const bool written = write_file_atomically(
-      *env.files, *dir, "." + name + ".tmp", name + std::string(kProjectExtension), [&](WritableFile& file) {
+      env, *dir, "." + name, name + std::string(kProjectExtension), [&](WritableFile& file) {
         const auto status = seal_project(*key, nonce, contents, file);
         cipher_failed = status == SealStatus::cipher_failed;
         return status == SealStatus::ok;

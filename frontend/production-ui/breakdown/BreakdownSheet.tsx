@@ -2,7 +2,7 @@
 // the add form, notes, the check against the script and the sheet's PDF.
 import { useState } from "react";
 import { sendNotice } from "../../app/notices";
-import { formatSeconds } from "../../editor/spotTiming";
+import { formatSeconds } from "../../script-logic/spotTiming";
 import type { ScriptDocument } from "../../model";
 import {
   addTag,

@@ -6,7 +6,7 @@ import { pickedDay, takeLogCsv } from "../../production/onSet";
 import type { Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { scheduleDays } from "../../production/stripboard";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { DailyReportForm } from "./DailyReportForm";
 import { downloadFile, safeFileName } from "../shared/files";
 import type { ProductionUpdate } from "../shared/productionRecord";

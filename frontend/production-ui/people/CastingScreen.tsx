@@ -5,7 +5,7 @@ import { candidateStatusLabels } from "../../production/enumerations";
 import { addCandidate, auditionsCsv, castCandidate, castingRoles, removeCandidate, undoCast, updateCandidate } from "../../production/office";
 import type { Candidate, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { downloadFile, safeFileName } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "../shared/pictures";

@@ -6,7 +6,7 @@ import { addAdrCue, adrCsv, sortAdrCues } from "../../production/post";
 import { editAdrCue } from "../../production/postLists";
 import type { AdrCue, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { listSpeeches, type Speech } from "../../writer/dialogueTools";
+import { listSpeeches, type Speech } from "../../script-logic/dialogueTools";
 import { downloadFile, safeFileName } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { sceneNumber } from "../shared/productionRecord";

@@ -1,11 +1,11 @@
 // The stripboard: the first schedule as coloured scene strips cut into shoot days, reshaped by mouse
 // and keys, with the days at a glance, the cast's day out of days and the picked scene's needs.
 import { useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
-import { isMac } from "../../editor/shortcutKey";
+import { isMac } from "../../ui/shortcutKey";
 import type { Approval, Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../../production/stripboard";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
 import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";

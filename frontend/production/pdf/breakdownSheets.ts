@@ -1,6 +1,6 @@
 // Breakdown sheets: one page per scene, its facts in boxes and its tags by category.
 import { formatEighths } from "../../model";
-import { formatSeconds } from "../../editor/spotTiming";
+import { formatSeconds } from "../../script-logic/spotTiming";
 import { listCategories, summarizeElements } from "../breakdown";
 import { sceneFlagLabels } from "../enumerations";
 import type { Production, Tag } from "../production";
