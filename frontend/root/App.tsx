@@ -85,7 +85,14 @@ export function App({ start }: { start: StartingProject }) {
   // Documents that came by the editor road: the only ones whose new words the writing log counts,
   // once (undo and redo bring back the same records).
   const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
-  const onEditorChange = useCallback((next: ScriptDocument) => void typedDocs.add(store.edit(next)), [store, typedDocs]);
+  const onEditorChange = useCallback(
+    (next: ScriptDocument) => {
+      const recorded = store.edit(next);
+      typedDocs.add(recorded);
+      return recorded;
+    },
+    [store, typedDocs],
+  );
 
   // ---- live sharing: each record as it is recorded, never from a render effect ----
   const collab = useAppCollab({
