@@ -133,6 +133,8 @@ const pageScript = (script: Script) => `(async () => {
   const marks = {
     markers: count(".marker"), revisions: count(".rev-bar"), tags: count(".bd-tag"), notes: count(".note-mark"),
     unseen: count(".unseen"), pageStarts: count(".page-start"), misses: count(".spell-miss"),
+    // blocks out of view skipped where the engine can
+    skipped: getComputedStyle(line).contentVisibility === "auto",
   };
   // The frames of a page where nothing changes: the time between two of them.
   const idleFrames = await new Promise((done) => {
@@ -210,7 +212,7 @@ interface Probe {
   error?: string;
   app: KeyTimes;
   floor: KeyTimes;
-  marks: Record<string, number>;
+  marks: Record<string, number | boolean>;
   idleFrames: number[];
   typed: string;
   floorTyped: string;
@@ -276,7 +278,7 @@ async function measureWebKit(script: Script, label: string, extraEnv: Record<str
   const app = await startApp(pageScript(script), { "quillary.tour.done": "1", ...script.stored }, extraEnv);
   if (!app) return;
   try {
-    const result = app.line("RESULT ", 240_000);
+    const result = app.line("RESULT ", 400_000);
     await Promise.race([app.line("READY", 90_000), result]);
     const floor = app.line("FLOOR", 90_000);
     app.type(typed);

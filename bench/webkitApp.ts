@@ -93,6 +93,8 @@ export async function startApp(pageScript: string, stored: Record<string, string
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
   });
+  // FRAMEWICK_BENCH_DEBUG=1 shows the app's output as it comes
+  if (process.env.FRAMEWICK_BENCH_DEBUG) app.stdout!.on("data", (c: Buffer) => process.stderr.write(c.toString().slice(0, 400)));
   const xdotool = (...args: string[]) => execFileSync("xdotool", args, { env: display, timeout: 60_000 }).toString();
   let window: string | null = null;
   return {

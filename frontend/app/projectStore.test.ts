@@ -124,8 +124,8 @@ describe("the project store", () => {
     store.listen((changed) => parts.push(changed));
     const typed = (text: string) => ({ ...store.get().document, blocks: store.get().document.blocks.map((b, i) => (i === 0 ? replaceBlockText(b, text) : b)) });
 
-    const a = store.edit(typed("I"));
-    const b = store.edit(typed("IN"));
+    const a = store.edit(typed("I"), true);
+    const b = store.edit(typed("IN"), true);
     expect(store.get().document).toBe(b);
     expect(a).not.toBe(b);
     expect(seen).toEqual([]);
@@ -135,7 +135,7 @@ describe("the project store", () => {
     expect(parts).toEqual([["document"]]);
 
     // a change of another kind tells what the road held back with it
-    store.edit(typed("INT"));
+    store.edit(typed("INT"), true);
     store.setOthers({ later: [{ id: "l1", text: "idea", at: "2026-01-01" } as never] });
     expect(parts.at(-1)).toEqual(["later", "document"]);
     expect(seen.at(-1)!.blocks[0].text).toBe("INT");
@@ -143,12 +143,15 @@ describe("the project store", () => {
     expect(seen).toHaveLength(2);
 
     // undo is told at once, with the typing it undoes
-    store.edit(typed("INT."));
+    store.edit(typed("INT."), true);
     store.undo();
     expect(seen.at(-1)).toBe(store.get().document);
     expect(store.get().document.blocks[0].text).not.toBe("INT.");
-    store.edit(typed("X"));
+    store.edit(typed("X"), true);
     store.flush();
     expect(seen.at(-1)!.blocks[0].text).toBe("X");
+    // the road of every other screen is told at once
+    store.edit(typed("Y"));
+    expect(seen.at(-1)!.blocks[0].text).toBe("Y");
   });
 });

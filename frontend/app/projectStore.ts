@@ -44,9 +44,10 @@ export interface ProjectStore {
   /** Applies `fn` to the newest record of one part. */
   update<K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]): void;
   /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by
-   *  the one block that changed. Returns the document recorded. The editor already shows it: it is
-   *  the newest at once, and its listeners are told after the next frame (or with the next change). */
-  edit(next: ScriptDocument): ScriptDocument;
+   *  the one block that changed. Returns the document recorded. With `shown` (the script editor
+   *  already shows it) it is the newest at once and its listeners are told after the next frame,
+   *  or with the next change. */
+  edit(next: ScriptDocument, shown?: boolean): ScriptDocument;
   /** Tells now what the editor road still holds back. */
   flush(): void;
   undo(): void;
@@ -168,10 +169,10 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     show: (next) => apply({ document: next }),
     setOthers: (others) => apply(pickOthers(others)),
     update,
-    edit(next) {
+    edit(next, shown = false) {
       const current = parts.document;
       const marked = markRevisedBlocks(current, remapComments(current, next));
-      record(marked, editorRoadKey(current, marked), undefined, true);
+      record(marked, editorRoadKey(current, marked), undefined, shown);
       return marked;
     },
     flush,

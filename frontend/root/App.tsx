@@ -85,9 +85,11 @@ export function App({ start }: { start: StartingProject }) {
   // Documents that came by the editor road: the only ones whose new words the writing log counts,
   // once (undo and redo bring back the same records).
   const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
-  const onEditorChange = useCallback(
+  const onEditorChange = useCallback((next: ScriptDocument) => void typedDocs.add(store.edit(next)), [store, typedDocs]);
+  // The script editor's own typing, which it already shows: its readers hear of it after the frame.
+  const onTyped = useCallback(
     (next: ScriptDocument) => {
-      const recorded = store.edit(next);
+      const recorded = store.edit(next, true);
       typedDocs.add(recorded);
       return recorded;
     },
@@ -333,6 +335,7 @@ export function App({ start }: { start: StartingProject }) {
                 doc={doc}
                 store={store}
                 onEdit={onEditorChange}
+                onTyped={onTyped}
                 editor={{
                   focusId,
                   onFocused: clearFocus,

@@ -24,7 +24,9 @@ export interface CurrentPlaceProps {
   shown: PlaceId;
   doc: ScriptDocument;
   store: ProjectStore;
-  onEdit(next: ScriptDocument): ScriptDocument | void;
+  onEdit(next: ScriptDocument): void;
+  /** The script editor's road: its typing, already on the page. */
+  onTyped(next: ScriptDocument): ScriptDocument;
   /** Everything the script editor takes besides the document and its road. */
   editor: Omit<ScriptEditorProps, "doc" | "onChange"> & { onCaret(caret: CaretPosition | null): void };
   scenes: SceneSummary[];
@@ -34,12 +36,12 @@ export interface CurrentPlaceProps {
   setToast(toast: ToastSpec | null): void;
 }
 
-export function CurrentPlace({ shown, doc, store, onEdit, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
+export function CurrentPlace({ shown, doc, store, onEdit, onTyped, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
   // The store tells the editor's own typing after the frame that shows it.
   const newest = useCallback(() => store.get().document, [store]);
   if (shown === "script")
-    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} /> : <PageEditor key={doc.id} doc={doc} onChange={onEdit} newest={newest} {...editor} />;
+    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} /> : <PageEditor key={doc.id} doc={doc} onChange={onTyped} newest={newest} {...editor} />;
   if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
   if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
   if (shown === "pages") return pagination && <PageView pagination={pagination} />;
