@@ -274,22 +274,26 @@ async function measureChromium(script: Script): Promise<void> {
   }
 }
 
-async function measureWebKit(script: Script, label: string, extraEnv: Record<string, string>): Promise<void> {
+/** Measures in the app; a run whose keys never reach the page (the window not focused) is tried once more. */
+async function measureWebKit(script: Script, label: string, extraEnv: Record<string, string>, again = true): Promise<void> {
   const app = await startApp(pageScript(script), { "quillary.tour.done": "1", ...script.stored }, extraEnv);
   if (!app) return;
+  let failed = false;
   try {
-    const result = app.line("RESULT ", 400_000);
-    await Promise.race([app.line("READY", 90_000), result]);
+    const result = app.line("RESULT ", 480_000);
+    await Promise.race([app.line("READY", 240_000), result]);
     const floor = app.line("FLOOR", 90_000);
     app.type(typed);
     await Promise.race([floor, result]);
     app.type(typed);
     print(`the app's web view (WebKitGTK${label})`, script, JSON.parse(await result) as Probe);
   } catch (e) {
-    console.log(`keystroke in the app's web view${label}, whole app${script.label}: no figures (${String(e)})`);
+    failed = again;
+    if (!again) console.log(`keystroke in the app's web view${label}, whole app${script.label}: no figures (${String(e)})`);
   } finally {
     app.close();
   }
+  if (failed) await measureWebKit(script, label, extraEnv, false);
 }
 
 // The web view as the app sets it up (its hardware-acceleration policy chosen by the renderer), and

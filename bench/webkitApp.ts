@@ -58,8 +58,10 @@ function consoleLine(app: ChildProcess, prefix: string, ms: number): Promise<str
 export interface BenchApp {
   /** Resolves with the rest of the first console line of the page that starts with prefix. */
   line(prefix: string, ms: number): Promise<string>;
-  /** Types `text` into the app's window, 60 ms between keys. */
-  type(text: string): void;
+  /** Types `text` into the app's window, 60 ms between keys (or `delay`). */
+  type(text: string, delay?: number): void;
+  /** Saves the whole screen as a PNG picture. */
+  shot(path: string): void;
   close(): void;
 }
 
@@ -99,12 +101,15 @@ export async function startApp(pageScript: string, stored: Record<string, string
   let window: string | null = null;
   return {
     line: (prefix, ms) => consoleLine(app, prefix, ms),
-    type(text) {
+    type(text, delay = 60) {
       if (window === null) {
         window = xdotool("search", "--sync", "--name", "^Framewick Studio$").split("\n")[0];
         xdotool("windowfocus", "--sync", window);
       }
-      xdotool("type", "--delay", "60", text);
+      xdotool("type", "--delay", String(delay), text);
+    },
+    shot(path) {
+      execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", x.name, "-frames:v", "1", path], { env: display, timeout: 30_000 });
     },
     close() {
       try {
