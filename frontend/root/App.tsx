@@ -89,6 +89,15 @@ export function App({ start }: { start: StartingProject }) {
   // once (undo and redo bring back the same records).
   const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
   const onEditorChange = useCallback((next: ScriptDocument) => void typedDocs.add(store.edit(next)), [store, typedDocs]);
+  // The script editor's own typing, which it already shows: its readers hear of it after the frame.
+  const onTyped = useCallback(
+    (next: ScriptDocument) => {
+      const recorded = store.edit(next, true);
+      typedDocs.add(recorded);
+      return recorded;
+    },
+    [store, typedDocs],
+  );
 
   // ---- live sharing: each record as it is recorded, never from a render effect ----
   const collab = useAppCollab({
@@ -349,6 +358,7 @@ export function App({ start }: { start: StartingProject }) {
                 doc={doc}
                 store={store}
                 onEdit={onEditorChange}
+                onTyped={onTyped}
                 editor={{
                   focusId,
                   onFocused: clearFocus,
