@@ -98,3 +98,15 @@ export function oneBlockDeflate(byte: number, length: number): Uint8Array {
   if (count > 0) out.push(acc & 0xff);
   return Uint8Array.from(out);
 }
+
+/** A small seeded generator, so a failing case can be run again. */
+export function seededRandom(seed: number): () => number {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}

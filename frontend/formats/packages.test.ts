@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { deflateSync, strToU8, zipSync } from "fflate";
+import { strToU8, zipSync } from "fflate";
 import { DocumentError } from "../model";
 import { readCeltx } from "./celtx";
 import { readDocx } from "./docx";
@@ -10,48 +10,12 @@ import { crc32, entryText, entryTexts, packageEntries } from "./packages";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
 import { XmlError } from "./xml";
+import { seededRandom, zipOf } from "./hostileFixtures";
 
-/** A one-entry ZIP whose entry inflates to `data` but declares `declared` bytes. */
-function lyingZip(name: string, data: Uint8Array, declared: number): Uint8Array {
-  const packed = deflateSync(data, { level: 9 });
-  const nameBytes = strToU8(name);
-  const local = new Uint8Array(30 + nameBytes.length);
-  const lv = new DataView(local.buffer);
-  lv.setUint32(0, 0x04034b50, true);
-  lv.setUint16(4, 20, true);
-  lv.setUint16(8, 8, true);
-  lv.setUint32(18, packed.length, true);
-  lv.setUint32(22, declared, true);
-  lv.setUint16(26, nameBytes.length, true);
-  local.set(nameBytes, 30);
-  const central = new Uint8Array(46 + nameBytes.length);
-  const cv = new DataView(central.buffer);
-  cv.setUint32(0, 0x02014b50, true);
-  cv.setUint16(4, 20, true);
-  cv.setUint16(6, 20, true);
-  cv.setUint16(10, 8, true);
-  cv.setUint32(20, packed.length, true);
-  cv.setUint32(24, declared, true);
-  cv.setUint16(28, nameBytes.length, true);
-  central.set(nameBytes, 46);
-  const end = new Uint8Array(22);
-  const ev = new DataView(end.buffer);
-  ev.setUint32(0, 0x06054b50, true);
-  ev.setUint16(8, 1, true);
-  ev.setUint16(10, 1, true);
-  ev.setUint32(12, central.length, true);
-  ev.setUint32(16, local.length + packed.length, true);
-  const out = new Uint8Array(local.length + packed.length + central.length + end.length);
-  out.set(local, 0);
-  out.set(packed, local.length);
-  out.set(central, local.length + packed.length);
-  out.set(end, local.length + packed.length + central.length);
-  return out;
-}
 
 describe("package entries", () => {
   it("stops inflating an entry soon after the size it declares, and calls it damaged", () => {
-    const bomb = lyingZip("word/document.xml", new Uint8Array(64 * 1024 * 1024).fill(0x20), 1024 * 1024);
+    const bomb = zipOf("word/document.xml", new Uint8Array(64 * 1024 * 1024).fill(0x20), { declared: 1024 * 1024 });
     expect(bomb.length).toBeLessThan(200_000);
     const start = performance.now();
     expect(() => entryTexts(bomb, ["word/document.xml"])).toThrow(new ImportError("That file looks damaged: it couldn't be unpacked."));
@@ -60,25 +24,14 @@ describe("package entries", () => {
 
   it("refuses an entry declaring more than 64 MiB", () => {
     // Data that does not compress, so the declared size is within what deflate could give.
-    const next = random(1);
+    const next = seededRandom(1);
     const noise = Uint8Array.from({ length: 80_000 }, () => Math.floor(next() * 256));
-    expect(() => entryTexts(lyingZip("document.xml", noise, 64 * 1024 * 1024 + 1), ["document.xml"])).toThrow(
+    expect(() => entryTexts(zipOf("document.xml", noise, { declared: 64 * 1024 * 1024 + 1 }), ["document.xml"])).toThrow(
       new ImportError("That file is too large to be a script."),
     );
   });
 });
 
-/** A small seeded generator, so a failing case can be run again. */
-function random(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function mangle(bytes: Uint8Array, next: () => number): Uint8Array {
   const out = bytes.slice(0, Math.max(1, Math.floor(bytes.length * (next() < 0.5 ? next() : 1))));
@@ -104,7 +57,7 @@ describe("damaged files", () => {
   ];
 
   it.each(cases)("%s, truncated and flipped, fails only with the readers' errors", async (name, bytes, read) => {
-    const next = random(name.length * 7919);
+    const next = seededRandom(name.length * 7919);
     for (let round = 0; round < 300; round++) {
       const damaged = mangle(bytes, next);
       try {

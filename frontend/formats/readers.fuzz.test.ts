@@ -11,18 +11,8 @@ import { classifyLines } from "./layoutLines";
 import { pdfTextLines, type PdfPage } from "./pdfLines";
 import { wordPackage, wordParagraph, wordTable } from "./wordFixtures";
 import { XmlError } from "./xml";
+import { seededRandom } from "./hostileFixtures";
 
-/** A small seeded generator, so a failing case can be run again. */
-function random(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const source = makeDocument("feature", [
   makeBlock("scene_heading", "INT. KITCHEN - NIGHT", { sceneNumber: "12A" }),
@@ -141,7 +131,7 @@ const rounds = Number(process.env.FUZZ_ROUNDS ?? 60);
 describe("readers under mutated files", () => {
   it.each(files)("%s reads or fails with its reader's own error", async (name, bytes) => {
     await importsOrExplains(name, bytes, `${name} as written`);
-    const next = random([...name].reduce((h, c) => Math.imul(h, 31) + c.charCodeAt(0), 7));
+    const next = seededRandom([...name].reduce((h, c) => Math.imul(h, 31) + c.charCodeAt(0), 7));
     const zipped = bytes[0] === 0x50 && bytes[1] === 0x4b;
     for (let round = 0; round < rounds; round++) {
       const damaged = zipped && round % 2 === 0 ? mutateInside(bytes, next) : mutate(bytes, next);
@@ -150,7 +140,7 @@ describe("readers under mutated files", () => {
   });
 
   it("reads mutated PDF pages into lines and a document without failing", () => {
-    const next = random(5104);
+    const next = seededRandom(5104);
     const item = (str: string, x: number, y: number) => ({ str, x, y, width: str.length * 7.2, height: 12 });
     const page = (): PdfPage => ({
       width: 612,
