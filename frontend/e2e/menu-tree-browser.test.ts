@@ -2,20 +2,14 @@
 // every feature's own commands, in app mode through a bridge of the test's own. Every row of the
 // menu tables must be there with its keys and its enabled state; a feature whose handler is not
 // wired leaves its row out, and this test says which.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { getFormat, scriptFormats, scriptTemplates, type FormatId } from "../model";
 import { elementLabels, insertableElements } from "../app/appMenus";
 import type { NativeMenuEntry } from "../app/menus";
-import { startAppSite, type AppSite } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
 
-let site: AppSite;
-beforeAll(async () => {
-  site = await startAppSite();
-}, 60_000);
-afterAll(async () => {
-  await site?.close();
-});
+const site = appSiteForFile();
 
 /** The app inside a bridge that records every menu bar the page sends. */
 async function openInApp(): Promise<Page> {
