@@ -9,6 +9,7 @@ import { withChildIndex } from "./childIndex";
 import { completionOffer } from "./completion";
 import { elementLabel, keyHint } from "./elementLabels";
 import type { FindHit } from "./findState";
+import { glideCaret } from "./caretGlide";
 import { currentBlock } from "./selection";
 
 function textWidget(className: string, text: string): HTMLElement {
@@ -106,6 +107,7 @@ function cowriterDecorations(state: EditorState, cursors: readonly CoWriterCurso
       // names come from other devices: text only, never markup
       name.textContent = c.name;
       el.appendChild(name);
+      glideCaret(el, c.id);
       return el;
     };
     out.push(Decoration.widget(caret, widget, { side: 1, key: `caret${c.id}${c.color}${c.name}`, ignoreSelection: true }));
