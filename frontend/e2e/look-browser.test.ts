@@ -209,18 +209,26 @@ describe("where the frame puts things", { timeout: 60_000 }, () => {
     [1024, 640],
     [1440, 900],
     [1920, 1080],
-  ])("at %i × %i keeps every place reachable above a whole light switch", async (width, height) => {
-    const app = await openApp(site, stored("linen"));
-    const { page } = app;
-    await page.setViewportSize({ width, height });
-    const last = page.locator(".sidebar .side-link").last();
-    await last.scrollIntoViewIfNeeded();
-    const [place, light, side] = await Promise.all([last.boundingBox(), page.locator(".light-switch").boundingBox(), page.locator(".sidebar").boundingBox()]);
-    // The last place ends above the switch, and the switch lies whole inside the sidebar.
-    expect(place!.y + place!.height).toBeLessThanOrEqual(light!.y);
-    expect(light!.y + light!.height).toBeLessThanOrEqual(side!.y + side!.height);
-    await last.click();
-    expect(await last.getAttribute("aria-current")).toBe("page");
-    await app.context.close();
+  ])("at %i × %i keeps every place reachable above a whole light switch, in every theme", async (width, height) => {
+    for (const { theme, dark } of themes) {
+      const app = await openApp(site, stored(theme));
+      const { page } = app;
+      await page.emulateMedia({ colorScheme: dark ? "dark" : "light" });
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(100);
+      await shot(page, `frame-${theme}-${width}x${height}`);
+      const last = page.locator(".sidebar .side-link").last();
+      await last.scrollIntoViewIfNeeded();
+      const [place, light, side, status] = await Promise.all(
+        [last, page.locator(".light-switch"), page.locator(".sidebar"), page.locator(".statusbar")].map((l) => l.boundingBox()),
+      );
+      // The last place ends above the switch, the switch lies whole inside the sidebar, the status bar in the window.
+      expect(place!.y + place!.height).toBeLessThanOrEqual(light!.y);
+      expect(light!.y + light!.height).toBeLessThanOrEqual(side!.y + side!.height);
+      expect(status!.y + status!.height).toBeLessThanOrEqual(height);
+      await last.click();
+      expect(await last.getAttribute("aria-current")).toBe("page");
+      await app.context.close();
+    }
   });
 });
