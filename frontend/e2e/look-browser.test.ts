@@ -4,9 +4,10 @@
 import { mkdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ScriptDocument } from "../model";
 import { openApp } from "./appPage";
+import { startEditorSite, type EditorSite } from "./editorPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -205,6 +206,31 @@ describe("where the frame puts things", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("draws a revised line's bar 4 px wide, 22 px left of its text, in the revision's colour, on the page and in the page view", async () => {
+    const app = await openApp(site, stored("linen"));
+    const { page } = app;
+    const text = await page.locator('.pm-paper [data-block="a1"]').evaluate((el) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      return Math.min(...[...range.getClientRects()].map((r) => r.left));
+    });
+    const bar = await page.locator('.pm-paper [data-block="a1"] .rev-bar').evaluate((el) => {
+      const s = getComputedStyle(el, "::after");
+      return { width: s.width, colour: s.backgroundColor, right: el.getBoundingClientRect().left + parseFloat(s.marginLeft) + parseFloat(s.width) };
+    });
+    expect(bar.width).toBe("4px");
+    expect(bar.colour).toBe("rgb(255, 214, 229)");
+    expect(text - bar.right).toBeCloseTo(22, 0);
+    await page.locator(".sidebar .side-link", { hasText: "Pages" }).click();
+    const line = page.locator(".page-line", { has: page.locator(".page-rev-bar") });
+    expect(await line.count()).toBe(1);
+    const [barBox, textBox] = await Promise.all([line.locator(".page-rev-bar").boundingBox(), line.locator(".page-text").boundingBox()]);
+    expect(barBox!.width).toBe(4);
+    expect(textBox!.x - (barBox!.x + barBox!.width)).toBeCloseTo(22, 0);
+    expect(await line.locator(".page-rev-bar").evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgb(255, 214, 229)");
+    await app.context.close();
+  });
+
   it.each([
     [1024, 640],
     [1440, 900],
@@ -230,5 +256,36 @@ describe("where the frame puts things", { timeout: 60_000 }, () => {
       expect(await last.getAttribute("aria-current")).toBe("page");
       await app.context.close();
     }
+  });
+});
+
+describe("a co-writer's caret", { timeout: 60_000 }, () => {
+  let editor: EditorSite;
+  beforeAll(async () => {
+    editor = await startEditorSite();
+  }, 60_000);
+  afterAll(async () => {
+    await editor?.close();
+  });
+
+  it("glides over 0.15 s to its new place, and jumps when motion is reduced", async () => {
+    const page = await editor.open();
+    const script = { id: "doc_caret", format: "feature", titlePage: {}, blocks: [{ id: "b0", type: "action", text: "The lamp turns and turns again." }] };
+    await page.evaluate((d) => window.editorDemo!.load(d as never), script);
+    const at = (offset: number) => page.evaluate((o) => window.editorDemo!.setProps({ cowriters: [{ id: "dev1", name: "Ed", color: "#3f7fbf", blockId: "b0", offset: o }] } as never), offset);
+    const glide = () =>
+      page.locator(".pm-paper .cowriter-caret").evaluate(async (el) => {
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return el.getAnimations().map((a) => (a.effect as KeyframeEffect).getTiming().duration);
+      });
+    await at(0);
+    expect(await glide()).toEqual([]);
+    await at(9);
+    expect(await glide()).toEqual([150]);
+    await page.waitForTimeout(250);
+    await page.evaluate(() => document.documentElement.setAttribute("data-motion", "reduce"));
+    await at(20);
+    expect(await glide()).toEqual([]);
+    await page.close();
   });
 });

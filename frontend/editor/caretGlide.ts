@@ -1,6 +1,7 @@
-// A co-writer's caret glides from where it was drawn last to where it is drawn now, unless motion
-// is reduced. Each move draws a new caret; its last place on the page is kept per co-writer.
-const last = new Map<string, { x: number; y: number }>();
+// Co-writers' carets glide from where they were drawn last to where they are drawn now, unless motion
+// is reduced. Looked at after each update of the page, in the next frame, only while carets show.
+const places = new WeakMap<Element, Map<string, { x: number; y: number }>>();
+const pending = new WeakSet<Element>();
 
 const glideMs = 150;
 const ease = "cubic-bezier(.25, .1, .25, 1)";
@@ -10,18 +11,30 @@ function motionReduced(): boolean {
   return typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
 }
 
-/** Called with a freshly made caret; once it is on the page it slides in from the co-writer's last place. */
-export function glideCaret(el: HTMLElement, who: string): void {
-  if (typeof requestAnimationFrame !== "function") return;
+export function glideCarets(page: HTMLElement): void {
+  if (typeof requestAnimationFrame !== "function" || pending.has(page)) return;
+  if (!page.querySelector(".cowriter-caret") && !places.has(page)) return;
+  pending.add(page);
   requestAnimationFrame(() => {
-    const page = el.closest(".pm-paper");
-    if (!page || !el.isConnected) return;
-    const box = el.getBoundingClientRect();
+    pending.delete(page);
+    const carets = page.querySelectorAll<HTMLElement>(".cowriter-caret[data-who]");
+    if (carets.length === 0) {
+      places.delete(page);
+      return;
+    }
+    const was = places.get(page) ?? new Map<string, { x: number; y: number }>();
+    const now = new Map<string, { x: number; y: number }>();
     const origin = page.getBoundingClientRect();
-    const now = { x: box.left - origin.left, y: box.top - origin.top };
-    const was = last.get(who);
-    last.set(who, now);
-    if (!was || (was.x === now.x && was.y === now.y) || motionReduced() || typeof el.animate !== "function") return;
-    el.animate([{ transform: `translate(${was.x - now.x}px, ${was.y - now.y}px)` }, { transform: "none" }], { duration: glideMs, easing: ease });
+    const still = motionReduced();
+    for (const el of carets) {
+      const who = el.dataset.who!;
+      const box = el.getBoundingClientRect();
+      const at = { x: box.left - origin.left, y: box.top - origin.top };
+      now.set(who, at);
+      const from = was.get(who);
+      if (!from || still || (from.x === at.x && from.y === at.y) || typeof el.animate !== "function") continue;
+      el.animate([{ transform: `translate(${from.x - at.x}px, ${from.y - at.y}px)` }, { transform: "none" }], { duration: glideMs, easing: ease });
+    }
+    places.set(page, now);
   });
 }
