@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "e2e/app_under_xvfb.hpp"
 
@@ -40,7 +41,7 @@ std::string seed(const std::string& theme) {
          "; for (const k in items) localStorage.setItem(k, items[k]); } } catch (e) {}";
 }
 
-// After each resize has settled the page reports where the sidebar's last place, the light switch and
+// After each resize has settled the page reports, under its width, where the sidebar's last place, the light switch and
 // the status bar lie, and every text of the frame below the contrast rule.
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelector(".paper"), 30000);
@@ -72,15 +73,17 @@ const std::string kPageScript = R"JS((async () => {
     ".statusbar .save-status", ".scene-card-top", ".scene-card-where", ".unseen-bar .unseen-summary", ".unseen-bar button", ".element-hint",
     ".workspace .element-bar button:not(:disabled)"];
   const box = (el) => { const r = el?.getBoundingClientRect(); return r ? { top: r.top, bottom: r.bottom } : null; };
-  let step = 0, timer = 0;
+  let timer = 0;
   addEventListener("resize", () => {
     clearTimeout(timer);
-    timer = setTimeout(() => {
+    timer = setTimeout(async () => {
+      // Theme and pop-over transitions end first.
+      await until(() => document.getAnimations().length === 0, 3000);
       const last = [...document.querySelectorAll(".sidebar .side-link")].at(-1);
       last.scrollIntoView({ block: "nearest" });
       const low = texts.flatMap((s) => [...document.querySelectorAll(s)].filter((e) => e.offsetParent && e.textContent.trim()).map((e) => [s, e.textContent.trim(), Math.round(ratio(e) * 100) / 100]))
         .filter(([, , r]) => r < 4.5);
-      console.log("AT" + ++step + " " + JSON.stringify({ width: innerWidth, height: innerHeight, theme: document.documentElement.getAttribute("data-theme"),
+      console.log("AT" + innerWidth + " " + JSON.stringify({ width: innerWidth, height: innerHeight, theme: document.documentElement.getAttribute("data-theme"),
         last: box(last), light: box(document.querySelector(".light-switch")), side: box(document.querySelector(".sidebar")),
         status: box(document.querySelector(".statusbar")), low }));
     }, 800);
@@ -110,21 +113,20 @@ TEST(AppLook, EveryThemeAtThreeWindowSizesKeepsThePlacesTheSwitchAndReadableText
                                     .env = {{"DISPLAY", display.name()}, {"GTK_THEME", theme == "auto" ? "Adwaita:dark" : "Adwaita"}}});
     ASSERT_TRUE(app.wait_for_console("READY", 60s)) << app.transcript();
     const std::string window = window_of(display);
-    int step = 0;
     for (const auto& size : sizes) {
       SCOPED_TRACE(size.width);
       display.xdotool("windowmove " + window + " 0 0");
       display.xdotool("windowsize --sync " + window + " " + std::to_string(size.width) + " " + std::to_string(size.height));
-      const auto at = app.wait_for_json("AT" + std::to_string(++step) + " ", 20s);
+      const auto at = app.wait_for_json("AT" + std::to_string(size.width) + " ", 20s);
       ASSERT_TRUE(at) << app.transcript();
       EXPECT_EQ((*at)["theme"], theme);
-      EXPECT_EQ((*at)["width"], size.width);
       // The last place scrolls into view above the switch; the switch and the status bar stay whole.
       EXPECT_LE((*at)["last"]["bottom"].get<double>(), (*at)["light"]["top"].get<double>()) << at->dump();
       EXPECT_LE((*at)["light"]["bottom"].get<double>(), (*at)["side"]["bottom"].get<double>()) << at->dump();
       EXPECT_LE((*at)["status"]["bottom"].get<double>(), (*at)["height"].get<double>()) << at->dump();
       EXPECT_EQ((*at)["low"], json::array()) << at->dump();
       if (shots && *shots) {
+        std::this_thread::sleep_for(1500ms);  // the web view paints after it lays out
         const std::string file = std::string(shots) + "/app-" + theme + "-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
         e2e::command_output("timeout 20 ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(size.width) + "x" +
                             std::to_string(size.height) + " -i " + display.name() + "+0,0 -frames:v 1 '" + file + "' 2>&1");
