@@ -148,12 +148,15 @@ describe("the look in every theme", { timeout: 90_000 }, () => {
 
     // The beat board's cards, on their own fixed palette.
     await page.locator(".sidebar .side-link", { hasText: "Outline" }).click();
+    await check("outline", ".outline-view");
     await page.getByRole("tab", { name: "Beat board" }).click();
     await check("beat board", ".outline-view");
 
     // The production screens' controls.
     for (const place of ["Breakdown", "Stripboard", "Shot list", "Call sheets"]) {
       await page.locator(".sidebar .side-link", { hasText: place }).first().click();
+      // A shot's row brings the list's fields and selects.
+      if (place === "Shot list") await page.getByRole("button", { name: "Add a shot" }).click();
       await check(place.toLowerCase(), ".production-screen");
     }
 
