@@ -9,6 +9,7 @@ import { withChildIndex } from "./childIndex";
 import { completionOffer } from "./completion";
 import { elementLabel, keyHint } from "./elementLabels";
 import type { FindHit } from "./findState";
+import { glideCarets } from "./caretGlide";
 import { currentBlock } from "./selection";
 
 function textWidget(className: string, text: string): HTMLElement {
@@ -106,6 +107,7 @@ function cowriterDecorations(state: EditorState, cursors: readonly CoWriterCurso
       // names come from other devices: text only, never markup
       name.textContent = c.name;
       el.appendChild(name);
+      el.dataset.who = c.id;
       return el;
     };
     out.push(Decoration.widget(caret, widget, { side: 1, key: `caret${c.id}${c.color}${c.name}`, ignoreSelection: true }));
@@ -143,5 +145,11 @@ export function buildDecorations(state: EditorState, inputs: DecorationInputs): 
 
 /** The current block, the completion ghost and find matches, drawn anew for every state. */
 export function decorationsPlugin(inputs: DecorationInputs): Plugin {
-  return new Plugin({ props: { decorations: (state) => buildDecorations(state, inputs) } });
+  return new Plugin({
+    props: { decorations: (state) => buildDecorations(state, inputs) },
+    view: (view) => {
+      glideCarets(view.dom);
+      return { update: (v) => glideCarets(v.dom) };
+    },
+  });
 }

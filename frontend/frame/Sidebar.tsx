@@ -37,21 +37,23 @@ export function Sidebar({ title, onTitle, offered, place, onPlace, onJump, jumpK
         <span>Jump to anything</span>
         <kbd>{jumpKeys}</kbd>
       </button>
-      {stages.map((stage) => {
-        const places = stage.places.filter((p) => offered.includes(p));
-        if (places.length === 0) return null;
-        const heading = `stage-${stage.name}`;
-        return (
-          <section key={stage.name} className="side-group" data-stage={stage.name} aria-labelledby={heading}>
-            <h2 id={heading}>{stage.name}</h2>
-            {places.map((p) => (
-              <button key={p} type="button" className="side-link" aria-current={p === place ? "page" : undefined} onClick={() => onPlace(p)}>
-                {placeTitles[p]}
-              </button>
-            ))}
-          </section>
-        );
-      })}
+      <div className="side-places">
+        {stages.map((stage) => {
+          const places = stage.places.filter((p) => offered.includes(p));
+          if (places.length === 0) return null;
+          const heading = `stage-${stage.name}`;
+          return (
+            <section key={stage.name} className="side-group" data-stage={stage.name} aria-labelledby={heading}>
+              <h2 id={heading}>{stage.name}</h2>
+              {places.map((p) => (
+                <button key={p} type="button" className="side-link" aria-current={p === place ? "page" : undefined} onClick={() => onPlace(p)}>
+                  {placeTitles[p]}
+                </button>
+              ))}
+            </section>
+          );
+        })}
+      </div>
       <div className="light-switch" role="group" aria-label="Light">
         {lightSwitch.map((l) => (
           <button key={l.theme} type="button" aria-pressed={theme === l.theme} onClick={() => onTheme(l.theme)}>

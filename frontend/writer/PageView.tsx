@@ -13,8 +13,12 @@ function Line({ line }: { line: PageLine }) {
     textDecoration: l.underline ? "underline" : undefined,
   });
   const revised = line.revision !== undefined || line.right?.revision !== undefined;
+  const bar = line.revision ?? line.right?.revision;
   return (
     <div className="page-line">
+      {bar !== undefined && bar !== "white" && (
+        <span className="page-rev-bar" aria-hidden="true" style={{ left: `calc(${line.left} * var(--in, 1in) - 26px)`, background: revisionColor(bar).hex }} />
+      )}
       <span className="page-mark" aria-hidden={!revised}>
         {revised ? "*" : ""}
       </span>
