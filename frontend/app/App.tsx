@@ -28,6 +28,7 @@ import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, savePr
 import { cutNotice, noticeEvent } from "./notices";
 import { extractPdfText } from "./extractPdfText";
 import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject, readScriptCancellably } from "./openFile";
+import { batchedWrites, type BatchedWrites } from "./batchedWrites";
 import { onStorageTrouble, saveStored } from "./persistence";
 import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "./places";
 import { appMenus, type DialogName, type MenuHandlers } from "./appMenus";
@@ -317,13 +318,24 @@ export function App({ start }: { start: StartingProject }) {
     return () => clearTimeout(timer);
   }, [doc]);
 
+  // The other parts are written together at most 400 ms after their first unwritten change, and at
+  // once when the page is hidden or left.
+  const partWrites = useRef<BatchedWrites<PartName> | null>(null);
   useEffect(() => {
-    const writeNow = (names: readonly PartName[]) => {
-      if (!writeStart()) return;
-      for (const name of names) if (name !== "document") saveStored(partKeys[name], store.get()[name]);
+    const writeNow = (name: PartName) => {
+      if (writeStart()) saveStored(partKeys[name], store.get()[name]);
     };
-    writeNow(["previs", "production", "budget", "later"]);
-    return store.listen(writeNow);
+    const writes = batchedWrites<PartName>(writeNow);
+    partWrites.current = writes;
+    (["previs", "production", "budget", "later"] as const).forEach(writeNow);
+    const stop = store.listen((names) => writes.changed(names.filter((name) => name !== "document")));
+    const hidden = () => document.visibilityState === "hidden" && writes.flush();
+    document.addEventListener("visibilitychange", hidden);
+    return () => {
+      stop();
+      document.removeEventListener("visibilitychange", hidden);
+      writes.flush();
+    };
   }, [store]);
 
   // ---- earlier versions ----
@@ -379,12 +391,14 @@ export function App({ start }: { start: StartingProject }) {
   }, [native, store, saveToProjectFile]);
 
   writePending.current = async () => {
+    partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
     if (isNativeApp()) await saveToProjectFile();
   };
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;
+    partWrites.current?.flush();
     saveStored(partKeys.document, parts.current.document);
     if (!isNativeApp()) {
       setSave({ state: "saved", at: Date.now(), where: "browser" });
@@ -644,6 +658,7 @@ export function App({ start }: { start: StartingProject }) {
   palette.current = (open) => paletteCommands(menus, { focus: aids.focusMode, sprintMinutes: prefs.sprintMinutes }, menuHandlers, open);
   useAppMenus(menus, native);
   useWriteOnLeave(native, async () => {
+    partWrites.current?.flush();
     saveStored(partKeys.document, parts.current.document);
     if (native && writeStart()) await saveToProjectFile();
   });
