@@ -111,6 +111,8 @@ interface Typed {
   before?: (p: Page) => Promise<void>;
 }
 const typed: Typed[] = [
+  // The floor in the same page: a field of the casting screen that only the screen's own state holds.
+  { screen: "floor: a part's name", place: "Casting", ready: ".casting-part", field: (p) => p.getByLabel("Another part (non-speaking)") },
   { screen: "breakdown synopsis", place: "Breakdown", ready: ".breakdown-sheet", field: (p) => p.getByPlaceholder("One line: what happens").first() },
   { screen: "shot description", place: "Shot list", ready: ".shot-list", field: (p) => p.getByLabel("What we see").first() },
   { screen: "casting notes", place: "Casting", ready: ".casting-part", field: (p) => p.locator(".candidate-cards textarea").first() },
@@ -161,7 +163,7 @@ for (const t of typed) {
   const { keys, work } = await keystrokeTimes(page, t.field(page), text);
   const p95 = percentile(keys, 0.95);
   rows.push(
-    `${t.screen.padEnd(20)} keystroke to painted frame median ${percentile(keys, 0.5).toFixed(1).padStart(5)} ms, p95 ${p95.toFixed(1).padStart(5)} ms ` +
+    `${t.screen.padEnd(22)} keystroke to painted frame median ${percentile(keys, 0.5).toFixed(1).padStart(5)} ms, p95 ${p95.toFixed(1).padStart(5)} ms ` +
       `(target 16 ms: ${p95 <= 16 ? "met" : "missed"}); the page's work median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms, ${keys.length} keys`,
   );
 }
