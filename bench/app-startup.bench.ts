@@ -1,7 +1,7 @@
 // Start-up to the first render in Chromium, with a 120-page script, its production and budget stored.
 import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
-import { firstRenderMark, projectLoadedMark } from "../frontend/app/App";
+import { firstRenderMark, projectLoadedMark } from "../frontend/root/App";
 import { paginate } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
 import { emptyBudget } from "../frontend/production/budget";

@@ -1,7 +1,7 @@
 import { bench, describe } from "vitest";
 import { makeBlock, paginate, type ScriptDocument } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
-import { autoFixIssues, runChecks } from "../frontend/editor/checks";
+import { autoFixIssues, runChecks } from "../frontend/script-logic/checks";
 import { medianMs, report } from "./model-median";
 
 const script = generateScript({ blocks: 3000, short: true, seed: 3 });

@@ -15,8 +15,9 @@ const pages = paginate(feature).pages.length;
 const indents: Record<string, number> = { character: 3600, dialogue: 2160, parenthetical: 2880, transition: 8640 };
 const docx = wordPackage(feature.blocks.map((b) => wordParagraph({ text: b.text, left: indents[b.type] })).join(""));
 
-// The feature as RTF and as a Celtx page, repeated to 10 and 50 MiB.
-const rtfBody = feature.blocks.map((b) => `\\pard\\li${indents[b.type] ?? 0} ${b.text.replace(/[\\{}]/g, "")}\\'85\\u8212?\\par\n`).join("");
+// The feature as RTF and as a Celtx page, repeated to 10 and 50 MiB. The RTF's paragraphs are
+// long, so that 50 MiB stays within the lines a script may have.
+const rtfBody = feature.blocks.map((b) => `\\pard\\li${indents[b.type] ?? 0} ${`${b.text.replace(/[\\{}]/g, "")} `.repeat(16)}\\'85\\u8212?\\par\n`).join("");
 const celtxBody = feature.blocks.map((b) => `<p class="${b.type === "scene_heading" ? "sceneheading" : b.type === "dialogue" ? "dialog" : b.type}">${b.text.replace(/[<&]/g, "")}<br>&amp;</p>\n`).join("");
 const sized = (head: string, body: string, tail: string, mib: number) => head + body.repeat(Math.ceil((mib * 1024 * 1024) / body.length)) + tail;
 const rtf10 = sized("{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}\n", rtfBody, "}", 10);

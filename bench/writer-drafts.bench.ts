@@ -6,7 +6,7 @@ import { parseFountain } from "../frontend/formats/fountain";
 import { emptyProduction } from "../frontend/production/production";
 import { compareDrafts } from "../frontend/writer/compareDrafts";
 import { replaceDraft } from "../frontend/writer/newDraft";
-import { remapComments } from "../frontend/writer/notes";
+import { remapComments } from "../frontend/script-logic/notes";
 import { medianMs, report } from "./model-median";
 
 const original = parseFountain(readFileSync(new URL("../testdata/feature.fountain", import.meta.url), "utf8"), "feature");

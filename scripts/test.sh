@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh -DFRAMEWICK_TESTS=ON
+node scripts/check-layers.mjs
 source scripts/headless-services.sh
 framewick_need_display
 framewick_need_keyring

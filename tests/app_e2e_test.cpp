@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> out;
@@ -145,6 +147,59 @@ TEST(AppEndToEnd, PageStorageSurvivesARestart) {
   e2e::AppUnderXvfb again(folders, {.page_script = R"JS(
     console.log("READ " + JSON.stringify(localStorage.getItem("e2e-restart")));)JS"});
   EXPECT_EQ(again.wait_for_console("READ "), "\"kept across a restart\"") << again.transcript();
+}
+
+// The app started twice on the same folders: the second start shows the first copy's window and ends,
+// so one copy alone writes the projects. Other folders (another user's, a test's) run side by side.
+TEST(AppEndToEnd, ASecondStartOnTheSameFoldersShowsTheFirstWindowAndEnds) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  e2e::AppFolders folders;
+  const std::string script = R"JS(
+    console.log("UP");
+    let focused = document.hasFocus();
+    setInterval(() => { if (document.hasFocus() !== focused) console.log("FOCUS " + (focused = !focused)); }, 50);)JS";
+  e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
+  ASSERT_TRUE(app.wait_for_console("UP")) << app.transcript();
+  const auto windows = [&] { return e2e::command_output("DISPLAY=" + display.name() + " timeout 20 xdotool search --onlyvisible --name '^Framewick Studio$' 2>/dev/null"); };
+  const std::string window = windows();
+  ASSERT_FALSE(window.empty());
+  // The keyboard goes elsewhere (the screen's root window), then a second start asks for the window.
+  display.xdotool("windowfocus $(DISPLAY=" + display.name() + " xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p')");
+  ASSERT_TRUE(app.wait_for_console("FOCUS false", 10s)) << app.transcript();
+  e2e::AppUnderXvfb second(folders, {.page_script = "console.log('SECOND UP')", .env = {{"DISPLAY", display.name()}}});
+  EXPECT_EQ(second.wait_exit(15s), 0) << second.transcript();
+  EXPECT_TRUE(second.console().empty()) << second.transcript();
+  EXPECT_EQ(windows(), window);
+  EXPECT_TRUE(app.wait_for_console("FOCUS true", 10s)) << app.transcript();
+
+  // The first copy lives on; a copy on folders of its own starts beside it.
+  EXPECT_FALSE(app.wait_exit(0ms));
+  e2e::AppFolders others;
+  e2e::AppUnderXvfb beside(others, {.page_script = "console.log('BESIDE UP')", .env = {{"DISPLAY", display.name()}}});
+  EXPECT_TRUE(beside.wait_for_console("BESIDE UP")) << beside.transcript();
+}
+
+// A page message whose arguments nest 100,000 deep is refused with its sentence, and the host goes on
+// answering.
+TEST(AppEndToEnd, ArgumentsNestedTooDeepAreRefusedAndTheHostGoesOn) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const std::string script = e2e::kPageUntil + R"JS((async () => {
+    const bridge = await until(() => window.__framewickBridge);
+    const deep = '{"a":' + "[".repeat(100000) + "]".repeat(100000) + "}";
+    const answer = await window.webkit.messageHandlers.ipc.postMessage("list_projects\n" + deep).then(JSON.parse, String);
+    const version = await bridge.invoke("app_version").then(String, (e) => "FAILED " + e);
+    console.log("DEEP " + JSON.stringify({ answer, version }));
+  })();)JS";
+  e2e::AppUnderXvfb app(folders, {.page_script = script});
+  const auto line = app.wait_for_console("DEEP ", std::chrono::seconds(60));
+  ASSERT_TRUE(line) << app.transcript();
+  const auto result = nlohmann::json::parse(*line);
+  EXPECT_EQ(result["answer"]["ok"], false) << result.dump();
+  EXPECT_EQ(result["answer"]["error"], "invalid args for command list_projects: the arguments nest deeper than 512 levels");
+  EXPECT_EQ(result["version"], "0.2.1");
 }
 
 }  // namespace

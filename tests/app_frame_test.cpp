@@ -165,7 +165,7 @@ TEST(AppFrame, CtrlPCarriesTheWatermarkCtrlAltKeysRunDisabledKeysDoNothingAndACh
   EXPECT_EQ((*again)["builds"], (*day)["builds"]) << "choosing the current theme rebuilt the bar";
   const json& checks = (*again)["checks"];
   EXPECT_EQ(checks.value("View/Light/Day", false), true) << checks;
-  EXPECT_EQ(checks.value("View/Light/Follow the Mac", true), false) << checks;
+  EXPECT_EQ(checks.value("View/Light/Follow the desktop", true), false) << checks;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ const std::string kPageScript = R"JS((async () => {
   await new Promise((r) => setTimeout(r, 300));
   const first = await bar();
   console.log("BAR " + JSON.stringify(first));
+  await until(() => last().textContent.endsWith("typed here"), 30000);
+  console.log("FIRST RUN");
   await until(() => last().textContent.endsWith("zzz"), 30000);
   await new Promise((r) => setTimeout(r, 500));
   console.log("TYPED " + JSON.stringify({ builds: (await bar()).builds, text: last().textContent }));
@@ -115,6 +117,8 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
 
   // Two runs of typing, more than a second apart: two undo steps; the first of 200 characters.
   display.xdotool("type --delay 30 ' the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin and then some more words typed here'");
+  // The pause counts from when the page has the first run: a loaded machine may hand it over late.
+  ASSERT_TRUE(app.wait_for_console("FIRST RUN", 30s)) << app.transcript();
   std::this_thread::sleep_for(1500ms);
   display.xdotool("type --delay 30 ' zzz'");
   const auto typed = app.wait_for_json("TYPED ", 30s);

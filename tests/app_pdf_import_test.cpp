@@ -3,6 +3,7 @@
 // recogniser from /ocr/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -74,6 +75,42 @@ TEST(AppPdfImport, ReadsAScannedPageWithTheRecogniser) {
   EXPECT_EQ(result["toast"].get<std::string>().rfind("Opened low-tide-scanned.pdf (PDF, 2 scenes).", 0), 0u) << result.dump();
   ASSERT_EQ(result["headings"].size(), 2u) << result.dump();
   EXPECT_EQ(result["headings"][0], "EXT. PIER - DAY");
+}
+
+// A large script file of another program is read in the import worker, which loads under the app's
+// content security policy instead of falling back to a read on the page's thread.
+TEST(AppPdfImport, ReadsALargeFileInTheImportWorker) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  const std::string script = e2e::kPageUntil + R"JS((async () => {
+    const input = await until(() => document.querySelector('input[data-picker="open-script"]'), 30000);
+    const workers = [], failed = [];
+    const PageWorker = window.Worker;
+    window.Worker = function (url, options) {
+      workers.push(options?.name ?? "");
+      const worker = new PageWorker(url, options);
+      worker.addEventListener("error", () => failed.push(options?.name ?? ""));
+      return worker;
+    };
+    const chosen = new DataTransfer();
+    chosen.items.add(new File(["{\\rtf1 INT. DOCK - NIGHT\\par ", "{".repeat(20000000)], "braces.rtf"));
+    input.files = chosen.files;
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+    const toast = await until(() => {
+      const t = document.querySelector(".toast-message")?.textContent ?? "";
+      const alert = [...document.querySelectorAll('[role="alert"]')].map((a) => a.textContent).find((a) => a.startsWith("Could not open"));
+      return t.startsWith("Opened") ? t : alert ?? "";
+    }, 120000);
+    console.log("RESULT " + JSON.stringify({ toast, workers, failed }));
+  })();)JS";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = script});
+  const auto line = app.wait_for_console("RESULT ", std::chrono::seconds(150));
+  ASSERT_TRUE(line) << app.transcript();
+  const auto result = nlohmann::json::parse(*line);
+  EXPECT_EQ(result["toast"].get<std::string>().rfind("Opened braces.rtf (RTF, 1 scene).", 0), 0u) << result.dump();
+  const auto& workers = result["workers"];
+  EXPECT_NE(std::find(workers.begin(), workers.end(), "import"), workers.end()) << result.dump();
+  EXPECT_EQ(result["failed"], nlohmann::json::array()) << result.dump();
 }
 
 }  // namespace

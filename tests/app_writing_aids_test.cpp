@@ -14,8 +14,9 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// Drops a three-line Fountain script on the window (the open flow), lists the voices, and follows
-// the table read the test starts with its key until it has read every line.
+// Drops a three-line Fountain script on the window (the open flow; its heading has no space after
+// the prefix), lists the voices, and follows the table read the test starts with its key until it
+// has read every line.
 const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
   await until(() => document.querySelector(".ProseMirror"), 30000);
   const voices = await new Promise((done) => {
@@ -25,17 +26,25 @@ const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
     setTimeout(() => done(speechSynthesis.getVoices()), 10000);
   });
   console.log("VOICES " + JSON.stringify(voices.map((v) => ({ name: v.name, lang: v.lang, local: v.localService, uri: v.voiceURI }))));
-  // Each line the read gives the engine, and whether the engine ended it or failed it.
+  // Each line the read gives the engine, whether the engine ended it or failed it, and when (ms
+  // since the read began), so a line passed by the watchdog instead of its own end shows.
   const spoken = [];
+  const t0 = performance.now();
+  const at = () => Math.round(performance.now() - t0);
   const speak = speechSynthesis.speak.bind(speechSynthesis);
   speechSynthesis.speak = (u) => {
-    const line = { text: u.text, voice: u.voice ? u.voice.name : null, outcome: null };
+    const line = { text: u.text, voice: u.voice ? u.voice.name : null, outcome: null, spoke: at(), ended: null };
     spoken.push(line);
-    u.addEventListener("end", () => (line.outcome = line.outcome ?? "end"));
-    u.addEventListener("error", (e) => (line.outcome = line.outcome ?? "error " + e.error));
+    const settle = (outcome) => {
+      if (line.outcome !== null) return;
+      line.outcome = outcome;
+      line.ended = at();
+    };
+    u.addEventListener("end", () => settle("end"));
+    u.addEventListener("error", (e) => settle("error " + e.error));
     speak(u);
   };
-  const text = "INT. KITCHEN - NIGHT\n\nLENA\nTwo sugars please.\n\nMARCUS\nOne.\n";
+  const text = "INT.KITCHEN - NIGHT\n\nLENA\nTwo sugars please.\n\nMARCUS\nOne.\n";
   const data = new DataTransfer();
   data.items.add(new File([text], "three.fountain", { type: "text/plain" }));
   window.dispatchEvent(new DragEvent("drop", { dataTransfer: data, cancelable: true, bubbles: true }));
@@ -164,6 +173,12 @@ TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
   EXPECT_EQ(spoken[1]["text"], "Two sugars please.");
   EXPECT_EQ(spoken[2]["text"], "One.");
   EXPECT_EQ(spoken[0]["voice"], names.front()) << "the narrator takes the first voice";
+  // Each line ends on its own, and the next one starts only after that end.
+  for (size_t i = 0; i < spoken.size(); ++i) {
+    EXPECT_EQ(spoken[i]["outcome"], "end") << "line " << i << ": " << read->dump();
+    if (i + 1 < spoken.size() && spoken[i]["ended"].is_number())
+      EXPECT_LE(spoken[i]["ended"].get<double>(), spoken[i + 1]["spoke"].get<double>()) << "line " << i << ": " << read->dump();
+  }
   EXPECT_EQ((*read)["count"], "1 of 3");
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -184,17 +185,28 @@ TEST_F(BackupFolder, WritesTheFirstEightFilesEachCheckedJustBeforeItIsWritten) {
     EXPECT_EQ(written(), (std::vector<std::string>{"One.fdx", "Two.fountain"}));
   }
 
-  // A folder where the temporary file belongs cannot be opened; that file is replaced by the next call.
-  fs::create_directory(folder / ".Three.pdf.tmp");
-  EXPECT_EQ(write({file("Three.pdf")}).error, "Could not write to the backup folder");
-  fs::remove(folder / ".Three.pdf.tmp");
-  files.fail_sync = true;
-  EXPECT_EQ(write({file("Three.pdf")}).error, "Could not write to the backup folder");
-  files.fail_sync = false;
-  EXPECT_TRUE(fs::exists(folder / ".Three.pdf.tmp"));
+  // A file that cannot be made, written or flushed fails the call and leaves no temporary file.
+  for (bool* step : {&files.fail_open_for_write, &files.fail_append, &files.fail_sync}) {
+    *step = true;
+    EXPECT_EQ(write({file("Three.pdf")}).error, "Could not write to the backup folder");
+    *step = false;
+    EXPECT_EQ(storage_testing::hidden_files(folder), std::vector<std::string>{});
+  }
   EXPECT_EQ(write({file("Three.pdf", "new"), file("One.fdx", "again")}).value, 2);
   EXPECT_EQ(testing_support::read_text_file(folder / "One.fdx"), "again");
-  EXPECT_FALSE(fs::exists(folder / ".Three.pdf.tmp"));
+  EXPECT_EQ(storage_testing::hidden_files(folder), std::vector<std::string>{});
+}
+
+TEST_F(BackupFolder, ASettingThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ASSERT_TRUE(choose({false, folder.string()}).ok);
+  fs::remove(settings_file());
+  ASSERT_EQ(::mkfifo(settings_file().c_str(), 0666), 0);
+  const auto pipe = settings_file();
+  EXPECT_EQ(storage_testing::within_time(pipe, [&] { return folder_now(); }), nullptr);
+  EXPECT_EQ(storage_testing::within_time(pipe, [&] { return write({file("A.pdf")}); }).error, kUnavailable);
+  EXPECT_EQ(storage_testing::within_time(pipe, [&] { return backups::clear_backup_folder(env, app); }).error,
+            "Could not save the setting");
+  EXPECT_TRUE(written().empty());
 }
 
 TEST_F(BackupFolder, TheSizeLimitHoldsAtTheByte) {

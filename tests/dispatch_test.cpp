@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "child_process.hpp"
 #include "lan/lan_state.hpp"
 #include "lib/dispatch.hpp"
 #include "test_support.hpp"
@@ -95,6 +98,30 @@ TEST_F(Fixture, LanCommandsWithoutTheirStateAreRefusedBeforeTheirArguments) {
   }
   // lan_address needs no state.
   EXPECT_TRUE(call(app, "lan_address").ok());
+}
+
+// Arguments nested 100,000 deep once crashed the host while it read them.
+TEST(DispatchOverLines, ArgumentsNestedTooDeepAreRefusedAndTheNextCommandIsAnswered) {
+  TempDir dir;
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string input = R"({"cmd":"save_project","args":{"name":"A","contents":"x","extra":)" + deep + "}}\n" +
+                            R"({"cmd":"lan_start","args":{"port":)" + deep + "}}\n" +
+                            R"({"cmd":"app_version"})" "\n";
+  auto lines = testing_support::run_child(
+      HOST_HARNESS_PATH, {},
+      {"XDG_DATA_HOME=" + (dir.path / "data").string(), "XDG_CONFIG_HOME=" + (dir.path / "config").string()}, input,
+      dir.path.string());
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 3u);
+  std::map<int, nlohmann::json> answers;
+  for (const auto& line : *lines) {
+    const auto answer = nlohmann::json::parse(line);
+    answers[answer["id"]] = answer;
+  }
+  EXPECT_EQ(answers[1]["error"], "invalid args for command save_project: the arguments nest deeper than 512 levels");
+  EXPECT_EQ(answers[2]["error"], "invalid args for command lan_start: the arguments nest deeper than 512 levels");
+  EXPECT_EQ(answers[3]["value"], "0.2.1");
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "data" / "com.quillary.desktop" / "projects" / "A.quillary"));
 }
 
 TEST(TaskCommands, AreTheThreeOfTheTable) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -163,10 +164,21 @@ TEST_F(EarlierVersions, AVersionWithoutATimeStampIsListedButNotCountedForSpacing
 TEST_F(EarlierVersions, AFailedCopyDoesNotFailTheSave) {
   ASSERT_TRUE(save("P", "one").ok);
   now += kMinute;
-  fs::create_directories(versions() / ("." + lib::version_file_name("P", now) + ".tmp"));
+  files.fail_create_in = versions();
   ASSERT_TRUE(save("P", "two").ok);
   EXPECT_TRUE(listed("P").empty());
   EXPECT_EQ(lib::load_project(env, app, "P").value, "two");
+  EXPECT_EQ(storage_testing::hidden_files(versions()), std::vector<std::string>{});
+}
+
+TEST_F(EarlierVersions, AVersionThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ASSERT_TRUE(save("P", "one").ok);
+  const auto name = lib::version_file_name("P", now - kDay);
+  const auto pipe = versions() / name;
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  EXPECT_EQ(listed("P"), std::vector<std::string>{name});
+  EXPECT_EQ(storage_testing::within_time(pipe, [&] { return lib::load_backup(env, app, "P", name); }).error,
+            "Could not read that version");
 }
 
 TEST_F(EarlierVersions, LoadingFindsOnlyTheProjectsOwnListedVersions) {
@@ -194,7 +206,7 @@ TEST_F(EarlierVersions, LoadingFindsOnlyTheProjectsOwnListedVersions) {
       {"A.5.quillary", "That version is too large"},
       {"A.6.quillary", "Could not read that version"},
       {"A.7.quillary", "Could not read that version"},
-      {"A.8.quillary", "This project was encrypted on another Mac or under another user"},
+      {"A.8.quillary", "This project was encrypted on another computer or under another user"},
       {"A.9.quillary", "Could not read that version"},
   };
   for (const auto& [file, error] : cases) EXPECT_EQ(lib::load_backup(env, app, "A", file).error, error) << file;

@@ -59,4 +59,34 @@ TEST(JsonText, WritesExactlyAsNlohmannDumps) {
   }
 }
 
+TEST(JsonText, ArgumentsNestedTooDeepAreRefusedBeforeTheyAreRead) {
+  const auto nested = [](std::size_t depth, const std::string& inside = "1") {
+    // An object holding arrays: `depth` brackets open at the innermost value.
+    return "{\"a\":" + std::string(depth - 1, '[') + inside + std::string(depth - 1, ']') + "}";
+  };
+  const std::string too_deep = "invalid args for command save_project: the arguments nest deeper than 512 levels";
+  const std::string not_object = "invalid args for command save_project: the arguments are not a JSON object";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {nested(512), ""},
+      {nested(513), too_deep},
+      {nested(100'000), too_deep},
+      {std::string(100'000, '['), too_deep},  // not even closed
+      // Brackets inside strings are text, escaped quotes included.
+      {"{\"a\":\"" + std::string(1000, '[') + "\"}", ""},
+      {"{\"a\":\"\\\"" + std::string(1000, '{') + "\"}", ""},
+      {nested(512, "\"" + std::string(1000, '[') + "\""), ""},
+      {"[1]", not_object},
+      {"{", not_object},
+  };
+  for (const auto& [text, error] : cases) {
+    const auto read = shell::read_args("save_project", text);
+    if (error.empty()) {
+      EXPECT_TRUE(std::holds_alternative<json>(read)) << text.substr(0, 80);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(read)) << text.substr(0, 80);
+      EXPECT_EQ(std::get<std::string>(read), error) << text.substr(0, 80);
+    }
+  }
+}
+
 }  // namespace

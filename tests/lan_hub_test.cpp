@@ -143,14 +143,16 @@ TEST_F(HubTest, UnmaskedClientFramesAndUnfinishedHandshakesAreDroppedWithoutEven
   EXPECT_EQ(host.events.all().size(), 2u);  // only the unmasked peer's open and close
 }
 
-TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnce) {
+TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnceWhenAllThirtyTwoAreTrusted) {
   Host host;
   const auto port = host.start();
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < 32; ++i) {
     peers.push_back(std::make_unique<Peer>());
     ASSERT_FALSE(peers.back()->connect(port)) << i;
-    ASSERT_TRUE(host.events.opened("lan-open", i)) << i;
+    auto id = host.events.opened("lan-open", i);
+    ASSERT_TRUE(id) << i;
+    host.call("lan_trust", {{"conn", *id}});
   }
   Peer extra;
   EXPECT_TRUE(extra.connect(port));  // accepted by the system, closed by the hub
@@ -165,20 +167,45 @@ TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnce) {
   EXPECT_TRUE(host.events.opened("lan-open", 32));
 }
 
-TEST_F(HubTest, SocketsStillInTheirHandshakeAreBoundedToo) {
+// 32 idle unauthenticated sockets and 64 half-sent requests fill both limits; a newcomer still gets in at
+// once, in the place of the oldest of each, and the others keep their time.
+TEST_F(HubTest, ANewcomerTakesThePlaceOfTheOldestUntrustedConnectionAndHandshake) {
   Host host;
   const auto port = host.start();
-  std::vector<std::unique_ptr<RawPeer>> silent;
+  std::vector<std::unique_ptr<Peer>> idle;
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < 32; ++i) {
+    idle.push_back(std::make_unique<Peer>());
+    ASSERT_FALSE(idle.back()->connect(port)) << i;
+    ids.push_back(host.events.opened("lan-open", i).value());
+  }
+  host.call("lan_trust", {{"conn", ids[0]}});  // a trusted connection keeps its place, however old
+  std::vector<std::unique_ptr<RawPeer>> half;
   for (unsigned i = 0; i < lan::kHandshakingLimit; ++i) {
-    silent.push_back(std::make_unique<RawPeer>());
-    ASSERT_FALSE(silent.back()->connect(port));
+    half.push_back(std::make_unique<RawPeer>());
+    ASSERT_FALSE(half.back()->connect(port)) << i;
+    half.back()->write("GET / HTTP/1.1\r\nHost: x\r\n");
   }
   std::this_thread::sleep_for(300ms);
-  RawPeer over;
-  ASSERT_FALSE(over.connect(port));
-  EXPECT_TRUE(over.closed_within(2s));
-  EXPECT_FALSE(silent.front()->closed_within(500ms));  // still given its ten seconds
-  EXPECT_TRUE(host.events.all().empty());
+
+  const auto began = std::chrono::steady_clock::now();
+  Peer newcomer;
+  ASSERT_FALSE(newcomer.connect(port));
+  const auto newcomer_id = host.events.opened("lan-open", 32, 2s);
+  ASSERT_TRUE(newcomer_id);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+  // The oldest untrusted connection was closed for it, with its close event; the trusted one stays.
+  EXPECT_TRUE(idle[1]->closed_within(3s));
+  EXPECT_TRUE(host.events.wait_event("lan-close", ids[1], 3s));
+  EXPECT_FALSE(idle[0]->closed_within(200ms));
+  EXPECT_FALSE(idle[2]->closed_within(200ms));
+  // The oldest half-sent request gave way to its handshake; the next one is still given its ten seconds.
+  EXPECT_TRUE(half[0]->closed_within(2s));
+  EXPECT_FALSE(half[1]->closed_within(300ms));
+  // The newcomer is a full connection: trusted, it sends frames.
+  host.call("lan_trust", {{"conn", *newcomer_id}});
+  newcomer.send(std::string(4096, 'x'));
+  EXPECT_TRUE(host.events.wait_event("lan-frame", *newcomer_id, 3s));
 }
 
 TEST_F(HubTest, UntrustedConnectionsMustBeTrustedAndSpeakWithinThirtySeconds) {

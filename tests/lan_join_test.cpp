@@ -112,10 +112,10 @@ TEST_F(JoinTest, RefusedAddressesAndFailedDialsAnswerTheirSentenceAndLeaveNothin
   const std::vector<Case> cases = {
       {"8.8.8.8:7420", "That address isn't on the local network", 0s, 1s},
       {"localhost:7420", "That address isn't on the local network", 0s, 1s},
-      {"127.0.0.1:" + std::to_string(closed_port), "Couldn't reach your co-writer's Mac", 0s, 2s},
-      {"127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Couldn't reach your co-writer's Mac", 9s, 12s},
-      {"127.0.0.1:" + std::to_string(silent.port()), "Your co-writer's Mac didn't answer", 9s, 12s},
-      {"[::1]:" + std::to_string(refusing.port()), "Your co-writer's Mac didn't answer", 0s, 2s},
+      {"127.0.0.1:" + std::to_string(closed_port), "Couldn't reach your co-writer's computer", 0s, 2s},
+      {"127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Couldn't reach your co-writer's computer", 9s, 12s},
+      {"127.0.0.1:" + std::to_string(silent.port()), "Your co-writer's computer didn't answer", 9s, 12s},
+      {"[::1]:" + std::to_string(refusing.port()), "Your co-writer's computer didn't answer", 0s, 2s},
   };
   std::vector<std::thread> calls;
   std::vector<std::pair<testing_support::Answer, std::chrono::steady_clock::duration>> answers(cases.size());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <barrier>
 #include <fstream>
+#include <thread>
 
 #include "child_process.hpp"
 #include "lib/base64.hpp"
@@ -11,10 +15,12 @@
 namespace {
 
 using storage_testing::FakeKeychain;
+using storage_testing::hidden_files;
 using storage_testing::StorageFixture;
+using storage_testing::within_time;
 namespace fs = std::filesystem;
 
-const std::string kAnotherMac = "This project was encrypted on another Mac or under another user";
+const std::string kAnotherComputer = "This project was encrypted on another computer or under another user";
 const std::string kDamaged = "The project file is damaged";
 
 std::string read_file(const fs::path& p) { return testing_support::read_text_file(p); }
@@ -120,9 +126,9 @@ TEST_F(ProjectFiles, LoadAnswersEachFileWithItsSentence) {
       {"Empty", "", ""},
       {"Ten", std::string("QLENC1\n") + "abc", kDamaged},
       {"Eighteen", std::string("QLENC1\n") + std::string(11, 'n'), kDamaged},
-      {"Nineteen", std::string("QLENC1\n") + std::string(12, 'n'), kAnotherMac},
-      {"Thirty", std::string("QLENC1\n") + std::string(23, 'n'), kAnotherMac},
-      {"Bad tag", flipped_tag, kAnotherMac},
+      {"Nineteen", std::string("QLENC1\n") + std::string(12, 'n'), kAnotherComputer},
+      {"Thirty", std::string("QLENC1\n") + std::string(23, 'n'), kAnotherComputer},
+      {"Bad tag", flipped_tag, kAnotherComputer},
       {"Not text", not_utf8, kDamaged},
   };
   for (const auto& c : cases) {
@@ -162,7 +168,7 @@ TEST_F(ProjectFiles, NoByteOfAnEncryptedFileCanBeChangedUnnoticed) {
       auto loaded = load("Flip");
       ASSERT_FALSE(loaded.ok) << "byte " << at;
       // In the magic the file no longer reads as encrypted, and its random bytes are no text.
-      EXPECT_EQ(loaded.error, at < 7 ? "Could not read the project" : kAnotherMac) << "byte " << at;
+      EXPECT_EQ(loaded.error, at < 7 ? "Could not read the project" : kAnotherComputer) << "byte " << at;
     }
   }
 }
@@ -201,7 +207,7 @@ TEST_F(ProjectFiles, KeychainFailuresNeverMintASecondKey) {
   fake.unavailable = true;
   EXPECT_EQ(save("A", "{}").error, "Keychain unavailable");
   EXPECT_FALSE(fs::exists(projects() / "A.quillary"));
-  EXPECT_FALSE(fs::exists(projects() / ".A.tmp"));
+  EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
 
   // An encrypted file asks for the key first, even when it is too short to open.
   write_file(projects() / "Short.quillary", "QLENC1\nab");
@@ -222,25 +228,66 @@ TEST_F(ProjectFiles, AKeyStoredMeanwhileByTheFrontEndIsTheOneUsed) {
   EXPECT_EQ(load("Race").value, "{}");
 }
 
-TEST_F(ProjectFiles, AFailedWriteLeavesThePreviousFileAndItsTemporaryFile) {
+TEST_F(ProjectFiles, AFailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
   ASSERT_TRUE(save("Doc", "old").ok);
-  for (bool* step : {&files.fail_append, &files.fail_sync, &files.fail_rename}) {
+  for (bool* step : {&files.fail_open_for_write, &files.fail_append, &files.fail_sync, &files.fail_rename}) {
     *step = true;
     EXPECT_EQ(save("Doc", "new").error, "Could not write the project");
     *step = false;
     EXPECT_EQ(load("Doc").value, "old");
-    EXPECT_TRUE(fs::exists(projects() / ".Doc.tmp"));
+    EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
     EXPECT_EQ(lib::list_projects(env, app).value, nlohmann::json::array({"Doc"}));
   }
-  // The next save truncates the leftover and goes through.
   ASSERT_TRUE(save("Doc", "newer").ok);
   EXPECT_EQ(load("Doc").value, "newer");
-  EXPECT_FALSE(fs::exists(projects() / ".Doc.tmp"));
-
-  // A folder where the temporary file belongs cannot be opened.
+  // A leftover of the old fixed name (a save killed midway) is neither listed nor in the way.
   fs::create_directory(projects() / ".Doc.tmp");
-  EXPECT_EQ(save("Doc", "newest").error, "Could not write the project");
-  EXPECT_EQ(load("Doc").value, "newer");
+  ASSERT_TRUE(save("Doc", "newest").ok);
+  EXPECT_EQ(load("Doc").value, "newest");
+}
+
+// Two processes saving one project (the app started twice) each write a temporary file of their own,
+// so the project always holds one whole saved text.
+TEST_F(ProjectFiles, TwoWritersAtOnceNeverMixTheirFiles) {
+  FakeKeychain fake;
+  fake.values["quillary.files"] = lib::base64_encode(std::string(32, '\x11'));
+  env.keychain = &fake;  // read only from here on, so both threads may use it
+  std::vector<std::string> texts;
+  for (char c : {'a', 'b'}) texts.push_back("{\"t\":\"" + std::string(400'000, c) + "\"}");
+  for (int round = 0; round < 30; ++round) {
+    std::barrier start(2);
+    std::vector<lib::Outcome> outcomes(2);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+      writers.emplace_back([&, w] {
+        start.arrive_and_wait();
+        outcomes[w] = save("Race", texts[w]);
+      });
+    for (auto& t : writers) t.join();
+    auto loaded = load("Race");
+    ASSERT_TRUE(loaded.ok) << "round " << round << ": " << loaded.error;
+    const auto& text = loaded.value.get_ref<const std::string&>();
+    ASSERT_TRUE((outcomes[0].ok && text == texts[0]) || (outcomes[1].ok && text == texts[1]))
+        << "round " << round << ": a text of " << text.size() << " bytes";
+    // Neither save had a reason to fail.
+    ASSERT_TRUE(outcomes[0].ok && outcomes[1].ok) << "round " << round << ": " << outcomes[0].error << outcomes[1].error;
+  }
+  EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
+}
+
+TEST_F(ProjectFiles, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ASSERT_TRUE(lib::projects_dir(env, app).ok);
+  const auto pipe = projects() / "Pipe.quillary";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  EXPECT_EQ(within_time(pipe, [&] { return load("Pipe"); }).error, "Could not read the project");
+  EXPECT_EQ(lib::list_projects(env, app).value, nlohmann::json::array({"Pipe"}));
+  // A device behind a link is no project either.
+  fs::create_symlink("/dev/zero", projects() / "Zero.quillary");
+  EXPECT_EQ(load("Zero").error, "Could not read the project");
+  // A save replaces the pipe; the earlier version it would copy first is skipped.
+  ASSERT_TRUE(within_time(pipe, [&] { return save("Pipe", "{}"); }).ok);
+  EXPECT_EQ(load("Pipe").value, "{}");
+  EXPECT_TRUE(fs::is_empty(versions()));
 }
 
 TEST_F(ProjectFiles, ListingKeepsOnlyProjectFilesInByteOrder) {

@@ -41,7 +41,7 @@ TEST(StorageCrash, AKilledSaveNeverLeavesADamagedProject) {
   // The child starts in some 50 ms and then saves every 20 ms or so.
   std::uniform_int_distribution<int> delay_us(20'000, 150'000);
   const auto deadline = std::chrono::steady_clock::now() + 240s;
-  const auto temp = base / "data" / "com.quillary.desktop" / "projects" / ".Crash.tmp";
+  const auto projects = base / "data" / "com.quillary.desktop" / "projects";
   int kills = 0, inside_a_write = 0;
   for (; kills < 200; ++kills) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "after " << kills << " kills";
@@ -51,7 +51,11 @@ TEST(StorageCrash, AKilledSaveNeverLeavesADamagedProject) {
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    if (fs::exists(temp)) ++inside_a_write;  // killed between opening the temporary file and the rename
+    // Killed between making its temporary file and the rename: the file stays, and is never listed.
+    bool left = false;
+    for (const auto& e : fs::directory_iterator(projects))
+      if (e.path().filename().string().starts_with(".Crash.")) left = true, fs::remove(e.path());
+    inside_a_write += left;
 
     auto loaded = lib::load_project(app, "Crash");
     ASSERT_TRUE(loaded.ok) << "after kill " << kills << ": " << loaded.error;

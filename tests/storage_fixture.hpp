@@ -2,10 +2,13 @@
 // test process alone (removed at the end), an adjustable clock and a file system that can be told to fail.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -84,6 +87,7 @@ class FaultyFileSystem : public lib::FileSystem {
   bool fail_sync = false;
   bool fail_rename = false;
   bool fail_remove = false;
+  std::optional<std::filesystem::path> fail_create_in;  // no new file can be made in this folder
 
   bool create_directories(const std::filesystem::path& d) override { return real().create_directories(d); }
   std::optional<lib::FileInfo> stat(const std::filesystem::path& p) override { return real().stat(p); }
@@ -95,6 +99,12 @@ class FaultyFileSystem : public lib::FileSystem {
   std::unique_ptr<lib::WritableFile> open_for_write(const std::filesystem::path& p) override {
     if (fail_open_for_write) return nullptr;
     auto file = real().open_for_write(p);
+    if (!file) return nullptr;
+    return std::make_unique<File>(*this, std::move(file));
+  }
+  std::unique_ptr<lib::WritableFile> create_new(const std::filesystem::path& p) override {
+    if (fail_open_for_write || (fail_create_in && p.parent_path() == *fail_create_in)) return nullptr;
+    auto file = real().create_new(p);
     if (!file) return nullptr;
     return std::make_unique<File>(*this, std::move(file));
   }
@@ -115,6 +125,28 @@ class FaultyFileSystem : public lib::FileSystem {
     std::unique_ptr<lib::WritableFile> inner;
   };
 };
+
+// The hidden files of a folder: temporary files left behind.
+inline std::vector<std::string> hidden_files(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().starts_with(".")) names.push_back(e.path().filename());
+  return names;
+}
+
+// Runs `body` on a thread of its own and waits for it at most 5 s; a body still waiting on the pipe at
+// `fifo` is then set free by opening the pipe's other ends, and the test fails.
+template <class Body>
+auto within_time(const std::filesystem::path& fifo, Body body) {
+  auto result = std::async(std::launch::async, body);
+  if (result.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+    ADD_FAILURE() << "waited on " << fifo;
+    std::signal(SIGPIPE, SIG_IGN);  // a writer set free writes into a closed pipe
+    for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK})
+      if (int fd = ::open(fifo.c_str(), flags); fd >= 0) ::close(fd);
+  }
+  return result.get();
+}
 
 // The keychain service of this test process (see own_keychain_service.cpp).
 inline std::string test_service() { return std::getenv("FRAMEWICK_TEST_KEYCHAIN_SERVICE"); }

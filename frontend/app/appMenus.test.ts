@@ -168,7 +168,7 @@ describe("appMenus", () => {
       "Revisions/Clear Revision Marks": true,
     }],
     ["locked pages", { pagesLocked: true }, { "Revisions/Unlock Pages": true, "Script/Scene Numbers/Renumber, Keeping Locked Numbers": true }],
-    ["a browser", { native: false, versions: null }, { "Help/Check for Updates…": false, "File/Earlier Versions/In the Mac app": false }],
+    ["a browser", { native: false, versions: null }, { "Help/Check for Updates…": false, "File/Earlier Versions/In the desktop app": false }],
     ["no cue, no scene, three issues", { hasCue: false, caretInScene: false, issueCount: 3 }, {
       "Edit/Rename Character…": false, "Script/Scene Numbers/Omit Current Scene": false, "Script/Fix 3 Formatting Problems": true,
     }],

@@ -2,11 +2,15 @@
 // show and the handlers that run them. A row whose handler is not given (its feature is not in
 // this build) is left out rather than greyed, with the separators it would strand.
 import { getFormat, scriptFormats, scriptTemplates, revisionColor, nextRevisionColor, type BlockType, type FormatId, type RevisionEntry, type ScriptTemplate } from "../model";
-import type { EditorCommand } from "../editor/editorCommand";
+import { platformWords } from "../model/platformWords";
+import type { EditorCommand } from "./editorCommand";
 import type { ScriptExport } from "../formats/fileNames";
 import { predefined, separator, submenu, type MenuSpec } from "./menus";
 import { placeTitles, type PlaceId } from "./places";
-import { stepZoom, type ThemeId } from "../writer/prefs";
+import { stepZoom, type ThemeId } from "./prefs";
+import type { DialogName } from "./openPanel";
+
+const here = platformWords();
 
 export const elementLabels: Readonly<Partial<Record<BlockType, string>>> = {
   scene_heading: "Scene Heading",
@@ -47,9 +51,7 @@ export const paletteHiddenLabels: readonly string[] = [
   "Park an Idea for Later", "Jump to Anything", "Go to Scene",
 ];
 
-export type DialogName =
-  | "view" | "backups" | "share" | "devices" | "title" | "rename" | "spelling" | "session" | "later" | "keys"
-  | "whatsnew" | "checklist" | "feedback";
+export type { DialogName };
 
 /** What runs the entries. An absent handler leaves its rows out. */
 export interface MenuHandlers {
@@ -95,6 +97,13 @@ export interface MenuHandlers {
   clearRevisionMarks?: () => void;
   startTour?: () => void;
   checkForUpdates?: () => void;
+}
+
+/** One set of handlers from the features' own sets; a later feature's handler wins. */
+export function composeHandlers(...sets: readonly MenuHandlers[]): MenuHandlers {
+  const out: MenuHandlers = {};
+  for (const set of sets) Object.assign(out, set, { dialogs: { ...out.dialogs, ...set.dialogs } });
+  return out;
 }
 
 /** The state the menus show. */
@@ -204,7 +213,7 @@ export function appMenus(s: MenuState, h: MenuHandlers): MenuSpec[] {
   const versionRows: Row[] =
     s.versions && s.versions.length > 0
       ? s.versions.slice(0, 15).map((file) => item(s.versionLabel(file), h.restoreVersion && (() => h.restoreVersion!(file))))
-      : [{ label: !s.native ? "In the Mac app" : s.versions === null ? "Loading…" : "None yet: one is kept every ten minutes", enabled: false }];
+      : [{ label: !s.native ? `In the ${here.desktopApp}` : s.versions === null ? "Loading…" : "None yet: one is kept every ten minutes", enabled: false }];
   const compareRows: Row[] = [
     item("With a File…", h.compareFile, { hint: "Another draft as PDF, Final Draft, Fountain…" }),
     ...(s.versions && s.versions.length > 0 && h.compareVersion
@@ -348,7 +357,7 @@ export function appMenus(s: MenuState, h: MenuHandlers): MenuSpec[] {
     item("Format Checks", h.toggleChecks, { checked: s.showChecks }),
     item("Quiet Checks While Writing", h.toggleQuietChecks, { checked: s.quietChecks }),
     separator,
-    sub("Light", [themeRow("Day", "linen"), themeRow("Night", "dusk"), themeRow("Follow the Mac", "auto")]),
+    sub("Light", [themeRow("Day", "linen"), themeRow("Night", "dusk"), themeRow(`Follow the ${here.desktop}`, "auto")]),
     sub("Zoom", [
       zoomRow("Zoom In", stepZoom(s.zoom, 0.1), "CmdOrCtrl+="),
       zoomRow("Zoom Out", stepZoom(s.zoom, -0.1), "CmdOrCtrl+-"),

@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { dragDepth, type DragKind } from "./DropZone";
+import { dragDepth, type DragKind } from "../frame/DropZone";
 import { frameClass, frameLayout, layoutSwitches, sceneIdOf, stageOfPlace } from "./layout";
 import { offeredPlaces, stages } from "./places";
-import { sceneCardText } from "./SceneCards";
-import { projectMark } from "./Sidebar";
-import { tourKeyText } from "./tourSteps";
-import { lengthText, taggedInScene } from "./SceneInspector";
-import { crumbText } from "./TopBar";
+import { sceneCardText } from "../frame/SceneCards";
+import { projectMark } from "../frame/Sidebar";
+import { tourKeyText } from "../writer/tourSteps";
+import { lengthText, taggedInScene } from "../frame/SceneInspector";
+import { crumbText } from "../frame/TopBar";
 import { emptyProduction } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 

@@ -1,6 +1,6 @@
 // The window's layout: which side panels show for the preferences, the place and focus mode, which
 // of them give way to the page in a narrow window, and how large an inch of paper is drawn.
-import type { ThemeId } from "../writer/prefs";
+import type { ThemeId } from "./prefs";
 import { stages, type PlaceId } from "./places";
 
 /** The title of the stage that holds a place. */

@@ -1,7 +1,8 @@
 // The menu model: every command of the application as a tree of `MenuSpec` records, and the
 // functions that read it — action ids, the palette's list, key texts, the guard that keeps a
 // shortcut from running twice, and the native menu bar built from the same tree.
-import { shortcutKey, type KeyInput } from "../editor/shortcutKey";
+import { onMac } from "../model/platformWords";
+import { shortcutKey, type KeyInput } from "../ui/shortcutKey";
 import { invoke, isNativeApp, listen } from "./native";
 
 export type PredefinedItem =
@@ -127,7 +128,7 @@ export function acceleratorText(text: string | undefined): string | undefined {
 
 /** Whether key texts are the Mac's glyphs: only on a Mac. */
 export function onMacKeys(): boolean {
-  return typeof navigator !== "undefined" && /Mac/.test(navigator.platform || navigator.userAgent);
+  return onMac();
 }
 
 /** The key text shown beside an entry: glyphs on a Mac, "Ctrl+…" elsewhere. */

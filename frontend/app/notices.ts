@@ -1,5 +1,5 @@
 // Notices: one line of text that any part of the front end shows through the window event.
-export { noticeEvent, sendNotice } from "../editor/editorCommand";
+export { noticeEvent, sendNotice } from "./editorCommand";
 
 export const noticeLimit = 300;
 

@@ -3,7 +3,7 @@ import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import type { PdfPage } from "../formats/pdfLines";
-import type { ToastSpec } from "../writer/Toast";
+import type { ToastSpec } from "../ui/Toast";
 import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, readScriptCancellably, scanProgressMessage } from "./openFile";
 import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
 
@@ -75,8 +75,8 @@ describe("the opened project's id", () => {
 
 describe("reading scanned pages", () => {
   it.each([
-    [0, 3, "This PDF is scanned pages. Reading them on this Mac: page 1 of 3\u2026"],
-    [2, 3, "This PDF is scanned pages. Reading them on this Mac: page 3 of 3\u2026"],
+    [0, 3, "This PDF is scanned pages. Reading them on this computer: page 1 of 3\u2026"],
+    [2, 3, "This PDF is scanned pages. Reading them on this computer: page 3 of 3\u2026"],
     [3, 3, "Read the scanned pages. Laying out the script\u2026"],
   ])("after %i of %i pages says so", (done, total, message) => {
     expect(scanProgressMessage(done, total)).toBe(message);
@@ -113,7 +113,7 @@ describe("reading a script with its toast", () => {
     expect(result?.kind).toBe("PDF");
     expect(shown).toEqual([
       "Reading scan.pdf\u2026 [Cancel]",
-      "This PDF is scanned pages. Reading them on this Mac: page 1 of 1\u2026 [Cancel]",
+      "This PDF is scanned pages. Reading them on this computer: page 1 of 1\u2026 [Cancel]",
       "Read the scanned pages. Laying out the script\u2026 [Cancel]",
     ]);
   });
@@ -129,7 +129,7 @@ describe("reading a script with its toast", () => {
         return pages;
       };
       expect(await readScriptCancellably(pdf, makeDocument("feature"), readPdf, (t) => shown.push(t))).toBeNull();
-      expect(shown.map((t) => t?.message ?? null)).toEqual(["Reading scan.pdf\u2026", "This PDF is scanned pages. Reading them on this Mac: page 1 of 2\u2026", null]);
+      expect(shown.map((t) => t?.message ?? null)).toEqual(["Reading scan.pdf\u2026", "This PDF is scanned pages. Reading them on this computer: page 1 of 2\u2026", null]);
     }
   });
 

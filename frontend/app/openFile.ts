@@ -1,8 +1,10 @@
 // Opening a file the writer picked or dropped: checked whole before anything changes.
 import { DocumentError, getFormat, type ScriptDocument } from "../model";
+import { platformWords } from "../model/platformWords";
 import { withProjectId } from "../sync/projectId";
-import { importScript, type ImportOptions, type ImportResult, type PdfReader } from "../formats/importScript";
-import type { ToastSpec } from "../writer/Toast";
+import type { ImportOptions, ImportResult, PdfReader } from "../formats/importScript";
+import { importOffThread } from "./importOffThread";
+import type { ToastSpec } from "../ui/Toast";
 import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */
@@ -41,13 +43,13 @@ export async function readImportedScript(
 ): Promise<ImportResult> {
   checkSize(file);
   const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
-  return importScript(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
+  return importOffThread(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
 }
 
 /** The sentence shown while scanned pages are read: (pages done, pages in all). */
 export function scanProgressMessage(done: number, total: number): string {
   return done < total
-    ? `This PDF is scanned pages. Reading them on this Mac: page ${done + 1} of ${total}\u2026`
+    ? `This PDF is scanned pages. Reading them on this ${platformWords().computer}: page ${done + 1} of ${total}\u2026`
     : "Read the scanned pages. Laying out the script\u2026";
 }
 

@@ -5,7 +5,7 @@ import { newDocument } from "./sampleScript";
 import { emptyProduction } from "../production/production";
 import { emptyBudget } from "../production/budget";
 import { emptyPrevis } from "../production/previs";
-import type { ScriptDocument } from "../model";
+import { replaceBlockText, startRevision, type ScriptDocument } from "../model";
 
 const startParts = (): ProjectParts => ({
   document: newDocument("feature"),
@@ -31,6 +31,32 @@ describe("the project store", () => {
     expect(store.get().document).toBe(opened.document);
     expect(store.get().production).toBe(opened.production);
     expect(store.step("redo")).toBe(false);
+  });
+
+  it("a change is one undo step that reverts only itself, keeping edits made since, and redoes", () => {
+    const start = startParts();
+    const store = createProjectStore(start);
+    const contact = (id: string) => ({ id, name: id }) as ProjectParts["production"]["contacts"][number];
+    const withContact = (id: string) => (p: ProjectParts["production"]) => ({ ...p, contacts: [...p.contacts, contact(id)] });
+    const change = {
+      apply: (o: { production: ProjectParts["production"] }) => ({ production: withContact("a")(o.production) }),
+      revert: (o: { production: ProjectParts["production"] }) => ({ production: { ...o.production, contacts: o.production.contacts.filter((c) => c.id !== "a") } }),
+    };
+    store.commitChange(change);
+    const changed = store.get().document;
+    expect(changed).not.toBe(start.document);
+    expect(changed.blocks).toBe(start.document.blocks);
+    store.update("production", withContact("b"));
+    store.update("budget", (b) => ({ ...b, contingencyPct: 5 }));
+    expect(store.step("undo")).toBe(true);
+    expect(store.get().document).toBe(start.document);
+    expect(store.get().production.contacts.map((c) => c.id)).toEqual(["b"]);
+    expect(store.get().budget.contingencyPct).toBe(5);
+    expect(store.step("redo")).toBe(true);
+    expect(store.get().document).toBe(changed);
+    expect(store.get().production.contacts.map((c) => c.id)).toEqual(["b", "a"]);
+    expect(store.step("undo")).toBe(true);
+    expect(store.get().production.contacts.map((c) => c.id)).toEqual(["b"]);
   });
 
   it("a plain step keeps the other parts as they are now", () => {
@@ -94,5 +120,24 @@ describe("the project store", () => {
     store.commit(retitled(start.document, "x"));
     store.step("undo");
     expect(recorded).toHaveBeenCalledTimes(2);
+  });
+
+  it("the editor road marks blocks changed under an open revision and keeps typing in one block as one undo step", () => {
+    const start = startParts();
+    const revised = startRevision(start.document, "2026-03-02");
+    const store = createProjectStore({ ...start, document: revised });
+    const typed = (d: ScriptDocument, text: string): ScriptDocument => ({
+      ...d,
+      blocks: d.blocks.map((b, i) => (i === 0 ? replaceBlockText(b, text) : b)),
+    });
+    const first = store.edit(typed(store.get().document, "INT. HOUSE"));
+    expect(first.blocks[0].revision).toBe(revised.revisions!.at(-1)!.color);
+    expect(store.get().document).toBe(first);
+    store.edit(typed(store.get().document, "INT. HOUSE - DAY"));
+    expect(store.get().document.blocks[0].text).toBe("INT. HOUSE - DAY");
+    store.undo();
+    expect(store.get().document).toBe(revised);
+    store.redo();
+    expect(store.get().document.blocks[0].text).toBe("INT. HOUSE - DAY");
   });
 });

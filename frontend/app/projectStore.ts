@@ -1,13 +1,20 @@
 // The open project: its five parts, the script's undo history and the parts riding on an undo
 // state. Screens subscribe to the parts they draw; a change tells only the listeners of the parts
 // it replaced, once, after every part of it is in place.
-import type { ScriptDocument } from "../model";
-import { UndoHistory } from "../writer/undoHistory";
+import { markRevisedBlocks, type ScriptDocument } from "../model";
+import { remapComments } from "../script-logic/notes";
+import { editorRoadKey, UndoHistory } from "../script-logic/undoHistory";
 import type { ProjectParts } from "./projectFile";
 
 export type PartName = keyof ProjectParts;
 export type OtherParts = Omit<ProjectParts, "document">;
 type OtherName = keyof OtherParts;
+
+/** A change to other parts made as a function of their newest records, with its inverse. */
+export interface PartsChange {
+  apply(now: OtherParts): Partial<OtherParts>;
+  revert(now: OtherParts): Partial<OtherParts>;
+}
 
 export interface ProjectStoreOptions {
   /** Called before a writer's step (a recorded change, undo or redo) is shown. */
@@ -25,6 +32,11 @@ export interface ProjectStore {
   commit(next: ScriptDocument, key?: string | null): boolean;
   /** A new document and other parts as one undo step: undo brings back all of them. */
   commitWithParts(next: ScriptDocument, others: Partial<OtherParts>): void;
+  /**
+   * A change to other parts as one undo step: undo reverts it on the records as they are then, so
+   * edits made since stay; redo applies it again.
+   */
+  commitChange(change: PartsChange): void;
   /** Undo or redo; false when there is nothing to go back or forward to. */
   step(direction: "undo" | "redo"): boolean;
   /** Shows a document without an undo step (a project brought back at start). */
@@ -33,6 +45,16 @@ export interface ProjectStore {
   setOthers(others: Partial<OtherParts>): void;
   /** Applies `fn` to the newest record of one part. */
   update<K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]): void;
+  /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by
+   *  the one block that changed. Returns the document recorded. */
+  edit(next: ScriptDocument): ScriptDocument;
+  undo(): void;
+  redo(): void;
+  /** The screens' updaters, each applied to the newest record of its part. */
+  onProduction(fn: (current: OtherParts["production"]) => OtherParts["production"]): void;
+  onPrevis(fn: (current: OtherParts["previs"]) => OtherParts["previs"]): void;
+  onBudget(fn: (current: OtherParts["budget"]) => OtherParts["budget"]): void;
+  onLater(items: OtherParts["later"]): void;
 }
 
 const otherNames: readonly OtherName[] = ["previs", "production", "budget", "later"];
@@ -40,8 +62,10 @@ const otherNames: readonly OtherName[] = ["previs", "production", "budget", "lat
 export function createProjectStore(start: ProjectParts, options: ProjectStoreOptions = {}): ProjectStore {
   let parts = start;
   const history = new UndoHistory<ScriptDocument>();
-  // Undo states at which the other four parts change too.
-  const attached = new WeakMap<ScriptDocument, OtherParts>();
+  // Undo states at which the other four parts change too: as they were, or by a change to apply
+  // on the way to that state (`to`) and its inverse for the way back (`back`).
+  type Moved = { to: PartsChange["apply"]; back: PartsChange["apply"] };
+  const attached = new WeakMap<ScriptDocument, OtherParts | Moved>();
   const byPart = new Map<PartName, Set<() => void>>();
   const all = new Set<(changed: readonly PartName[]) => void>();
 
@@ -74,6 +98,25 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     return true;
   };
 
+  const step = (direction: "undo" | "redo"): boolean => {
+    const current = parts.document;
+    const target = direction === "undo" ? history.undo(current) : history.redo(current);
+    if (target === null) return false;
+    options.recorded?.();
+    const others = attached.get(target);
+    if (others) {
+      attached.delete(target);
+      attached.set(current, "to" in others ? { to: others.back, back: others.to } : othersNow());
+    }
+    apply({ ...(others && "to" in others ? pickOthers(others.to(othersNow())) : others), document: target });
+    return true;
+  };
+  const update = <K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]) => {
+    const current = parts[part];
+    const next = fn(current);
+    if (next !== current) apply({ [part]: next });
+  };
+
   return {
     get: () => parts,
     subscribe(names, fn) {
@@ -93,26 +136,31 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     commitWithParts(next, others) {
       if (!record(next, null, others)) apply(pickOthers(others));
     },
-    step(direction) {
+    commitChange(change) {
       const current = parts.document;
-      const target = direction === "undo" ? history.undo(current) : history.redo(current);
-      if (target === null) return false;
+      // The step needs a state of its own; the script's text is the same.
+      const next = { ...current };
       options.recorded?.();
-      const others = attached.get(target);
-      if (others) {
-        attached.delete(target);
-        attached.set(current, othersNow());
-      }
-      apply({ ...others, document: target });
-      return true;
+      attached.set(current, { to: change.revert, back: change.apply });
+      history.record(current, null);
+      apply({ ...pickOthers(change.apply(othersNow())), document: next });
     },
+    step,
     show: (next) => apply({ document: next }),
     setOthers: (others) => apply(pickOthers(others)),
-    update(part, fn) {
-      const current = parts[part];
-      const next = fn(current);
-      if (next !== current) apply({ [part]: next });
+    update,
+    edit(next) {
+      const current = parts.document;
+      const marked = markRevisedBlocks(current, remapComments(current, next));
+      record(marked, editorRoadKey(current, marked));
+      return marked;
     },
+    undo: () => void step("undo"),
+    redo: () => void step("redo"),
+    onProduction: (fn) => update("production", fn),
+    onPrevis: (fn) => update("previs", fn),
+    onBudget: (fn) => update("budget", fn),
+    onLater: (items) => apply({ later: items }),
   };
 }
 

@@ -1,6 +1,6 @@
 // The sample script a first start opens, and the empty documents of each format.
 import { getFormat, makeBlock, makeDocument, type FormatId, type ScriptDocument } from "../model";
-import { makeAvRow, makeSpotDocument } from "../editor/spotTiming";
+import { makeAvRow, makeSpotDocument } from "../script-logic/spotTiming";
 import { parseFountain } from "../formats/fountain";
 
 export const sampleScript = [

@@ -1,7 +1,11 @@
 // Where the project was last saved; the status bar tells it.
-import type { SaveState } from "../writer/StatusBar";
 
-export { saveStatusHint, saveStatusText, type SaveState } from "../writer/StatusBar";
+/** Where the project was last saved. */
+export interface SaveState {
+  state: "saved" | "saving" | "error";
+  at: number;
+  where: "mac" | "browser";
+}
 
 export const initialSaveState = (native: boolean, now: number = Date.now()): SaveState => ({
   state: "saved",

@@ -1,7 +1,7 @@
 // The script's checks and page starts, worked out from a deferred copy so typing never waits.
 import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { paginate, type Pagination, type ScriptDocument } from "../model";
-import { autoFixableCount, runChecks, type Issue } from "../editor/checks";
+import { autoFixableCount, runChecks, type Issue } from "../script-logic/checks";
 
 /** The page label of every block that starts a page, by block id. */
 export function pageStartLabels(pagination: Pagination): Record<string, string> {

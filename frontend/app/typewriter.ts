@@ -1,6 +1,6 @@
 // Typewriter scrolling: after each input in the workspace the caret line is brought back to the
 // workspace's vertical middle.
-import { prefersReducedMotion } from "../writer/usePrefs";
+import { prefersReducedMotion } from "./usePrefs";
 
 /** How far the caret may drift from the middle before the workspace scrolls. */
 export const typewriterBand = 8;

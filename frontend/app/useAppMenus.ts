@@ -1,7 +1,7 @@
 // The menus at the edges of the page: inside the app the native bar, rebuilt only when the menus'
 // JSON changes; in a plain browser the few keys that run entries by their action ids.
 import { useEffect, useRef } from "react";
-import { shortcutKey, type KeyInput } from "../editor/shortcutKey";
+import { shortcutKey, type KeyInput } from "../ui/shortcutKey";
 import { eventAccelerator, installNativeMenu, menuActions, menusJson, normalizeAccelerator, type MenuSpec } from "./menus";
 
 /** The action id a browser key runs, of those the menus hold; none for any other key. */

@@ -1,8 +1,11 @@
 // Sign in, sign up or sign out of the account of one cloud address.
 import { useState, type FormEvent } from "react";
 import type { AccountSession } from "../sync/account";
+import { platformWords } from "../model/platformWords";
 import { signOutAccount, submitAccount, type AccountMode } from "./accountSignIn";
 import type { CloudClient } from "./cloudClient";
+
+const here = platformWords();
 
 export interface AccountFormProps {
   cloudAddress: string;
@@ -51,7 +54,7 @@ export function AccountForm({ cloudAddress, account, client, onChange }: Account
     <form className="account-form" onSubmit={(e) => void submit(e)}>
       <p>
         {signUp
-          ? "Create your Framewick Studio account. Your password stays on this Mac; only a key made from it is sent."
+          ? `Create your Framewick Studio account. Your password stays on this ${here.computer}; only a key made from it is sent.`
           : "Sign in to your Framewick Studio account to use the cloud."}
       </p>
       {signUp && (

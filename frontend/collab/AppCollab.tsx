@@ -8,9 +8,10 @@ import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
 import { validatePrevis, type PrevisData } from "../production/previs";
 import type { SyncedProduction } from "../sync/productionDoc";
+import { printableDocument } from "../production/pdf/printable";
 import { sanitizeBudget } from "../production/sanitizeBudget";
 import type { CloudClient } from "./cloudClient";
-import type { Printable, PrintableDocument } from "./links";
+import type { Printable } from "./links";
 import { PeopleAndDevices } from "./PeopleAndDevices";
 import { nativeSyncEnv } from "./projectSync";
 import { ShareDialog } from "./ShareDialog";
@@ -26,14 +27,8 @@ const syncedProduction = (production: Production, previs: PrevisData): SyncedPro
 
 export type CollabPanelId = "share" | "devices";
 
-/** Until the production PDFs' own is passed in: the script's printed fields, nothing of the notes. */
-export const plainPrintable: Printable = (doc): PrintableDocument => {
-  const out: PrintableDocument = { id: doc.id, format: doc.format, titlePage: doc.titlePage, blocks: doc.blocks };
-  if (doc.spot) out.spot = doc.spot;
-  if (doc.pageLock) out.pageLock = doc.pageLock;
-  if (doc.revisions) out.revisions = doc.revisions;
-  return out;
-};
+/** What a share link carries: the printed script only, never its notes, synopses, sections or outline. */
+export const sharePrintable: Printable = printableDocument;
 
 export interface AppCollabOptions {
   parts: MutableRefObject<ProjectParts>;
@@ -42,8 +37,11 @@ export interface AppCollabOptions {
   setProduction(production: Production, previs: ProjectParts["previs"]): void;
   setBudget(budget: Budget): void;
   setNotice(text: string): void;
-  printable?: Printable;
+  /** The one open panel of the window. */
+  panel: OpenPanel;
 }
+import type { OpenPanel } from "../app/openPanel";
+import type { MenuHandlers } from "../app/appMenus";
 
 const oneShot = (address: string): CloudClient => nativeSyncEnv.oneShotClient(address);
 
@@ -52,7 +50,7 @@ export function useAppCollab(o: AppCollabOptions) {
   const latest = useRef(o);
   latest.current = o;
   const [incoming, setIncoming] = useState<{ doc: ScriptDocument; by: string } | null>(null);
-  const [panel, setPanel] = useState<CollabPanelId | null>(null);
+  const panel = o.panel.name;
   const [coWriterName, setCoWriterName] = useState("");
   const lastCaret = useRef<{ blockId: string; offset?: number; end?: number } | null>(null);
   const documentId = parts.current.document.id;
@@ -112,10 +110,10 @@ export function useAppCollab(o: AppCollabOptions) {
     cloudPeople: live.sync.cloudPresence.length,
   });
 
-  const close = useCallback(() => setPanel(null), []);
+  const close = o.panel.close;
   const panels =
     panel === "share" ? (
-      <ShareDialog doc={parts.current.document} onClose={close} client={oneShot} printable={o.printable ?? plainPrintable} />
+      <ShareDialog doc={parts.current.document} onClose={close} client={oneShot} printable={sharePrintable} />
     ) : panel === "devices" ? (
       <PeopleAndDevices
         sync={live.sync}
@@ -141,7 +139,9 @@ export function useAppCollab(o: AppCollabOptions) {
     onCaret,
     statusLine,
     panels,
-    openPanel: setPanel,
+    openPanel: (name: CollabPanelId) => o.panel.open(name),
+    /** Sharing's rows of the menus. */
+    commands: { dialogs: { share: () => o.panel.open("share"), devices: () => o.panel.open("devices") } } as MenuHandlers,
     pushScript: live.pushScript,
     pushProduction: (production: Production, previs: ProjectParts["previs"]) =>
       live.sync.pushProduction(syncedProduction(production, previs)),

@@ -4,13 +4,14 @@ import { AccountForm } from "./AccountForm";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
 import { cloudSettings, cloudSyncOn, saveCloudSettings, setCloudSync, type CloudSettings } from "./cloudSettings";
+import { platformWords } from "../model/platformWords";
 import { CopyButton } from "./CopyButton";
 import type { ProjectSync, CloudStatus } from "./projectSync";
 import { roleChoices } from "./sharingTexts";
 import { useAccount } from "./useAccount";
 
 const statusLines: Record<CloudStatus, string> = {
-  live: "On. Changes and cursors reach your co-writers anywhere within a moment, encrypted on this Mac first.",
+  live: `On. Changes and cursors reach your co-writers anywhere within a moment, encrypted on this ${platformWords().computer} first.`,
   connecting: "Connecting…",
   offline: "Couldn't reach the cloud. Your work is saved here. Turn this off and on to try again; it also tries each time Framewick Studio opens.",
   off: "Turn on to write together from anywhere, not just the same Wi-Fi.",

@@ -2,15 +2,18 @@
 // and joining another Mac's script.
 import { useEffect, useState } from "react";
 import { isNativeApp } from "../app/native";
+import { platformWords } from "../model/platformWords";
 import type { PairingCode } from "../sync/devices";
 import { CloudSyncSwitch, InviteByLink, RoleSelect, useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
-import { Popover } from "../writer/Popover";
+import { Popover } from "../ui/Popover";
 import type { CoWriterSession } from "./coWriterSession";
 import { CopyButton } from "./CopyButton";
 import type { ProjectSync } from "./projectSync";
 import { QrCode } from "./QrCode";
 import { pairingHelp, roleChoices, roleName } from "./sharingTexts";
+
+const here = platformWords();
 
 export interface PeopleAndDevicesProps {
   sync: ProjectSync;
@@ -27,7 +30,7 @@ export interface PeopleAndDevicesProps {
 }
 
 const sessionStatus = { connected: "connected", connecting: "connecting…", offline: "not on the same Wi-Fi right now" } as const;
-const actionFailed = "That didn't work. Check that this Mac is on the same Wi-Fi as the phone.";
+const actionFailed = `That didn't work. Check that this ${here.computer} is on the same Wi-Fi as the phone.`;
 
 export function PeopleAndDevices(props: PeopleAndDevicesProps) {
   const { sync, documentId, projectName, session } = props;
@@ -60,8 +63,8 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
 
   const hint = roleChoices.find((c) => c.role === role)?.hint;
   const hubLine = sync.running
-    ? `This Mac is the hub${sync.address && sync.port ? ` at ${sync.address}:${sync.port}` : ""}. Paired devices on the same Wi-Fi sync instantly, no internet needed.`
-    : "Turn on to let paired phones and tablets sync with this Mac over Wi-Fi.";
+    ? `This ${here.computer} is the hub${sync.address && sync.port ? ` at ${sync.address}:${sync.port}` : ""}. Paired devices on the same Wi-Fi sync instantly, no internet needed.`
+    : `Turn on to let paired phones and tablets sync with this ${here.computer} over Wi-Fi.`;
   const devices = sync.devices;
 
   return (
@@ -69,7 +72,7 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
       <CloudSyncSwitch sync={sync} documentId={documentId} ownerName={name} settings={settings} onSettings={onSettings} client={props.client} />
       {settings && <InviteByLink sync={sync} projectName={projectName} inviter={name} settings={settings} />}
       {!native ? (
-        <p className="hint">On-set sync over Wi-Fi runs in the Framewick Studio Mac app. Open this project there to pair a phone or tablet.</p>
+        <p className="hint">On-set sync over Wi-Fi runs in the Framewick Studio {here.desktopApp}. Open this project there to pair a phone or tablet.</p>
       ) : (
         <>
           <section aria-label="On-set sync">
@@ -104,7 +107,7 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
                 <QrCode text={JSON.stringify(code)} label="Pairing code to scan" />
                 <p className="hint">{pairingHelp}</p>
                 <textarea readOnly aria-label="Pairing code" value={JSON.stringify(code)} rows={3} />
-                <CopyButton text={JSON.stringify(code)} label="Copy code for another Mac" done="Copied. Paste it on the other Mac." failed="Couldn't copy. Scan the code instead." />
+                <CopyButton text={JSON.stringify(code)} label={`Copy code for another ${here.computer}`} done={`Copied. Paste it on the other ${here.computer}.`} failed="Couldn't copy. Scan the code instead." />
               </div>
             )}
           </section>
@@ -142,7 +145,7 @@ export function PeopleAndDevices(props: PeopleAndDevicesProps) {
             ) : (
               <>
                 <p className="hint">
-                  To co-write on someone else's Mac, ask them to make a Writer code here and copy it to you. Paste it below. Their script opens here, and you see each other's cursors.
+                  To co-write on someone else's {here.computer}, ask them to make a Writer code here and copy it to you. Paste it below. Their script opens here, and you see each other's cursors.
                   Anything they change shows in red until you've looked at it.
                 </p>
                 <textarea aria-label="Co-writer's code" placeholder="Paste a co-writer's code" value={pasted} onChange={(e) => setPasted(e.target.value)} rows={3} />

@@ -1,17 +1,20 @@
 // "Share a read-only link": makes and manages the share links of the open script.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { ScriptDocument } from "../model/document";
+import { platformWords } from "../model/platformWords";
 import { AccountForm } from "./AccountForm";
 import { useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
 import { cloudConfigurable } from "./cloudSettings";
-import { Popover } from "../writer/Popover";
+import { Popover } from "../ui/Popover";
 import { CopyButton } from "./CopyButton";
 import type { Printable } from "./links";
 import { ShareLinks, type ListedShareLink, type SavedShareLink } from "./shareLinks";
 import { makeLinkLabel, recipientList, shareDurations, shareFailure, shareStatusText } from "./sharingTexts";
 import { useAccount } from "./useAccount";
+
+const here = platformWords();
 
 export interface ShareDialogProps {
   doc: ScriptDocument;
@@ -91,7 +94,7 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
         <section aria-label="New links">
           <p>
             Readers see the printed pages in their browser and can't change anything. The script is locked with a key that exists only in the link, so the cloud can't read it. Notes,
-            synopses and outline sections stay on this Mac.
+            synopses and outline sections stay on this {here.computer}.
           </p>
           <label>
             Who is it for? One link per name, with their name across each page.
@@ -142,8 +145,8 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
           )}
           {made.some((l) => l.hasPassword) && <p className="hint">Send the password another way than the link, like a text message.</p>}
         </section>
-        <section aria-label="Links from this Mac">
-          <h3>Links from this Mac</h3>
+        <section aria-label={`Links from this ${here.computer}`}>
+          <h3>Links from this {here.computer}</h3>
           {listed === null ? (
             <p>Loading…</p>
           ) : listed.length === 0 ? (

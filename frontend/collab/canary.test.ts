@@ -13,7 +13,7 @@ import { serveStandInWire, type StandInWire } from "../e2e/cloudWire";
 import { liveConvexClient, oneShotConvexClient } from "./convexAdapter";
 import { accountApi } from "./cloudFunctions";
 import { DeviceHandshake } from "./lanSession";
-import { plainPrintable } from "./AppCollab";
+import { sharePrintable } from "./AppCollab";
 import { ProjectSync, type SyncEnv } from "./projectSync";
 import { ShareLinks } from "./shareLinks";
 import { base64ToBytes, bytesToBase64 } from "../app/base64";
@@ -108,7 +108,7 @@ it.each(["in process", "through the shipped client over loopback"])("keeps the c
   await vi.waitFor(() => expect(phone.docs.get("budget")?.getMap("lines").size).toBe(1));
   await new Promise((r) => setTimeout(r, 300));
   await engine.cloud!.flush();
-  const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, oneShot(), plainPrintable);
+  const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, oneShot(), sharePrintable);
   await links.create(state.script, { recipients: `${word}, Sam`, password: "", days: 7, allowPdf: true });
   await engine.inviteByLink({ name: word, role: "writer", projectName: word, invitedBy: word, convexUrl: standInOrigin, webUrl: standInOrigin });
 

@@ -145,7 +145,7 @@ describe("the connection loop", () => {
         listen: bus.listen,
         lanJoin: async () => {
           attempts.push(Date.now());
-          if (fail) throw new Error("Couldn't reach your co-writer's Mac");
+          if (fail) throw new Error("Couldn't reach your co-writer's computer");
           bus.emit("join-close", { conn: 9 });
           return 9;
         },
@@ -171,10 +171,20 @@ describe("the connection loop", () => {
 });
 
 describe("cursor colours", () => {
-  it("gives one id the same colour every time and uses only the six colours", () => {
-    expect(presenceColor("desktop")).toBe(presenceColor("desktop"));
-    const seen = new Set(["a", "b", "desktop", "dev_x", "cloud:mac-1", "😀x", ""].map(presenceColor));
-    for (const color of seen) expect(presenceColors).toContain(color);
-    expect(presenceColor("")).toBe(presenceColors[0]);
+  // Worked out by hand: hash = hash × 31 + the first UTF-16 unit of each code point, in signed 32 bits;
+  // the colour is |hash| mod 6.
+  it.each([
+    ["", "#3f7fbf"], // 0
+    ["a", "#8a5cc2"], // 97
+    ["b", "#2f9e8f"], // 98
+    ["c", "#c27c2c"], // 99
+    ["d", "#b8578f"], // 100
+    ["e", "#5c7f2f"], // 101
+    ["desktop", "#3f7fbf"], // 1,557,106,716
+    ["dev_AAAAAAAAAAAAAAAA", "#2f9e8f"], // wraps to −662,877,206
+    ["😃", "#8a5cc2"], // the high surrogate only: 55,357
+  ])("gives %j the colour %s", (id, color) => {
+    expect(presenceColor(id)).toBe(color);
+    expect(presenceColors).toContain(color);
   });
 });

@@ -3,6 +3,7 @@
 import { base64ToBytes, bytesToBase64 } from "../app/base64";
 import * as native from "../app/native";
 import type { ScriptDocument } from "../model/document";
+import { platformWords } from "../model/platformWords";
 import { parsePairingCode, type PairingCode } from "../sync/devices";
 import type { PresenceState } from "../sync/messages";
 import { Replica } from "../sync/replica";
@@ -15,7 +16,7 @@ import { presenceColor, scriptCursors, type CoWriterCursor } from "./presence";
 export const coWriteOrigin: unique symbol = Symbol("this writer's edits");
 export const coWritePairingName = secretNames.cowritePairing;
 export const needWriterRole = "Ask your co-writer for a code with the Writer role.";
-export const needHost = "That code doesn't say where your co-writer's Mac is. Ask them to turn on on-set sync first, then make a new code.";
+export const needHost = `That code doesn't say where your co-writer's ${platformWords().computer} is. Ask them to turn on on-set sync first, then make a new code.`;
 export const earlyFrameLimit = 8;
 export const firstRetryMs = 1_000;
 export const longestRetryMs = 30_000;

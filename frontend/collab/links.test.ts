@@ -9,6 +9,8 @@ import { answerBytes } from "./cloudClient";
 import { accountApi } from "./cloudFunctions";
 import { deriveInviteKey, deriveShareKey, inviteUrl, maxSharePayload, sealInvite, sealShare, shareTooLarge, shareUrl, type PrintableDocument } from "./links";
 import { ShareLinks } from "./shareLinks";
+import { sharePrintable } from "./AppCollab";
+import { makeBlock } from "../model/document";
 
 const settings = { convexUrl: standInOrigin, readerUrl: `${standInOrigin}/read/` };
 const printable = (doc: ScriptDocument): PrintableDocument => ({ id: doc.id, format: doc.format, titlePage: doc.titlePage, blocks: doc.blocks });
@@ -97,6 +99,28 @@ describe("ShareLinks", () => {
     expect(anyone).toHaveLength(1);
     expect(await openShareLink(cloud, anyone[0].url)).not.toHaveProperty("recipient");
     expect((await links.saved()).map((s) => s.recipient)).toEqual(["", "Ana", "Ben"]);
+  }, 30_000);
+
+  it("carries the printed script and none of its notes, synopses, sections or note threads", async () => {
+    const { cloud } = await signedIn();
+    const canary = "Quiverwickle";
+    const doc: ScriptDocument = {
+      ...script(),
+      blocks: [
+        makeBlock("section", `Act one ${canary}`),
+        makeBlock("synopsis", `She wakes ${canary}`),
+        makeBlock("scene_heading", "INT. FERRY - NIGHT", { id: "h1" }),
+        makeBlock("note", `Cut this ${canary}`),
+        makeBlock("action", "The engines hum."),
+      ],
+      comments: [{ id: "c1", blockId: "h1", at: 0, end: 3, text: `Ask ${canary}`, author: "Dana", createdAt: 1 } as never],
+    };
+    const links = new ShareLinks(settings, doc.id, cloud.client(), sharePrintable, () => cloud.now);
+    const [made] = await links.create(doc, { recipients: "", password: "", days: 7, allowPdf: true });
+    const opened = JSON.stringify(await openShareLink(cloud, made.url));
+    expect(opened).toContain("The engines hum.");
+    expect(opened).toContain("INT. FERRY - NIGHT");
+    expect(opened).not.toContain(canary);
   }, 30_000);
 
   it("opens a password link only with the password", async () => {

@@ -2,7 +2,7 @@
 // editor draws.
 import type { PresenceState } from "../sync/messages";
 import { scriptDocName } from "../sync/scriptDoc";
-import type { CoWriterCursor } from "./cowriterCursor";
+import type { CoWriterCursor } from "../model/cowriterCursor";
 
 export const presenceColors = ["#3f7fbf", "#8a5cc2", "#2f9e8f", "#c27c2c", "#b8578f", "#5c7f2f"] as const;
 

@@ -8,16 +8,19 @@ import { fromBase64Url, toBase64Url } from "../sync/boxes";
 import type { PairingCode } from "../sync/devices";
 import { emptyProductionDoc, type SyncedProduction } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
-import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
+import { blocksArray, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { memorySecrets } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
 import { serveStandInWire } from "../e2e/cloudWire";
 import { liveConvexClient, oneShotConvexClient } from "./convexAdapter";
 import { accountApi } from "./cloudFunctions";
 import { DeviceHandshake, type LanSession } from "./lanSession";
+import { presenceColor } from "./presence";
 import { ProjectSync, cloudTimedOut, hubOutsideApp, secretLimit, type SyncEnv, type SyncHooks } from "./projectSync";
 
-const tick = () => new Promise((r) => setTimeout(r, 0));
+// Taken before any test fakes the timers.
+const realTimeout = globalThis.setTimeout;
+const realPause = (ms: number) => new Promise((r) => realTimeout(r, ms));
 
 function world() {
   const cloud = new CloudStandIn();
@@ -162,6 +165,28 @@ describe("the LAN hub", () => {
     await engine.stop();
     expect(engine.running).toBe(false);
     expect(engine.conns.size).toBe(0);
+  });
+
+  it("reads past what a hostile co-writer puts in the script and keeps its connection", async () => {
+    const w = world();
+    const a = app();
+    const engine = new ProjectSync("doc1", a.hooks, w.env);
+    await engine.start();
+    const mac = w.connect(await engine.pair("Sam", "writer", "Night Ferry"), ["script:main"]);
+    await vi.waitFor(() => expect(scriptText(mac.replica)).toEqual(["INT. BOAT - NIGHT"]));
+    const shared = mac.replica.docs.get("script:main")!;
+    shared.transact(() => {
+      blocksArray(shared).push([5 as never, null as never]);
+      shared.getMap("comments").set("n1", JSON.stringify({ id: "n1", blockId: 7, at: { toString: 1 } }));
+    });
+    await vi.waitFor(() => expect(a.remote.script).toHaveLength(1));
+    expect(a.remote.script[0][0].blocks.map((b) => b.text)).toEqual(["INT. BOAT - NIGHT"]);
+    expect(a.remote.script[0][0].comments).toBeUndefined();
+    // The session goes on: the next real edit arrives.
+    writeScriptDoc(shared, { ...readScriptDoc(shared), blocks: [...readScriptDoc(shared).blocks, makeBlock("action", "Rain.", { id: "b2" })] }, null);
+    await vi.waitFor(() => expect(a.remote.script.at(-1)?.[0].blocks.map((b) => b.text)).toEqual(["INT. BOAT - NIGHT", "Rain."]));
+    expect(mac.session.isClosed).toBe(false);
+    await engine.stop();
   });
 
   it("closes a removed device's connection at once, and it cannot authenticate again", async () => {
@@ -331,7 +356,7 @@ describe("the cloud side", () => {
     await expect(engine.pair("Tab", "crew", "P", { cloud: true })).rejects.toThrow("refused");
     w.cloud.errors.set("invites:create", "refused");
     await expect(
-      engine.inviteByLink({ name: "Guest", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: standInOrigin }),
+      engine.inviteByLink({ name: "Rae", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: standInOrigin }),
     ).rejects.toThrow("refused");
     const saved = JSON.parse(memorySecrets.get("devices:doc1")!) as { revoked?: boolean }[];
     expect(saved).toHaveLength(2);
@@ -339,7 +364,8 @@ describe("the cloud side", () => {
     w.cloud.errors.clear();
     const invite = await engine.inviteByLink({ name: " ", role: "producer", projectName: "P", invitedBy: "Dana", convexUrl: standInOrigin, webUrl: `${standInOrigin}/` });
     expect(invite.url).toMatch(new RegExp(`^${standInOrigin}/i/[A-Za-z0-9_-]{22}#[A-Za-z0-9_-]{22}$`));
-    expect(w.cloud.log.find((c) => c.name === "invites:create" && !w.cloud.errors.size)?.args.name).toBeDefined();
+    // The refused invite went out as Rae; the blank name of the one that worked became "Guest".
+    expect(w.cloud.log.filter((c) => c.name === "invites:create").map((c) => c.args.name)).toEqual(["Rae", "Guest"]);
     await engine.stopCloud();
   }, 30_000);
 
@@ -367,11 +393,88 @@ describe("the cloud side", () => {
     const engine = new ProjectSync("doc1", app().hooks, w.env);
     await engine.startCloud(standInOrigin, "Dana");
     const before = w.cloud.log.filter((c) => c.name === "presence:set").length;
+    const sent = vi.spyOn(engine.cloud!, "setPresence");
     for (let i = 0; i < 10; i++) engine.setCaret("Dana", { blockId: "b1", offset: i });
     await new Promise((r) => setTimeout(r, 400));
     const sets = w.cloud.log.filter((c) => c.name === "presence:set").slice(before);
     expect(sets).toHaveLength(1);
+    expect(sent.mock.calls).toEqual([
+      [{ user: "Dana", color: presenceColor("desktop"), doc: "script:main", blockId: "b1", offset: 9 }, "script:main"],
+    ]);
     await engine.stopCloud();
+  }, 30_000);
+
+  it.each([
+    ["registration", "projects:create"],
+    ["first catch-up", "sync:pull"],
+  ])("a stop during the start's %s ends the start: off, with no cloud side", async (_step, slow) => {
+    const w = world();
+    await signIn(w.cloud);
+    if (slow === "sync:pull") {
+      // A cloud copy to catch up on, from another Mac.
+      const other = new ProjectSync("doc1", app().hooks, w.env);
+      await other.startCloud(standInOrigin, "Dana");
+      await other.cloud!.flush();
+      await other.stopCloud();
+    }
+    w.cloud.delays.set(slow, 300);
+    const a = app();
+    const engine = new ProjectSync(slow === "sync:pull" ? "doc1" : "doc2", a.hooks, w.env);
+    const started = engine.startCloud(standInOrigin, "Dana");
+    await vi.waitFor(() => expect(w.cloud.log.some((c) => c.name === slow)).toBe(true));
+    await engine.stopCloud();
+    await started;
+    const calls = w.cloud.log.length;
+    await new Promise((r) => setTimeout(r, 700));
+    expect([engine.cloudStatus, engine.cloud, engine.cloudMe, engine.convex]).toEqual(["off", null, null, null]);
+    // The ended start makes no further cloud calls: no watches, no presence, no pushes.
+    expect(w.cloud.log.slice(calls).map((c) => c.name)).toEqual([]);
+    // And the next start runs as usual.
+    w.cloud.delays.clear();
+    await engine.startCloud(standInOrigin, "Dana");
+    expect(engine.cloudStatus).toBe("live");
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("lets a first catch-up that is still bringing pages run past 15 s", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const first = new ProjectSync("doc1", app().hooks, w.env);
+    await first.startCloud(standInOrigin, "Dana");
+    await first.cloud!.flush();
+    await first.stopCloud();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+    try {
+      // Each page takes 6 s: the three documents' catch-up takes 18 s, every page an answer.
+      w.cloud.delays.set("sync:pull", 6_000);
+      const second = app(makeDocument("feature", [makeBlock("action", "local only", { id: "q" })]));
+      const engine = new ProjectSync("doc1", second.hooks, w.env);
+      let outcome: unknown = "running";
+      const started = engine.startCloud(standInOrigin, "Dana").then(
+        () => (outcome = "done"),
+        (error: unknown) => (outcome = error),
+      );
+      // Fake time moves in small steps, each after a real pause, so the real work between answers
+      // (opening sealed entries) keeps pace with it.
+      for (let i = 0; i < 200 && outcome === "running"; i++) {
+        await vi.advanceTimersByTimeAsync(200);
+        await realPause(3);
+      }
+      await started;
+      expect(outcome).toBe("done");
+      expect(engine.cloudStatus).toBe("live");
+      expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT"]);
+      // A cloud that falls silent for 15 s still ends a start.
+      await engine.stopCloud();
+      w.cloud.delays.set("projects:members", 16_000);
+      const silent = engine.startCloud(standInOrigin, "Dana");
+      silent.catch(() => {});
+      await vi.advanceTimersByTimeAsync(15_001);
+      await expect(silent).rejects.toThrow(cloudTimedOut);
+      expect([engine.cloudStatus, engine.cloud]).toEqual(["offline", null]);
+    } finally {
+      vi.useRealTimers();
+    }
   }, 30_000);
 
   it("gives up after 15 s with the cloud's sentence and shows offline", async () => {
@@ -393,8 +496,4 @@ describe("the cloud side", () => {
       vi.useRealTimers();
     }
   });
-});
-
-it("uses the tick helper", async () => {
-  await tick();
 });

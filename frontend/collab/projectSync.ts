@@ -3,6 +3,7 @@
 import { base64ToBytes, bytesToBase64 } from "../app/base64";
 import * as native from "../app/native";
 import type { ScriptDocument } from "../model/document";
+import { platformWords } from "../model/platformWords";
 import type { Budget } from "../production/budget";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 import { ensureCloudDevice, type CloudDevice } from "../sync/account";
@@ -29,7 +30,7 @@ import { projectRegistrar } from "./shareLinks";
 export const localOrigin: unique symbol = Symbol("this Mac's records");
 export const desktopDeviceId = "desktop";
 export const syncDocNames = ["script:main", "production", "budget"] as const;
-export const hubOutsideApp = "On-set sync runs in the Framewick Studio Mac app.";
+export const hubOutsideApp = `On-set sync runs in the Framewick Studio ${platformWords().desktopApp}.`;
 export const cloudTimedOut = "The cloud didn't answer.";
 export const tooLargeToShare = "Part of this project is too large to share live; large pictures are the usual cause.";
 export const cloudStartLimitMs = 15_000;
@@ -110,6 +111,43 @@ function timeLimit(ms: number, message: string): { promise: Promise<never>; canc
   return { promise, cancel: () => clearTimeout(timer) };
 }
 
+/** A limit on silence: it fails once `ms` pass without `heard` being called, and restarts at each call. */
+function silenceLimit(ms: number, message: string): { promise: Promise<never>; heard: () => void; cancel: () => void } {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let fail: (error: Error) => void = () => {};
+  let over = false;
+  const promise = new Promise<never>((_, reject) => {
+    fail = reject;
+  });
+  promise.catch(() => {});
+  const heard = () => {
+    if (over) return;
+    clearTimeout(timer);
+    timer = setTimeout(() => fail(new Error(message)), ms);
+  };
+  heard();
+  return {
+    promise,
+    heard,
+    cancel: () => {
+      over = true;
+      clearTimeout(timer);
+    },
+  };
+}
+
+/** The client with every answer it brings reported to `heard`. */
+function listenedTo(client: CloudClient, heard: () => void): CloudClient {
+  const note = <T>(answer: T): T => (heard(), answer);
+  return {
+    query: (name, args) => client.query(name, args).then(note),
+    mutation: (name, args) => client.mutation(name, args).then(note),
+    watch: client.watch?.bind(client),
+    connected: client.connected?.bind(client),
+    close: () => client.close(),
+  };
+}
+
 /** Waits at most `ms`, whatever the work does. */
 const bounded = (work: Promise<unknown>, ms: number): Promise<void> =>
   new Promise<void>((resolve) => {
@@ -144,6 +182,8 @@ export class ProjectSync {
   address: string | null = null;
   readonly onChange: () => void;
   private noticed = false;
+  /** Counts cloud starts and stops: a start goes on only while no stop or later start has come. */
+  private cloudRun = 0;
 
   constructor(
     readonly projectId: string,
@@ -395,17 +435,30 @@ export class ProjectSync {
 
   async startCloud(convexUrl: string, ownerName?: string): Promise<void> {
     if (this.cloud || this.cloudStatus === "connecting") return;
+    const run = ++this.cloudRun;
+    const current = () => run === this.cloudRun;
     this.cloudStatus = "connecting";
     this.onChange();
-    const limit = timeLimit(cloudStartLimitMs, cloudTimedOut);
+    // The registration has its 15 s; after it, the start gives up only when the cloud falls silent
+    // for as long, so a first catch-up that is still bringing pages goes on.
+    let registration: ReturnType<typeof timeLimit> | null = null;
+    let silence: ReturnType<typeof silenceLimit> | null = null;
     try {
       await this.loadSecrets();
+      if (!current()) return;
       const client = this.env.liveClient(convexUrl);
       this.convex = client;
-      const me = await within(ensureCloudDevice(projectRegistrar(client), convexUrl, this.projectId, ownerName), limit.promise);
+      registration = timeLimit(cloudStartLimitMs, cloudTimedOut);
+      const me = await within(ensureCloudDevice(projectRegistrar(client), convexUrl, this.projectId, ownerName), registration.promise);
+      registration.cancel();
+      if (!current()) return;
+      const limit = silenceLimit(cloudStartLimitMs, cloudTimedOut);
+      silence = limit;
+      const fetcher = this.env.fetch ?? fetch;
+      const heardFetch: FetchLike = (input, init) => fetcher(input, init).then((answer) => (limit.heard(), answer));
       const positions = await this.readPositions(me.projectId);
       const relay = new RelayClient(
-        relayApi(client, { token: me.token, projectId: me.projectId }, this.env.fetch),
+        relayApi(listenedTo(client, limit.heard), { token: me.token, projectId: me.projectId }, heardFetch),
         this.replica,
         await deriveRoleKeys(this.secret!, this.projectId, "owner", this.epoch),
         positions,
@@ -418,30 +471,36 @@ export class ProjectSync {
           relay.addKeys(epoch, await deriveRoleKeys(fromBase64Url(secret), this.projectId, "owner", epoch));
         }
       }
+      if (!current()) return;
       relay.deviceId = me.deviceId;
       relay.onPushFailed = (_doc, error) => {
         if (error instanceof Error && error.message === "Update too large for the relay") this.checkSize(new Uint8Array(syncLimits.maxUpdateBytes + 1));
       };
       this.cloud = relay;
       this.cloudMe = me;
-      await within(this.afterRegistration(relay, me), limit.promise);
+      await within(this.afterRegistration(relay, me, current), limit.promise);
+      limit.cancel();
+      if (!current()) return;
       this.cloudStatus = "live";
       if (await readSecret(secretNames.rekeyPending(this.projectId)).catch(() => null)) await this.changeKeys().catch(() => {});
     } catch (error) {
+      // A stop that came meanwhile has ended this start and set the status itself.
+      if (!current()) return;
       await this.stopCloud();
       this.cloudStatus = "offline";
       this.onChange();
       throw error;
     } finally {
-      limit.cancel();
+      registration?.cancel();
+      silence?.cancel();
     }
     this.onChange();
   }
 
-  private async afterRegistration(relay: RelayClient, me: CloudDevice): Promise<void> {
+  private async afterRegistration(relay: RelayClient, me: CloudDevice, current: () => boolean): Promise<void> {
     // A start that timed out or was stopped meanwhile goes no further.
     const gone = () => {
-      if (this.cloud === relay) return false;
+      if (this.cloud === relay && current()) return false;
       relay.stop();
       return true;
     };
@@ -497,6 +556,8 @@ export class ProjectSync {
   }
 
   async stopCloud(): Promise<void> {
+    // Ends a start still running: it sees the count move and goes no further.
+    this.cloudRun++;
     const relay = this.cloud;
     if (relay) {
       await bounded(relay.setPresence(null, "script:main"), cloudStopWaitMs);

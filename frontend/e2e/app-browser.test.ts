@@ -41,7 +41,7 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     // No earlier versions outside the app.
     await page.getByRole("button", { name: "File" }).click();
     const versions = page.getByRole("group", { name: "Earlier Versions" });
-    expect(await versions.getByRole("menuitem").allTextContents()).toEqual(["In the Mac app"]);
+    expect(await versions.getByRole("menuitem").allTextContents()).toEqual(["In the desktop app"]);
     expect(await versions.getByRole("menuitem").isDisabled()).toBe(true);
     await app.context.close();
   });

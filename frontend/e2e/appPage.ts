@@ -137,10 +137,15 @@ export interface AppPage {
  * Opens the app in a fresh context with a fake clock, with `stored` in browser storage before the
  * page's scripts run.
  */
-export async function openApp(site: AppSite, stored: Record<string, string> = {}, options: { bypassCSP?: boolean } = {}): Promise<AppPage> {
+export async function openApp(
+  site: AppSite,
+  stored: Record<string, string> = {},
+  { init, ...options }: { bypassCSP?: boolean; /** Runs in the page before its own scripts. */ init?: () => void } = {},
+): Promise<AppPage> {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
   const page = await context.newPage();
   await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+  if (init) await page.addInitScript(init);
   await page.addInitScript((items) => {
     if (sessionStorage.getItem("seeded")) return;
     sessionStorage.setItem("seeded", "1");
@@ -149,7 +154,15 @@ export async function openApp(site: AppSite, stored: Record<string, string> = {}
   await page.goto(site.url);
   await page.locator(".app").waitFor();
   // From here on time moves only when a test moves it.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+  // A busy page (a long script loading) can pass the mark before the pause lands: take a later one.
+  for (let tries = 0; ; tries++) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+      break;
+    } catch (e) {
+      if (tries === 3) throw e;
+    }
+  }
   return {
     page,
     context,

@@ -96,7 +96,7 @@ describe("the Backups panel", { timeout: 60_000 }, () => {
   it("in a plain browser it points to Save a copy", async () => {
     const app = await openApp(site);
     const dialog = await openBackups(app.page);
-    expect(await dialog.textContent()).toContain("Backups to a folder work in the Mac app. Here, use File > Save a copy of the project.");
+    expect(await dialog.textContent()).toContain("Backups to a folder work in the desktop app. Here, use File > Save a copy of the project.");
     await app.context.close();
   });
 });

@@ -72,8 +72,11 @@ describe("the breakdown", { timeout: 60_000 }, () => {
     const times = await sheet.getByLabel("Time of day").locator("option").allTextContents();
     expect(times[0]).toBe("NIGHT (from the heading)");
     expect(times.filter((t) => t === "NIGHT")).toEqual([]);
-    // Cast in cast-number order, the unnumbered last.
-    expect(await sheet.getByRole("region", { name: "Cast" }).locator(".tag-name").allTextContents()).toEqual(["1 Ann", "3 Cal", "Zed"]);
+    // Cast in cast-number order, with the number the sheets' PDF and CSV assign to the unnumbered.
+    expect(await sheet.getByRole("region", { name: "Cast" }).locator(".tag-name").allTextContents()).toEqual(["1 Ann", "2 Zed", "3 Cal"]);
+    expect(await sheet.locator(".sheet-fields .sheet-field > span").allTextContents()).toEqual([
+      "Script day", "Time of day", "Prep time", "Shoot time", "Screen time", "Episode", "Location", "Unit", "Sequence", "Synopsis",
+    ]);
     // At most 12 chips, but "Add all" counts every suggestion.
     const all = Number((await sheet.getByRole("button", { name: /^Add all \d+$/ }).textContent())!.replace("Add all ", ""));
     expect(all).toBeGreaterThanOrEqual(15);
@@ -110,7 +113,10 @@ describe("the breakdown", { timeout: 60_000 }, () => {
     const [pdf] = await Promise.all([page.waitForEvent("download"), sheet.getByRole("button", { name: "This sheet as PDF" }).click()]);
     expect(pdf.suggestedFilename()).toBe("Breakdown Test breakdown sc 1.pdf");
     await pdf.saveAs(join(out, "sheet.pdf"));
-    expect(execFileSync("pdftotext", [join(out, "sheet.pdf"), "-"]).toString()).toContain("FARMHOUSE");
+    const text = execFileSync("pdftotext", [join(out, "sheet.pdf"), "-"]).toString();
+    expect(text).toContain("FARMHOUSE");
+    // The same cast numbers as the sheet on screen.
+    expect(text.match(/\d\. (Ann|Zed|Cal)/g)).toEqual(["1. Ann", "2. Zed", "3. Cal"]);
     await app.context.close();
   });
 

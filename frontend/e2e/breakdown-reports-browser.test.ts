@@ -46,7 +46,7 @@ const production: Production = {
     tag("t5", "cut-scene", "props", "Rope"),
     tag("t6", "cut-scene", "props", "Bucket"),
   ],
-  elements: [{ id: "e1", category: "props", name: "Revolver", vendor: "Prop House", cost: 40 }],
+  elements: [{ id: "e1", category: "props", name: "Revolver", vendor: "Prop House", cost: 40, status: "approved" }],
   sceneBreakdowns: [{ sceneId: S2, reviewed: "checked before a rewrite" }],
 };
 
@@ -75,7 +75,7 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
       await d.saveAs(join(out, file));
       return d.suggestedFilename();
     };
-    expect(await save("Breakdown sheets (PDF)", "sheets.pdf")).toBe("Reports Test breakdown.pdf");
+    expect(await save("Breakdown sheets (PDF)", "sheets.pdf")).toBe("Reports Test breakdown sheets.pdf");
     const sheets = execFileSync("pdftotext", [join(out, "sheets.pdf"), "-"]).toString();
     expect(sheets).toContain("FARMHOUSE");
     expect(sheets).toContain("BARN");
@@ -87,10 +87,12 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
     const names = rows.map((r) => r.join(" | "));
     expect(names.some((r) => r.includes("Revolver") && r.includes("Prop House"))).toBe(true);
     expect(names.some((r) => r.includes("Mara"))).toBe(false);
-    expect(await save("Breakdown summary (CSV)", "summary.csv")).toBe("Reports Test breakdown props.csv");
+    expect(rows.find((r) => r.includes("Revolver"))?.[rows[0].indexOf("Status")]).toBe("Approved");
+    expect(await save("Breakdown summary (CSV)", "summary.csv")).toBe("Reports Test props breakdown summary.csv");
     expect(readCsv(join(out, "summary.csv")).length).toBeGreaterThanOrEqual(3);
     expect(await save("Element detail (PDF)", "detail.pdf")).toBe("Reports Test props element detail.pdf");
     expect(execFileSync("pdftotext", [join(out, "detail.pdf"), "-"]).toString()).toContain("Revolver");
+    expect(execFileSync("pdftotext", [join(out, "detail.pdf"), "-"]).toString()).toContain("Status: Approved");
     expect(await save("Safety report (CSV)", "safety.csv")).toBe("Reports Test safety report.csv");
     expect(await save("One-liner (CSV)", "one.csv")).toBe("Reports Test one-liner.csv");
     expect(readCsv(join(out, "one.csv")).some((r) => r.join(" ").includes("FARMHOUSE"))).toBe(true);
@@ -102,6 +104,12 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
     const { page } = app;
     const reports = page.getByRole("region", { name: "Reports" });
     const rewritten = reports.getByRole("region", { name: "Rewritten since checked" });
+    // The views in their order; Reports carries what needs attention: a rewritten scene, a lost tag, two cut ones.
+    const views = page.getByRole("group", { name: "Breakdown view" }).getByRole("button");
+    const reportsView = page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: /^Reports/ });
+    expect((await views.allTextContents()).map((t) => t.replace(/ \d+$/, ""))).toEqual(["Sheets", "Elements", "Suggestions", "Reports", "Categories"]);
+    expect(await reportsView.textContent()).toBe("Reports 4");
+    expect(await reportsView.getAttribute("class")).toContain("attention");
     await rewritten.getByRole("button", { name: "2. EXT. BARN - DAY" }).click();
     await page.getByRole("article").getByText("BARN").first().waitFor();
     await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Reports" }).click();
@@ -112,6 +120,8 @@ describe("the breakdown reports", { timeout: 60_000 }, () => {
     await lost.getByRole("button", { name: "Keep it" }).click();
     await reports.getByRole("button", { name: "Remove these 2" }).click();
     await reports.getByText("The breakdown is in step with the script. Scenes you mark as checked are watched for rewrites.").waitFor();
+    expect(await reportsView.textContent()).toBe("Reports");
+    expect(await reportsView.getAttribute("class")).toBeNull();
     await page.reload();
     const p = await stored(app);
     expect(p.tags.find((t) => t.id === "t4")).toEqual({ id: "t4", sceneId: S1, category: "props", name: "Lantern", note: "lit" });

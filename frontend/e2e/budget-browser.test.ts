@@ -116,7 +116,7 @@ describe("the budget", { timeout: 60_000 }, () => {
     await page.getByRole("tab", { name: "Cost report" }).click();
     await page.screenshot({ path: "/tmp/budget-report.png", fullPage: true });
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "CSV" }).click()]);
-    expect(download.suggestedFilename()).toBe("Money Test cost report 2026-03-02.csv");
+    expect(download.suggestedFilename()).toBe("Money Test - Cost report 2026-03-02.csv");
     const report = join(out, "report.csv");
     await download.saveAs(report);
     expect(pythonRows(report).length).toBeGreaterThan(2);
@@ -142,6 +142,48 @@ describe("the budget", { timeout: 60_000 }, () => {
     expect((await stored(app)).expenses?.[0]).toMatchObject({ kind: "receipt", date: "2026-03-02", account: "5200", amount: 0, paid: true });
     await page.getByRole("tab", { name: "Cost report" }).click();
     expect(await page.getByLabel("Week of").inputValue()).toBe("2026-03-02");
+  });
+
+  it("keeps its sign-off through receipts and deals; a changed line or an approval of the old kind reads as changed", async () => {
+    const budget: Budget = {
+      currency: "USD",
+      contingencyPct: 10,
+      chart: 2,
+      lines: [{ id: "bl_1", account: "2000", description: "Gaffer", quantity: 1, units: "flat", rate: 50000 }],
+    };
+    // Signed before the fingerprint covered only the estimate: it fingerprinted the CSV.
+    const older = { id: "ap_1", subject: "budget", label: "budget", by: "Lee", at: "2026-02-20T10:00:00.000Z", decision: "approved", fingerprint: "00000000deadbeef" };
+    const app = await openBudget(budget, { ...emptyProduction(), contacts, approvals: [older] } as Production);
+    const { page } = app;
+    const state = page.locator(".sign-off-state");
+    await expect.poll(() => state.textContent()).toMatch(/^Approved by Lee .* · changed since$/);
+    await page.getByRole("button", { name: "Sign off" }).click();
+    await expect.poll(() => state.textContent()).toMatch(/^Approved by Co-writer [^·]*$/);
+    const approvals = () => app.storage().then((s) => (JSON.parse(s["quillary.production"]) as Production).approvals ?? []);
+    expect((await approvals()).at(-1)).toMatchObject({ subject: "budget", label: "Budget", decision: "approved" });
+    expect((await approvals()).at(-1)).not.toHaveProperty("refId");
+
+    await page.getByRole("tab", { name: "POs and receipts" }).click();
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByLabel("Amount", { exact: true }).fill("25.00");
+    await page.getByLabel("Amount", { exact: true }).press("Tab");
+    await expect.poll(async () => (await stored(app)).expenses?.[0]).toMatchObject({ amount: 2500, paid: true });
+    await page.getByRole("tab", { name: "Deals" }).click();
+    await page.getByLabel("Add a deal for…").selectOption({ label: "Mara Vell (MARA)" });
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("tab", { name: "Estimate" }).click();
+    await expect.poll(() => state.textContent()).toMatch(/^Approved by Co-writer [^·]*$/);
+    expect(await page.getByRole("button", { name: "Sign off" }).count()).toBe(0);
+
+    await page.getByRole("button", { name: /2000 / }).first().click();
+    await page.getByLabel("Amount in USD").first().fill("600");
+    await expect.poll(() => state.textContent()).toMatch(/· changed since$/);
+    await page.getByRole("button", { name: "Sign off" }).waitFor();
+    await page.getByLabel("Amount in USD").first().fill("500");
+    await expect.poll(() => state.textContent()).toMatch(/^Approved by Co-writer [^·]*$/);
+    await page.getByLabel("Contingency per cent").fill("12");
+    await expect.poll(() => state.textContent()).toMatch(/· changed since$/);
+    await app.context.close();
   });
 
   it("drafts the lines from the script and opens an account's lines from the keyboard", async () => {

@@ -53,6 +53,59 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("applies a fix from the checks panel on the editor road: revision mark, the note kept on its words, one undo", async () => {
+    const doc = {
+      id: "doc_fix",
+      format: "feature",
+      titlePage: { title: "Fix" },
+      revisions: [{ color: "blue", date: "2026-03-01" }],
+      blocks: [
+        { id: "h", type: "scene_heading", text: "int kitchen - night" },
+        { id: "a", type: "action", text: "Lena waits." },
+      ],
+      comments: [{ id: "n_1", blockId: "h", start: 4, end: 11, quote: "kitchen", author: "Ada", at: "2026-03-01T10:00:00.000Z", text: "Whose?" }],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.prefs": JSON.stringify({ showChecks: true }) });
+    const { page } = app;
+    const panel = page.getByRole("complementary", { name: "Format checker" });
+    const fix = panel.getByRole("button", { name: 'Change to "INT. KITCHEN - NIGHT"' });
+    await until(page, async () => (await fix.count()) === 1);
+    await fix.click();
+    await page.clock.runFor(500);
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}"));
+    const fixed = await stored();
+    expect(fixed.blocks[0]).toMatchObject({ text: "INT. kitchen - night", revision: "blue" });
+    expect(fixed.comments[0]).toMatchObject({ start: 5, end: 12, quote: "kitchen" });
+    expect(await page.locator('.pm-paper [data-type="scene_heading"] .rev-bar').count()).toBe(1);
+    await page.locator(".statusbar").click();
+    await page.keyboard.press("Control+z");
+    await page.clock.runFor(500);
+    expect((await stored()).blocks[0]).toEqual(doc.blocks[0]);
+    await app.context.close();
+  });
+
+  it("marks the spot editor's rows with their findings", async () => {
+    const spot = {
+      id: "doc_spot",
+      format: "commercial",
+      titlePage: { title: "A spot" },
+      spot: { length: 30 },
+      blocks: [
+        { id: "r0", type: "av_row", text: "OPEN ON: a kitchen at dawn.", audio: "ANNCR (V.O.): Mornings start here.", seconds: 4 },
+        { id: "r1", type: "av_row", text: "", audio: "sfx: a door slams." },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(spot) });
+    const { page } = app;
+    const rows = page.getByRole("region", { name: "Spot" }).locator(".spot-row[data-block]");
+    const marker = rows.nth(1).locator(".spot-issue");
+    await until(page, async () => (await marker.count()) === 1);
+    expect(await marker.getAttribute("class")).toBe("spot-issue warning");
+    expect(await marker.getAttribute("title")).toBe("This audio has no picture. Describe what we see in the VIDEO column.\nUse the standard audio labels (SFX:, MUSIC:, ANNCR (V.O.):).");
+    expect(await rows.nth(0).locator(".spot-issue").count()).toBe(0);
+    await app.context.close();
+  });
+
   it("underlines misses, fixes one from the right-click menu and walks the rest in the dialog", async () => {
     const app = await openApp(site, {
       "quillary.draft": draft([

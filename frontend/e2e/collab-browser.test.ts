@@ -22,7 +22,7 @@ describe("sharing panels in a browser", { timeout: 30_000 }, () => {
     await page.getByRole("menuitem", { name: "People and Devices…" }).click();
     const panel = page.getByRole("dialog", { name: "People and devices" });
     await panel.waitFor();
-    await expect.poll(() => panel.getByText("On-set sync over Wi-Fi runs in the Framewick Studio Mac app.", { exact: false }).count()).toBe(1);
+    await expect.poll(() => panel.getByText("On-set sync over Wi-Fi runs in the Framewick Studio desktop app.", { exact: false }).count()).toBe(1);
     expect(await panel.getByText("Pair a new device").count()).toBe(0);
     expect(await panel.getByText("Write together").count()).toBe(0);
     const save = panel.getByRole("button", { name: "Save" });

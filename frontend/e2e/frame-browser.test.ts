@@ -79,18 +79,28 @@ describe("the frame", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
-  it("closes only the newest panel on one Escape, then the one beneath", async () => {
+  it("keeps one dialog open at a time, and closes only the newest panel on one Escape, then the one beneath", async () => {
     const app = await openApp(site);
     const { page } = app;
     const opener = page.locator(".statusbar .status-today");
     await opener.click();
     const today = page.getByRole("dialog", { name: "Today" });
     await today.waitFor();
+    // Another dialog takes the place of the open one.
     await page.keyboard.press("Control+/");
     const keys = page.getByRole("dialog", { name: "Keyboard shortcuts" });
     await keys.waitFor();
+    expect(await today.count()).toBe(0);
     await page.keyboard.press("Escape");
-    expect([await keys.count(), await today.count()]).toEqual([0, 1]);
+    expect(await keys.count()).toBe(0);
+    // The palette opens beside a dialog; Escape closes it first.
+    await opener.click();
+    await today.waitFor();
+    await page.keyboard.press("Control+k");
+    const palette = page.getByRole("dialog", { name: "Jump to anything" });
+    await palette.waitFor();
+    await page.keyboard.press("Escape");
+    expect([await palette.count(), await today.count()]).toEqual([0, 1]);
     await page.keyboard.press("Escape");
     expect(await today.count()).toBe(0);
     expect(await page.evaluate(() => document.activeElement?.classList.contains("status-today"))).toBe(true);

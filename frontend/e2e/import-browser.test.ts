@@ -121,7 +121,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     await page.getByText(/^Opened scan\.pdf \(PDF, \d+ scenes?\)\./).waitFor({ timeout: 90_000 });
     expect(await toasts(page)).toEqual([
       "Reading scan.pdf\u2026",
-      "This PDF is scanned pages. Reading them on this Mac: page 1 of 1\u2026",
+      "This PDF is scanned pages. Reading them on this computer: page 1 of 1\u2026",
       "Read the scanned pages. Laying out the script\u2026",
       expect.stringMatching(/^Opened scan\.pdf \(PDF, \d+ scenes?\)\. Elements were read from the page layout, so give it a quick look\. Undo puts back what you had\.$/),
     ]);
@@ -165,7 +165,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     const before = await page.getByLabel("Title").inputValue();
     const scan = await scanned(featurePdf, 2, 4);
     await pick(page, "three.pdf", scan);
-    await page.getByText("This PDF is scanned pages. Reading them on this Mac: page 2 of 3\u2026").waitFor({ timeout: 90_000 });
+    await page.getByText("This PDF is scanned pages. Reading them on this computer: page 2 of 3\u2026").waitFor({ timeout: 90_000 });
     await page.getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => readerWorkers(page), { timeout: 30_000 }).toBe(0);
     expect(await page.getByLabel("Title").inputValue()).toBe(before);
@@ -195,6 +195,20 @@ describe("opening other programs' scripts in the browser", { timeout: 60_000 }, 
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
     await page.getByText(toast, { exact: true }).waitFor();
     expect((await texts(page, "scene_heading"))[0]).toBe("INT. DOCK - NIGHT");
+    await page.context().close();
+  });
+
+  it("reads a large file in a worker of its own, which ends once the script is open", async () => {
+    const page = await openPage();
+    const started: string[] = [];
+    page.on("worker", (w) => started.push(w.url()));
+    const big = `INT. DOCK - NIGHT\n\n${"Fog rolls in over the water and the gulls go quiet.\n\n".repeat(40_000)}EXT. PIER - DAWN\n\nLight.\n`;
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "fog.fountain", mimeType: "text/plain", buffer: Buffer.from(big) });
+    await page.getByText("Opened fog.fountain (Fountain, 2 scenes). Undo puts back what you had.", { exact: true }).waitFor({ timeout: 30_000 });
+    expect(started.filter((url) => /importWorker/.test(url))).toHaveLength(1);
+    expect((await texts(page, "scene_heading")).slice(0, 2)).toEqual(["INT. DOCK - NIGHT", "EXT. PIER - DAWN"]);
+    await expect.poll(() => readerWorkers(page)).toBe(0);
+    expect((page as unknown as { errors: string[] }).errors).toEqual([]);
     await page.context().close();
   });
 

@@ -3,7 +3,7 @@
 // tour's targets.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { frameTourSteps } from "../app/tourSteps";
+import { frameTourSteps } from "../writer/tourSteps";
 import { openApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 

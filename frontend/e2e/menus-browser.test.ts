@@ -30,9 +30,10 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
     await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
     expect(await menu.count()).toBe(0);
     await page.getByRole("button", { name: "Format" }).click();
-    await page.getByRole("menu", { name: "Format" }).getByRole("menuitemcheckbox").count();
+    expect(await page.getByRole("menu", { name: "Format" }).getByRole("menuitem", { name: "Title Page…" }).count()).toBe(1);
     await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
     expect(await page.getByRole("menu", { name: "Format" }).count()).toBe(0);
+    expect(await page.getByRole("menu", { name: "View" }).count()).toBe(1);
     await app.context.close();
   });
 

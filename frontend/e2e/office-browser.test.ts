@@ -288,8 +288,8 @@ describe("gear", { timeout: 90_000 }, () => {
     await page.getByRole("region", { name: "Electric" }).getByLabel("Item").first().waitFor();
     await page.screenshot({ path: "/tmp/office-gear.png", fullPage: true });
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Gear list (CSV)" }).click()]);
-    // The name is cut at 100 with its ".csv"; the browser adds the type's extension back.
-    expect(download.suggestedFilename()).toBe("A".repeat(100) + ".csv");
+    // The name is cut at 100 with its ".csv" kept whole.
+    expect(download.suggestedFilename()).toBe("A".repeat(96) + ".csv");
     await page.reload();
     await place(app, "Gear");
     gear = (await stored(app)).gear ?? [];

@@ -139,8 +139,12 @@ describe("on set", { timeout: 90_000 }, () => {
     await place(app);
     await page.getByRole("button", { name: /^Day 2/ }).click();
     await page.getByRole("tab", { name: "Daily report" }).click();
-    await page.getByRole("textbox", { name: "Crew call", exact: true }).fill("07:00");
-    await page.getByRole("textbox", { name: "Camera wrap", exact: true }).fill("19:30");
+    const crewCall = page.getByLabel("Crew call", { exact: true });
+    expect(await crewCall.getAttribute("type")).toBe("time");
+    await crewCall.fill("07:00");
+    await page.getByLabel("Camera wrap", { exact: true }).fill("19:30");
+    await page.getByLabel("Lunch", { exact: true }).fill("13:00");
+    await page.getByLabel("Lunch", { exact: true }).fill("");
     await page.getByLabel("Progress on 12. HALL").selectOption({ label: "Done" });
     await page.getByLabel("Add a scene shot today that wasn't on the board").selectOption({ label: "13. ROAD" });
     await page.getByLabel("Progress on 13. ROAD").selectOption({ label: "Done" });

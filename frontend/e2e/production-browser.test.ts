@@ -21,7 +21,7 @@ function browserTestFiles(): string[] {
   const files = readdirSync(production)
     .filter((f) => f.endsWith(".test.ts"))
     .map((f) => join(production, f));
-  return withoutNode([...files, join(frontend, "editor", "spotTiming.test.ts")]);
+  return withoutNode([...files, join(frontend, "script-logic", "spotTiming.test.ts")]);
 }
 
 describe("planning logic in headless Chromium", () => {

@@ -146,6 +146,47 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("tells people of a change: copies the message, reads Copied for two seconds, drafts the mail to the plain addresses, and is done", async () => {
+    const contacts = [
+      { id: "person_1", name: "Mara Vell", role: "Actor", character: "MARA", email: "m@x" },
+      { id: "person_2", name: "Mara Stand-in", role: "Actor", character: "MARA", email: "stand in@x.com" },
+    ];
+    const app = await openBoard({ ...emptyProduction(), contacts, schedules: [board], notified: board } as Production);
+    const { page, context } = app;
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.locator('[data-strip-index="1"]').focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    const notice = page.getByRole("region", { name: "Schedule changes" });
+    await notice.getByRole("heading", { name: "1 change to tell people about" }).waitFor();
+    const change = `Scene 2 (EXT. PLACE B - DAY) moved from Day 1 to Day 2.`;
+    expect(await notice.locator("li").textContent()).toBe(`${change} Mara Vell, Mara Stand-in`);
+
+    await notice.getByRole("button", { name: "Copy the message" }).click();
+    await notice.getByRole("button", { name: "Copied" }).waitFor();
+    const message = `Board Test: schedule changes\n\n• ${change}\n\nThe latest call sheet has the details.`;
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(message);
+    await page.screenshot({ path: "/tmp/stripboard-change-notice.png", fullPage: true });
+    await page.clock.runFor(1_900);
+    expect(await notice.getByRole("button", { name: "Copied" }).count()).toBe(1);
+    await page.clock.runFor(100);
+    await notice.getByRole("button", { name: "Copy the message" }).waitFor();
+
+    // Only the plain address is written to, in Bcc, with nobody in To.
+    const mail = notice.getByRole("link", { name: "Write to 1 in Mail" });
+    const href = (await mail.getAttribute("href"))!;
+    expect(href.startsWith("mailto:?")).toBe(true);
+    const query = new URLSearchParams(href.slice("mailto:?".length));
+    expect([query.get("bcc"), query.get("subject"), query.get("body")]).toEqual(["m@x", "Board Test: schedule changes", message]);
+    expect(href).toContain("subject=Board%20Test%3A%20schedule%20changes");
+
+    await notice.getByRole("button", { name: "Done, they know" }).click();
+    await expect.poll(() => notice.count()).toBe(0);
+    const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
+    expect(stored.alerts?.map((a) => [a.text, a.sent, a.contactIds])).toEqual([[change, true, ["person_1", "person_2"]]]);
+    expect(stored.notified?.strips).toEqual(stored.schedules[0].strips);
+    await app.context.close();
+  });
+
   it("signs off, shows a change since, and hides it once the strip moves back; tracks what to tell people", async () => {
     const app = await openBoard({ ...emptyProduction(), schedules: [board] });
     const { page } = app;

@@ -23,6 +23,8 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     await page.getByRole("button", { name: "Edit", exact: true }).click();
     await page.getByRole("menuitem", { name: "Rename Character…" }).click();
     const dialog = page.getByRole("dialog", { name: "Rename a character" });
+    // The new name has focus, not the first field.
+    expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.placeholder)).toBe("e.g. THEO");
     expect(await dialog.getByLabel("Character").locator("option").allTextContents()).toEqual(["LENA", "MARCUS", "MARKUS"]);
     await dialog.getByLabel("Character").selectOption("LENA");
     const rename = dialog.getByRole("button", { name: "Rename" });
@@ -32,6 +34,8 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     if (shots) await page.screenshot({ path: `${shots}/rename.png` });
     await rename.click();
     await page.getByText("Renamed LENA to THEO in 3 places.").waitFor();
+    // Renaming closes the dialog and gives focus back to the menu it came from.
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-menu"))).toBe("Edit");
     expect(await cues(page)).toEqual(["MARCUS", "THEO", "MARKUS", "THEO (os)"]);
     expect(await page.locator('.pm-paper [data-type="action"]', { hasText: "THEO (30s)" }).count()).toBe(1);
     await page.keyboard.press("Control+z");
@@ -152,10 +156,13 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
   };
   const storedPart = async (page: import("playwright-core").Page, key: string) => JSON.parse((await storedOnHiding(page))[key] ?? "null");
 
-  it("brings in a rewritten draft over a stored tag, re-anchoring it; one undo puts back script and production", async () => {
-    const { camp, bulb, tag, stored } = seeded({ tags: [] });
-    const app = await openApp(site, stored);
+  it("brings in a rewritten draft over a stored tag, re-anchoring it, with its own notes and beats; one undo puts all back", async () => {
+    const { doc, camp, bulb, tag, stored } = seeded({ tags: [] });
+    const note = { id: "n_1", blockId: bulb.id, start: 2, end: 8, quote: "single", author: "Ada", at: "2026-03-01T10:00:00.000Z", text: "Which bulb?" };
+    const beat = { id: "beat_1", text: "The camp", x: 40, y: 60, sceneId: camp.id };
+    const app = await openApp(site, { ...stored, "quillary.draft": JSON.stringify({ ...doc, comments: [note], beats: [beat] }) });
     const { page } = app;
+    expect(await page.getByRole("button", { name: "Notes (1)" }).count()).toBe(1);
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
     const review = page.getByRole("dialog", { name: "A new draft" });
     await review.waitFor();
@@ -168,9 +175,14 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     const newBulb = kept.blocks.find((b: { text: string }) => b.text.startsWith("Somebody"));
     expect(kept.blocks.find((b: { text: string }) => b.text === "EXT. FISHING CAMP - NIGHT").id).toBe(camp.id);
     expect((await storedPart(page, "quillary.production")).tags).toEqual([{ ...tag, blockId: newBulb.id, range: { start: 28, end: 32 } }]);
+    // The old draft's notes and beat board stay with it, not marked as cut on the new one.
+    expect([kept.comments, kept.beats]).toEqual([undefined, undefined]);
+    expect(await page.getByRole("button", { name: "Notes (1)" }).count()).toBe(0);
     await page.keyboard.press("Control+z");
     await page.clock.runFor(500);
-    expect((await storedPart(page, "quillary.draft")).blocks.map((b: { id: string }) => b.id)).toContain(bulb.id);
+    const back = await storedPart(page, "quillary.draft");
+    expect(back.blocks.map((b: { id: string }) => b.id)).toContain(bulb.id);
+    expect([back.comments, back.beats]).toEqual([[note], [beat]]);
     expect((await storedPart(page, "quillary.production")).tags).toEqual([tag]);
     await app.context.close();
   });
@@ -182,6 +194,23 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
     await page.getByText(/^Opened rewrite\.fountain \(Fountain, 2 scenes\)/).waitFor();
     expect(await page.getByRole("dialog", { name: "A new draft" }).count()).toBe(0);
+    await app.context.close();
+  });
+
+  it("gives the review's first button focus, and focus goes back to the page on Not now", async () => {
+    const { stored } = seeded({ tags: [] });
+    const app = await openApp(site, stored);
+    const { page } = app;
+    await page.locator('.pm-paper [data-type="action"]', { hasText: "Headlights" }).click();
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
+    const review = page.getByRole("dialog", { name: "A new draft" });
+    await review.waitFor();
+    // The unchanged-scenes button comes first in the panel; the dialog's chosen button still has focus.
+    expect(await review.getByRole("button", { name: "Show the 1 unchanged scenes too" }).count()).toBe(1);
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Bring it in and keep the breakdown");
+    await review.getByRole("button", { name: "Not now" }).click();
+    expect(await review.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains("ProseMirror"))).toBe(true);
     await app.context.close();
   });
 

@@ -93,6 +93,31 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps a line's inline styles on their words when the dialogue pass edits it", async () => {
+    const doc: ScriptDocument = {
+      id: "doc_styled",
+      format: "feature",
+      titlePage: { title: "Styled" },
+      blocks: [
+        { id: "h", type: "scene_heading", text: "INT. KITCHEN - NIGHT" },
+        { id: "c", type: "character", text: "LENA" },
+        { id: "d", type: "dialogue", text: "I never said that.", styles: [{ start: 2, end: 7, italic: true }] },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Dialogue" }).click();
+    const line = page.getByRole("region", { name: "Dialogue" }).getByLabel("Line");
+    await line.click();
+    await page.keyboard.press("Home");
+    await page.keyboard.type("No, ");
+    await page.clock.runFor(500);
+    expect((await stored(page)).blocks[2]).toMatchObject({ text: "No, I never said that.", styles: [{ start: 6, end: 11, italic: true }] });
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Script" }).click();
+    expect(await page.locator('.pm-paper [data-type="dialogue"] em').allTextContents()).toEqual(["never"]);
+    await app.context.close();
+  });
+
   it("parks ideas for later from Ctrl+Shift+L, newest first, and clears the finished ones", async () => {
     const app = await openApp(site);
     const { page } = app;
@@ -163,6 +188,21 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     expect(await breath.count()).toBe(1);
     await page.clock.runFor(1_000);
     await breath.waitFor({ state: "detached", timeout: 2_000 });
+    await app.context.close();
+  });
+
+  it.each([
+    ["moves", {}, "matrix(1.6, 0, 0, 1.6, 0, 0)"],
+    ["keeps still under the app's own reduced-motion setting", { motion: "reduce" }, "none"],
+  ])("the breathing circle %s", async (_name, prefs, transform) => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify(prefs) });
+    const { page } = app;
+    await page.locator(".status-today").click();
+    await page.getByRole("dialog", { name: "Today" }).getByRole("button", { name: /Breathe/ }).click();
+    const circle = page.getByRole("dialog", { name: "Breathing break" }).locator(".breathing-circle");
+    await page.clock.runFor(4_000);
+    expect(await circle.evaluate((el) => getComputedStyle(el).transitionDuration)).toBe(transform === "none" ? "0s" : "4s");
+    expect(await circle.evaluate((el) => getComputedStyle(el).transform)).toBe(transform);
     await app.context.close();
   });
 
@@ -289,6 +329,21 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it.each([
+    ["Linux", undefined, ["Tab", "Shift+Tab", "Enter", "Shift+Enter", "NAME: line", "Ctrl+1 to Ctrl+7"], "Ctrl+Shift+L"],
+    ["a Mac", () => Object.defineProperty(Navigator.prototype, "platform", { get: () => "MacIntel" }), ["Tab", "⇧Tab", "Enter", "⇧Enter", "NAME: line", "⌘1 to ⌘7"], "⇧⌘L"],
+  ])("writes every key of the shortcuts sheet in the words of %s", async (_name, init, writing, park) => {
+    const app = await openApp(site, {}, { init });
+    const { page } = app;
+    await page.locator('button[data-menu="Help"]').click();
+    await page.getByRole("menuitem", { name: "Keyboard Shortcuts" }).click();
+    const sheet = page.getByRole("dialog", { name: "Keyboard shortcuts" });
+    expect(await sheet.getByRole("region", { name: "Writing" }).locator("kbd").allTextContents()).toEqual(writing);
+    const script = sheet.getByRole("region", { name: "Script" }).locator(".shortcut-row", { hasText: "Park an Idea for Later" });
+    expect(await script.locator("kbd").textContent()).toBe(park);
+    await app.context.close();
+  });
+
   it("opens the keyboard shortcuts with Ctrl+/ and closes them with Escape", async () => {
     const app = await openApp(site);
     const { page } = app;
@@ -343,8 +398,10 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
 // A recorder in place of the page's speech synthesis: fake voices, each utterance kept with its
 // text, voice, language and rate, ended or failed when the test says.
 function fakeSpeech() {
-  type Said = { text: string; voice: string | null; lang: string; rate: number; u: { onend?: () => void; onerror?: (e: { error: string }) => void } };
+  type Said = { text: string; voice: string | null; lang: string; rate: number; stuck: boolean; u: { onend?: () => void; onerror?: (e: { error: string }) => void } };
   const said: Said[] = [];
+  // As the desktop web view does, a line spoken from inside another line's end handler never ends.
+  let ending = false;
   const voices = ["Alpha", "Beta", "Gamma"].map((name, i) => ({ name, lang: "en-US", voiceURI: `v-${name}`, localService: true, default: i === 0 }));
   class Utterance {
     text: string;
@@ -362,15 +419,24 @@ function fakeSpeech() {
     configurable: true,
     value: {
       getVoices: () => voices,
-      speak: (u: Utterance) => said.push({ text: u.text, voice: u.voice?.name ?? null, lang: u.lang, rate: u.rate, u }),
+      speak: (u: Utterance) => said.push({ text: u.text, voice: u.voice?.name ?? null, lang: u.lang, rate: u.rate, stuck: ending, u }),
       cancel: () => said.at(-1)?.u.onerror?.({ error: "interrupted" }),
       addEventListener: () => undefined,
       removeEventListener: () => undefined,
     },
   });
   (window as unknown as { speech: unknown }).speech = {
-    said: () => said.map(({ u: _u, ...rest }) => rest),
-    end: () => said.at(-1)?.u.onend?.(),
+    said: () => said.map(({ u: _u, stuck: _stuck, ...rest }) => rest),
+    end: () => {
+      const last = said.at(-1);
+      if (!last || last.stuck) return;
+      ending = true;
+      try {
+        last.u.onend?.();
+      } finally {
+        ending = false;
+      }
+    },
   };
 }
 
@@ -415,8 +481,12 @@ describe("the table read in a browser", { timeout: 40_000 }, () => {
     expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");
     // The line being read is marked on the page.
     expect(await page.locator(".pm-paper .block-reading").allTextContents()).toEqual(["INT. KITCHEN - NIGHT"]);
+    // Each line ends on its own; the next starts from a task of its own.
     await end();
+    await page.clock.runFor(1);
+    expect(await bar.locator(".table-read-count").textContent()).toBe("2 of 4");
     await end();
+    await page.clock.runFor(1);
     // MARCUS is the writer's part: "Your line", and 1.2 s of waiting.
     expect(await bar.locator(".table-read-line").textContent()).toBe("Your line");
     await page.clock.runFor(1_150);

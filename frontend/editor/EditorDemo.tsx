@@ -2,11 +2,11 @@
 // can be tried (and tested) before the application component hosts it.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { type ScriptDocument } from "../model";
-import { editorRoadKey, UndoHistory } from "../writer/undoHistory";
-import { NoticeBanner } from "../writer/NoticeBanner";
-import { noticeEvent, sendEditorCommand, type CaretPosition } from "./editorCommand";
+import { editorRoadKey, UndoHistory } from "../script-logic/undoHistory";
+import { NoticeBanner } from "../ui/NoticeBanner";
+import { noticeEvent, sendEditorCommand, type CaretPosition } from "../app/editorCommand";
 import { ScriptEditor, type ScriptEditorProps } from "./ScriptEditor";
-import { shortcutKey } from "./shortcutKey";
+import { shortcutKey } from "../ui/shortcutKey";
 import { useScriptChecks } from "../app/scriptChecks";
 import { openSpeller, useSpeller } from "./speller";
 import { engineQuestions, findMisspellings } from "./spelling";

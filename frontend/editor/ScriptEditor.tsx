@@ -4,11 +4,11 @@ import { baseKeymap } from "prosemirror-commands";
 import { EditorState, TextSelection, type Command, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { getFormat, replaceAllMatches, DocumentError, type BlockType, type ScriptDocument, type ScriptFormat } from "../model";
+import { getFormat, type BlockType, type ScriptDocument, type ScriptFormat } from "../model";
 import { computedTransaction } from "./computedChange";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
 import { decorationsPlugin, documentDecorationsPlugin } from "./decorations";
-import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "./editorCommand";
+import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "../app/editorCommand";
 import {
   caseCommand,
   cycleCommand,
@@ -24,7 +24,7 @@ import { ElementBar, ElementHint, type TagCategory } from "./ElementBar";
 import { cycleStep, tabChainPlugin } from "./elementType";
 import type { ComputedChange } from "./enterFlow";
 import { FindBar } from "./FindBar";
-import { closedFind, countLabel, findHits, replaceNotice, stepMatch, type FindBarState, type FindHits } from "./findState";
+import { countLabel } from "./findState";
 import { formatStyleSheet, pageProperties } from "./formatStyleSheet";
 import { screenPitch, usePagePitch } from "./pagePitch";
 import { editorKeymap, shortcutKeymap } from "./keys";
@@ -39,14 +39,12 @@ import { MissCache } from "./missCache";
 import { SpellMenu } from "./SpellMenu";
 import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, type UnseenChange } from "./unseen";
 import { UnseenBar } from "./UnseenBar";
-import type { CoWriterCursor } from "../collab/cowriterCursor";
+import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
+import { noBar, noWords, own, readDomSelection, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
+import { useEditorFind } from "./useEditorFind";
 
-export interface NoteRange {
-  blockId: string;
-  start: number;
-  end: number;
-}
+export type { NoteRange };
 
 export interface ScriptEditorProps {
   doc: ScriptDocument;
@@ -72,69 +70,6 @@ export interface ScriptEditorProps {
   markRanges?: Readonly<Record<string, readonly MarkRange[]>>;
 }
 
-const own = <T,>(record: Readonly<Record<string, T>> | undefined, id: string): T | undefined =>
-  record !== undefined && Object.hasOwn(record, id) ? record[id] : undefined;
-
-interface SpellMenuAt {
-  word: string;
-  from: number;
-  to: number;
-  x: number;
-  y: number;
-}
-
-interface BarState {
-  type: BlockType | null;
-  tabType: BlockType | null;
-  selection: NoteRange | null;
-}
-
-const noWords: ReadonlySet<string> = new Set();
-
-const noBar: BarState = { type: null, tabType: null, selection: null };
-
-function sameBar(a: BarState, b: BarState): boolean {
-  return (
-    a.type === b.type &&
-    a.tabType === b.tabType &&
-    a.selection?.blockId === b.selection?.blockId &&
-    a.selection?.start === b.selection?.start &&
-    a.selection?.end === b.selection?.end
-  );
-}
-
-/**
- * Reads a caret the browser moved by itself (End, arrows) whose selection change the view has not
- * taken in yet, so that a key pressed right after it acts where the caret is. The view's own
- * observer does the reading, which knows its cursor wrappers and widgets.
- */
-function readDomSelection(view: EditorView): void {
-  (view as unknown as { domObserver?: { flush(): void } }).domObserver?.flush();
-}
-
-/**
- * Puts a typed character into the document ourselves instead of letting the browser insert it and
- * reading the change back: the browser's own insertion lays out and reads the whole page's text
- * for every key. Composition (input methods) and line breaks keep the browser's road.
- */
-function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
-  if (view.composing || !event.charCode) return false;
-  const text = String.fromCodePoint(event.charCode);
-  if (/[\r\n]/.test(text)) return false;
-  const sel = view.state.selection;
-  if (!(sel instanceof TextSelection) || !sel.$from.sameParent(sel.$to)) return false;
-  const { from, to } = sel;
-  const deflt = () => view.state.tr.insertText(text, from, to).scrollIntoView();
-  if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
-  return true;
-}
-
-function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
-  const at = blockPosition(view.state.doc, blockId);
-  const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
-  dom?.scrollIntoView?.({ block: "center", behavior: smooth ? "smooth" : "auto" });
-}
-
 export function ScriptEditor(props: ScriptEditorProps) {
   const propsRef = useRef(props);
   propsRef.current = props;
@@ -153,11 +88,12 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const barRef = useRef<BarState>(noBar);
   const [tagAll, setTagAll] = useState(false);
 
-  const [find, setFind] = useState<FindBarState>(closedFind);
-  const findRef = useRef(find);
-  findRef.current = find;
-  const [findFocus, setFindFocus] = useState(0);
-  const hitsRef = useRef<{ doc: unknown; find: FindBarState; found: FindHits } | null>(null);
+  const hostRef = useRef<CommandHost | null>(null);
+  const { find, findRef, setFind, findFocus, currentHits, stepFind, replaceOne, replaceAll, closeFind, openFind, findSelection } = useEditorFind(
+    viewRef,
+    () => propsRef.current.doc,
+    (doc) => hostRef.current?.commit({ doc }),
+  );
   const [, setRevision] = useState(0);
   const [spellMenu, setSpellMenu] = useState<SpellMenuAt | null>(null);
   const missesRef = useRef(new MissCache());
@@ -170,18 +106,6 @@ export function ScriptEditor(props: ScriptEditorProps) {
     }),
     [],
   );
-
-  /** The matches for the current document and bar, computed once per pair. */
-  const currentHits = useCallback((): FindHits => {
-    const view = viewRef.current;
-    const state = findRef.current;
-    if (!view) return { hits: [], capped: false };
-    const memo = hitsRef.current;
-    if (memo && memo.doc === view.state.doc && memo.find === state) return memo.found;
-    const found = findHits(view.state.doc, state);
-    hitsRef.current = { doc: view.state.doc, find: state, found };
-    return found;
-  }, []);
 
   const updateBar = useCallback((state: EditorState) => {
     const cur = currentBlock(state);
@@ -250,6 +174,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
     }),
     [report],
   );
+  hostRef.current = host;
 
   /** Runs a command on the view; with `focus` the page takes the keyboard focus afterwards. */
   const run = useCallback((command: Command, focus: boolean) => {
@@ -435,63 +360,6 @@ export function ScriptEditor(props: ScriptEditorProps) {
     if (view && props.readingBlock) scrollToMiddle(view, props.readingBlock, true);
   }, [props.readingBlock]);
 
-  const selectedText = useCallback((): string => {
-    const view = viewRef.current;
-    if (!view || view.state.selection.empty) return "";
-    const { from, to } = view.state.selection;
-    return view.state.doc.textBetween(from, to, " ").slice(0, 200);
-  }, []);
-
-  const stepFind = useCallback(
-    (back: boolean) => {
-      const view = viewRef.current;
-      if (!view) return;
-      const { from, to } = view.state.selection;
-      const hit = stepMatch(currentHits().hits, { from, to }, back);
-      if (!hit) return;
-      view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, hit.from, hit.to)));
-      const dom = view.domAtPos(hit.from).node;
-      const el = dom instanceof HTMLElement ? dom : dom.parentElement;
-      el?.scrollIntoView?.({ block: "center" });
-    },
-    [currentHits],
-  );
-
-  const replaceOne = useCallback(() => {
-    const view = viewRef.current;
-    if (!view) return;
-    const { from, to } = view.state.selection;
-    if (currentHits().hits.some((h) => h.from === from && h.to === to)) {
-      const text = findRef.current.with;
-      view.dispatch(text === "" ? view.state.tr.delete(from, to) : view.state.tr.insertText(text, from, to));
-    }
-    stepFind(false);
-  }, [currentHits, stepFind]);
-
-  const replaceAll = useCallback(() => {
-    const view = viewRef.current;
-    if (!view) return;
-    const state = findRef.current;
-    const base: ScriptDocument = { ...propsRef.current.doc, blocks: blocksOfEditorDoc(view.state.doc) };
-    let result: { doc: ScriptDocument; count: number };
-    try {
-      result = replaceAllMatches(base, state.query, state.with, { matchCase: state.matchCase, wholeWord: state.wholeWord });
-    } catch (e) {
-      if (e instanceof DocumentError) {
-        sendNotice(e.message);
-        return;
-      }
-      throw e;
-    }
-    if (result.doc !== base) host.commit({ doc: result.doc });
-    sendNotice(replaceNotice(result.count));
-  }, [host]);
-
-  const closeFind = useCallback(() => {
-    setFind((f) => ({ ...f, open: false }));
-    viewRef.current?.focus();
-  }, []);
-
   // Commands from the menus and the application.
   useEffect(() => {
     const onCommand = (event: Event) => {
@@ -512,24 +380,17 @@ export function ScriptEditor(props: ScriptEditorProps) {
           return run(insertCommand(command.type, host), true);
         case "note":
           return run(noteCommand(host), false);
-        case "find": {
-          const text = selectedText();
-          setFind((f) => ({ ...f, open: true, replace: command.replace === true || (f.open && f.replace), query: f.query === "" && text !== "" ? text : f.query }));
-          setFindFocus((n) => n + 1);
-          return;
-        }
-        case "find-selection": {
-          const text = selectedText();
-          setFind((f) => ({ ...f, open: true, query: text !== "" ? text : f.query }));
-          return;
-        }
+        case "find":
+          return openFind(command.replace === true);
+        case "find-selection":
+          return findSelection();
         case "find-next":
           return stepFind(command.back === true);
       }
     };
     window.addEventListener(editorCommandEvent, onCommand);
     return () => window.removeEventListener(editorCommandEvent, onCommand);
-  }, [host, run, selectedText, stepFind]);
+  }, [host, run, openFind, findSelection, stepFind]);
 
   const found = find.open ? currentHits() : { hits: [], capped: false };
   const hostStyle = pageProperties(format) as CSSProperties;

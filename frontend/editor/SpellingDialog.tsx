@@ -1,7 +1,7 @@
 // The spelling dialog: walks through every miss of the script, one at a time.
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { ScriptDocument } from "../model";
-import { Popover } from "../writer/Popover";
+import { Popover } from "../ui/Popover";
 import {
   canLearn,
   engineQuestions,

@@ -3,7 +3,7 @@
 import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
-import type { CoWriterCursor } from "../collab/cowriterCursor";
+import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { BlockType } from "../model";
 import { withChildIndex } from "./childIndex";
 import { completionOffer } from "./completion";

@@ -3,7 +3,7 @@
 import { toggleMark } from "prosemirror-commands";
 import type { Command, EditorState } from "prosemirror-state";
 import { DocumentError, applyEdits, makeBlock, type BlockType, type ScriptDocument, type ScriptFormat } from "../model";
-import { toggleDualEdits } from "../writer/dialogueTools";
+import { toggleDualEdits } from "../script-logic/dialogueTools";
 import { changeCase, type CaseChange } from "./caseChange";
 import { blocksOfEditorDoc } from "./conversion";
 import { enterChange, type ComputedChange } from "./enterFlow";

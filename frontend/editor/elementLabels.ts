@@ -1,5 +1,6 @@
 // Names of the element types as the element bar and the hint line show them.
 import type { BlockType } from "../model";
+import { onMac as onMacPlatform } from "../model/platformWords";
 
 export const editorElementLabels: Partial<Record<BlockType, string>> = {
   scene_heading: "Scene Heading",
@@ -28,7 +29,7 @@ export function elementLabel(type: BlockType): string {
 
 /** Whether the page runs on a Mac, where the command key is shown as ⌘. */
 export function onMac(): boolean {
-  return typeof navigator !== "undefined" && /Mac/.test(navigator.platform || navigator.userAgent);
+  return onMacPlatform();
 }
 
 /** A shortcut hint: the Mac's glyphs there, Ctrl and Shift written out elsewhere. */

@@ -10,7 +10,7 @@ import {
   type ScriptDocument,
   type ScriptFormat,
 } from "../model";
-import { otherSpeaker, parseInlineDialogue, splitInlineDialogue } from "../writer/dialogueTools";
+import { otherSpeaker, parseInlineDialogue, splitInlineDialogue } from "../script-logic/dialogueTools";
 import { completionOffer } from "./completion";
 import { blocksOfEditorDoc } from "./conversion";
 import { currentBlock, type CaretTarget } from "./selection";

@@ -10,7 +10,7 @@ import {
   styleCommand,
   type CommandHost,
 } from "./elementCommands";
-import { bindingName, shortcutName } from "./shortcutKey";
+import { bindingName, shortcutName } from "../ui/shortcutKey";
 
 /** A key-map plugin: a key event runs the binding of its shortcut name when there is one. */
 export function shortcutKeymap(bindings: Readonly<Record<string, Command>>): Plugin {

@@ -1,6 +1,7 @@
 // The editor's document schema: a flat list of typed script elements holding styled text.
 import { Schema, type Mark, type MarkSpec, type NodeSpec } from "prosemirror-model";
 import { blockTypes, type BlockType } from "../model";
+import type { MarkName } from "../app/editorCommand";
 
 const knownTypes = new Set<string>(blockTypes);
 
@@ -67,4 +68,4 @@ export const scriptSchema = new Schema({
   marks: { strong, em, underline },
 });
 
-export type MarkName = "strong" | "em" | "underline";
+export type { MarkName };

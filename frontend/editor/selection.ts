@@ -1,7 +1,7 @@
 // The block that holds the selection, and placing a selection by block id and offsets.
 import type { Node as PMNode } from "prosemirror-model";
 import { TextSelection, type EditorState, type Selection } from "prosemirror-state";
-import type { CaretPosition } from "./editorCommand";
+import type { CaretPosition } from "../app/editorCommand";
 
 export interface CurrentBlock {
   node: PMNode;

@@ -8,7 +8,8 @@ type Cell = { x: number; text: string };
 const cellsOf = (line: LayoutLine): Cell[] => line.cells ?? [{ x: line.indent, text: line.text }];
 
 const timeCell = /^(?:(?:\d+:)?\d*:)?\d+(?:\s*[-\u2013]\s*(?:(?:\d+:)?\d*:)?\d+)?\s*(?:s|sec)?$/i;
-const leadingTime = /^((?:(?:\d+:)?\d*:)?\d+\s*[-\u2013]\s*(?:(?:\d+:)?\d*:)?\d+)\s*(?:s|sec)?\s+(\S.*)$/i;
+// The white space before and after the unit is matched once, so a long run of it stays linear.
+const leadingTime = /^((?:(?:\d+:)?\d*:)?\d+\s*[-\u2013]\s*(?:(?:\d+:)?\d*:)?\d+)(?:\s*(?:s|sec)\s+|\s+)(\S.*)$/i;
 const notTitle = /^(?:client|product|title|length|date|agency|job)\b/i;
 
 function headerOf(cells: readonly Cell[]): { video: Cell; audio: Cell } | undefined {

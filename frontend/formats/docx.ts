@@ -1,6 +1,6 @@
 // Word packages: paragraphs with their indents, alignment and style names, or a commercial's table.
 import type { FormatId, ScriptDocument } from "../model";
-import { ImportError } from "./importError";
+import { ImportError, LineCollector, pushAll, readerLimits, tooLargeMessage } from "./importError";
 import { classifyLines, styleNameTypes, type LayoutLine } from "./layoutLines";
 import { entryTexts } from "./packages";
 import { isAudioHeader, isTimeHeader, isVideoHeader, spotFromRows, timeRangeSecondsIn, type AvRowDraft } from "./spot";
@@ -89,7 +89,7 @@ function bodyParagraphs(body: XmlNode): XmlNode[] {
   while (stack.length > 0) {
     const node = stack.pop() as XmlNode;
     if (is(node, "p")) out.push(node);
-    else if (isOneOf(node, paragraphContainers)) stack.push(...elements(node).reverse());
+    else if (isOneOf(node, paragraphContainers)) pushAll(stack, elements(node).reverse());
   }
   return out;
 }
@@ -116,7 +116,7 @@ function paragraphText(p: XmlNode): ParagraphText {
     } else if (is(node, "br") || is(node, "cr")) {
       text += "\n";
     } else if (isOneOf(node, runContainers)) {
-      stack.push(...elements(node).reverse());
+      pushAll(stack, elements(node).reverse());
     }
   }
   return { text, leadingTabs };
@@ -152,7 +152,7 @@ function bodyTables(body: XmlNode): XmlNode[] {
   while (stack.length > 0) {
     const node = stack.pop() as XmlNode;
     if (is(node, "tbl")) out.push(node);
-    else if (is(node, "sdt") || is(node, "sdtContent")) stack.push(...elements(node).reverse());
+    else if (is(node, "sdt") || is(node, "sdtContent")) pushAll(stack, elements(node).reverse());
   }
   return out;
 }
@@ -173,7 +173,7 @@ function cellText(cell: XmlNode): string {
       text += "\n";
     } else if (!is(node, "pPr") && !is(node, "rPr") && !is(node, "del")) {
       if (is(node, "p")) stack.push("end");
-      stack.push(...elements(node).reverse());
+      pushAll(stack, elements(node).reverse());
     }
   }
   return text.replace(/\n{3,}/g, "\n\n").trim();
@@ -210,11 +210,25 @@ interface WordParts {
   styles: Styles;
 }
 
+/** True when an XML text has more paragraph start tags than a reader takes. */
+function tooManyParagraphs(xml: string): boolean {
+  let count = 0;
+  for (const open of ["<w:p", "<p"]) {
+    for (let at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, at + open.length)) {
+      const c = xml.charCodeAt(at + open.length);
+      const ends = c === 62 /* > */ || c === 47 /* / */ || c === 32 || c === 9 || c === 10 || c === 13;
+      if (ends && ++count > readerLimits.paragraphs) return true;
+    }
+  }
+  return false;
+}
+
 function readParts(bytes: Uint8Array): WordParts {
   const texts = entryTexts(bytes, [documentEntry, stylesEntry]);
   const documentText = texts.get(documentEntry);
   if (documentText === undefined) throw new ImportError(docxMessages.noDocument);
-  const root = parseXml(documentText);
+  if (tooManyParagraphs(documentText)) throw new ImportError(tooLargeMessage);
+  const root = parseXml(documentText, readerLimits.wordElements);
   const stylesText = texts.get(stylesEntry);
   const styles = readStyles(stylesText === undefined ? undefined : parseXml(stylesText));
   const body = child(root, "body");
@@ -222,7 +236,11 @@ function readParts(bytes: Uint8Array): WordParts {
   return { body, styles };
 }
 
-const wordLines = ({ body, styles }: WordParts): LayoutLine[] => bodyParagraphs(body).flatMap((p) => paragraphLines(p, styles));
+function wordLines({ body, styles }: WordParts): LayoutLine[] {
+  const out = new LineCollector<LayoutLine>();
+  for (const p of bodyParagraphs(body)) for (const line of paragraphLines(p, styles)) out.add(line);
+  return out.lines;
+}
 
 /** The laid-out lines of a Word package's paragraphs, its tables' included. */
 export function readDocxLines(bytes: Uint8Array): LayoutLine[] {

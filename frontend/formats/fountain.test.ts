@@ -171,6 +171,7 @@ describe("writeFountain", () => {
   it.each<[string, ScriptDocument, string]>([
     ["heading with prefix and number", { ...doc("H:int. house - day"), blocks: [{ id: "h", type: "scene_heading", text: "int. house - day", sceneNumber: "12A" }] }, "INT. HOUSE - DAY #12A#\n"],
     ["heading without prefix", doc("H:flashback"), ".FLASHBACK\n"],
+    ["heading with a prefix other Fountain readers lack", doc("H:EXT/INT. VAN - DAY", "H:I/E CAR"), ".EXT/INT. VAN - DAY\n\nI/E CAR\n"],
     ["cue, parenthetical, dialogue", doc("C:BOB|V.O.", "P:(quietly)", "D:Hello."), "BOB (V.O.)\n(quietly)\nHello.\n"],
     ["cue with lower case", doc("C:McCLANE"), "@McCLANE\n"],
     ["dual cue", { ...doc("C*:ANN"), blocks: [{ id: "c", type: "character", text: "ANN", dual: true }] }, "ANN ^\n"],

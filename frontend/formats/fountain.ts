@@ -20,8 +20,11 @@ export { splitCue } from "./cues";
 // ---- shared line rules ----
 
 export { sceneHeadingPrefix } from "./headingPrefix";
+
+/** The prefixes every Fountain reader knows; a heading with any other ("EXT/INT.") is written with its dot. */
+const fountainHeadingPrefix = /^(?:INT\.?\/EXT|I\/E|INT|EXT|EST)[.\s]/i;
 const forcedHeading = /^\.[\p{L}\p{N}]/u;
-const sceneNumberAtEnd = /\s*#([A-Za-z0-9_.-]+)#$/;
+const sceneNumberMark = /^[A-Za-z0-9_.-]+$/;
 const fixedTransitions = new Set(["FADE IN:", "FADE OUT.", "FADE TO BLACK.", "CUT TO BLACK."]);
 const toTransition = /^[A-Z0-9 .'-]*TO:$/;
 const lower = /\p{Ll}/u;
@@ -152,6 +155,15 @@ function removeBoneyard(text: string): string {
   return from === 0 ? text : out + text.slice(from);
 }
 
+/** A scene number written "#12A#" at the end of a heading, and where the heading's text ends. */
+function sceneNumberAtEnd(heading: string): { number: string; at: number } | undefined {
+  if (!heading.endsWith("#")) return undefined;
+  const open = heading.lastIndexOf("#", heading.length - 2);
+  if (open < 0) return undefined;
+  const number = heading.slice(open + 1, -1);
+  return sceneNumberMark.test(number) ? { number, at: open } : undefined;
+}
+
 const emphasisTypes = new Set<BlockType>(["action", "dialogue", "parenthetical", "centered", "lyric", "shot"]);
 
 /** A document of the given format from Fountain text. Never fails: what it cannot place is action. */
@@ -181,7 +193,8 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
 
   let inDialogue = false;
   const at = (i: number): string | undefined => (i >= start && i < lines.length ? lines[i] : undefined);
-  for (let i = start; i < lines.length; i++) {
+  // Past the most blocks a document holds nothing more is built: the check refuses it anyway.
+  for (let i = start; i < lines.length && blocks.length <= documentLimits.blocks; i++) {
     const line = lines[i];
     const p = line.trim();
     if (p === "") {
@@ -238,10 +251,10 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
       case "heading": {
         let heading = forcedHeading.test(p) ? p.slice(1) : p;
         let sceneNumber: string | undefined;
-        const m = sceneNumberAtEnd.exec(heading);
-        if (m) {
-          sceneNumber = m[1].slice(0, documentLimits.sceneNumber);
-          heading = heading.slice(0, m.index);
+        const number = sceneNumberAtEnd(heading);
+        if (number) {
+          sceneNumber = number.number.slice(0, documentLimits.sceneNumber);
+          heading = heading.slice(0, number.at);
         }
         add("scene_heading", heading.trim(), sceneNumber === undefined ? {} : { sceneNumber });
         break;
@@ -256,7 +269,7 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
         break;
       }
       default: {
-        const kept = line.replace(/\s+$/, "");
+        const kept = line.trimEnd();
         if (lastType() === "action" && !blankBefore) append(kept);
         else add("action", kept);
       }
@@ -356,7 +369,7 @@ function blockLines(block: Block, next: Block | undefined): string[] {
     case "scene_heading": {
       const caps = block.text.toUpperCase();
       const number = block.sceneNumber ? ` #${block.sceneNumber}#` : "";
-      return [`${sceneHeadingPrefix.test(caps) ? "" : "."}${caps}${number}`];
+      return [`${fountainHeadingPrefix.test(caps) ? "" : "."}${caps}${number}`];
     }
     case "character":
       return [cueLine(block)];

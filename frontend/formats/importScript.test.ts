@@ -100,7 +100,7 @@ describe("importScript", () => {
   });
 
   it.each<[string, Uint8Array, object, Error]>([
-    ["a.pdf", bytes("%PDF-1.7"), {}, new ImportError("PDF scripts can be opened in the Mac app.")],
+    ["a.pdf", bytes("%PDF-1.7"), {}, new ImportError("PDF scripts can be opened in the desktop app.")],
     [
       "a.pdf",
       bytes("%PDF-1.7"),

@@ -1,5 +1,6 @@
 // Opening another program's script file: choosing the reader by the bytes, reading and checking.
 import { validateDocument, type FormatId, type ScriptDocument } from "../model";
+import { platformWords } from "../model/platformWords";
 import { readAvPdf } from "./avPdf";
 import { hasCeltxParagraph, readCeltx } from "./celtx";
 import { readDocx } from "./docx";
@@ -71,7 +72,7 @@ export const importAdvice: Readonly<Record<string, string>> = {
 
 export const importMessages = {
   tooLarge: packageMessages.tooLarge,
-  pdfInBrowser: "PDF scripts can be opened in the Mac app.",
+  pdfInBrowser: `PDF scripts can be opened in the ${platformWords().desktopApp}.`,
   damaged: packageMessages.damaged,
   unknownPackage: "That file is a package Framewick Studio doesn't recognise. Export the script as Final Draft (.fdx), PDF or Word and open that.",
   notText: "That file isn't text Framewick Studio can read. Export the script as Final Draft (.fdx), PDF, Word or Fountain and open that.",
@@ -121,13 +122,23 @@ const startsWith = (bytes: Uint8Array, text: string): boolean => {
   return true;
 };
 
+/** A name that holds "script" and later ends in ".htm" or ".html" (any case), on one line. */
+function isScriptPage(name: string): boolean {
+  const tail = name.slice(Math.max(0, name.length - 5));
+  const m = /\.html?$/i.exec(tail);
+  if (!m) return false;
+  const end = name.length - tail.length + m.index;
+  const line = name.slice(0, end).split(/[\n\r\u2028\u2029]/).pop() as string;
+  return line.toLowerCase().includes("script");
+}
+
 function detectPackage(bytes: Uint8Array): Detected {
   const names = packageEntries(bytes);
   if (names.includes("word/document.xml")) return detected("word");
   if (names.includes("document.xml")) return detected("fadein");
   const fountain = names.find((n) => /\.(?:fountain|md|markdown)$/i.test(n) && !n.startsWith("__MACOSX"));
   if (fountain !== undefined) return detected("highland", fountain);
-  const celtx = names.find((n) => /script.*\.html?$/i.test(n));
+  const celtx = names.find(isScriptPage);
   if (celtx !== undefined) return detected("celtx", celtx);
   const fdx = names.find((n) => /\.fdx$/i.test(n));
   if (fdx !== undefined) return detected("fdx", fdx);

@@ -47,7 +47,7 @@ export function styleNameTypes(name: string): BlockType | undefined {
 
 /** A scene heading prefix, optionally after a scene number such as "12" or "12AB". */
 const headingStart = new RegExp(`^(?:\\d+[A-Z]{0,2} )?${headingPrefixSource}`, "i");
-const numberedHeading = /^(\d+[A-Z]{0,2})\s+(.+?)(?:\s+\1)?$/;
+const headingNumber = /^(\d+[A-Z]{0,2})\s+/;
 const cueLike = /^[A-Z .'-]+(?:\s*\([^)]*\))?$/;
 const furniture = [
   /^\(?(?:MORE|CONTINUED)\)?:?$/i,
@@ -114,12 +114,36 @@ export function dropRunningLines(lines: readonly LayoutLine[]): { lines: LayoutL
   return { lines: lines.filter((_, i) => !drop.has(i)), dropped: drop.size };
 }
 
+const isSpaceChar = (ch: string): boolean => /\s/.test(ch);
+
+/** A text without the asterisks that stand after white space at its end (revision marks). */
+function withoutRevisionMarks(text: string): string {
+  let stars = text.length;
+  while (stars > 0 && text.charCodeAt(stars - 1) === 42 /* * */) stars--;
+  if (stars === text.length) return text;
+  let start = stars;
+  while (start > 0 && isSpaceChar(text[start - 1])) start--;
+  return start < stars ? text.slice(0, start) : text;
+}
+
 function cleanText(text: string): string {
-  return text
-    .replace(/\u00a0/g, " ")
-    .replace(/[ \t]+/g, " ")
-    .replace(/\s+\*+$/, "")
-    .trim();
+  return withoutRevisionMarks(text.replace(/\u00a0/g, " ").replace(/[ \t]+/g, " ")).trim();
+}
+
+const oneLine = (text: string): boolean => !/[\n\r\u2028\u2029]/.test(text);
+
+/** A heading's scene number written before it (and perhaps again after it), and the heading. */
+function numberedHeading(text: string): { number: string; heading: string } | undefined {
+  const m = headingNumber.exec(text);
+  if (!m || m[0].length === text.length) return undefined;
+  const number = m[1];
+  const rest = text.slice(m[0].length);
+  if (rest.length > number.length && rest.endsWith(number)) {
+    let start = rest.length - number.length;
+    while (start > 0 && isSpaceChar(rest[start - 1])) start--;
+    if (start > 0 && start < rest.length - number.length) return oneLine(rest.slice(0, start)) ? { number, heading: rest.slice(0, start) } : undefined;
+  }
+  return oneLine(rest) ? { number, heading: rest } : undefined;
 }
 
 // ---- title page ----
@@ -241,10 +265,10 @@ function speechLine(line: LayoutLine, base: number): boolean {
  */
 function marginNumberedHeading(line: LayoutLine, offset: number, base: number): boolean {
   if (offset > -0.3 || !marginNumber.test(line.text)) return false;
-  const m = numberedHeading.exec(line.text);
-  if (!m || furniture.some((f) => f.test(m[2]))) return false;
+  const m = numberedHeading(line.text);
+  if (!m || furniture.some((f) => f.test(m.heading))) return false;
   const cells = line.cells;
-  return cells === undefined || (cells.length >= 2 && cells[0].text === m[1] && cells[1].x - base < 0.6);
+  return cells === undefined || (cells.length >= 2 && cells[0].text === m.number && cells[1].x - base < 0.6);
 }
 
 /** The separator by which a line carries on the block above it across a wrap or a blank row, if it does. */
@@ -305,8 +329,8 @@ function endedEarly(last: string, widest: number, next: string): boolean {
 
 function makeLineBlock(type: BlockType, text: string): Block {
   if (type === "scene_heading") {
-    const m = numberedHeading.exec(text);
-    if (m) return orderBlock({ id: newId(), type, text: m[2].toUpperCase(), sceneNumber: m[1].slice(0, documentLimits.sceneNumber) });
+    const m = numberedHeading(text);
+    if (m) return orderBlock({ id: newId(), type, text: m.heading.toUpperCase(), sceneNumber: m.number.slice(0, documentLimits.sceneNumber) });
     return orderBlock({ id: newId(), type, text: text.toUpperCase() });
   }
   if (type === "character") {
@@ -395,14 +419,15 @@ export function classifyLines(input: readonly LayoutLine[], format: FormatId = "
   let previousLine: LayoutLine | undefined;
   // The last line and the widest line of the speech being read, in characters.
   let speech: { last: string; widest: number } | undefined;
-  for (let i = 0; i < body.length; i++) {
+  // Past the most blocks a document holds nothing more is built: the check refuses it anyway.
+  for (let i = 0; i < body.length && blocks.length <= documentLimits.blocks; i++) {
     const line = body[i];
     const prevBlock = blocks[blocks.length - 1];
     if (dualCues(line, line.indent - base, body[i + 1])) {
       let end = i + 1;
       while (end < body.length && !body[end].gapBefore && body[end].page === line.page) end++;
       const dual = dualSpeech(body.slice(i, end));
-      blocks.push(...dual);
+      for (const block of dual) blocks.push(block);
       lastCue = dual.filter((b) => b.type === "character").pop()?.text;
       previousLine = body[end - 1];
       speech = undefined;

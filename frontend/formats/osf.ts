@@ -1,7 +1,7 @@
 // Open Screenplay Format XML, also the document inside a Fade In package.
 import { documentLimits, makeBlock, makeDocument, type Block, type FormatId, type ScriptDocument, type TitlePage } from "../model";
 import { splitCue } from "./cues";
-import { ImportError } from "./importError";
+import { ImportError, pushAll } from "./importError";
 import { styleNameTypes } from "./layoutLines";
 import { elementChildren, parseXml, textOf, type XmlNode } from "./xml";
 
@@ -42,7 +42,7 @@ function readTitlePage(root: XmlNode): TitlePage {
       const text = textOf(node).trim();
       if (text !== "") texts.push(text);
     } else {
-      stack.push(...elementChildren(node).reverse());
+      pushAll(stack, elementChildren(node).reverse());
     }
   }
   if (texts.length === 0) return {};

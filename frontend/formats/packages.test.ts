@@ -6,7 +6,7 @@ import { readDocx } from "./docx";
 import { ImportError } from "./importError";
 import { importScript } from "./importScript";
 import { readOsf } from "./osf";
-import { entryTexts } from "./packages";
+import { crc32, entryText, entryTexts, packageEntries } from "./packages";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
 import { XmlError } from "./xml";
@@ -50,11 +50,12 @@ function lyingZip(name: string, data: Uint8Array, declared: number): Uint8Array 
 }
 
 describe("package entries", () => {
-  it("inflates an entry no further than it declares", () => {
+  it("stops inflating an entry soon after the size it declares, and calls it damaged", () => {
     const bomb = lyingZip("word/document.xml", new Uint8Array(64 * 1024 * 1024).fill(0x20), 1024 * 1024);
     expect(bomb.length).toBeLessThan(200_000);
-    const text = entryTexts(bomb, ["word/document.xml"]).get("word/document.xml") ?? "";
-    expect(text.length).toBeLessThanOrEqual(1024 * 1024);
+    const start = performance.now();
+    expect(() => entryTexts(bomb, ["word/document.xml"])).toThrow(new ImportError("That file looks damaged: it couldn't be unpacked."));
+    expect(performance.now() - start).toBeLessThan(1000);
   });
 
   it("refuses an entry declaring more than 64 MiB", () => {
@@ -113,5 +114,82 @@ describe("damaged files", () => {
         if (!expected(error)) throw new Error(`round ${round}: ${String(error)}`);
       }
     }
+  });
+});
+
+/** A one-entry stored ZIP written with the 64-bit directory records, as some writers always do. */
+function zip64Of(name: string, data: Uint8Array): Uint8Array {
+  const nameBytes = strToU8(name);
+  const crc = crc32(data);
+  const local = new Uint8Array(30 + nameBytes.length);
+  const lv = new DataView(local.buffer);
+  lv.setUint32(0, 0x04034b50, true);
+  lv.setUint32(14, crc, true);
+  lv.setUint32(18, data.length, true);
+  lv.setUint32(22, data.length, true);
+  lv.setUint16(26, nameBytes.length, true);
+  local.set(nameBytes, 30);
+  const central = new Uint8Array(46 + nameBytes.length + 28);
+  const cv = new DataView(central.buffer);
+  cv.setUint32(0, 0x02014b50, true);
+  cv.setUint32(16, crc, true);
+  cv.setUint32(20, 0xffffffff, true);
+  cv.setUint32(24, 0xffffffff, true);
+  cv.setUint16(28, nameBytes.length, true);
+  cv.setUint16(30, 28, true);
+  cv.setUint32(42, 0xffffffff, true);
+  central.set(nameBytes, 46);
+  const extra = 46 + nameBytes.length;
+  cv.setUint16(extra, 1, true);
+  cv.setUint16(extra + 2, 24, true);
+  cv.setBigUint64(extra + 4, BigInt(data.length), true);
+  cv.setBigUint64(extra + 12, BigInt(data.length), true);
+  cv.setBigUint64(extra + 20, 0n, true);
+  const directoryAt = local.length + data.length;
+  const record = new Uint8Array(56 + 20 + 22);
+  const rv = new DataView(record.buffer);
+  rv.setUint32(0, 0x06064b50, true);
+  rv.setBigUint64(24, 1n, true);
+  rv.setBigUint64(32, 1n, true);
+  rv.setBigUint64(40, BigInt(central.length), true);
+  rv.setBigUint64(48, BigInt(directoryAt), true);
+  rv.setUint32(56, 0x07064b50, true);
+  rv.setBigUint64(64, BigInt(directoryAt + central.length), true);
+  rv.setUint32(76, 0x06054b50, true);
+  rv.setUint16(84, 0xffff, true);
+  rv.setUint16(86, 0xffff, true);
+  rv.setUint32(88, 0xffffffff, true);
+  rv.setUint32(92, 0xffffffff, true);
+  const out = new Uint8Array(directoryAt + central.length + record.length);
+  out.set(local, 0);
+  out.set(data, local.length);
+  out.set(central, directoryAt);
+  out.set(record, directoryAt + central.length);
+  return out;
+}
+
+describe("package directories", () => {
+  it("reads an entry listed with the 64-bit records", () => {
+    const bytes = zip64Of("document.xml", strToU8("<document/>"));
+    expect(packageEntries(bytes)).toEqual(["document.xml"]);
+    expect(entryTexts(bytes, ["document.xml"]).get("document.xml")).toBe("<document/>");
+  });
+
+  it("reads the first of two entries of one name", () => {
+    const first = zipSync({ "a.fountain": strToU8("One") });
+    const second = zipSync({ "a.fountain": strToU8("Two") });
+    // Both local entries, then both directory records.
+    const end = (z: Uint8Array) => new DataView(z.buffer, z.byteOffset).getUint32(z.length - 6, true);
+    const dir1 = first.subarray(end(first), first.length - 22);
+    const dir2 = Uint8Array.from(second.subarray(end(second), second.length - 22));
+    new DataView(dir2.buffer).setUint32(42, end(first), true);
+    const bytes = new Uint8Array([...first.subarray(0, end(first)), ...second.subarray(0, end(second)), ...dir1, ...dir2, ...first.subarray(first.length - 22)]);
+    const eocd = new DataView(bytes.buffer, bytes.length - 22);
+    eocd.setUint16(8, 2, true);
+    eocd.setUint16(10, 2, true);
+    eocd.setUint32(12, dir1.length + dir2.length, true);
+    eocd.setUint32(16, end(first) + end(second), true);
+    expect(packageEntries(bytes)).toEqual(["a.fountain", "a.fountain"]);
+    expect(entryText(bytes, "a.fountain")).toBe("One");
   });
 });

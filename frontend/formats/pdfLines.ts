@@ -32,11 +32,24 @@ interface Row {
 
 function rowsOf(items: readonly PdfTextItem[]): Row[] {
   const rows: Row[] = [];
+  // Rows by bands of the tolerance's height: a band holds at most one row, and an item can join
+  // only a row of its own band or the two beside it, the first made of those within the tolerance.
+  const bands = new Map<number, number>();
   for (const item of items) {
     if (item.str === "") continue;
-    const row = rows.find((r) => Math.abs(r.y - item.y) < rowTolerance);
-    if (row) row.items.push(item);
-    else rows.push({ y: item.y, items: [item] });
+    let found = -1;
+    const band = Math.floor(item.y / rowTolerance);
+    if (Number.isFinite(band)) {
+      for (let b = band - 1; b <= band + 1; b++) {
+        const k = bands.get(b);
+        if (k !== undefined && (found < 0 || k < found) && Math.abs(rows[k].y - item.y) < rowTolerance) found = k;
+      }
+    }
+    if (found >= 0) rows[found].items.push(item);
+    else {
+      if (Number.isFinite(band)) bands.set(band, rows.length);
+      rows.push({ y: item.y, items: [item] });
+    }
   }
   return rows.sort((a, b) => b.y - a.y);
 }

@@ -1,6 +1,7 @@
 // Plain text files: decoding their bytes, and reading them as Fountain or as laid-out pages.
 import type { FormatId, ScriptDocument } from "../model";
 import { parseFountain } from "./fountain";
+import { ImportError, readerLimits, tooLargeMessage } from "./importError";
 import { classifyLines, type LayoutLine } from "./layoutLines";
 
 // Windows-1252's characters for the bytes 0x80 to 0x9F; the five it leaves undefined keep their code.
@@ -70,6 +71,7 @@ export function readPlainText(text: string, format: FormatId = "feature"): Scrip
     return width;
   });
   if (nonBlank === 0 || indented * 100 < 15 * nonBlank) return parseFountain(normal, format);
+  if (nonBlank > readerLimits.lines) throw new ImportError(tooLargeMessage);
   const layout: LayoutLine[] = lines.map((line, i) =>
     paged ? { text: line, indent: widths[i] / 10, page: pages[i] } : { text: line, indent: widths[i] / 10 },
   );

@@ -1,5 +1,6 @@
 // RTF files: one pass over the text, a group stack for indents, alignment, skipping and `uc`.
 import type { FormatId, ScriptDocument } from "../model";
+import { LineCollector, readerLimits } from "./importError";
 import { classifyLines, type LayoutLine } from "./layoutLines";
 import { windows1252Char } from "./plainText";
 
@@ -40,7 +41,9 @@ export function rtfLines(text: string): LayoutLine[] {
   let para = "";
   let begun = false;
   let tabIndent = 0;
-  const lines: LayoutLine[] = [];
+  // Groups past the deepest kept are counted only, and share the state of the group they are in.
+  let deeper = 0;
+  const lines = new LineCollector<LayoutLine>();
 
   const add = (s: string) => {
     if (state.skip) return;
@@ -53,13 +56,17 @@ export function rtfLines(text: string): LayoutLine[] {
   };
   const endParagraph = () => {
     if (state.skip) return;
+    if (para === "" && lines.afterBlank) {
+      tabIndent = 0;
+      return;
+    }
     const indent = (state.li + tabIndent + (state.fi < 0 ? state.fi : 0)) / twipsPerInch;
     para.split("\n").forEach((piece, k) => {
       const line: LayoutLine = { text: piece, indent };
       if (state.align === "center") line.centered = true;
       if (state.align === "right") line.right = true;
       if (k === 0) line.gapBefore = true;
-      lines.push(line);
+      lines.add(line);
     });
     para = "";
     begun = false;
@@ -70,12 +77,17 @@ export function rtfLines(text: string): LayoutLine[] {
   while (i < n) {
     const c = text.charCodeAt(i);
     if (c === 123 /* { */) {
-      stack.push(state);
-      state = { ...state };
+      if (stack.length < readerLimits.rtfDepth) {
+        stack.push(state);
+        state = { ...state };
+      } else {
+        deeper++;
+      }
       fallback = 0;
       i++;
     } else if (c === 125 /* } */) {
-      state = stack.pop() ?? state;
+      if (deeper > 0) deeper--;
+      else state = stack.pop() ?? state;
       fallback = 0;
       i++;
     } else if (c === 13 || c === 10) {
@@ -178,7 +190,7 @@ export function rtfLines(text: string): LayoutLine[] {
     }
   }
   if (para.trim() !== "") endParagraph();
-  return lines;
+  return lines.lines;
 }
 
 /** A document from RTF text, its element types read from the layout. */

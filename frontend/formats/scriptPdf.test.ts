@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { paginate, type Block, type ScriptDocument } from "../model";
 import { fillers, scriptOf } from "../model/script-notation";
-import { makeSpotDocument } from "../editor/spotTiming";
+import { makeSpotDocument } from "../script-logic/spotTiming";
 import { parseFountain } from "./fountain";
 import { winAnsiText } from "./pdfWriter";
 import { exportScriptPdf, exportScriptPdfInSlices, type ScriptPdfOptions } from "./scriptPdf";

@@ -22,23 +22,56 @@ const clock = (text: string): number =>
     .filter((part) => part !== "")
     .reduce((sum, part) => sum * 60 + Number(part), 0);
 
-const range = /([\d:]*\d[\d:]*)\s*[-\u2013]\s*([\d:]*\d[\d:]*)/;
-const leadingRange = new RegExp(`^${range.source}`);
+const isClockChar = (c: number): boolean => (c >= 48 && c <= 57) || c === 58; /* digits and ":" */
+const isDigitChar = (c: number): boolean => c >= 48 && c <= 57;
+const isDash = (c: number): boolean => c === 45 || c === 0x2013;
+const isSpaceAt = (text: string, i: number): boolean => i < text.length && /\s/.test(text[i]);
 
-function rangeSeconds(m: RegExpExecArray | null): number | undefined {
-  if (!m) return undefined;
-  const seconds = clock(m[2]) - clock(m[1]);
+/**
+ * The first time range in a text, two runs of digits and colons (each with a digit) with a hyphen
+ * or en dash between, white space allowed around it; found in one scan, run by run.
+ */
+function findRange(text: string, atStart: boolean): [string, string] | undefined {
+  let i = 0;
+  while (i < text.length) {
+    if (!isClockChar(text.charCodeAt(i))) {
+      if (atStart) return undefined;
+      i++;
+      continue;
+    }
+    const from = i;
+    let digit = false;
+    while (i < text.length && isClockChar(text.charCodeAt(i))) digit = isDigitChar(text.charCodeAt(i++)) || digit;
+    const first = text.slice(from, i);
+    let j = i;
+    while (isSpaceAt(text, j)) j++;
+    if (digit && isDash(text.charCodeAt(j))) {
+      j++;
+      while (isSpaceAt(text, j)) j++;
+      const to = j;
+      let second = false;
+      while (j < text.length && isClockChar(text.charCodeAt(j))) second = isDigitChar(text.charCodeAt(j++)) || second;
+      if (second) return [first, text.slice(to, j)];
+    }
+    if (atStart) return undefined;
+  }
+  return undefined;
+}
+
+function rangeSeconds(found: [string, string] | undefined): number | undefined {
+  if (!found) return undefined;
+  const seconds = clock(found[1]) - clock(found[0]);
   return seconds > 0 && seconds < 600 ? seconds : undefined;
 }
 
 /** The seconds of a time range such as "0:05-0:10" at the start of a text. */
 export function timeRangeSeconds(text: string): number | undefined {
-  return rangeSeconds(leadingRange.exec(text.trimStart()));
+  return rangeSeconds(findRange(text.trimStart(), true));
 }
 
 /** The seconds of a time range anywhere in a text. */
 export function timeRangeSecondsIn(text: string): number | undefined {
-  return rangeSeconds(range.exec(text));
+  return rangeSeconds(findRange(text, false));
 }
 
 // A number of one to three digits before "s" as a word, "sec", "second" or "-second"; or two digits after a colon.

@@ -1,4 +1,5 @@
 // A small non-validating XML reader: one pass, no recursion, no entity expansion, no external DTD.
+import { ImportError, readerLimits, tooLargeMessage } from "./importError";
 
 export interface XmlNode {
   name: string;
@@ -13,6 +14,10 @@ export class XmlError extends Error {
     this.name = "XmlError";
   }
 }
+
+// Shared by the many elements without attributes or children, so each costs one object.
+const noAttributes: Record<string, string> = Object.freeze({}) as Record<string, string>;
+const noChildren: (string | XmlNode)[] = Object.freeze([]) as unknown as (string | XmlNode)[];
 
 /** The most elements open at once, the root included; empty elements do not count. */
 export const maxXmlDepth = 64;
@@ -45,9 +50,13 @@ function isSpace(c: number): boolean {
   return c === 32 || c === 9 || c === 10 || c === 13;
 }
 
-/** The root element of an XML text; fails with XmlError. */
-export function parseXml(text: string): XmlNode {
+/**
+ * The root element of an XML text; fails with XmlError, or with ImportError when it holds more
+ * elements than a script's file may.
+ */
+export function parseXml(text: string, maxElements: number = readerLimits.xmlElements): XmlNode {
   const n = text.length;
+  let elements = 0;
   const stack: XmlNode[] = [];
   let root: XmlNode | undefined;
   let i = 0;
@@ -86,11 +95,11 @@ export function parseXml(text: string): XmlNode {
     } else if (text.startsWith("<?", lt)) {
       i = close("?>", lt + 2, "Unclosed ?>");
     } else if (text.startsWith("<!", lt)) {
-      const gt = text.indexOf(">", lt + 2);
-      const bracket = text.indexOf("[", lt + 2);
-      if (bracket >= 0 && (gt < 0 || bracket < gt)) i = close("]>", bracket, "Unclosed ]>");
-      else if (gt < 0) throw new XmlError("Unclosed >");
-      else i = gt + 1;
+      // A declaration ends at its ">", unless a "[" opens an internal subset first.
+      let j = lt + 2;
+      while (j < n && text.charCodeAt(j) !== 62 /* > */ && text.charCodeAt(j) !== 91 /* [ */) j++;
+      if (j >= n) throw new XmlError("Unclosed >");
+      i = text.charCodeAt(j) === 91 ? close("]>", j, "Unclosed ]>") : j + 1;
     } else if (text.charCodeAt(lt + 1) === 47 /* / */) {
       const gt = text.indexOf(">", lt + 2);
       if (gt < 0) throw new XmlError("Unclosed >");
@@ -106,7 +115,7 @@ export function parseXml(text: string): XmlNode {
       const bad = (): never => {
         throw new XmlError(`Bad tag <${name}>`);
       };
-      const attrs: Record<string, string> = {};
+      let attrs: Record<string, string> = noAttributes;
       let j = nameStop;
       let empty = false;
       for (;;) {
@@ -135,10 +144,12 @@ export function parseXml(text: string): XmlNode {
         if (quote !== '"' && quote !== "'") bad();
         const stop = text.indexOf(quote, j + 1);
         if (stop < 0) bad();
+        if (attrs === noAttributes) attrs = {};
         attrs[attr] = decodeEntities(text.slice(j + 1, stop));
         j = stop + 1;
       }
-      const node: XmlNode = { name, attrs, children: [] };
+      if (++elements > maxElements) throw new ImportError(tooLargeMessage);
+      const node: XmlNode = { name, attrs, children: empty ? noChildren : [] };
       const parent = stack[stack.length - 1];
       if (parent) parent.children.push(node);
       else if (!root) root = node;

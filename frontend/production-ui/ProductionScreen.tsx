@@ -6,7 +6,7 @@ import type { PrevisData } from "../production/previs";
 import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { scheduleDays, shootDates, syncScheduleScenes } from "../production/stripboard";
-import type { ToastSpec } from "../writer/Toast";
+import type { ToastSpec } from "../ui/Toast";
 import type { ProductionUpdate } from "./shared/productionRecord";
 import { BreakdownScreen } from "./breakdown/BreakdownScreen";
 import { CallSheets } from "./schedule/CallSheets";

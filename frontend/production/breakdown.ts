@@ -575,6 +575,13 @@ export function summarizeElements(
   });
 }
 
+/** The cast number of each cast name in lower case, stored or assigned, as the summary gives it. */
+export function castNumbers(production: Production, scenes: readonly SceneSummary[]): Map<string, string> {
+  const numbers = new Map<string, string>();
+  for (const e of summarizeElements(production, scenes, "cast")) if (e.number) numbers.set(e.name.toLowerCase(), e.number);
+  return numbers;
+}
+
 export type ElementChanges = Partial<Omit<Element, "id" | "category" | "name">>;
 
 /** Aliases and links as the sanitiser keeps them: names cut, blanks dropped, at most 20 and 50. */

@@ -306,25 +306,39 @@ export function dealCost(deal: Deal, days: number): number {
   return deal.rate * days + kit;
 }
 
+/** A rule matching any of the alternatives as whole words (not inside a longer word), without regard to case. */
+const words = (alternatives: string) => new RegExp(`(?<![\\p{L}\\p{N}])(?:${alternatives})(?![\\p{L}\\p{N}])`, "u");
+
+// The more specific rules come first: an art director before the director, a costume designer before design.
 const accountRules: readonly [RegExp, string][] = [
-  [/cast|actor|talent/, "1400"],
-  [/^director$|\bdirector\b(?! of photography)/, "1300"],
-  [/producer|producing/, "1200"],
-  [/writ/, "1100"],
-  [/camera|photograph|dp\b|cinemat/, "3300"],
-  [/sound|audio/, "3400"],
-  [/grip/, "2500"],
-  [/electric|gaffer|lighting/, "3200"],
-  [/art|design/, "2200"],
-  [/wardrobe|costume/, "2900"],
-  [/make.?up|hair/, "3100"],
-  [/location/, "3600"],
-  [/transport|driver/, "3500"],
-  [/cater/, "3600"],
-  [/craft/, "2500"],
-  [/edit|post/, "5100"],
-  [/stunt/, "1500"],
-  [/effects|sfx/, "2600"],
+  [words("background|extras?|stand-?ins?"), "2100"],
+  [words("cast|casting|actors?|actress(?:es)?|talent"), "1400"],
+  [words("ads?|assistant directors?"), "2000"],
+  [words("vfx|visual effects"), "5400"],
+  [words("art directors?|art direction"), "2200"],
+  [words("directors?(?! of photography)"), "1300"],
+  [words("producers?|producing"), "1200"],
+  [words("(?:screen|script)?writ(?:ers?|ing)"), "1100"],
+  [words("cameras?|camera(?:man|men|woman|women|person|people)|photograph(?:y|ers?|ic)|dp|dop|cinematograph(?:y|ers?)|ac|dit|focus pullers?|steadicam"), "3300"],
+  [words("sound editors?|sound editorial|sound design(?:ers?)?|foley|re-recording mixers?"), "5300"],
+  [words("sound|audio|boom(?: operators?)?|mixers?"), "3400"],
+  [words("grips?"), "2500"],
+  [words("electric(?:s|al|ians?)?|gaffers?|lighting"), "3200"],
+  [words("wardrobe|costumes?|costumers?|costuming"), "2900"],
+  [words("make.?up|hair|hairdress(?:ers?|ing)|hair ?stylists?"), "3100"],
+  [words("(?:set )?decorators?|set decoration|set dress(?:ers?|ing)"), "2700"],
+  [words("props?|property"), "2800"],
+  [words("art|design(?:ers?|s)?"), "2200"],
+  [words("locations?"), "3600"],
+  [words("transport(?:ation)?|drivers?"), "3500"],
+  [words("cater(?:ers?|ing)?"), "3600"],
+  [words("crafts?"), "2500"],
+  [words("composers?|music"), "5200"],
+  [words("colou?rists?|colou?r grad(?:ers?|ing)"), "5500"],
+  [words("post supervisors?|post coordinators?|post-production supervisors?|post production supervisors?"), "5000"],
+  [words("edit(?:ors?|ing|orial)?|post"), "5100"],
+  [words("stunts?|stunt(?:man|men|woman|women)"), "1500"],
+  [words("effects|sfx"), "2600"],
 ];
 
 /** The budget account a contact's deal goes to: cast by character, then by department, then by role. */

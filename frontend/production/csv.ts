@@ -1,8 +1,8 @@
 // Production CSV files: the line format, the two quoting rules, the reader, and
 // the breakdown and schedule reports.
 import { formatEighths } from "../model";
-import { categoryLabel, elementKey, listCategories, summarizeElements } from "./breakdown";
-import { sceneFlagLabels } from "./enumerations";
+import { castNumbers, categoryLabel, elementKey, listCategories, summarizeElements } from "./breakdown";
+import { elementStatusLabels, sceneFlagLabels } from "./enumerations";
 import type { Production, Schedule, Tag } from "./production";
 import type { SceneSummary } from "./sceneSummary";
 import { scheduleDays } from "./stripboard";
@@ -112,13 +112,6 @@ function sceneCells(production: Production, scenes: readonly SceneSummary[]): Ma
   return out;
 }
 
-function castNumbers(production: Production, scenes: readonly SceneSummary[]): Map<string, string> {
-  const numbers = new Map<string, string>();
-  for (const e of summarizeElements(production, scenes, "cast"))
-    if (e.number !== undefined) numbers.set(e.name.toLowerCase(), e.number);
-  return numbers;
-}
-
 function tagsByScene(tags: readonly Tag[]): Map<string, Tag[]> {
   const out = new Map<string, Tag[]>();
   for (const t of tags) {
@@ -146,7 +139,7 @@ export function elementsCsv(production: Production, scenes: readonly SceneSummar
       e.scenes.length,
       formatEighths(e.eighths),
       e.quantity,
-      r?.status,
+      r?.status && elementStatusLabels[r.status],
       r?.cost,
       r?.vendor,
       r?.aliases?.join("; "),

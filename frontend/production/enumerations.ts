@@ -2,6 +2,7 @@
 
 export const elementStatuses = ["needed", "sourcing", "approved", "ready"] as const;
 export type ElementStatus = (typeof elementStatuses)[number];
+export const elementStatusLabels: Record<ElementStatus, string> = { needed: "Needed", sourcing: "Sourcing", approved: "Approved", ready: "Ready" };
 
 export const sceneFlagIds = [
   "minors",

@@ -14,7 +14,7 @@ import {
   validatePrevis,
   type PrevisData,
 } from "./previs";
-import { formatSeconds } from "../editor/spotTiming";
+import { formatSeconds } from "../script-logic/spotTiming";
 
 /** A scene "s1" with panels a, b, c, d and one panel of scene "s2". */
 function board(): PrevisData {

@@ -1,5 +1,5 @@
 // Scene summaries: the per-scene view of the script that production works on.
-import { rowSeconds, formatSeconds, spotTimeline } from "../editor/spotTiming";
+import { rowSeconds, formatSeconds, spotTimeline } from "../script-logic/spotTiming";
 import { getFormat, paginate, type Block, type Pagination, type ScriptDocument } from "../model";
 import { productionLimits, type Tag } from "./production";
 import { headingLocation, headingSetting, headingTime, type SceneSummary } from "./sceneSummary";

@@ -1,5 +1,6 @@
 // Account sessions stored per cloud address, and this Mac's one registration with the cloud per project.
 import { randomBytes, toBase64Url } from "./boxes";
+import { platformWords } from "../model/platformWords";
 import { keyPattern } from "./devices";
 import { readSecret, secretNames, writeSecret } from "./secrets";
 
@@ -29,7 +30,7 @@ export class SignInRequired extends Error {
   }
 }
 
-export const unreadableCloudDevice = "This project's cloud registration on this Mac can't be read.";
+export const unreadableCloudDevice = `This project's cloud registration on this ${platformWords().computer} can't be read.`;
 
 export const accountSecretName = (cloudAddress: string): string => secretNames.account(cloudAddress);
 

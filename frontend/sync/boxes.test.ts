@@ -147,25 +147,26 @@ describe("sealed boxes", () => {
 
   it("refuses every flipped byte, another context, another key, a swapped epoch and truncation", async () => {
     const box = await sealBox(key, utf8("twelve bytes"), context, 5);
-    const attempts: [Uint8Array, Uint8Array, string][] = [];
+    const attempts: [string, Uint8Array, Uint8Array, string, string][] = [];
     for (let i = 0; i < box.length; i++) {
       const bad = box.slice();
       bad[i] ^= 0x01;
-      attempts.push([key, bad, context]);
+      // A changed form byte, or epoch bytes that now say more than 65,535, is no box; any other
+      // changed byte (the low epoch bytes included) fails to decrypt.
+      attempts.push([`byte ${i} flipped`, key, bad, context, i <= 2 ? "Not a sealed box" : decryptionFailed]);
     }
-    attempts.push([key, box, updateBoxContext("doc_p1", "budget")]);
-    attempts.push([key, box, updateBoxContext("doc_p", "1\u0000script:main")]);
-    attempts.push([secret, box, context]);
-    attempts.push([key.subarray(1), box, context]);
+    attempts.push(["another document's context", key, box, updateBoxContext("doc_p1", "budget"), decryptionFailed]);
+    attempts.push(["a context split elsewhere", key, box, updateBoxContext("doc_p", "1\u0000script:main"), decryptionFailed]);
+    attempts.push(["another key", secret, box, context, decryptionFailed]);
+    attempts.push(["a key of 31 bytes", key.subarray(1), box, context, decryptionFailed]);
     const swapped = box.slice();
     swapped[4] = 6;
-    attempts.push([key, swapped, context]);
-    attempts.push([key, box.subarray(0, box.length - 1), context]);
-    for (const [k, b, c] of attempts) {
-      const error = await openBox(k, b, c).then(() => null, (e: Error) => e.message);
-      expect([decryptionFailed, "Not a sealed box"]).toContain(error);
-    }
-    await expect(openBox(key, box.subarray(0, 32), context)).rejects.toThrow("Not a sealed box");
+    attempts.push(["a swapped epoch", key, swapped, context, decryptionFailed]);
+    attempts.push(["one byte short", key, box.subarray(0, box.length - 1), context, decryptionFailed]);
+    attempts.push(["shorter than the long form", key, box.subarray(0, 32), context, "Not a sealed box"]);
+    const seen = [];
+    for (const [name, k, b, c] of attempts) seen.push([name, await openBox(k, b, c).then(() => "opened", (e: Error) => e.message)]);
+    expect(seen).toEqual(attempts.map(([name, , , , sentence]) => [name, sentence]));
     expect(new TextDecoder().decode(await openBox(key, box, context))).toBe("twelve bytes");
   });
 });

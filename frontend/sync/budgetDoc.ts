@@ -5,10 +5,9 @@ import type { Budget, BudgetLine } from "../production/budget";
 import { chartVersion } from "../production/chartOfAccounts";
 import type { Paperwork } from "../production/production";
 import { compareText, jsonCopy, jsonText, setIfChanged } from "./jsonText";
+import { finiteNumber, isJsonValue, jsonRecord, type PlainRecord } from "./peerValues";
 
 export const budgetDocName = "budget";
-
-type Ordered<T> = T & { order: number };
 
 // Each stored entry with `order` taken off, once, so an unchanged line reads back as the same object.
 const stripped = new WeakMap<object, unknown>();
@@ -27,16 +26,21 @@ function writeOrdered(map: Y.Map<unknown>, items: readonly { id: string }[]): vo
   for (const key of [...map.keys()]) if (!ids.has(key)) map.delete(key);
 }
 
+/** The map's plain records by their `order`; anything else a peer put there is left out. */
 function readOrdered<T>(map: Y.Map<unknown>): T[] {
-  const entries = [...map.entries()] as [string, Ordered<T>][];
-  const orderOf = (v: Ordered<T>) => (typeof v?.order === "number" && Number.isFinite(v.order) ? v.order : 0);
+  const entries: [string, PlainRecord][] = [];
+  for (const [id, value] of map.entries()) {
+    const record = jsonRecord(value);
+    if (record) entries.push([id, record]);
+  }
+  const orderOf = (v: PlainRecord) => finiteNumber(v.order) ?? 0;
   entries.sort((a, b) => orderOf(a[1]) - orderOf(b[1]) || compareText(a[0], b[0]));
   return entries.map(([, value]) => {
-    let item = stripped.get(value as object) as T | undefined;
+    let item = stripped.get(value) as T | undefined;
     if (!item) {
       const { order: _order, ...rest } = value;
       item = rest as T;
-      stripped.set(value as object, item);
+      stripped.set(value, item);
     }
     return item;
   });
@@ -61,16 +65,25 @@ export function writeBudgetDoc(doc: Y.Doc, budget: Budget, origin: unknown): voi
 
 export function readBudgetDoc(doc: Y.Doc): Budget {
   const settings = doc.getMap<unknown>("settings");
+  // A setting that is not plain JSON counts as absent.
+  const setting = (key: string): unknown => {
+    const value = settings.get(key);
+    return value !== undefined && isJsonValue(value) ? value : undefined;
+  };
   const lines = readOrdered<BudgetLine>(doc.getMap("lines"));
   const paperwork = readOrdered<Paperwork>(doc.getMap("paperwork"));
   const out: Record<string, unknown> = {};
   if (paperwork.length) out.paperwork = paperwork;
-  out.currency = settings.get("currency") ?? "USD";
-  out.contingencyPct = settings.get("contingencyPct") ?? 10;
+  out.currency = setting("currency") ?? "USD";
+  out.contingencyPct = setting("contingencyPct") ?? 10;
   // No chart with lines present reads as an old chart, which the budget's sanitiser maps.
-  if (settings.has("chart")) out.chart = settings.get("chart");
+  const chart = setting("chart");
+  if (chart !== undefined) out.chart = chart;
   else if (!lines.length) out.chart = chartVersion;
-  for (const key of ["bondPct", "credits", "header"] as const) if (settings.has(key)) out[key] = settings.get(key);
+  for (const key of ["bondPct", "credits", "header"] as const) {
+    const value = setting(key);
+    if (value !== undefined) out[key] = value;
+  }
   out.lines = lines;
   return out as unknown as Budget;
 }

@@ -2,11 +2,22 @@
 // values a shared document hands back, so one value is turned into text once.
 const texts = new WeakMap<object, string>();
 
+// What a value that has no JSON text (a peer's big integer, say) compares as: equal to no JSON text.
+const unwritable = "\u0000";
+
+const stringify = (value: unknown): string => {
+  try {
+    return JSON.stringify(value) ?? "undefined";
+  } catch {
+    return unwritable;
+  }
+};
+
 export function jsonText(value: unknown): string {
-  if (typeof value !== "object" || value === null) return JSON.stringify(value) ?? "undefined";
+  if (typeof value !== "object" || value === null) return stringify(value);
   let text = texts.get(value);
   if (text === undefined) {
-    text = JSON.stringify(value);
+    text = stringify(value);
     texts.set(value, text);
   }
   return text;

@@ -4,6 +4,7 @@
 import * as Y from "yjs";
 import { emptyProduction, type Production } from "../production/production";
 import { compareText, jsonCopy, jsonText, setIfChanged } from "./jsonText";
+import { finiteNumber, jsonRecord, type PlainRecord } from "./peerValues";
 
 export const productionDocName = "production";
 
@@ -68,14 +69,15 @@ export function writeProductionDoc(doc: Y.Doc, record: Partial<SyncedProduction>
   }, origin);
 }
 
-/** A list in its order map's order; items the map does not name come last, by id. */
-function readCollection(doc: Y.Doc, name: SyncedCollection): unknown[] {
+/** A list in its order map's order; items the map does not name come last, by id. Anything a peer
+ * stored that is not a plain record is left out, and a position that is not a number counts as none. */
+function readCollection(doc: Y.Doc, name: SyncedCollection): PlainRecord[] {
   const order = collectionOrderMap(doc, name);
-  const entries = [...collectionMap(doc, name).entries()].map(([id, value]) => ({
-    id,
-    value: copies.get(value as object) ?? value,
-    at: order.get(id),
-  }));
+  const entries: { id: string; value: PlainRecord; at: number | undefined }[] = [];
+  for (const [id, stored] of collectionMap(doc, name).entries()) {
+    const value = jsonRecord(stored);
+    if (value) entries.push({ id, value: (copies.get(value) as PlainRecord | undefined) ?? value, at: finiteNumber(order.get(id)) });
+  }
   entries.sort((a, b) => {
     if (a.at !== undefined && b.at !== undefined && a.at !== b.at) return a.at - b.at;
     if (a.at === undefined && b.at !== undefined) return 1;
@@ -85,10 +87,7 @@ function readCollection(doc: Y.Doc, name: SyncedCollection): unknown[] {
   return entries.map((e) => e.value);
 }
 
-const frameOrder = (item: unknown): number => {
-  const order = (item as { order?: unknown }).order;
-  return typeof order === "number" && Number.isFinite(order) ? order : 0;
-};
+const frameOrder = (item: PlainRecord): number => finiteNumber(item.order) ?? 0;
 
 export function readProductionDoc(doc: Y.Doc): SyncedProduction {
   const out = emptyProductionDoc() as unknown as Record<string, unknown>;

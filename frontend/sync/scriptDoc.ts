@@ -3,6 +3,7 @@
 import * as Y from "yjs";
 import { orderBlock, type Beat, type Block, type Comment, type ScriptDocument } from "../model";
 import { compareText, jsonText, setIfChanged } from "./jsonText";
+import { isJsonValue, jsonRecord, type PlainRecord } from "./peerValues";
 import { spliceText } from "./textSplice";
 
 export { spliceText };
@@ -12,6 +13,34 @@ export const scriptMetaKeys = ["id", "format", "titlePage", "spot", "pageLock", 
 export const blockCoreKeys: ReadonlySet<string> = new Set(["id", "text"]);
 
 type BlockMap = Y.Map<unknown>;
+
+/** A block map's id, or undefined for anything a peer put in the array that is not a block. */
+const blockId = (map: unknown): string | undefined => {
+  if (!(map instanceof Y.Map)) return undefined;
+  const id: unknown = map.get("id");
+  return typeof id === "string" ? id : undefined;
+};
+
+// The type of each plain block field; a value of another type reads as absent.
+const blockFieldTypes: Readonly<Record<string, "string" | "boolean" | "number" | "array">> = {
+  type: "string",
+  extension: "string",
+  dual: "boolean",
+  sceneNumber: "string",
+  depth: "number",
+  revision: "string",
+  omitted: "boolean",
+  audio: "string",
+  seconds: "number",
+  styles: "array",
+};
+
+const hasFieldType = (key: string, value: unknown): boolean => {
+  const type = blockFieldTypes[key];
+  if (type === "array") return Array.isArray(value) && isJsonValue(value);
+  if (type === "number") return typeof value === "number" && Number.isFinite(value);
+  return type !== undefined && typeof value === type;
+};
 
 export const blocksArray = (doc: Y.Doc): Y.Array<BlockMap> => doc.getArray<BlockMap>("blocks");
 
@@ -44,7 +73,7 @@ export function blockToYMap(block: Block): BlockMap {
 export function indexOfBlock(blocks: Y.Array<BlockMap>, id: string): number {
   let i = 0;
   for (const map of blocks) {
-    if (map.get("id") === id) return i;
+    if (blockId(map) === id) return i;
     i++;
   }
   return -1;
@@ -71,15 +100,24 @@ export function writeJsonMap(doc: Y.Doc, name: string, records: readonly { id: s
   for (const [id, text] of texts) if (map.get(id) !== text) map.set(id, text);
 }
 
-export function readJsonMap<T extends { id: string }>(doc: Y.Doc, name: string, order: (a: T, b: T) => number): T[] | undefined {
+/** The map's JSON texts parsed; an entry that is not text, does not parse, has no text id or fails
+ * `keep` is skipped. */
+export function readJsonMap<T extends { id: string }>(
+  doc: Y.Doc,
+  name: string,
+  order: (a: T, b: T) => number,
+  keep: (value: PlainRecord) => boolean = () => true,
+): T[] | undefined {
   const out: T[] = [];
-  for (const text of doc.getMap<string>(name).values()) {
+  for (const text of doc.getMap<unknown>(name).values()) {
+    if (typeof text !== "string") continue;
+    let value: PlainRecord | null;
     try {
-      const value = JSON.parse(text) as T;
-      if (typeof value === "object" && value !== null) out.push(value);
+      value = jsonRecord(JSON.parse(text));
     } catch {
-      // A damaged entry is skipped.
+      continue;
     }
+    if (value && typeof value.id === "string" && keep(value)) out.push(value as unknown as T);
   }
   return out.length ? out.sort(order) : undefined;
 }
@@ -108,7 +146,8 @@ export function writeScriptDoc(doc: Y.Doc, record: ScriptDocument, origin: unkno
     // Blocks no longer in the record go, and so does every repeat of an id after its first.
     const seen = new Set<string>();
     const keep = maps.map((map) => {
-      const id = map.get("id") as string;
+      const id = blockId(map);
+      if (id === undefined) return false;
       const kept = ids.has(id) && !seen.has(id);
       seen.add(id);
       return kept;
@@ -143,22 +182,36 @@ export function writeScriptDoc(doc: Y.Doc, record: ScriptDocument, origin: unkno
   for (const [map, block] of matched) known.set(map, block);
 }
 
-function readBlock(map: BlockMap): Block {
-  const cached = known.get(map);
+/** The block of a map, each field read by its type; nothing for an element without a text id. */
+function readBlock(map: unknown): Block | undefined {
+  const id = blockId(map);
+  if (id === undefined) return undefined;
+  const blockMap = map as BlockMap;
+  const cached = known.get(blockMap);
   if (cached) return cached;
-  const fields: Record<string, unknown> = {};
-  for (const [key, value] of map.entries()) {
-    if (key === "text") fields.text = value instanceof Y.Text ? value.toString() : "";
-    else fields[key] = value;
-  }
-  if (fields.text === undefined) fields.text = "";
+  const text = blockMap.get("text");
+  const fields: Record<string, unknown> = { id, text: text instanceof Y.Text ? text.toString() : "" };
+  for (const [key, value] of blockMap.entries()) if (hasFieldType(key, value)) fields[key] = value;
   const block = orderBlock(fields as Partial<Block>);
-  known.set(map, block);
+  known.set(blockMap, block);
   return block;
 }
 
-const byAtThenId = (a: Comment, b: Comment) => compareText(String(a.at), String(b.at)) || compareText(String(a.id), String(b.id));
-const byId = (a: Beat, b: Beat) => compareText(String(a.id), String(b.id));
+const byAtThenId = (a: Comment, b: Comment) => compareText(a.at, b.at) || compareText(a.id, b.id);
+const byId = (a: Beat, b: Beat) => compareText(a.id, b.id);
+
+const fieldsOfType = (value: PlainRecord, type: "string" | "number", keys: readonly string[]): boolean =>
+  keys.every((key) => typeof value[key] === type);
+// A note's anchor and texts, and a beat's place, by their types; the document's checks do the rest.
+const isNote = (c: PlainRecord): boolean =>
+  fieldsOfType(c, "string", ["blockId", "quote", "author", "at", "text"]) && fieldsOfType(c, "number", ["start", "end"]);
+const isBeat = (b: PlainRecord): boolean => fieldsOfType(b, "string", ["text"]) && fieldsOfType(b, "number", ["x", "y"]);
+
+/** A meta value as stored, or null (which the document's checks refuse) when it is not plain JSON. */
+const metaValue = (meta: Y.Map<unknown>, key: string): unknown => {
+  const value = meta.get(key);
+  return value === undefined || isJsonValue(value) ? value : null;
+};
 
 export function readScriptDoc(doc: Y.Doc): ScriptDocument {
   const blocks = blocksArray(doc);
@@ -168,20 +221,20 @@ export function readScriptDoc(doc: Y.Doc): ScriptDocument {
   const list: Block[] = [];
   for (const map of blocks) {
     const block = readBlock(map);
-    if (seen.has(block.id)) continue;
+    if (!block || seen.has(block.id)) continue;
     seen.add(block.id);
     list.push(block);
   }
   const out: Record<string, unknown> = {
-    id: meta.get("id"),
-    format: meta.get("format"),
-    titlePage: meta.get("titlePage") ?? {},
+    id: metaValue(meta, "id"),
+    format: metaValue(meta, "format"),
+    titlePage: meta.has("titlePage") ? metaValue(meta, "titlePage") : {},
     blocks: list,
   };
-  for (const key of ["spot", "pageLock", "revisions", "dictionary"] as const) if (meta.has(key)) out[key] = meta.get(key);
-  const comments = readJsonMap<Comment>(doc, "comments", byAtThenId);
+  for (const key of ["spot", "pageLock", "revisions", "dictionary"] as const) if (meta.has(key)) out[key] = metaValue(meta, key);
+  const comments = readJsonMap<Comment>(doc, "comments", byAtThenId, isNote);
   if (comments) out.comments = comments;
-  const beats = readJsonMap<Beat>(doc, "beats", byId);
+  const beats = readJsonMap<Beat>(doc, "beats", byId, isBeat);
   if (beats) out.beats = beats;
   return out as unknown as ScriptDocument;
 }

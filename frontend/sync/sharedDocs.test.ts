@@ -217,9 +217,10 @@ describe("comments", () => {
     const doc = new Y.Doc();
     writeScriptDoc(doc, script(["x"]), "me");
     const comments = doc.getMap<string>("comments");
-    comments.set("b", JSON.stringify({ id: "b", at: "2026-01-01" }));
-    comments.set("a", JSON.stringify({ id: "a", at: "2026-01-01" }));
-    comments.set("Z", JSON.stringify({ id: "Z", at: "2025-12-31" }));
+    const note = (id: string, at: string) => JSON.stringify({ id, blockId: "x", start: 0, end: 1, quote: "x", author: "A", at, text: "t" });
+    comments.set("b", note("b", "2026-01-01"));
+    comments.set("a", note("a", "2026-01-01"));
+    comments.set("Z", note("Z", "2025-12-31"));
     comments.set("bad", "{not json");
     expect(readScriptDoc(doc).comments!.map((c) => c.id)).toEqual(["Z", "a", "b"]);
   });

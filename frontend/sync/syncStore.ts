@@ -7,7 +7,12 @@ const dbName = "quillary-sync";
 const dbVersion = 1;
 
 export function hasIndexedDb(): boolean {
-  return typeof indexedDB !== "undefined" && indexedDB !== null;
+  try {
+    return typeof indexedDB !== "undefined" && indexedDB !== null;
+  } catch {
+    // Storage blocked by a browser setting: touching it throws.
+    return false;
+  }
 }
 
 // One opening per page (per factory, so tests can use their own); a failure is kept.

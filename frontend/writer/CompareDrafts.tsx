@@ -2,7 +2,7 @@
 import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ScriptDocument } from "../model";
 import { compareDrafts, type ComparisonLine, type SceneComparison } from "./compareDrafts";
-import { sheetAttribute } from "./sheet";
+import { sheetAttribute } from "../ui/sheet";
 import "../styles/writer-tools.css";
 import { useEscapeCapture } from "./useEscapeCapture";
 

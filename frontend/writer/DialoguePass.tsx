@@ -1,7 +1,7 @@
 // One character's speeches listed for editing, picked from the speakers of the script.
 import { useState } from "react";
-import { applyEdits, type ScriptDocument } from "../model";
-import { characterSpeeches, speakerStats } from "./dialogueTools";
+import { documentLimits, replaceBlockText, type ScriptDocument } from "../model";
+import { characterSpeeches, speakerStats } from "../script-logic/dialogueTools";
 import "../styles/writer-tools.css";
 
 export interface DialoguePassProps {
@@ -16,6 +16,17 @@ export const chosenSpeaker = (names: readonly string[], picked: string | null): 
 
 const lineRows = (text: string) => Math.max(1, Math.ceil(text.length / 60));
 
+/** A block's text replaced, its inline styles kept in place. */
+export function setLineText(doc: ScriptDocument, blockId: string, text: string): ScriptDocument {
+  const i = doc.blocks.findIndex((b) => b.id === blockId);
+  if (i < 0) return doc;
+  const next = replaceBlockText(doc.blocks[i], text);
+  if (next === doc.blocks[i]) return doc;
+  const blocks = doc.blocks.slice();
+  blocks[i] = next;
+  return { ...doc, blocks };
+}
+
 export function DialoguePass({ doc, onChange, onOpen }: DialoguePassProps) {
   const [picked, setPicked] = useState<string | null>(null);
   const stats = speakerStats(doc);
@@ -26,8 +37,10 @@ export function DialoguePass({ doc, onChange, onOpen }: DialoguePassProps) {
   if (name === null) return <p className="dialogue-pass empty">No dialogue yet. Characters appear here once they speak.</p>;
   const allWords = stats.reduce((n, s) => n + s.words, 0);
   const speeches = characterSpeeches(doc, name);
-  const setText = (blockId: string, text: string) =>
-    onChange(applyEdits(doc, [{ kind: "update", blockId, changes: { text } }]));
+  const setText = (blockId: string, text: string) => {
+    const next = setLineText(doc, blockId, text);
+    if (next !== doc) onChange(next);
+  };
   return (
     <section className="dialogue-pass" aria-label="Dialogue">
       <nav className="dialogue-speakers" aria-labelledby="dialogue-speakers-title">
@@ -63,9 +76,9 @@ export function DialoguePass({ doc, onChange, onOpen }: DialoguePassProps) {
               </div>
               {speech.lines.map((line) =>
                 line.type === "parenthetical" ? (
-                  <input key={line.id} aria-label="Parenthetical" value={line.text} onChange={(e) => setText(line.id, e.target.value)} />
+                  <input key={line.id} aria-label="Parenthetical" maxLength={documentLimits.blockText} value={line.text} onChange={(e) => setText(line.id, e.target.value)} />
                 ) : (
-                  <textarea key={line.id} aria-label="Line" rows={lineRows(line.text)} value={line.text} onChange={(e) => setText(line.id, e.target.value)} />
+                  <textarea key={line.id} aria-label="Line" maxLength={documentLimits.blockText} rows={lineRows(line.text)} value={line.text} onChange={(e) => setText(line.id, e.target.value)} />
                 ),
               )}
             </div>

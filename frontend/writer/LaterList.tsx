@@ -1,7 +1,7 @@
 // The parked ideas' pop-over: a field that parks a thought, and the list to tick off.
 import { useEffect, useRef, useState } from "react";
 import type { LaterItem } from "../app/projectFile";
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 import { clearFinished, parkIdea, removeIdea, toggleIdea } from "./laterList";
 
 export interface LaterListProps {

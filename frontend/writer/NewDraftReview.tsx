@@ -1,6 +1,6 @@
 // The review of a new draft matched scene by scene, before it is brought in.
 import { useState } from "react";
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 import type { DraftChange } from "./newDraft";
 
 const kindLabels: Record<DraftChange["kind"], string> = { same: "Same", changed: "Rewritten", added: "New", cut: "Cut" };

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Comment, ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
-import { isNoteCut, noteLimits, noteTime, sortedComments, type NoteRange } from "./notes";
+import { isNoteCut, noteLimits, noteTime, sortedComments, type NoteRange } from "../script-logic/notes";
 import "../styles/writer-tools.css";
 
 export interface NoteActions {

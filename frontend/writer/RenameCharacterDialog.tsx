@@ -1,6 +1,6 @@
 // The dialog that renames a character throughout the script.
 import { useState } from "react";
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 
 export function RenameCharacterDialog({
   characters,

@@ -1,5 +1,5 @@
 // The keyboard shortcuts sheet: the writing keys, then every menu item that has a shortcut.
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 
 /** What the sheet reads of a menu record. */
 export interface ShortcutMenu {
@@ -47,11 +47,12 @@ export function shortcutSections(menus: readonly ShortcutMenu[], glyphs: (keys: 
 export interface ShortcutsSheetProps {
   menus: readonly ShortcutMenu[];
   glyphs: (keys: string) => string;
-  mac?: boolean;
+  /** Whether the writing keys are written as the Mac's glyphs, as `glyphs` writes the menus' keys. */
+  mac: boolean;
   onClose: () => void;
 }
 
-export function ShortcutsSheet({ menus, glyphs, mac = false, onClose }: ShortcutsSheetProps) {
+export function ShortcutsSheet({ menus, glyphs, mac, onClose }: ShortcutsSheetProps) {
   const sections = [{ title: "Writing", rows: writingKeys(mac) }, ...shortcutSections(menus, glyphs)];
   return (
     <Popover title="Keyboard shortcuts" wide onClose={onClose}>

@@ -2,7 +2,7 @@
 // sheet of AV rows with their times.
 import { useLayoutEffect, useRef, type KeyboardEvent } from "react";
 import { revisionColor, type ScriptDocument, type SpotInfo } from "../model";
-import { formatSeconds, spokenWords, minRowSeconds, spotTimeline, wordsPerSecond } from "../editor/spotTiming";
+import { formatSeconds, spokenWords, minRowSeconds, spotTimeline, wordsPerSecond } from "../script-logic/spotTiming";
 import { insertRow, lengthChoices, removeEmptyRow, runtimeStatus, setRowSeconds, setRowText, setSpotField, spotOf } from "./spotEdits";
 import "../styles/writer-tools.css";
 
@@ -15,7 +15,8 @@ export interface RowIssue {
 export interface SpotEditorProps {
   doc: ScriptDocument;
   onChange: (doc: ScriptDocument) => void;
-  issuesByBlock?: ReadonlyMap<string, readonly RowIssue[]>;
+  /** The script checks' findings by block id, as the checks give them. */
+  issuesByBlock?: Readonly<Record<string, readonly RowIssue[]>>;
 }
 
 type Field = "video" | "audio";
@@ -129,7 +130,7 @@ export function SpotEditor({ doc, onChange, issuesByBlock }: SpotEditorProps) {
           <span role="columnheader">Audio</span>
         </div>
         {timeline.rows.map(({ block, start }) => {
-          const issues = issuesByBlock?.get(block.id) ?? [];
+          const issues = issuesByBlock?.[block.id] ?? [];
           const color = block.revision && block.revision !== "white" ? revisionColor(block.revision).hex : undefined;
           return (
             <div key={block.id} className="spot-row" role="row" data-block={block.id}>

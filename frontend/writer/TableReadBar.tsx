@@ -1,9 +1,12 @@
 // The table read's bar under the script, with its voices panel.
 import { useState } from "react";
+import { platformWords } from "../model/platformWords";
 import type { TableReadOptions } from "./tableRead";
 import { narrator, voiceId } from "./tableRead";
 import type { TableRead } from "./useTableRead";
 import "../styles/writer-tools.css";
+
+const here = platformWords();
 
 const who = (speaker: string) => (speaker === narrator ? "Narrator" : speaker);
 const cut = (text: string) => (text.length > 80 ? `${text.slice(0, 80)}…` : text);
@@ -33,7 +36,7 @@ export function TableReadBar({ read, fromCaret }: { read: TableRead; fromCaret: 
         <div className="table-read-voices" role="group" aria-label="Voices">
           <h3>Voices</h3>
           {read.voices.length === 0 && (
-            <p>No voices found on this Mac. Add some in System Settings › Accessibility › Spoken Content › System voice › Manage Voices.</p>
+            <p>No voices found on this {here.computer}. Add some in {here.voiceSettings}.</p>
           )}
           {read.cast.map((c) => (
             <label key={c.name} className="table-read-cast">
@@ -75,7 +78,7 @@ export function TableReadBar({ read, fromCaret }: { read: TableRead; fromCaret: 
               </label>
             ))}
           </div>
-          <p className="table-read-note">Read by this Mac's own voices. Nothing is sent anywhere.</p>
+          <p className="table-read-note">Read by this {here.computer}'s own voices. Nothing is sent anywhere.</p>
         </div>
       )}
       <div className="table-read-bar">

@@ -2,7 +2,7 @@
 // other. Every keystroke hands the whole new title page on, kept within the document's limits.
 import { useState } from "react";
 import { fitTitlePage, type ScriptDocument, type TitlePage } from "../model";
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 
 interface Props {
   doc: ScriptDocument;

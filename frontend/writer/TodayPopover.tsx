@@ -1,6 +1,6 @@
 // The Today pop-over: the daily goal and its ring, the month's writing log and a prompt card.
 import { useState } from "react";
-import { Popover } from "./Popover";
+import { Popover } from "../ui/Popover";
 import { ProgressRing } from "./ProgressRing";
 import { WritingLogCalendar } from "./WritingLogCalendar";
 import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";

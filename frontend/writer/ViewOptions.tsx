@@ -1,6 +1,9 @@
 // The view options: the theme, the writing aids and the accessibility settings.
-import { Popover } from "./Popover";
-import { clampZoom, themes, type Prefs } from "./prefs";
+import { Popover } from "../ui/Popover";
+import { platformWords } from "../model/platformWords";
+import { clampZoom, themes, type Prefs } from "../app/prefs";
+
+const here = platformWords();
 
 export type SwitchField = "focus" | "typewriter" | "quietChecks" | "showNavigator" | "shield" | "checkIns";
 
@@ -12,7 +15,7 @@ export const viewSwitches: readonly { field: SwitchField; title: string; hint: s
   {
     field: "shield",
     title: "Distraction shield",
-    hint: "Focus mode fills the screen, hiding the menu bar and Dock, and holds app notices until you come back. For Mac notifications, turn on a Focus in Control Center too.",
+    hint: `Focus mode fills the screen, hiding ${here.screenBars}, and holds app notices until you come back. For ${here.desktop} notifications, ${here.quietNotifications} too.`,
   },
   { field: "checkIns", title: "Gentle check-ins", hint: "After an hour of writing, a quiet reminder to stretch, drink some water or rest your eyes" },
 ];
@@ -73,13 +76,13 @@ export function ViewOptions({ prefs, setPrefs, onClose, switches, hintText = (h)
         <h3>Accessibility</h3>
         <Switch
           title="More contrast"
-          hint="Darker text and clearer borders. Also follows Increase contrast in your Mac's settings."
+          hint={`Darker text and clearer borders. Also follows Increase contrast in your ${here.desktop}'s settings.`}
           on={prefs.contrast === "more"}
           onChange={(on) => setPrefs({ contrast: on ? "more" : "system" })}
         />
         <Switch
           title="Reduce motion"
-          hint="No fades or slides. Also follows Reduce motion in your Mac's settings."
+          hint={`No fades or slides. Also follows Reduce motion in your ${here.desktop}'s settings.`}
           on={prefs.motion === "reduce"}
           onChange={(on) => setPrefs({ motion: on ? "reduce" : "system" })}
         />

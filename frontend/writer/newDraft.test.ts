@@ -170,7 +170,7 @@ describe("replaceDraft", () => {
     expect(replaceDraft(oldPlain, script("n", []), production)).toBeNull();
   });
 
-  it("carries revisions, the dictionary, notes and beats, and the title page when the draft has none", () => {
+  it("carries revisions, the dictionary and the title page when the draft has none; notes and beats are the draft's own", () => {
     const old = {
       ...oldNumbered,
       titlePage: { title: "Old" },
@@ -180,8 +180,11 @@ describe("replaceDraft", () => {
       beats: [{ id: "beat_1", text: "Turn", x: 0, y: 0, sceneId: "o2" }],
     };
     const r = checked(replaceDraft(old, script("n", [kitchen, yard, road]), production));
-    expect(r.doc).toMatchObject({ titlePage: { title: "Old" }, revisions: old.revisions, dictionary: ["Mara"], comments: old.comments, beats: old.beats });
-    const titled = checked(replaceDraft(old, script("n", [kitchen], { titlePage: { title: "New" } }), production));
-    expect(titled.doc.titlePage).toEqual({ title: "New" });
+    expect(r.doc).toMatchObject({ titlePage: { title: "Old" }, revisions: old.revisions, dictionary: ["Mara"] });
+    expect(r.doc).not.toHaveProperty("comments");
+    expect(r.doc).not.toHaveProperty("beats");
+    const own = { comments: [{ ...old.comments[0], id: "n_2", blockId: "n1.0" }], beats: [{ id: "beat_2", text: "New turn", x: 5, y: 5 }] };
+    const titled = checked(replaceDraft(old, script("n", [kitchen], { titlePage: { title: "New" }, ...own }), production));
+    expect(titled.doc).toMatchObject({ titlePage: { title: "New" }, ...own });
   });
 });

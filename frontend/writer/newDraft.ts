@@ -3,7 +3,7 @@
 import { documentLimits, newId, nextSceneSuffix, orderBlock, type Block, type ScriptDocument } from "../model";
 import type { Production, Tag } from "../production/production";
 import { sceneFingerprint } from "../production/suggestions";
-import { escapeRegExp } from "./regExp";
+import { escapeRegExp } from "../script-logic/regExp";
 
 export interface DraftScene {
   id: string;
@@ -142,8 +142,8 @@ function numberNewScenes(blocks: Block[]): Block[] {
 /**
  * The new draft with the old scenes' ids and numbers on its matched scenes, cut scenes kept as
  * omitted headings in a numbered script, tags re-anchored in the new text and the review marks of
- * unchanged scenes refreshed; null when either draft has no scene. When the new draft carries no
- * notes or beat board, the old ones stay.
+ * unchanged scenes refreshed; null when either draft has no scene. The notes and the beat board are
+ * the new draft's own: the old ones stay with the earlier versions.
  */
 export function replaceDraft(old: ScriptDocument, next: ScriptDocument, production: Production): DraftReplacement | null {
   const olds = draftScenes(old, true);
@@ -204,8 +204,8 @@ export function replaceDraft(old: ScriptDocument, next: ScriptDocument, producti
     ...kept("pageLock", next.pageLock),
     ...kept("revisions", old.revisions ?? next.revisions),
     ...kept("dictionary", old.dictionary ?? next.dictionary),
-    ...kept("comments", next.comments?.length ? next.comments : old.comments),
-    ...kept("beats", next.beats?.length ? next.beats : old.beats),
+    ...kept("comments", next.comments),
+    ...kept("beats", next.beats),
   };
 
   // Tags of matched scenes find their words again in the new text.

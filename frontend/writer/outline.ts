@@ -3,7 +3,7 @@
 import { makeBlock, newId, replaceBlockText, type Beat, type BeatColor, type Block, type ScriptDocument } from "../model";
 import { checkBlockCount } from "../model/limits";
 import type { SceneSummary } from "../production/sceneSummary";
-import { cutText } from "./cutText";
+import { cutText } from "../script-logic/cutText";
 
 export type OutlineEntry =
   | { kind: "section"; id: string; depth: number; text: string }

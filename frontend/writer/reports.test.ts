@@ -49,6 +49,20 @@ describe("characterReport", () => {
     // ANN in ANNOUNCES is no mention; ANN never speaks so has no row either.
     expect(by.has("ANN")).toBe(false);
   });
+  it("counts letters of every script as word characters in a mention", () => {
+    const named = makeDocument("feature", [
+      b("scene_heading", "INT. A - DAY", "a"),
+      b("character", "ANN"),
+      b("dialogue", "Hi."),
+      b("scene_heading", "INT. B - DAY", "b"),
+      b("action", "ANNÉ waves. ANNE\u0301 too. ÅANN and ANN_2 stay out."),
+      b("scene_heading", "INT. C - DAY", "c"),
+      b("action", "Ann's bag, by the door."),
+      b("scene_heading", "INT. D - DAY", "d"),
+      b("action", "Zoë (ann) hums."),
+    ]);
+    expect(characterReport(named, projectScenes(named))[0]).toMatchObject({ name: "ANN", mentioned: ["c", "d"] });
+  });
   it("orders equal speakers by name", () => {
     const twins = makeDocument("feature", [b("scene_heading", "INT. A - DAY"), b("character", "ZED"), b("dialogue", "Hi."), b("character", "AMY"), b("dialogue", "Hi.")]);
     expect(characterReport(twins, projectScenes(twins)).map((r) => r.name)).toEqual(["AMY", "ZED"]);

@@ -4,8 +4,8 @@ import { formatEighths, type ScriptDocument } from "../model";
 import { quoteCsvCell, csvText as csvRows, type CsvValue } from "../production/csv";
 import type { SceneSummary } from "../production/sceneSummary";
 import { safeFileName } from "../formats/fileNames";
-import { listSpeeches } from "./dialogueTools";
-import { escapeRegExp } from "./regExp";
+import { listSpeeches } from "../script-logic/dialogueTools";
+import { escapeRegExp } from "../script-logic/regExp";
 import { speakerName } from "./tableRead";
 
 export interface CharacterReportRow {
@@ -28,8 +28,8 @@ export interface LocationReportRow {
 
 const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
-/** A name as a whole word, case-insensitive; letters, digits and underscore are word characters. */
-const wholeWord = (name: string) => new RegExp(`(?<!\\w)${escapeRegExp(name)}(?!\\w)`, "i");
+/** A name as a whole word, case-insensitive; letters (with their marks), digits and underscore of any script are word characters. */
+const wholeWord = (name: string) => new RegExp(`(?<![\\p{L}\\p{M}\\p{N}_])${escapeRegExp(name)}(?![\\p{L}\\p{M}\\p{N}_])`, "iu");
 
 export function characterReport(doc: ScriptDocument, scenes: readonly SceneSummary[]): CharacterReportRow[] {
   const rows = new Map<string, { speeches: number; words: number; scenes: Set<string> }>();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ScriptDocument } from "../model";
-import { makeAvRow, makeSpotDocument, spotTimeline } from "../editor/spotTiming";
+import { makeAvRow, makeSpotDocument, spotTimeline } from "../script-logic/spotTiming";
 import { insertRow, lengthChoices, removeEmptyRow, runtimeStatus, setRowSeconds, setSpotField } from "./spotEdits";
 
 const spot = (...seconds: (number | undefined)[]): ScriptDocument =>

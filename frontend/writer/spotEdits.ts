@@ -1,6 +1,6 @@
 // Edits of a commercial's spot sheet: its header fields, its rows' seconds, rows added and removed.
 import { applyEdits, replaceBlockText, type Block, type ScriptDocument, type SpotInfo } from "../model";
-import { formatSeconds, makeAvRow, spotLengths } from "../editor/spotTiming";
+import { formatSeconds, makeAvRow, spotLengths } from "../script-logic/spotTiming";
 
 export const defaultSpot: SpotInfo = { length: 30 };
 

@@ -17,6 +17,10 @@ const b = (type: BlockType, text: string, extra: Partial<Block> = {}): Block => 
 describe("spokenForm", () => {
   it.each([
     ["INT. KITCHEN - NIGHT", "heading", "Interior. Kitchen. Night"],
+    ["INT.KITCHEN - NIGHT", "heading", "Interior. Kitchen. Night"],
+    ["ext.garden - day", "heading", "Exterior. garden. day"],
+    ["INT./EXT.CAR - DAY", "heading", "Interior, exterior. CAR. DAY"],
+    ["INT.ÉCOLE - JOUR", "heading", "Interior. École. Jour"],
     ["EXT./INT. CAR -- DAY", "heading", "Exterior, interior. CAR. DAY"],
     ["I/E TRAIN - CONTINUOUS", "heading", "Interior, exterior. Train. Continuous"],
     ["EST. CITY", "heading", "Establishing. City"],

@@ -38,12 +38,15 @@ export function speakerName(cue: string): string {
     .toUpperCase();
 }
 
+// A prefix ends at its full stop ("INT.KITCHEN") or where no letter follows ("INT KITCHEN").
+const prefixEnd = String.raw`(?:\.|(?!\p{L}))`;
+const prefix = (pattern: string) => new RegExp(`^(?:${pattern})${prefixEnd}`, "iu");
 const headingPrefixes: [RegExp, string][] = [
-  [/^(?:INT\.?\s*\/\s*EXT\.?|I\s*\/\s*E\.?)(?![A-Za-z])/i, "Interior, exterior."],
-  [/^(?:EXT\.?\s*\/\s*INT\.?|E\s*\/\s*I\.?)(?![A-Za-z])/i, "Exterior, interior."],
-  [/^INT\.?(?![A-Za-z])/i, "Interior."],
-  [/^EXT\.?(?![A-Za-z])/i, "Exterior."],
-  [/^EST\.?(?![A-Za-z])/i, "Establishing."],
+  [prefix(String.raw`INT\.?\s*\/\s*EXT|I\s*\/\s*E`), "Interior, exterior."],
+  [prefix(String.raw`EXT\.?\s*\/\s*INT|E\s*\/\s*I`), "Exterior, interior."],
+  [prefix("INT"), "Interior."],
+  [prefix("EXT"), "Exterior."],
+  [prefix("EST"), "Establishing."],
 ];
 
 const spelledOut: [RegExp, string][] = [
@@ -58,7 +61,7 @@ const spelledOut: [RegExp, string][] = [
   [/\.\.\.|…/g, "…"],
 ];
 
-const shouted = /(?<![\p{L}\p{N}'’])[A-Z][A-Z'’]{3,}(?![\p{L}\p{N}'’])/gu;
+const shouted = /(?<![\p{L}\p{N}'’])\p{Lu}[\p{Lu}'’]{3,}(?![\p{L}\p{N}'’])/gu;
 
 /** A text as it is to be spoken; may be empty. */
 export function spokenForm(text: string, kind: UtteranceKind): string {

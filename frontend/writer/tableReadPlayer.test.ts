@@ -34,9 +34,12 @@ describe("the table read player", () => {
   it("reads in order, the narrator on the first voice, and stops at the end back on line 0", () => {
     const { player, said, shown, state } = setup();
     player.start(lines);
-    said[0].end();
-    said[1].end();
-    said[2].end();
+    for (let i = 0; i < 3; i++) {
+      said[i].end();
+      // The next line is never spoken from inside the previous line's end handler.
+      expect(said).toHaveLength(i + 1);
+      vi.advanceTimersByTime(0);
+    }
     expect(said.map((s) => [s.text, s.voice])).toEqual([["Night.", "kal"], ["Hello there.", "slt"], ["Hi.", "slt"]]);
     expect(shown).toEqual(["b1", "b2", "b3", null]);
     expect(state()).toMatchObject({ open: true, playing: false, index: 0 });
@@ -47,6 +50,7 @@ describe("the table read player", () => {
     const { player, said, state } = setup(new Map([["LENA", "me"]]));
     player.start(lines);
     said[0].end();
+    vi.advanceTimersByTime(0);
     expect(said).toHaveLength(1);
     vi.advanceTimersByTime(1199);
     expect(state().index).toBe(1);
@@ -67,11 +71,19 @@ describe("the table read player", () => {
     const first = said[0];
     player.step(1);
     first.end();
+    vi.advanceTimersByTime(0);
     expect(state().index).toBe(1);
     said.at(-1)!.error("canceled");
+    vi.advanceTimersByTime(0);
     expect(state().index).toBe(1);
     said.at(-1)!.error("synthesis-failed");
+    vi.advanceTimersByTime(0);
     expect(state().index).toBe(2);
+    // An end that came before a pause does not start the next line once paused.
+    said.at(-1)!.end();
+    player.pause();
+    vi.advanceTimersByTime(60_000);
+    expect(state()).toMatchObject({ playing: false, index: 2 });
     vi.useRealTimers();
   });
 

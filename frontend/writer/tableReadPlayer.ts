@@ -127,6 +127,14 @@ export class TableReadPlayer {
     const next = () => {
       if (generation === this.generation) this.say(i + 1);
     };
+    // The next line starts from a task of its own: a web view may never end a line spoken from
+    // inside the previous line's end handler.
+    const afterEnd = () => {
+      if (generation !== this.generation) return;
+      if (this.watchdog !== null) this.host.timers.clearTimeout(this.watchdog);
+      this.watchdog = null;
+      this.timer = this.host.timers.setTimeout(next, 0);
+    };
     const rate = this.host.rate();
     const seconds = lineSeconds(line.text, rate);
     const choice = chooseVoice(line.speaker, this.host.cast(), this.host.voices(), this.order);
@@ -137,8 +145,8 @@ export class TableReadPlayer {
     }
     // An engine without a sound device or a voice may fire neither end nor error.
     this.watchdog = this.host.timers.setTimeout(next, (seconds * 3 + watchdogSlack) * 1000);
-    speech.speak(line.text, choice.voice, rate, next, (error) => {
-      if (error !== "interrupted" && error !== "canceled") next();
+    speech.speak(line.text, choice.voice, rate, afterEnd, (error) => {
+      if (error !== "interrupted" && error !== "canceled") afterEnd();
     });
   }
 }

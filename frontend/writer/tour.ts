@@ -24,17 +24,20 @@ export interface TourChoice {
 export const tourKey = "quillary.tour.done";
 
 /** Whether the tour was finished or skipped; storage that can't be read counts as done. */
-export function tourDone(storage: Pick<Storage, "getItem"> | null = globalThis.localStorage ?? null): boolean {
+export function tourDone(storage?: Pick<Storage, "getItem"> | null): boolean {
   try {
-    return storage === null || storage.getItem(tourKey) === "1";
+    // Read here, inside the try: with storage blocked, touching the page's storage throws.
+    const store = storage === undefined ? (globalThis.localStorage ?? null) : storage;
+    return store === null || store.getItem(tourKey) === "1";
   } catch {
     return true;
   }
 }
 
-export function markTourDone(storage: Pick<Storage, "setItem"> | null = globalThis.localStorage ?? null): void {
+export function markTourDone(storage?: Pick<Storage, "setItem"> | null): void {
   try {
-    storage?.setItem(tourKey, "1");
+    const store = storage === undefined ? (globalThis.localStorage ?? null) : storage;
+    store?.setItem(tourKey, "1");
   } catch {
     // The tour shows again next time; nothing else is lost.
   }

@@ -86,17 +86,18 @@ export function readResumePoint(text: string | null): ResumePoint | null {
   return { docId, blockId, note: note.slice(0, resumeNoteLimit), at };
 }
 
-export function loadResumePoint(storage: Pick<Storage, "getItem"> = localStorage): ResumePoint | null {
+export function loadResumePoint(storage?: Pick<Storage, "getItem">): ResumePoint | null {
   try {
-    return readResumePoint(storage.getItem(resumeKey));
+    // Read here, inside the try: with storage blocked, touching the page's storage throws.
+    return readResumePoint((storage ?? localStorage).getItem(resumeKey));
   } catch {
     return null;
   }
 }
 
-export function saveResumePoint(point: ResumePoint, storage: Pick<Storage, "setItem"> = localStorage): void {
+export function saveResumePoint(point: ResumePoint, storage?: Pick<Storage, "setItem">): void {
   try {
-    storage.setItem(resumeKey, JSON.stringify(point));
+    (storage ?? localStorage).setItem(resumeKey, JSON.stringify(point));
   } catch {
     // The resume point is a convenience; a full storage loses only it.
   }

@@ -130,7 +130,7 @@ Outcome write_backup(const lib::StorageEnv& env, const shell::AppHandle& app, co
     auto bytes = lib::base64_decode(file.data);
     if (!bytes) return Outcome::failure("A backup file was damaged");
     if (bytes->size() > kMaxBackupFileBytes) return Outcome::failure("A backup file was too large");
-    const bool ok = lib::write_file_atomically(*env.files, *folder, "." + file.name + ".tmp", file.name,
+    const bool ok = lib::write_file_atomically(env, *folder, "." + file.name, file.name,
                                                [&](lib::WritableFile& out) { return out.append(*bytes); });
     if (!ok) return Outcome::failure("Could not write to the backup folder");
     ++written;

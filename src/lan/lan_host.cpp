@@ -1,6 +1,7 @@
 // The hub: lan_start, the server task with its accept loop, and the server handshake of each socket.
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,6 +17,7 @@
 namespace lan {
 
 namespace net = boost::asio;
+namespace beast = boost::beast;
 using net::ip::tcp;
 using net::experimental::awaitable_operators::operator||;
 
@@ -23,31 +25,83 @@ namespace {
 
 constexpr auto tuple_awaitable = net::as_tuple(net::use_awaitable);
 
-// Counts an accepted socket as handshaking until its handshake has ended.
+// An accepted socket in its handshake, shared between its connection task and the drop call that a
+// newcomer may make; both touch it on the socket's strand only.
+struct Handshake {
+  WebSocket* ws = nullptr;  // while the handshake runs
+  bool dropped = false;
+  bool over = false;
+};
+
+// Holds an accepted socket's place among the handshakes until its handshake has ended.
 class HandshakeSlot {
  public:
-  explicit HandshakeSlot(LanState& state) : state_(&state) {}
-  HandshakeSlot(HandshakeSlot&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+  HandshakeSlot(LanState& state, std::uint64_t seq) : state_(&state), seq_(seq) {}
+  HandshakeSlot(HandshakeSlot&& other) noexcept : state_(std::exchange(other.state_, nullptr)), seq_(other.seq_) {}
   ~HandshakeSlot() { release(); }
   void release() {
-    if (state_) std::exchange(state_, nullptr)->handshaking.fetch_sub(1);
+    if (auto* state = std::exchange(state_, nullptr)) state->handshakes.with([&](auto& h) { h.erase(seq_); });
   }
 
  private:
   LanState* state_;
+  std::uint64_t seq_;
 };
 
 net::awaitable<void> handle_connection(tcp::socket socket, std::shared_ptr<LanState> state, LanEmitter emitter,
-                                       HandshakeSlot slot) {
+                                       std::shared_ptr<Handshake> handshake, HandshakeSlot slot) {
+  if (handshake->dropped) co_return;
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   WebSocket ws(std::move(socket));
   configure_websocket(ws);
+  handshake->ws = &ws;
   auto [ec] = co_await ws.async_accept(tuple_awaitable);
+  handshake->over = true;
+  handshake->ws = nullptr;
   slot.release();
-  if (ec) co_return;  // a failed or slow handshake: the socket goes, nothing is reported
+  if (ec) co_return;  // a failed, slow or dropped handshake: the socket goes, nothing is reported
   const std::uint64_t id = state->next_id.fetch_add(1) + 1;
   co_await run_peer(std::move(ws), std::move(state), std::move(emitter), id, false);
+}
+
+// Unregisters the oldest hosted connection that has not been trusted, as lan_close does, so that a
+// newcomer gets its place. False when every registered connection is trusted or joined.
+bool drop_oldest_untrusted(LanState& state) {
+  return state.peers.with([](auto& peers) {
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+      if (it->second.joined || it->second.trusted->load()) continue;
+      it->second.tx->push(OutMessage::close());
+      peers.erase(it);
+      return true;
+    }
+    return false;
+  });
+}
+
+// Gives the accepted socket a place among the handshakes; when they are all taken, the oldest one gives
+// way, so sockets that never finish cannot keep newcomers out.
+std::shared_ptr<Handshake> take_handshake_place(LanState& state, const net::any_io_executor& executor,
+                                                std::uint64_t seq) {
+  auto handshake = std::make_shared<Handshake>();
+  auto drop = [executor, weak = std::weak_ptr<Handshake>(handshake)] {
+    net::post(executor, [weak] {
+      auto h = weak.lock();
+      if (!h || h->over) return;
+      h->dropped = true;
+      if (h->ws) beast::get_lowest_layer(*h->ws).close();
+    });
+  };
+  std::function<void()> oldest;
+  state.handshakes.with([&](auto& h) {
+    if (h.size() >= kHandshakingLimit) {
+      oldest = std::move(h.begin()->second);
+      h.erase(h.begin());
+    }
+    h.emplace(seq, std::move(drop));
+  });
+  if (oldest) oldest();
+  return handshake;
 }
 
 net::awaitable<void> accept_loop(net::io_context& io, tcp::acceptor& acceptor, std::shared_ptr<LanState> state,
@@ -63,16 +117,19 @@ net::awaitable<void> accept_loop(net::io_context& io, tcp::acceptor& acceptor, s
       if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return;
       continue;
     }
+    // At the limit, an untrusted connection makes way for the newcomer; trusted ones keep their places.
     const std::size_t registered = state->peers.with([](auto& peers) { return peers.size(); });
-    if (registered >= kRegisteredLimit || state->handshaking.load() >= kHandshakingLimit) {
+    if (registered >= kRegisteredLimit && !drop_oldest_untrusted(*state)) {
       boost::system::error_code ignored;
       socket.close(ignored);
       continue;
     }
-    state->handshaking.fetch_add(1);
-    HandshakeSlot slot(*state);
     auto executor = socket.get_executor();
-    net::co_spawn(executor, handle_connection(std::move(socket), state, emitter, std::move(slot)), net::detached);
+    const std::uint64_t seq = state->next_handshake.fetch_add(1);
+    auto handshake = take_handshake_place(*state, executor, seq);
+    net::co_spawn(executor,
+                  handle_connection(std::move(socket), state, emitter, std::move(handshake), HandshakeSlot(*state, seq)),
+                  net::detached);
   }
 }
 

@@ -27,7 +27,7 @@ net::awaitable<lib::Outcome> join(tcp::endpoint endpoint, std::shared_ptr<LanSta
   tcp_stream.expires_after(kConnectTimeout);
   auto [connect_error] = co_await tcp_stream.async_connect(endpoint, tuple_awaitable);
   tcp_stream.expires_never();
-  if (connect_error) co_return lib::Outcome::failure("Couldn't reach your co-writer's Mac");
+  if (connect_error) co_return lib::Outcome::failure("Couldn't reach your co-writer's computer");
   boost::system::error_code ignored;
   tcp_stream.socket().set_option(tcp::no_delay(true), ignored);
 
@@ -36,7 +36,7 @@ net::awaitable<lib::Outcome> join(tcp::endpoint endpoint, std::shared_ptr<LanSta
                                ? "[" + endpoint.address().to_string() + "]:" + std::to_string(endpoint.port())
                                : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
   auto [handshake_error] = co_await ws.async_handshake(host, "/", tuple_awaitable);
-  if (handshake_error) co_return lib::Outcome::failure("Your co-writer's Mac didn't answer");
+  if (handshake_error) co_return lib::Outcome::failure("Your co-writer's computer didn't answer");
 
   const std::uint64_t id = state->next_id.fetch_add(1) + 1;
   auto executor = ws.get_executor();

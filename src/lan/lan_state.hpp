@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,10 @@ struct LanState {
   const std::shared_ptr<const Clock> clock;
   const ResponderFactory make_responder;
 
-  // Accepted sockets still in their WebSocket handshake, and server tasks that have not ended yet.
-  std::atomic<unsigned> handshaking{0};
+  // Accepted sockets still in their WebSocket handshake, oldest first, each with the call that drops it;
+  // and server tasks that have not ended yet.
+  Locked<std::map<std::uint64_t, std::function<void()>>> handshakes;
+  std::atomic<std::uint64_t> next_handshake{0};
   std::atomic<unsigned> live_servers{0};
 };
 

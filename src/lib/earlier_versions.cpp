@@ -33,7 +33,7 @@ bool copy_version(const StorageEnv& env, const std::filesystem::path& from, cons
                   const std::string& name) {
   auto source = env.files->open_for_read(from);
   if (!source) return false;
-  return write_file_atomically(*env.files, dir, "." + name + ".tmp", name, [&](WritableFile& out) {
+  return write_file_atomically(env, dir, "." + name, name, [&](WritableFile& out) {
     std::string buffer(1 << 20, '\0');
     for (;;) {
       auto got = source->read(buffer.size(), buffer.data());

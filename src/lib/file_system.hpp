@@ -43,11 +43,14 @@ class FileSystem {
   virtual std::optional<FileInfo> stat(const std::filesystem::path& path) = 0;
   // The names of a folder's entries, in no order; nothing when it cannot be listed.
   virtual std::optional<std::vector<std::string>> list(const std::filesystem::path& dir) = 0;
-  // The whole file.
+  // The whole file. Reading and opening refuse anything but a regular file (links followed), so that
+  // a pipe or a device never holds the caller up.
   virtual std::optional<std::string> read_file(const std::filesystem::path& path) = 0;
   virtual std::unique_ptr<SequentialFile> open_for_read(const std::filesystem::path& path) = 0;
-  // Creates or truncates the file, mode 0666 less the creation mask.
+  // Creates or truncates the regular file, mode 0666 less the creation mask.
   virtual std::unique_ptr<WritableFile> open_for_write(const std::filesystem::path& path) = 0;
+  // Creates a file that must not exist yet (nor be a link), mode 0666 less the creation mask.
+  virtual std::unique_ptr<WritableFile> create_new(const std::filesystem::path& path) = 0;
   virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Flushes a folder's entries (a rename inside it) to stable storage.
   virtual bool sync_directory(const std::filesystem::path& dir) = 0;

@@ -61,6 +61,20 @@ class PosixSequentialFile : public SequentialFile {
   int fd_;
 };
 
+// Opens without waiting (a pipe with no writer would block the open) and keeps the descriptor only
+// for a regular file; -1 otherwise.
+int open_regular(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct ::stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   bool create_directories(const std::filesystem::path& dir) override {
@@ -88,7 +102,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::optional<std::string> read_file(const std::filesystem::path& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
     struct ::stat st {};
     std::string bytes;
@@ -109,13 +123,24 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<SequentialFile> open_for_read(const std::filesystem::path& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular(path, O_RDONLY);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixSequentialFile>(fd);
   }
 
   std::unique_ptr<WritableFile> open_for_write(const std::filesystem::path& path) override {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Truncating only once the file is known to be regular.
+    const int fd = open_regular(path, O_WRONLY | O_CREAT);
+    if (fd < 0) return nullptr;
+    if (::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  std::unique_ptr<WritableFile> create_new(const std::filesystem::path& path) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWritableFile>(fd);
   }

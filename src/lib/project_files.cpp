@@ -107,7 +107,7 @@ Result<std::string> read_project_file(const StorageEnv& env, const std::filesyst
   auto key = file_key(env);
   if (!key) return R::fail(key.error());
   if (bytes->size() < kHeaderBytes) return R::fail("The project file is damaged");
-  if (!open_project(*key, *bytes)) return R::fail("This project was encrypted on another Mac or under another user");
+  if (!open_project(*key, *bytes)) return R::fail("This project was encrypted on another computer or under another user");
   if (!is_valid_utf8(*bytes)) return R::fail("The project file is damaged");
   return R::ok(std::move(*bytes));
 }
@@ -155,7 +155,7 @@ Outcome save_project(const StorageEnv& env, const shell::AppHandle& app, const s
   if (!env.random_bytes(nonce.data(), nonce.size())) return Outcome::failure("Could not encrypt the project");
   bool cipher_failed = false;
   const bool written = write_file_atomically(
-      *env.files, *dir, "." + name + ".tmp", name + std::string(kProjectExtension), [&](WritableFile& file) {
+      env, *dir, "." + name, name + std::string(kProjectExtension), [&](WritableFile& file) {
         const auto status = seal_project(*key, nonce, contents, file);
         cipher_failed = status == SealStatus::cipher_failed;
         return status == SealStatus::ok;

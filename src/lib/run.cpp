@@ -73,6 +73,7 @@ int run(const std::function<shell::Context()>& make_context) {
   shell::Context context = build_context_on_thread(make_context);
 
   auto built = builder.build(std::move(context));
+  if (std::holds_alternative<shell::HandedToRunningCopy>(built)) return 0;  // the running copy shows its window
   if (auto* error = std::get_if<std::string>(&built)) {
     std::fprintf(stderr, "error while running Framewick Studio: %s\n", error->c_str());
     return kPanicStatus;

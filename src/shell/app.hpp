@@ -12,6 +12,7 @@
 #include "shell/context.hpp"
 #include "shell/request.hpp"
 #include "shell/service.hpp"
+#include "shell/single_instance.hpp"
 
 namespace shell {
 
@@ -41,8 +42,10 @@ class Builder {
   Builder& setup(SetupHook hook);
   Builder& commands(CommandHandler handler);
 
-  // Builds the application (toolkit, window, web view); an error text when it cannot.
-  std::variant<std::unique_ptr<RunningApp>, std::string> build(Context context);
+  // Builds the application (toolkit, window, web view); an error text when it cannot. When a copy of the
+  // app already runs on the same data folder, it is asked to show its window instead, and nothing is
+  // built (HandedToRunningCopy).
+  std::variant<std::unique_ptr<RunningApp>, std::string, HandedToRunningCopy> build(Context context);
 
   std::vector<std::unique_ptr<Service>>& services() { return services_; }
   SetupHook& setup_hook() { return setup_; }

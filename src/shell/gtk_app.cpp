@@ -1,5 +1,6 @@
 // The application on GTK 3 and WebKitGTK: the main window, its web view, the app:// asset scheme,
 // the command bridge and the delivery of events into the page.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <openssl/rand.h>
@@ -42,8 +43,9 @@ bool is_app_uri(const char* uri) {
 
 class GtkApp final : public RunningApp {
  public:
-  GtkApp(Context context, Builder& builder)
-      : context_(std::move(context)),
+  GtkApp(Context context, Builder& builder, std::unique_ptr<FirstInstance> instance)
+      : instance_(std::move(instance)),
+        context_(std::move(context)),
         setup_(std::move(builder.setup_hook())),
         commands_(std::move(builder.command_handler())),
         events_([this](std::string script) { deliver(std::move(script)); }) {
@@ -61,6 +63,7 @@ class GtkApp final : public RunningApp {
 
   ~GtkApp() override {
     if (close_timer_) g_source_remove(close_timer_);
+    if (later_starts_) g_source_remove(later_starts_);
     runtime_.stop();
   }
 
@@ -219,6 +222,16 @@ class GtkApp final : public RunningApp {
       }
     }
     follow_desktop_color_scheme();
+    // A later start of the app on the same data folder shows this window.
+    if (instance_ && instance_->listen_fd() >= 0)
+      later_starts_ = g_unix_fd_add(instance_->listen_fd(), G_IO_IN, +[](gint, GIOCondition, gpointer self) -> gboolean {
+        auto* app = static_cast<GtkApp*>(self);
+        if (app->instance_->answer_waiting() > 0 && !app->closing_) {
+          gtk_widget_show(app->window_);
+          gtk_window_present_with_time(GTK_WINDOW(app->window_), GDK_CURRENT_TIME);
+        }
+        return G_SOURCE_CONTINUE;
+      }, this);
     const WindowConfig& w = context_.windows.at(0);
     const std::string url = std::string(kOrigin) + "/" + w.url;
     webkit_web_view_load_uri(view_, url.c_str());
@@ -574,11 +587,9 @@ class GtkApp final : public RunningApp {
       request.args_text = std::move(text);
     }
     request.reply = answer;
-    request.args = parse_json(request.args_text);
-    if (request.args.is_discarded() || !request.args.is_object()) {
-      answer->reject("invalid args for command " + request.command + ": the arguments are not a JSON object");
-      return;
-    }
+    auto args = read_args(request.command, request.args_text);
+    if (auto* refused = std::get_if<std::string>(&args)) return void(answer->reject(*refused));
+    request.args = std::move(std::get<nlohmann::json>(args));
 
     if (request.command == "__ready") {
       events_.set_ready(true);
@@ -754,6 +765,8 @@ class GtkApp final : public RunningApp {
                                         nullptr, nullptr, nullptr);
   }
 
+  std::unique_ptr<FirstInstance> instance_;  // dropped last, when nothing of this copy runs any more
+  guint later_starts_ = 0;
   Context context_;
   SetupHook setup_;
   CommandHandler commands_;
@@ -799,10 +812,20 @@ Builder& Builder::commands(CommandHandler handler) {
   return *this;
 }
 
-std::variant<std::unique_ptr<RunningApp>, std::string> Builder::build(Context context) {
+std::variant<std::unique_ptr<RunningApp>, std::string, HandedToRunningCopy> Builder::build(Context context) {
   if (context.windows.empty()) return std::string("the configuration has no window");
+  // One copy per user and data folder; without a data folder the app keeps nothing to share.
+  std::unique_ptr<FirstInstance> instance;
+  const PathResolver paths(context.identity.identifier);
+  if (auto data = paths.app_data_dir(), runtime = paths.app_runtime_dir(); data && runtime) {
+    auto claim = claim_instance(*runtime, *data);
+    if (std::holds_alternative<HandedToRunningCopy>(claim)) return HandedToRunningCopy{};
+    if (std::holds_alternative<RunningCopySilent>(claim))
+      return std::string("Framewick Studio is already running for these folders but does not answer");
+    instance = std::move(std::get<std::unique_ptr<FirstInstance>>(claim));
+  }
   if (!gtk_init_check(nullptr, nullptr)) return std::string("failed to initialize GTK: cannot open the display");
-  auto app = std::make_unique<GtkApp>(std::move(context), *this);
+  auto app = std::make_unique<GtkApp>(std::move(context), *this, std::move(instance));
   app->create_window();
   return std::unique_ptr<RunningApp>(std::move(app));
 }

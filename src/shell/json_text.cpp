@@ -318,4 +318,29 @@ nlohmann::json parse_json(std::string_view text) {
   return json::parse(text, nullptr, false);
 }
 
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+std::variant<nlohmann::json, std::string> read_args(const std::string& command, std::string_view text) {
+  const std::string refused = "invalid args for command " + command + ": ";
+  if (nests_deeper_than(text, kDeepestArgs))
+    return refused + "the arguments nest deeper than " + std::to_string(kDeepestArgs) + " levels";
+  auto args = parse_json(text);
+  if (args.is_discarded() || !args.is_object()) return refused + "the arguments are not a JSON object";
+  return args;
+}
+
 }  // namespace shell

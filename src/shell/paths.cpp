@@ -55,4 +55,9 @@ std::optional<std::filesystem::path> PathResolver::app_cache_dir() const {
   return *b / identifier_;
 }
 
+std::optional<std::filesystem::path> PathResolver::app_runtime_dir() const {
+  if (auto runtime = get_env_("XDG_RUNTIME_DIR"); absolute(runtime)) return std::filesystem::path(*runtime) / identifier_;
+  return app_cache_dir();
+}
+
 }  // namespace shell

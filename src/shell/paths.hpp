@@ -20,6 +20,9 @@ class PathResolver {
   std::optional<std::filesystem::path> app_config_dir() const;
   // The web view's caches: $XDG_CACHE_HOME (else ~/.cache) followed by the identifier.
   std::optional<std::filesystem::path> app_cache_dir() const;
+  // Sockets and locks of the running app: $XDG_RUNTIME_DIR (else the cache folder's base) followed by
+  // the identifier.
+  std::optional<std::filesystem::path> app_runtime_dir() const;
 
  private:
   std::optional<std::filesystem::path> base(const char* xdg_var, const char* home_suffix) const;

@@ -259,6 +259,12 @@ class AppUnderXvfb {
         std::this_thread::sleep_for(10ms);
       }
     }
+    // What the app wrote before it ended is read before its status is answered (bounded, since
+    // the web view's helpers may hold the pipes a little longer).
+    if (status_) {
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, 2s, [&] { return output_ended_; });
+    }
     return status_;
   }
 

@@ -16,6 +16,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/setup_app.hpp"
 #include "shell/app.hpp"
+#include "shell/json_text.hpp"
 #include "shell/runtime.hpp"
 
 namespace {
@@ -140,7 +141,13 @@ int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
-    auto input = nlohmann::json::parse(line, nullptr, false);
+    // The arguments are read apart, as the shell reads the page's, so that their depth is checked first.
+    auto input = nlohmann::json::parse(
+        line,
+        [](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+          return !(depth == 1 && event == nlohmann::json::parse_event_t::key && parsed == "args");
+        },
+        false);
     if (input.is_object() && input.contains("harness")) {
       if (input["harness"] == "pick_folder") {
         const auto& a = input.value("answer", nlohmann::json());
@@ -167,13 +174,14 @@ int main() {
       continue;
     }
     request.command = input["cmd"].get<std::string>();
-    request.args = input.value("args", nlohmann::json::object());
     request.args_text = member_text(line, "args");
     if (request.args_text.empty()) request.args_text = "{}";
-    if (!request.args.is_object()) {
-      request.reply->reject("invalid args for command " + request.command + ": the arguments are not a JSON object");
+    auto args = shell::read_args(request.command, request.args_text);
+    if (auto* refused = std::get_if<std::string>(&args)) {
+      request.reply->reject(*refused);
       continue;
     }
+    request.args = std::move(std::get<nlohmann::json>(args));
     runtime.post_command([&handle, request = std::move(request)]() mutable {
       if (!lib::dispatch_command(handle, request)) request.reply->reject(shell::unknown_command_text(request.command));
     });

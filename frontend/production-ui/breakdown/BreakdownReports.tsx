@@ -8,7 +8,8 @@ import type { Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { markSceneReviewed, type BreakdownReview } from "../../production/suggestions";
 import type { CategoryIndex } from "./categoryIndex";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
+import type { DownloadKind } from "../shared/downloadNames";
 import { sceneLabel, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 
 export function BreakdownReports({
@@ -38,12 +39,11 @@ export function BreakdownReports({
   const chosen = department === "all" ? undefined : department;
   const deptLabel = chosen === undefined ? undefined : categories.get(chosen).label.toLowerCase();
   const schedule = production.schedules.find((s) => s.id === scheduleId) ?? production.schedules[0];
-  const name = (what: string, extension: string) => safeFileName(`${projectTitle} ${what}`, 120, true, extension);
-  const csv = (text: string, what: string) => downloadFile(text, name(what, ".csv"), "text/csv;charset=utf-8");
-  const pdf = async (make: () => Promise<Uint8Array>, what: string) => {
+  const csv = (text: string, kind: DownloadKind) => offerDownload(kind, text, projectTitle, deptLabel);
+  const pdf = async (make: () => Promise<Uint8Array>, kind: DownloadKind) => {
     setBusy(true);
     try {
-      downloadFile(await make(), name(what, ".pdf"), "application/pdf");
+      offerDownload(kind, await make(), projectTitle, deptLabel);
     } catch {
       sendNotice("Could not make the breakdown PDF.");
     } finally {
@@ -70,7 +70,7 @@ export function BreakdownReports({
               void pdf(
                 async () =>
                   (await import("../../production/pdf/breakdownSheets")).breakdownSheetsPdf({ scenes, production, projectTitle, commercial }),
-                "breakdown",
+                "breakdownSheets",
               )
             }
           >
@@ -99,7 +99,7 @@ export function BreakdownReports({
               void pdf(
                 async () =>
                   (await import("../../production/pdf/elementDetail")).elementDetailPdf({ scenes, production, projectTitle, category: chosen }),
-                deptLabel ? `${deptLabel} element detail` : "element detail",
+                "elementDetail",
               )
             }
           >
@@ -108,7 +108,7 @@ export function BreakdownReports({
         </dt>
         <dd>Each element with its picture, status, cost, vendor, notes, what comes with it, and every scene with its quantity and note.</dd>
         <dt>
-          <button type="button" onClick={() => csv(elementsCsv(production, scenes, chosen), deptLabel ?? "elements")}>
+          <button type="button" onClick={() => csv(elementsCsv(production, scenes, chosen), "elementReport")}>
             Element report (CSV)
           </button>
         </dt>
@@ -119,7 +119,7 @@ export function BreakdownReports({
             onClick={() =>
               csv(
                 breakdownSheetsCsv(production, scenes, chosen === undefined ? undefined : [chosen]),
-                deptLabel ? `breakdown ${deptLabel}` : "breakdown",
+                "breakdownSummary",
               )
             }
           >
@@ -130,7 +130,7 @@ export function BreakdownReports({
           One row per scene with its header, flags and {deptLabel ?? "every category"}, for a spreadsheet or scheduling software.
         </dd>
         <dt>
-          <button type="button" onClick={() => csv(safetyReportCsv(production, scenes), "safety report")}>
+          <button type="button" onClick={() => csv(safetyReportCsv(production, scenes), "safetyReport")}>
             Safety report (CSV)
           </button>
         </dt>
@@ -155,7 +155,7 @@ export function BreakdownReports({
       )}
       <dl className="report-list">
         <dt>
-          <button type="button" onClick={() => csv(oneLinerCsv(production, scenes, schedule), "one-liner")}>
+          <button type="button" onClick={() => csv(oneLinerCsv(production, scenes, schedule), "oneLiner")}>
             One-liner (CSV)
           </button>
         </dt>
@@ -165,7 +165,7 @@ export function BreakdownReports({
             : "Each scene on one line in script order. Make a stripboard to get shooting order."}
         </dd>
         <dt>
-          <button type="button" disabled={!schedule} onClick={() => schedule && csv(dailyTotalsCsv(production, scenes, schedule), "daily totals")}>
+          <button type="button" disabled={!schedule} onClick={() => schedule && csv(dailyTotalsCsv(production, scenes, schedule), "dailyTotals")}>
             Daily category totals (CSV)
           </button>
         </dt>

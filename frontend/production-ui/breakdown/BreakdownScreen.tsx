@@ -2,7 +2,8 @@
 // status. The derived lists (suggestions, rewrites) come from a deferred copy, so typing never waits.
 import { useDeferredValue, useMemo, useRef, useState } from "react";
 import { getFormat, type ScriptDocument } from "../../model";
-import type { Production } from "../../production/production";
+import { castNumbers } from "../../production/breakdown";
+import { emptyProduction, type Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { reviewChanges, suggestFlags, suggestTags } from "../../production/suggestions";
 import { BreakdownSheet } from "./BreakdownSheet";
@@ -34,15 +35,22 @@ export function BreakdownScreen({
   const laterProduction = useDeferredValue(production);
   const laterScenes = useDeferredValue(scenes);
   // Each list is made again only when what it reads changes: a synopsis typed changes none of them.
-  const { tags, elements } = laterProduction;
+  const { tags: laterTags, elements: laterElements } = laterProduction;
   const marks = useSteadyList(laterProduction.sceneBreakdowns, (b) => [b.sceneId, b.flags, b.dismissedFlags, b.reviewed]);
   /* eslint-disable react-hooks/exhaustive-deps */
-  const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, tags, elements]);
-  const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, tags, elements, marks]);
-  const review = useMemo(() => reviewChanges(laterDoc, laterProduction), [laterDoc, tags, marks]);
+  const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements]);
+  const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements, marks]);
+  const review = useMemo(() => reviewChanges(laterDoc, laterProduction), [laterDoc, laterTags, marks]);
   /* eslint-enable react-hooks/exhaustive-deps */
   const rewritten = useMemo(() => new Set(review.changedScenes), [review]);
+  const attention = review.changedScenes.length + review.lostTags.length + review.orphanTags.length;
   const categories = useMemo(() => categoryIndex(production), [production]);
+  // Cast numbers read the tags, the elements and the category order alone.
+  const { tags, elements, categories: stored } = production;
+  const numbers = useMemo(
+    () => castNumbers({ ...emptyProduction(), tags, elements, ...(stored ? { categories: stored } : {}) }, scenes),
+    [tags, elements, stored, scenes],
+  );
   const tagCounts = useMemo(() => {
     const counts = new Map<string, number>();
     for (const t of production.tags) counts.set(t.sceneId, (counts.get(t.sceneId) ?? 0) + 1);
@@ -76,17 +84,22 @@ export function BreakdownScreen({
           <button type="button" aria-pressed={view === "sheet"} onClick={() => setView("sheet")}>
             Sheets
           </button>
-          <button type="button" aria-pressed={view === "suggest"} onClick={() => setView("suggest")}>
-            Suggestions{tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
-          </button>
           <button type="button" aria-pressed={view === "elements"} onClick={() => setView("elements")}>
             Elements
           </button>
+          <button type="button" aria-pressed={view === "suggest"} onClick={() => setView("suggest")}>
+            Suggestions{tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
+          </button>
+          <button
+            type="button"
+            className={attention > 0 ? "attention" : undefined}
+            aria-pressed={view === "reports"}
+            onClick={() => setView("reports")}
+          >
+            Reports{attention > 0 && ` ${attention}`}
+          </button>
           <button type="button" aria-pressed={view === "categories"} onClick={() => setView("categories")}>
             Categories
-          </button>
-          <button type="button" aria-pressed={view === "reports"} onClick={() => setView("reports")}>
-            Reports
           </button>
         </div>
       </div>
@@ -143,6 +156,7 @@ export function BreakdownScreen({
             categories={categories}
             rewritten={rewritten.has(scene.id)}
             commercial={getFormat(doc.format)?.kind === "av"}
+            castNumbers={numbers}
             tagSuggestions={tagSuggestions.filter((t) => t.sceneId === scene.id)}
             flagSuggestions={flagSuggestions.filter((f) => f.sceneId === scene.id)}
           />

@@ -2,12 +2,11 @@
 // the add form, notes, the check against the script and the sheet's PDF.
 import { useMemo, useState } from "react";
 import { sendNotice } from "../../app/notices";
-import { formatSeconds } from "../../editor/spotTiming";
+import { formatSeconds } from "../../script-logic/spotTiming";
 import type { ScriptDocument } from "../../model";
 import {
   addTag,
   elementKey,
-  findElement,
   removeElementTags,
   removeTag,
   sceneTagsByCategory,
@@ -27,7 +26,7 @@ import {
   type TagSuggestion,
 } from "../../production/suggestions";
 import type { CategoryIndex } from "./categoryIndex";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { pages, sceneLabel, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 
 export const suggestionChips = 12;
@@ -38,15 +37,20 @@ export function otherScenesWith(tags: readonly Tag[], tag: Tag): number {
   return new Set(tags.filter((t) => t.sceneId !== tag.sceneId && elementKey(t.category, t.name) === key).map((t) => t.sceneId)).size;
 }
 
-type TextField = "scriptDay" | "prep" | "estimate" | "screenTime" | "episode" | "unit" | "sequence" | "synopsis";
-const textFields: [TextField, string, string, number][] = [
-  ["scriptDay", "Script day", "Day 1, Night 2…", 40],
-  ["prep", "Prep time", "e.g. 1h", 40],
-  ["estimate", "Shoot time", "e.g. 2h 30m", 40],
-  ["screenTime", "Screen time", "e.g. 1:30", 20],
-  ["episode", "Episode", "e.g. 101", 20],
-  ["unit", "Unit", "Main, 2nd unit…", 40],
-  ["sequence", "Sequence", "e.g. The chase", 80],
+type TextField = "scriptDay" | "prep" | "estimate" | "screenTime" | "episode" | "unit" | "sequence";
+type SheetField = TextField | "timeOfDay" | "locationId" | "synopsis";
+const textFields: Record<TextField, [string, string, number]> = {
+  scriptDay: ["Script day", "Day 1, Night 2…", 40],
+  prep: ["Prep time", "e.g. 1h", 40],
+  estimate: ["Shoot time", "e.g. 2h 30m", 40],
+  screenTime: ["Screen time", "e.g. 1:30", 20],
+  episode: ["Episode", "e.g. 101", 20],
+  unit: ["Unit", "Main, 2nd unit…", 40],
+  sequence: ["Sequence", "e.g. The chase", 80],
+};
+/** The sheet's fields, top to bottom. */
+export const sheetFields: readonly SheetField[] = [
+  "scriptDay", "timeOfDay", "prep", "estimate", "screenTime", "episode", "locationId", "unit", "sequence", "synopsis",
 ];
 
 export function BreakdownSheet(props: {
@@ -60,6 +64,8 @@ export function BreakdownSheet(props: {
   categories: CategoryIndex;
   rewritten: boolean;
   commercial: boolean;
+  /** Cast numbers by lower-case name, as the sheets' PDF and CSV print them. */
+  castNumbers: ReadonlyMap<string, string>;
   tagSuggestions: readonly TagSuggestion[];
   flagSuggestions: readonly FlagSuggestion[];
 }) {
@@ -79,13 +85,8 @@ export function BreakdownSheet(props: {
   const suggestedFlags = props.flagSuggestions.filter((f) => !flags.includes(f.flag));
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const groups = useMemo(() => sceneTagsByCategory(tags, scene.id, production), [tags, production.categories, scene.id]);
-  const castNumbers = useMemo(() => {
-    const numbers = new Map<string, number>();
-    for (const t of tags) if (t.category === "cast" && !numbers.has(t.name)) numbers.set(t.name, Number(findElement(production, "cast", t.name)?.number) || 999);
-    return numbers;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [tags, elements]);
-  const castNumber = (t: Tag) => castNumbers.get(t.name) ?? 999;
+  const castNumber = (t: Tag) => props.castNumbers.get(t.name.toLowerCase());
+  const castOrder = (t: Tag) => Number(castNumber(t)) || 999;
 
   const add = () => {
     const typed = name;
@@ -111,8 +112,7 @@ export function BreakdownSheet(props: {
         sceneIds: [scene.id],
         commercial: props.commercial,
       });
-      const file = safeFileName(`${props.projectTitle} breakdown sc ${sceneNumber(scene, props.index)}`, 120, true) + ".pdf";
-      downloadFile(bytes, file, "application/pdf");
+      offerDownload("breakdownSheet", bytes, props.projectTitle, sceneNumber(scene, props.index));
     } catch {
       sendNotice("Could not make the breakdown PDF.");
     } finally {
@@ -163,38 +163,48 @@ export function BreakdownSheet(props: {
       </dl>
 
       <div className="sheet-fields">
-        {textFields.map(([key, label, placeholder, max]) => (
-          <label className="sheet-field" key={key}>
-            <span>{label}</span>
-            <input value={breakdown[key] ?? ""} placeholder={placeholder} maxLength={max} onChange={(e) => set({ [key]: e.target.value || undefined })} />
-          </label>
-        ))}
-        <label className="sheet-field">
-          <span>Time of day</span>
-          <select value={breakdown.timeOfDay ?? ""} onChange={(e) => set({ timeOfDay: e.target.value || undefined })}>
-            <option value="">{headingTime ? `${headingTime} (from the heading)` : "From the heading"}</option>
-            {timesOfDay
-              .filter((t) => t !== headingTime)
-              .map((t) => (
-                <option key={t}>{t}</option>
-              ))}
-          </select>
-        </label>
-        <label className="sheet-field">
-          <span>Location</span>
-          <select value={breakdown.locationId ?? ""} onChange={(e) => set({ locationId: e.target.value || undefined })}>
-            <option value="">Not chosen</option>
-            {production.locations.map((l) => (
-              <option key={l.id} value={l.id}>
-                {l.name}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label className="sheet-field wide">
-          <span>Synopsis</span>
-          <input value={breakdown.synopsis ?? ""} placeholder="One line: what happens" maxLength={300} onChange={(e) => set({ synopsis: e.target.value || undefined })} />
-        </label>
+        {sheetFields.map((key) =>
+          key === "timeOfDay" ? (
+            <label className="sheet-field" key={key}>
+              <span>Time of day</span>
+              <select value={breakdown.timeOfDay ?? ""} onChange={(e) => set({ timeOfDay: e.target.value || undefined })}>
+                <option value="">{headingTime ? `${headingTime} (from the heading)` : "From the heading"}</option>
+                {timesOfDay
+                  .filter((t) => t !== headingTime)
+                  .map((t) => (
+                    <option key={t}>{t}</option>
+                  ))}
+              </select>
+            </label>
+          ) : key === "locationId" ? (
+            <label className="sheet-field" key={key}>
+              <span>Location</span>
+              <select value={breakdown.locationId ?? ""} onChange={(e) => set({ locationId: e.target.value || undefined })}>
+                <option value="">Not chosen</option>
+                {production.locations.map((l) => (
+                  <option key={l.id} value={l.id}>
+                    {l.name}
+                  </option>
+                ))}
+              </select>
+            </label>
+          ) : key === "synopsis" ? (
+            <label className="sheet-field wide" key={key}>
+              <span>Synopsis</span>
+              <input value={breakdown.synopsis ?? ""} placeholder="One line: what happens" maxLength={300} onChange={(e) => set({ synopsis: e.target.value || undefined })} />
+            </label>
+          ) : (
+            <label className="sheet-field" key={key}>
+              <span>{textFields[key][0]}</span>
+              <input
+                value={breakdown[key] ?? ""}
+                placeholder={textFields[key][1]}
+                maxLength={textFields[key][2]}
+                onChange={(e) => set({ [key]: e.target.value || undefined })}
+              />
+            </label>
+          ),
+        )}
       </div>
 
       <div className="flags" role="group" aria-label="Safety and permit flags">
@@ -282,7 +292,7 @@ export function BreakdownSheet(props: {
       ) : (
         groups.map((g) => {
           const c = categories.get(g.category);
-          const tags = g.category === "cast" ? [...g.tags].sort((a, b) => castNumber(a) - castNumber(b)) : g.tags;
+          const tags = g.category === "cast" ? [...g.tags].sort((a, b) => castOrder(a) - castOrder(b)) : g.tags;
           return (
             <section key={g.category} className="tag-group" aria-label={c.label}>
               <h3 style={{ borderColor: c.color }}>{c.label}</h3>
@@ -290,7 +300,7 @@ export function BreakdownSheet(props: {
                 {tags.map((t) => (
                   <li key={t.id}>
                     <span className="tag-name">
-                      {g.category === "cast" && castNumber(t) !== 999 && <span className="cast-number">{castNumber(t)} </span>}
+                      {g.category === "cast" && castNumber(t) !== undefined && <span className="cast-number">{castNumber(t)} </span>}
                       {t.name}
                     </span>
                     <input

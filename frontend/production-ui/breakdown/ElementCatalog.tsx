@@ -1,14 +1,13 @@
 // Every distinct thing tagged, once per category: its status, cost, vendor or actor; merged, renamed and opened here.
 import { Fragment, useMemo, useState } from "react";
 import { mergeElements, renameElement, summarizeElements, upsertElement, type ElementChanges, type ElementSummary } from "../../production/breakdown";
-import { elementStatuses, type ElementStatus } from "../../production/enumerations";
+import { elementStatusLabels, elementStatuses, type ElementStatus } from "../../production/enumerations";
 import type { Contact, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import type { CategoryIndex } from "./categoryIndex";
 import { ElementDetails } from "./ElementDetails";
 import { pages, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 
-const statusNames: Record<ElementStatus, string> = { needed: "Needed", sourcing: "Sourcing", approved: "Approved", ready: "Ready" };
 
 /** Contacts offered as actors: a cast-like role or department, or a character. */
 export function offeredActors(contacts: readonly Contact[]): Contact[] {
@@ -159,7 +158,7 @@ export function ElementCatalog({
                           <option value="">–</option>
                           {elementStatuses.map((s) => (
                             <option key={s} value={s}>
-                              {statusNames[s]}
+                              {elementStatusLabels[s]}
                             </option>
                           ))}
                         </select>

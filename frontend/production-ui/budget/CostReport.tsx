@@ -3,7 +3,7 @@ import { useMemo, useState } from "react";
 import { costReportCsv, weeklyCostReport } from "../../production/budgetMath";
 import { localDateText } from "../../production/clock";
 import { formatMoney } from "../../production/money";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import type { BudgetTabProps } from "./budgetRecord";
 
 export function CostReport(props: BudgetTabProps) {
@@ -32,7 +32,7 @@ export function CostReport(props: BudgetTabProps) {
         </label>
         <button
           type="button"
-          onClick={() => downloadFile(costReportCsv(report, budget.currency), safeFileName(`${props.projectTitle} cost report ${report.week}`, 100, true, ".csv"), "text/csv")}
+          onClick={() => offerDownload("costReport", costReportCsv(report, budget.currency), props.projectTitle, report.week)}
         >
           CSV
         </button>

@@ -4,9 +4,10 @@ import { dealUnitLabels, type Budget } from "../../production/budget";
 import { dealCost, dealLines } from "../../production/budgetMath";
 import { shortId } from "../../production/ids";
 import { formatMoney } from "../../production/money";
+import type { Contact } from "../../production/production";
 import { dealMemoPdf } from "../../production/pdf";
 import { shootDates } from "../../production/stripboard";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { MoneyCell } from "../shared/MoneyCell";
 import { without, type BudgetTabProps } from "./budgetRecord";
@@ -16,6 +17,9 @@ function dealDays(props: BudgetTabProps): { days: number; dates: string[] } {
   const dates = shootDates(props.schedule, props.scenes);
   return { days: dates.length || (props.production.schedules[0]?.days.length ?? 0), dates };
 }
+
+/** Who a deal memo is for in its file name: the name, else the character, else the role. */
+const memoName = (contact: Contact) => [contact.name, contact.character, contact.role].find((t) => t !== undefined && t.trim() !== "") ?? "";
 
 export function Deals(props: BudgetTabProps) {
   const { budget, onBudget } = props;
@@ -40,7 +44,7 @@ export function Deals(props: BudgetTabProps) {
     if (!contact) return;
     try {
       const bytes = await dealMemoPdf({ contact, deal: deal?.rate ? deal : undefined, projectTitle: props.projectTitle, shootDates: dates });
-      downloadFile(bytes, safeFileName(`${props.projectTitle} deal memo ${contact.name}`, 100, true, ".pdf"), "application/pdf");
+      offerDownload("dealMemo", bytes, props.projectTitle, memoName(contact));
     } catch {
       setNotice("Could not make the deal memo.");
     }

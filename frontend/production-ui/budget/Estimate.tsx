@@ -5,11 +5,11 @@ import { budgetCsv, budgetTotals, draftBudgetLines, importBudgetCsv } from "../.
 import { accountGroupLabels, chartOfAccounts, type AccountGroup } from "../../production/chartOfAccounts";
 import { formatMoney } from "../../production/money";
 import { SignOff } from "../checks/SignOff";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { hexId } from "../shared/productionRecord";
 import { AccountLines } from "./AccountLines";
 import { AmountCell, NumberCell } from "./BudgetCells";
-import { without, type BudgetTabProps, type BudgetUpdate } from "./budgetRecord";
+import { budgetSignOffContent, without, type BudgetTabProps, type BudgetUpdate } from "./budgetRecord";
 
 const groups: AccountGroup[] = ["atl", "production", "post", "other"];
 const largestCsv = 50 * 1024 * 1024;
@@ -63,6 +63,11 @@ export function Estimate(props: BudgetTabProps) {
   const imports = useImport(onBudget);
   const totals = useMemo(() => budgetTotals(budget), [budget]);
   const csv = useMemo(() => (budget.lines.length ? budgetCsv(budget) : ""), [budget]);
+  const { lines, contingencyPct, bondPct, credits: applied } = budget;
+  const signed = useMemo(
+    () => budgetSignOffContent({ lines, contingencyPct, bondPct, credits: applied }),
+    [lines, contingencyPct, bondPct, applied],
+  );
   const money = (cents: number) => formatMoney(cents, budget.currency);
   const addLine = (account: string) => {
     onBudget((b) => ({ ...b, lines: [...b.lines, newLine(account)] }));
@@ -112,12 +117,12 @@ export function Estimate(props: BudgetTabProps) {
     <section className="budget-estimate">
       <div className="bar">
         <h2>Top sheet</h2>
-        <SignOff subject="budget" label="budget" content={csv} approvals={props.production.approvals ?? []} who={props.who} onApprove={props.onApprove} />
+        <SignOff subject="budget" label="Budget" content={signed} approvals={props.production.approvals ?? []} who={props.who} onApprove={props.onApprove} />
         <button type="button" onClick={imports.open}>
           Import CSV…
         </button>
         {imports.picker}
-        <button type="button" onClick={() => downloadFile(csv, safeFileName(`${props.projectTitle} budget`, 100, true, ".csv"), "text/csv")}>
+        <button type="button" onClick={() => offerDownload("budget", csv, props.projectTitle)}>
           Export CSV
         </button>
       </div>

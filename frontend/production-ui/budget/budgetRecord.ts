@@ -23,3 +23,11 @@ export function without<T extends object, K extends keyof T>(o: T, key: K): T {
   const { [key]: _gone, ...rest } = o;
   return rest as T;
 }
+
+/**
+ * What the budget's sign-off fingerprints: the lines, the contingency and bond per cent and the
+ * applied credits. Deals, receipts and purchase orders leave an approval standing.
+ */
+export function budgetSignOffContent(budget: Pick<Budget, "lines" | "contingencyPct" | "bondPct" | "credits">): string {
+  return JSON.stringify([budget.lines, budget.contingencyPct, budget.bondPct ?? 0, budget.credits ?? []]);
+}

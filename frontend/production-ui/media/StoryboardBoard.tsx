@@ -1,6 +1,6 @@
 // The storyboards place: a scene's numbered panels, added blank, uploaded or dropped anywhere on the board.
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
-import { formatSeconds } from "../../editor/spotTiming";
+import { formatSeconds } from "../../script-logic/spotTiming";
 import {
   addFrame,
   animaticSeconds,

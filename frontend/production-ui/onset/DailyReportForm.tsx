@@ -11,7 +11,12 @@ import type { ProductionUpdate } from "../shared/productionRecord";
 import { setSceneLabel } from "./TakeLogger";
 
 const noteLimit = 2000;
-const timeLimit = 16;
+
+/** A stored clock time as a time field shows it ("7:05" as "07:05"); anything else shows empty. */
+export function timeFieldValue(time: string | undefined): string {
+  const m = /^(\d{1,2}):(\d{2})$/.exec(time ?? "");
+  return m && Number(m[1]) < 24 && Number(m[2]) < 60 ? `${m[1].padStart(2, "0")}:${m[2]}` : "";
+}
 
 type NoteKey = "weather" | "delays" | "safety" | "equipment" | "notes";
 const noteFields: { key: NoteKey; label: string; placeholder?: string }[] = [
@@ -71,10 +76,9 @@ export function DailyReportForm({ day, scenes, schedule, production, onProductio
             <label>
               {f.label}
               <input
-                maxLength={timeLimit}
-                placeholder="HH:MM"
-                value={report[f.key] ?? ""}
-                onChange={(e) => put((r) => withField(r, f.key, e.target.value.slice(0, timeLimit)))}
+                type="time"
+                value={timeFieldValue(report[f.key])}
+                onChange={(e) => put((r) => withField(r, f.key, e.target.value))}
               />
             </label>
             <button type="button" title="Now" aria-label={`${f.label}: now`} onClick={() => put((r) => withField(r, f.key, localClockText(now())))}>

@@ -6,9 +6,9 @@ import { pickedDay, takeLogCsv } from "../../production/onSet";
 import type { Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { scheduleDays } from "../../production/stripboard";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { DailyReportForm } from "./DailyReportForm";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import type { ProductionUpdate } from "../shared/productionRecord";
 import { ScreenTabs } from "../shared/ScreenTabs";
 import { TakeLogger } from "./TakeLogger";
@@ -61,12 +61,12 @@ export function OnSet(props: OnSetProps) {
   const dayTakes = takes.filter((t) => t.dayId === day.day.id);
 
   const exportCsv = () =>
-    downloadFile(takeLogCsv(production, scenes, schedule), safeFileName(`${projectTitle} - Take log`, 120, true, ".csv"), "text/csv");
+    offerDownload("takeLog", takeLogCsv(production, scenes, schedule), projectTitle);
   const exportPdf = async () => {
     try {
       const { dailyReportPdf } = await import("../../production/pdf/dailyReport");
       const bytes = await dailyReportPdf({ production, scenes, schedule, dayId: day.day.id, projectTitle });
-      downloadFile(bytes, safeFileName(`${projectTitle} - Daily report - ${day.day.label}`, 120, true, ".pdf"), "application/pdf");
+      offerDownload("productionReport", bytes, projectTitle, day.day.label);
     } catch {
       sendNotice("Could not make the report PDF.");
     }

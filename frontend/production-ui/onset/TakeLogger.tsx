@@ -8,7 +8,7 @@ import type { Production, Take } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { sceneShots } from "../../production/shots";
 import type { ScheduledDay } from "../../production/stripboard";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { LabelSelect } from "../shared/LabelSelect";
 import { editShot, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 

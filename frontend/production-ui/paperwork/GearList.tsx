@@ -9,7 +9,7 @@ import { gearCsv, gearTotal, suggestGear } from "../../production/office";
 import { gearDays, gearQty } from "../../production/officeEdits";
 import type { GearItem, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { MoneyCell } from "../shared/MoneyCell";
 import { editListItem, tidyRecord, withListChange, type ProductionUpdate } from "../shared/productionRecord";
@@ -62,7 +62,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
         {total > 0 && <span className="board-count">{formatMoney(total, "USD")} in rentals</span>}
         <span className="board-bar-gap" />
         {gear.length > 0 && (
-          <button type="button" onClick={() => downloadFile(gearCsv(gear), safeFileName(`${projectTitle} - Gear.csv`, 100, true), "text/csv")}>
+          <button type="button" onClick={() => offerDownload("gear", gearCsv(gear), projectTitle)}>
             Gear list (CSV)
           </button>
         )}

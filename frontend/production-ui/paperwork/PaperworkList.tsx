@@ -8,7 +8,7 @@ import { paperworkDue, suggestPaperwork } from "../../production/office";
 import { keptSignedPhotos, withoutSignedPhoto, withSignedPhoto } from "../../production/officeEdits";
 import type { Budget } from "../../production/budget";
 import type { Paperwork, Picture, Production } from "../../production/production";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { localDateText } from "../../production/clock";
 import { LabelSelect } from "../shared/LabelSelect";
 import { openPicture } from "../shared/openPicture";

@@ -5,8 +5,8 @@ import { candidateStatusLabels } from "../../production/enumerations";
 import { addCandidate, auditionsCsv, castCandidate, castingRoles, removeCandidate, undoCast, updateCandidate } from "../../production/office";
 import type { Candidate, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import type { ToastSpec } from "../../writer/Toast";
-import { downloadFile, safeFileName } from "../shared/files";
+import type { ToastSpec } from "../../ui/Toast";
+import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "../shared/pictures";
 import { tidyRecord, type ProductionUpdate } from "../shared/productionRecord";
@@ -105,7 +105,7 @@ export function CastingScreen({ scenes, production, onProduction, onToast, proje
           <button
             type="button"
             disabled={!timed}
-            onClick={() => downloadFile(auditionsCsv(production.candidates ?? []), safeFileName(`${projectTitle} - Auditions`, 120, false, ".csv"), "text/csv")}
+            onClick={() => offerDownload("auditions", auditionsCsv(production.candidates ?? []), projectTitle)}
           >
             Audition schedule
           </button>

@@ -7,7 +7,7 @@ import { locationStatusLabels } from "../../production/enumerations";
 import { placeSceneCount, placeWithCoordinates, roundDegrees, scriptLocations, unlinkedLocations } from "../../production/locations";
 import { productionLimits, type Location, type Picture, type Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { LabelSelect } from "../shared/LabelSelect";
 import { downscalePictures, tooDetailedNotice } from "../shared/pictures";
 import { editListItem, type ProductionUpdate } from "../shared/productionRecord";

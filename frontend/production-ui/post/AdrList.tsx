@@ -6,8 +6,8 @@ import { addAdrCue, adrCsv, sortAdrCues } from "../../production/post";
 import { editAdrCue } from "../../production/postLists";
 import type { AdrCue, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { listSpeeches, type Speech } from "../../writer/dialogueTools";
-import { downloadFile, safeFileName } from "../shared/files";
+import { listSpeeches, type Speech } from "../../script-logic/dialogueTools";
+import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { sceneNumber } from "../shared/productionRecord";
 
@@ -67,7 +67,7 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
         <span className="board-count">{toRecord} to record</span>
         <span className="board-bar-gap" />
         {cues.length > 0 && (
-          <button type="button" onClick={() => downloadFile(adrCsv(cues), safeFileName(`${projectTitle} - ADR`, 120, true, ".csv"), "text/csv")}>
+          <button type="button" onClick={() => offerDownload("adrList", adrCsv(cues), projectTitle)}>
             ADR list (CSV)
           </button>
         )}

@@ -3,7 +3,7 @@ import { useMemo, useState } from "react";
 import type { ScriptDocument } from "../../model";
 import { buildCaptions, writeSrt } from "../../production/post";
 import { captionStart } from "../../production/postLists";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 
 const previewLimit = 200;
 const lineLengths = [
@@ -56,7 +56,7 @@ export function CaptionsTab({ doc, projectTitle }: { doc: ScriptDocument; projec
         <button
           type="button"
           disabled={captions.length === 0}
-          onClick={() => downloadFile(writeSrt(captions), safeFileName(projectTitle, 120, true, ".srt"), "application/x-subrip")}
+          onClick={() => offerDownload("captions", writeSrt(captions), projectTitle)}
         >
           Download .srt
         </button>

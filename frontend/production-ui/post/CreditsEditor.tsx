@@ -6,7 +6,7 @@ import { creditsText, draftCredits } from "../../production/post";
 import { missingSections, moveSection, settledCreditNames, typedCreditNames } from "../../production/postLists";
 import type { CreditBlock, CreditEntry, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { speakingParts } from "../shared/productionRecord";
 
 const textLimit = 120;
@@ -43,7 +43,7 @@ export function CreditsEditor({ production, scenes, projectTitle, onProduction }
     try {
       const { creditsPdf } = await import("../../production/pdf/credits");
       const bytes = await creditsPdf({ sections, projectTitle });
-      downloadFile(bytes, safeFileName(`${projectTitle} - Credits`, 120, true, ".pdf"), "application/pdf");
+      offerDownload("creditsPdf", bytes, projectTitle);
     } catch {
       sendNotice("Could not make the credits PDF.");
     }
@@ -56,7 +56,7 @@ export function CreditsEditor({ production, scenes, projectTitle, onProduction }
         <span className="board-bar-gap" />
         {sections.length > 0 && (
           <>
-            <button type="button" onClick={() => downloadFile(creditsText(sections), safeFileName(`${projectTitle} - Credits`, 120, true, ".txt"), "text/plain")}>
+            <button type="button" onClick={() => offerDownload("creditsText", creditsText(sections), projectTitle)}>
               Text
             </button>
             <button type="button" onClick={() => void pdf()}>

@@ -8,7 +8,7 @@ import { festivalsCsv, festivalSummary } from "../../production/office";
 import { festivalsByDeadline } from "../../production/officeEdits";
 import type { Festival, Production } from "../../production/production";
 import { localDateText } from "../../production/clock";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { MoneyCell } from "../shared/MoneyCell";
 import { editListItem, withListChange, type ProductionUpdate } from "../shared/productionRecord";
@@ -44,7 +44,7 @@ export function FestivalList({ production, onProduction, projectTitle }: Festiva
         </span>
         <span className="board-bar-gap" />
         {festivals.length > 0 && (
-          <button type="button" onClick={() => downloadFile(festivalsCsv(festivals), safeFileName(`${projectTitle} - Festivals.csv`, 100, true), "text/csv")}>
+          <button type="button" onClick={() => offerDownload("festivals", festivalsCsv(festivals), projectTitle)}>
             CSV
           </button>
         )}

@@ -17,7 +17,7 @@ import {
 import type { EditNote, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { parseTimecode } from "../../production/timecode";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { hexId, sceneLabel } from "../shared/productionRecord";
 
@@ -118,14 +118,14 @@ export function EditorialNotes({ production, scenes, projectTitle, put, drop }: 
             <button
               type="button"
               title="Timeline markers for DaVinci Resolve (Import › Timeline Markers from EDL)"
-              onClick={() => downloadFile(markersEdl(notes, projectTitle), safeFileName(`${projectTitle} - Markers`, 120, true, ".edl"), "text/plain")}
+              onClick={() => offerDownload("markers", markersEdl(notes, projectTitle), projectTitle)}
             >
               Markers (Resolve)
             </button>
             <button
               type="button"
               title="Locators for Avid Media Composer (Markers › Import)"
-              onClick={() => downloadFile(locatorList(notes), safeFileName(`${projectTitle} - Locators`, 120, true, ".txt"), "text/plain")}
+              onClick={() => offerDownload("locators", locatorList(notes), projectTitle)}
             >
               Locators (Avid)
             </button>
@@ -266,7 +266,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
     try {
       const { cueSheetPdf } = await import("../../production/pdf/cueSheet");
       const bytes = await cueSheetPdf({ cues, projectTitle });
-      downloadFile(bytes, safeFileName(`${projectTitle} - Cue sheet`, 120, true, ".pdf"), "application/pdf");
+      offerDownload("cueSheetPdf", bytes, projectTitle);
     } catch {
       sendNotice("Could not make the cue sheet PDF.");
     }
@@ -281,7 +281,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
         <span className="board-bar-gap" />
         {cues.length > 0 && (
           <>
-            <button type="button" onClick={() => downloadFile(cueSheetCsv(cues), safeFileName(`${projectTitle} - Cue sheet`, 120, true, ".csv"), "text/csv")}>
+            <button type="button" onClick={() => offerDownload("cueSheetCsv", cueSheetCsv(cues), projectTitle)}>
               Cue sheet (CSV)
             </button>
             <button type="button" onClick={() => void pdf()}>

@@ -8,7 +8,7 @@ import { contactDisplayName, locationDisplayName } from "../../production/displa
 import type { CallSheet, CallSheetPerson, Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { scheduleDays, type ScheduledDay } from "../../production/stripboard";
-import { downloadFile, safeFileName } from "../shared/files";
+import { offerDownload } from "../shared/files";
 import { cleanRecord, pages, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 import { fillSunAndWeather } from "../weather/weather";
 import { ShootDayList, ShootDayTitle } from "../shared/ShootDayList";
@@ -101,7 +101,7 @@ export function CallSheets(props: CallSheetsProps) {
     try {
       const { callSheetPdf } = await import("../../production/pdf/callSheet");
       const bytes = await callSheetPdf({ sheet, day: day.day, totalDays: days.length, scenes, data: production, projectTitle });
-      downloadFile(bytes, safeFileName(`${projectTitle} - ${day.day.label}`, 120, true) + ".pdf", "application/pdf");
+      offerDownload("callSheet", bytes, projectTitle, day.day.label);
     } catch {
       sendNotice("Could not make the call sheet PDF.");
     }
@@ -111,7 +111,7 @@ export function CallSheets(props: CallSheetsProps) {
     try {
       const { exportScriptPdf } = await import("../../formats/scriptPdf");
       const bytes = await exportScriptPdf(props.doc, { sides: { sceneIds: day.sceneIds, header: sidesHeader(day, scenes) } });
-      downloadFile(bytes, safeFileName(`${projectTitle} - Sides - ${day.day.label}`, 120, true) + ".pdf", "application/pdf");
+      offerDownload("sides", bytes, projectTitle, day.day.label);
     } catch {
       sendNotice("Could not make the sides.");
     }

@@ -1,11 +1,12 @@
 // The stripboard: the first schedule as coloured scene strips cut into shoot days, reshaped by mouse
 // and keys, with the days at a glance, the cast's day out of days and the picked scene's needs.
 import { useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
-import { isMac } from "../../editor/shortcutKey";
+import { isMac } from "../../ui/shortcutKey";
+import { platformWords } from "../../model/platformWords";
 import type { Approval, Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../../production/stripboard";
-import type { ToastSpec } from "../../writer/Toast";
+import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
 import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
@@ -266,7 +267,7 @@ export function Stripboard(props: StripboardProps) {
       <div className="board-columns">
         <div className="board-main">
           <p className="hint">
-            Drag strips to reschedule, or press {isMac ? "Option" : "Alt"} with the arrow keys. Press Enter to see what a
+            Drag strips to reschedule, or press {platformWords(isMac).optionKey} with the arrow keys. Press Enter to see what a
             scene needs. Every move can be undone.
           </p>
           <ol className="strips" ref={board} aria-label="Strips">

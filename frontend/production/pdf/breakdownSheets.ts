@@ -1,7 +1,7 @@
 // Breakdown sheets: one page per scene, its facts in boxes and its tags by category.
 import { formatEighths } from "../../model";
-import { formatSeconds } from "../../editor/spotTiming";
-import { listCategories, summarizeElements } from "../breakdown";
+import { formatSeconds } from "../../script-logic/spotTiming";
+import { castNumbers, listCategories } from "../breakdown";
 import { sceneFlagLabels } from "../enumerations";
 import type { Production, Tag } from "../production";
 import type { SceneSummary } from "../sceneSummary";
@@ -39,8 +39,7 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
   const m = l.margin;
   const chosen = input.sceneIds ? new Set(input.sceneIds) : undefined;
   const categories = listCategories(production, { includeHidden: true });
-  const numbers = new Map<string, string>();
-  for (const e of summarizeElements(production, scenes, "cast")) if (e.number) numbers.set(e.name.toLowerCase(), e.number);
+  const numbers = castNumbers(production, scenes);
   const breakdowns = new Map(production.sceneBreakdowns.map((b) => [b.sceneId, b]));
   const places = new Map(production.locations.map((p) => [p.id, p]));
   const byScene = new Map<string, Tag[]>();

@@ -1,7 +1,7 @@
 // Element detail: every element with its facts, scenes and first picture.
 import { formatEighths } from "../../model";
 import { elementKey, elementLinks, listCategories, summarizeElements } from "../breakdown";
-import { sceneFlagLabels } from "../enumerations";
+import { elementStatusLabels, sceneFlagLabels } from "../enumerations";
 import type { Production } from "../production";
 import type { SceneSummary } from "../sceneSummary";
 import { gray, Layout, letter, mixWhite, PdfWriter, titleOf } from "./layout";
@@ -79,7 +79,7 @@ export async function elementDetailPdf(input: ElementDetailPdfInput): Promise<Ui
     }
     const width = l.textWidth - (image ? 110 : 0);
     const facts = [
-      r?.status ? `Status: ${r.status}` : "",
+      r?.status ? `Status: ${elementStatusLabels[r.status]}` : "",
       r?.cost !== undefined ? `Cost: ${costFormat.format(r.cost)}` : "",
       r?.vendor ? `Vendor: ${r.vendor}` : "",
       e.scenes.length > 0 ? `${e.scenes.length} ${e.scenes.length === 1 ? "scene" : "scenes"}, ${formatEighths(e.eighths)} pages` : "",

@@ -143,7 +143,7 @@ describe("production PDFs", () => {
     const p = production();
     const pic = (src: string) => [{ id: "i", src }];
     p.elements = [
-      { id: "e1", category: "props", name: "Knife", images: pic(png), cost: 12.5, vendor: "Smith", aliases: ["Blade"] },
+      { id: "e1", category: "props", name: "Knife", images: pic(png), cost: 12.5, vendor: "Smith", aliases: ["Blade"], status: "sourcing" },
       { id: "e2", category: "props", name: "Lamp", images: pic(jpg) },
       { id: "e3", category: "props", name: "Vase", images: pic("data:image/webp;base64,UklGRhIAAABXRUJQVlA4") },
       { id: "e4", category: "props", name: "Cup", images: pic("data:image/png;base64,AAAA") },
@@ -154,6 +154,8 @@ describe("production PDFs", () => {
     expect(images.some((l) => /\bjpeg\b/.test(l))).toBe(true);
     const t = text(path);
     expect(t).toContain("Cost: 12.5");
+    expect(t).toContain("Status: Sourcing");
+    expect(t).not.toContain("sourcing");
     expect(t).toContain("Vase");
     expect(t).toContain("Cup");
     expectStandardFile(path, "Night Shift element detail", Number(info(path).Pages));

@@ -1,0 +1,165 @@
+// Keeping the project: the draft in browser storage 400 ms after a change, the other parts within 400 ms,
+// and inside the app the whole project in its project file 2 s after the newest change; Save, the
+// earlier versions, and the writes that go before a restart or a close.
+import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { validateDocument, type ScriptDocument } from "../model";
+import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
+import { batchedWrites, type BatchedWrites } from "./batchedWrites";
+import { saveStored } from "./persistence";
+import { backupTime, projectFileText } from "./projectFile";
+import { makeProjectNamer } from "./projectNames";
+import { newestParts, type PartName, type ProjectStore } from "./projectStore";
+import { initialSaveState, type SaveState } from "./saveState";
+import { browserStorage } from "./secureStorage";
+import { partKeys, writePointer } from "./startup";
+import { useWriteOnLeave } from "./closeRequest";
+import type { ToastSpec } from "../ui/Toast";
+
+export const saveNotices = {
+  autosaveFailed: "Autosave to the project file didn't go through. Your work is safe in this window; Save project keeps a copy.",
+  saveFailed: "Saving to the project file didn't go through. Your work is safe in this window; Save a Copy keeps a copy.",
+  versionFailed: "That earlier version couldn't be opened.",
+} as const;
+
+export const localTime = (ms: number) => new Date(ms).toLocaleString();
+export const versionLabel = (file: string) => {
+  const at = backupTime(file);
+  return at === null ? file : localTime(at);
+};
+
+export interface ProjectFileHost {
+  store: ProjectStore;
+  native: boolean;
+  /** True while a stale start must not be written back. */
+  holdStart: MutableRefObject<boolean>;
+  doc: ScriptDocument;
+  setNotice(text: string | null): void;
+  setToast(toast: ToastSpec | null): void;
+}
+
+export function useProjectFile({ store, native, holdStart, doc, setNotice, setToast }: ProjectFileHost) {
+  const parts = useMemo(() => newestParts(store), [store]);
+  const namer = useMemo(() => makeProjectNamer({ listProjects, loadProject }), []);
+  const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
+  const [versions, setVersions] = useState<string[] | null>(null);
+  const writeStart = (): boolean => !holdStart.current;
+
+  useEffect(() => {
+    if (writeStart()) setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
+    const timer = setTimeout(() => {
+      if (!writeStart()) return;
+      saveStored(partKeys.document, parts.current.document);
+      if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
+    }, 400);
+    return () => clearTimeout(timer);
+  }, [doc]);
+
+  // The other parts are written together at most 400 ms after their first unwritten change, and at
+  // once when the page is hidden or left.
+  const partWrites = useRef<BatchedWrites<PartName> | null>(null);
+  useEffect(() => {
+    const writeNow = (name: PartName) => {
+      if (writeStart()) saveStored(partKeys[name], store.get()[name]);
+    };
+    const writes = batchedWrites<PartName>(writeNow);
+    partWrites.current = writes;
+    (["previs", "production", "budget", "later"] as const).forEach(writeNow);
+    const stop = store.listen((names) => writes.changed(names.filter((name) => name !== "document")));
+    const hidden = () => document.visibilityState === "hidden" && writes.flush();
+    document.addEventListener("visibilitychange", hidden);
+    return () => {
+      stop();
+      document.removeEventListener("visibilitychange", hidden);
+      writes.flush();
+    };
+  }, [store]);
+
+  // ---- earlier versions ----
+  const projectName = useCallback(
+    () => namer.nameFor(parts.current.document.id, parts.current.document.titlePage.title),
+    [namer],
+  );
+  const versionsFetchedAt = useRef(0);
+  const fetchVersions = useCallback((quiet = false) => {
+    if (!isNativeApp()) return;
+    versionsFetchedAt.current = Date.now();
+    if (!quiet) setVersions(null);
+    projectName()
+      .then(listBackups)
+      .then(
+        (list) => setVersions([...list].reverse()),
+        () => setVersions([]),
+      );
+  }, [projectName]);
+  useEffect(() => fetchVersions(), [doc.titlePage.title, fetchVersions]);
+
+  /** Writes the whole project to its project file; true when the host kept it. */
+  const saveToProjectFile = useCallback(async (): Promise<boolean> => {
+    const project = parts.current;
+    try {
+      const name = await namer.nameFor(project.document.id, project.document.titlePage.title);
+      await saveProject(name, projectFileText(project));
+      writePointer(browserStorage(), { id: project.document.id, name });
+      setSave({ state: "saved", at: Date.now(), where: "mac" });
+      // A save may have kept an earlier version: the menus' list follows, at most once a minute.
+      if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
+      return true;
+    } catch {
+      setSave((s) => ({ ...s, state: "error" }));
+      return false;
+    }
+  }, [namer, fetchVersions]);
+
+  // Two seconds after the newest change to any part.
+  useEffect(() => {
+    if (!native) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const arm = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        if (!writeStart()) return;
+        void saveToProjectFile().then((ok) => ok || setNotice(saveNotices.autosaveFailed));
+      }, 2_000);
+    };
+    arm();
+    const stop = store.listen(arm);
+    return () => (stop(), clearTimeout(timer));
+  }, [native, store, saveToProjectFile]);
+
+  // Writes what is still pending (browser storage, the project file) before a restart.
+  const writePending = useRef<() => Promise<unknown>>(async () => {});
+  writePending.current = async () => {
+    partWrites.current?.flush();
+    if (writeStart()) saveStored(partKeys.document, parts.current.document);
+    if (isNativeApp()) await saveToProjectFile();
+  };
+  useWriteOnLeave(native, async () => {
+    partWrites.current?.flush();
+    saveStored(partKeys.document, parts.current.document);
+    if (native && writeStart()) await saveToProjectFile();
+  });
+
+  const saveNow = useCallback(async () => {
+    holdStart.current = false;
+    partWrites.current?.flush();
+    saveStored(partKeys.document, parts.current.document);
+    if (!isNativeApp()) {
+      setSave({ state: "saved", at: Date.now(), where: "browser" });
+      setToast({ message: "Saved in this browser." });
+      return;
+    }
+    if (await saveToProjectFile()) setToast({ message: "Saved." });
+    else setNotice(saveNotices.saveFailed);
+  }, [saveToProjectFile]);
+
+  /** An earlier version's script and the words for when it was kept. */
+  const loadVersion = useCallback(
+    async (file: string): Promise<{ doc: ScriptDocument; at: number | null }> => {
+      const value = JSON.parse(await loadBackup(await projectName(), file)) as { document?: unknown };
+      return { doc: validateDocument(value.document), at: backupTime(file) };
+    },
+    [projectName],
+  );
+
+  return { save, versions, fetchVersions, saveNow, writePending, loadVersion };
+}

@@ -1,0 +1,77 @@
+// Small pieces of the script editor's view: the element bar's state, the caret the browser moved by
+// itself, typing a character without the browser's own insertion, and scrolling a block into view.
+import { TextSelection } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
+import type { BlockType } from "../model";
+import { blockPosition } from "./selection";
+
+/** A range of one block's text, as a margin note holds it. */
+export interface NoteRange {
+  blockId: string;
+  start: number;
+  end: number;
+}
+
+/** A record's own entry for an id (never one inherited from Object). */
+export const own = <T,>(record: Readonly<Record<string, T>> | undefined, id: string): T | undefined =>
+  record !== undefined && Object.hasOwn(record, id) ? record[id] : undefined;
+
+export interface SpellMenuAt {
+  word: string;
+  from: number;
+  to: number;
+  x: number;
+  y: number;
+}
+
+export interface BarState {
+  type: BlockType | null;
+  tabType: BlockType | null;
+  selection: NoteRange | null;
+}
+
+export const noWords: ReadonlySet<string> = new Set();
+
+export const noBar: BarState = { type: null, tabType: null, selection: null };
+
+export function sameBar(a: BarState, b: BarState): boolean {
+  return (
+    a.type === b.type &&
+    a.tabType === b.tabType &&
+    a.selection?.blockId === b.selection?.blockId &&
+    a.selection?.start === b.selection?.start &&
+    a.selection?.end === b.selection?.end
+  );
+}
+
+/**
+ * Reads a caret the browser moved by itself (End, arrows) whose selection change the view has not
+ * taken in yet, so that a key pressed right after it acts where the caret is. The view's own
+ * observer does the reading, which knows its cursor wrappers and widgets.
+ */
+export function readDomSelection(view: EditorView): void {
+  (view as unknown as { domObserver?: { flush(): void } }).domObserver?.flush();
+}
+
+/**
+ * Puts a typed character into the document ourselves instead of letting the browser insert it and
+ * reading the change back: the browser's own insertion lays out and reads the whole page's text
+ * for every key. Composition (input methods) and line breaks keep the browser's road.
+ */
+export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
+  if (view.composing || !event.charCode) return false;
+  const text = String.fromCodePoint(event.charCode);
+  if (/[\r\n]/.test(text)) return false;
+  const sel = view.state.selection;
+  if (!(sel instanceof TextSelection) || !sel.$from.sameParent(sel.$to)) return false;
+  const { from, to } = sel;
+  const deflt = () => view.state.tr.insertText(text, from, to).scrollIntoView();
+  if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  return true;
+}
+
+export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
+  const at = blockPosition(view.state.doc, blockId);
+  const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
+  dom?.scrollIntoView?.({ block: "center", behavior: smooth ? "smooth" : "auto" });
+}

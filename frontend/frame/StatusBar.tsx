@@ -1,0 +1,115 @@
+// The quiet line at the foot of the window; each button opens one panel.
+import { useEffect, useRef, useState } from "react";
+import { ProgressRing } from "../writer/ProgressRing";
+import { relativeTime } from "../writer/relativeTime";
+import { goalProgress, goalText, type Goal, type WritingDay } from "../writer/writingLog";
+import { sprintClockText, type Sprint } from "../writer/writingSession";
+import type { SaveState } from "../app/saveState";
+import { platformWords } from "../model/platformWords";
+
+const here = platformWords();
+
+export type { SaveState };
+
+export function saveStatusText(save: SaveState, now: number): string {
+  if (save.state === "saving") return "Saving…";
+  if (save.state === "error") return "Not saved yet. Your work is still here.";
+  return `Saved ${relativeTime(save.at, now)}`;
+}
+
+export const saveStatusHint = (save: SaveState): string =>
+  save.where === "mac" ? `Saved to your ${here.computer}, with earlier versions kept` : "Saved in this browser";
+
+export type StatusPanel = "devices" | "session" | "later" | "view";
+
+export interface StatusBarProps {
+  prefs: { goal: Goal; focus: boolean };
+  save: SaveState;
+  today: WritingDay;
+  words: number;
+  pages: number;
+  /** The page of the caret, when known. */
+  page?: number | null;
+  sprint: Sprint | null;
+  onSprintEnd(): void;
+  onOpen(panel: StatusPanel): void;
+  laterCount: number;
+  /** The check panel's count and switch; without it no Checks button shows. */
+  checks?: { count: number; open: boolean; onToggle(): void };
+  onset: string;
+  /** Key text for the titles' shortcuts ("Cmd+Shift+F" on Linux reads "Ctrl+Shift+F"). */
+  keyWords?(text: string): string;
+  /** The clock, for tests. */
+  now?(): number;
+}
+
+// One formatter for the count: toLocaleString makes a new one on every keystroke's render.
+let wordFormat: Intl.NumberFormat | undefined;
+
+export function countText(words: number, pages: number, page?: number | null): string {
+  const where = page != null && page > 0 && pages > 1 ? `page ${page} of ${pages}` : `${pages} ${pages === 1 ? "page" : "pages"}`;
+  wordFormat ??= new Intl.NumberFormat();
+  return `${wordFormat.format(words)} words · ${where}`;
+}
+
+const same = (text: string) => text;
+
+export function StatusBar(props: StatusBarProps) {
+  const { save, sprint, checks, laterCount, onOpen } = props;
+  const keyWords = props.keyWords ?? same;
+  const now = props.now ?? Date.now;
+  const [at, setAt] = useState(now);
+  const ended = useRef<number | null>(null);
+  const endRef = useRef(props.onSprintEnd);
+  endRef.current = props.onSprintEnd;
+
+  // Once a minute for the save's age; every second while a sprint runs, ending it once.
+  useEffect(() => {
+    const tick = () => {
+      const t = now();
+      setAt(t);
+      if (sprint && t >= sprint.endsAt && ended.current !== sprint.endsAt) {
+        ended.current = sprint.endsAt;
+        endRef.current();
+      }
+    };
+    tick();
+    const timer = setInterval(tick, sprint ? 1_000 : 30_000);
+    return () => clearInterval(timer);
+  }, [sprint, now]);
+
+  return (
+    <footer className="statusbar">
+      <span className="save-status" title={saveStatusHint(save)}>
+        {saveStatusText(save, Math.max(at, save.at))}
+      </span>
+      <span className="status-count">{countText(props.words, props.pages, props.page)}</span>
+      {props.onset !== "" && (
+        <button type="button" className="onset-status" title={`Phones and tablets syncing with this ${here.computer}`} onClick={() => onOpen("devices")}>
+          <span className="onset-dot" aria-hidden="true" />
+          {props.onset}
+        </button>
+      )}
+      <button type="button" className="status-today" title="Today's goal, sprints and sound" onClick={() => onOpen("session")}>
+        <ProgressRing value={goalProgress(props.prefs.goal, props.today)} />
+        {goalText(props.prefs.goal, props.today)}
+      </button>
+      {sprint && (
+        <button type="button" className="status-sprint" title="Writing sprint" onClick={() => onOpen("session")}>
+          {sprintClockText(sprint.endsAt - at)}
+        </button>
+      )}
+      <button type="button" className="status-later" title={keyWords("Ideas and to-dos parked for later (Cmd+Shift+L)")} onClick={() => onOpen("later")}>
+        Later{laterCount > 0 ? ` · ${laterCount}` : ""}
+      </button>
+      {checks && (
+        <button type="button" className="status-checks" title="Format checks" aria-pressed={checks.open} onClick={checks.onToggle}>
+          Checks{checks.count > 0 ? ` · ${checks.count}` : ""}
+        </button>
+      )}
+      <button type="button" className="view-btn" title={keyWords("Theme and focus (Cmd+Shift+F for focus mode)")} onClick={() => onOpen("view")}>
+        {props.prefs.focus ? "Focus on" : "View"}
+      </button>
+    </footer>
+  );
+}

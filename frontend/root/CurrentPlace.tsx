@@ -1,0 +1,70 @@
+// The place shown in the workspace: the script (or the spot editor), the outline, the dialogue
+// pass, the pages, and the production places reading their parts from the project store.
+import { memo } from "react";
+import { getFormat, type Pagination, type ScriptDocument } from "../model";
+import type { CaretPosition } from "../app/editorCommand";
+import { downloadFile } from "../app/download";
+import { placeTitles, productionPlaces, type PlaceId } from "../app/places";
+import type { ProjectStore } from "../app/projectStore";
+import type { ToastSpec } from "../ui/Toast";
+import { PlaceBoundary } from "../ui/PlaceBoundary";
+import { ScriptEditor, type ScriptEditorProps } from "../editor/ScriptEditor";
+import { SpotEditor } from "../writer/SpotEditor";
+import { DialoguePass } from "../writer/DialoguePass";
+import { PageView } from "../writer/PageView";
+import { OutlineView } from "../writer/OutlineView";
+import { displayName } from "../writer/writerTools";
+import { StoredBudgetScreen, StoredPostScreen, StoredProductionScreen } from "../frame/storedPlaces";
+import type { ProductionSection } from "../production-ui/ProductionScreen";
+import type { SceneSummary } from "../production/sceneSummary";
+
+// The editor re-renders only for its own props, never for the frame around it (a theme change).
+const PageEditor = memo(ScriptEditor);
+
+export interface CurrentPlaceProps {
+  shown: PlaceId;
+  doc: ScriptDocument;
+  store: ProjectStore;
+  onEdit(next: ScriptDocument): void;
+  /** Everything the script editor takes besides the document and its road. */
+  editor: Omit<ScriptEditorProps, "doc" | "onChange"> & { onCaret(caret: CaretPosition | null): void };
+  scenes: SceneSummary[];
+  pagination: Pagination | null;
+  setPlace(place: PlaceId): void;
+  openScene(id: string): void;
+  setToast(toast: ToastSpec | null): void;
+}
+
+export function CurrentPlace(props: CurrentPlaceProps) {
+  return (
+    <PlaceBoundary place={props.shown} title={placeTitles[props.shown]}>
+      <PlaceBody {...props} />
+    </PlaceBoundary>
+  );
+}
+
+function PlaceBody({ shown, doc, store, onEdit, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
+  const projectTitle = doc.titlePage.title?.trim() || "Untitled";
+  if (shown === "script")
+    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} /> : <PageEditor key={doc.id} doc={doc} onChange={onEdit} {...editor} />;
+  if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
+  if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
+  if (shown === "pages") return pagination && <PageView pagination={pagination} />;
+  if (productionPlaces.includes(shown))
+    return (
+      <StoredProductionScreen
+        store={store}
+        section={shown as ProductionSection}
+        onSection={setPlace}
+        onOpenScene={openScene}
+        onToast={setToast}
+        scenes={scenes}
+        projectTitle={projectTitle}
+        doc={doc}
+        who={displayName(doc)}
+      />
+    );
+  if (shown === "post") return <StoredPostScreen store={store} scenes={scenes} doc={doc} projectTitle={projectTitle} />;
+  if (shown === "budget") return <StoredBudgetScreen store={store} scenes={scenes} projectTitle={projectTitle} who={displayName(doc)} />;
+  return null;
+}

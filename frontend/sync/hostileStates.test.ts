@@ -1,0 +1,112 @@
+// Shared-document states a hostile peer's update can produce: the readers neither throw nor let the
+// bad values through, and this device's next write brings the document back to its records.
+import { describe, expect, it } from "vitest";
+import * as Y from "yjs";
+import { DocumentError, makeBlock, makeDocument, validateDocument, type ScriptDocument } from "../model";
+import { emptyBudget, type Budget } from "../production/budget";
+import { validatePrevis } from "../production/previs";
+import { sanitizeBudget } from "../production/sanitizeBudget";
+import { sanitizeProduction } from "../production/sanitizeProduction";
+import { readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
+import { collectionMap, collectionOrderMap, emptyProductionDoc, readProductionDoc, writeProductionDoc, type SyncedProduction } from "./productionDoc";
+import { blocksArray, readScriptDoc, writeScriptDoc } from "./scriptDoc";
+
+const script: ScriptDocument = {
+  ...makeDocument("feature", [makeBlock("scene_heading", "INT. BOAT - NIGHT", { id: "b1" }), makeBlock("action", "Rain.", { id: "b2" })], { title: "T" }),
+  comments: [{ id: "c1", blockId: "b2", start: 0, end: 4, quote: "Rain", author: "Ann", at: "2026-01-01T10:00:00.000Z", text: "More?" }],
+  beats: [{ id: "t1", text: "Storm", x: 1, y: 2 }],
+};
+const production: SyncedProduction = {
+  ...emptyProductionDoc(),
+  shots: [{ id: "s1", sceneId: "b1", number: "1A" } as never],
+  frames: [{ id: "f1", order: 0, caption: "Wide" } as never, { id: "f2", order: 1, caption: "Close" } as never],
+};
+const budget: Budget = {
+  ...emptyBudget(),
+  currency: "EUR",
+  lines: [{ id: "l1", account: "1100", description: "Writer", quantity: 1, units: "flat", rate: 500 } as never],
+  paperwork: [{ id: "p1", kind: "release", title: "Release" } as never],
+};
+
+/** What the application takes from the documents: the readers followed by its own checks. */
+function seen(doc: Y.Doc) {
+  let scriptSeen: ScriptDocument | "refused";
+  try {
+    scriptSeen = validateDocument(readScriptDoc(doc));
+  } catch (error) {
+    if (!(error instanceof DocumentError)) throw error;
+    scriptSeen = "refused";
+  }
+  const { media, frames, ...rest } = readProductionDoc(doc);
+  return { script: scriptSeen, production: sanitizeProduction(rest), previs: validatePrevis({ media, frames }), budget: sanitizeBudget(readBudgetDoc(doc)) };
+}
+
+type Attack = (doc: Y.Doc) => void;
+type Case = [string, Attack, "same" | "refused"];
+
+const odd: [string, unknown][] = [
+  ["null", null],
+  ["a number", 5],
+  ["a text", "x"],
+  ["a big integer", 5n],
+  ["bytes", new Uint8Array([1, 2])],
+  ["an object that has no text", { order: { toString: 1 } }],
+];
+// A big integer has no JSON text, and the blocks array takes one only inside a list.
+const oddJson = odd.filter(([, v]) => typeof v !== "bigint");
+const each = (values: [string, unknown][], where: string, put: (doc: Y.Doc, value: unknown) => void): Case[] =>
+  values.map(([name, value]) => [`${name} as ${where}`, (doc) => put(doc, value), "same"]);
+const note = (fields: Record<string, unknown>) => JSON.stringify({ ...script.comments![0], id: "evil", ...fields });
+
+// Each case: what a hostile peer does, and whether the script as a whole is then refused.
+const cases: Case[] = [
+  ...each(odd, "a budget line", (d, v) => d.getMap("lines").set("evil", v)),
+  ...each(odd, "a paperwork item", (d, v) => d.getMap("paperwork").set("evil", v)),
+  ...each(odd, "two storyboard frames", (d, v) => {
+    collectionMap(d, "frames").set("evil1", v);
+    collectionMap(d, "frames").set("evil2", v);
+  }),
+  ...each(odd, "a shot's position", (d, v) => {
+    collectionOrderMap(d, "shots").set("s1", v as number);
+    collectionMap(d, "shots").set("s0", { id: "s0", sceneId: "b1", number: 5n });
+  }),
+  ["a big integer inside a frame", (d) => collectionMap(d, "frames").set("evil", { id: "evil", order: 5n }), "same"],
+  ["a shared map as a budget line", (d) => d.getMap("lines").set("evil", new Y.Map()), "same"],
+  ...each([...oddJson, ["a list holding a big integer", [5n]], ["a shared text", new Y.Text("x")]], "a block", (d, v) => blocksArray(d).push([v as never])),
+  ["a block whose id is not text", (d) => blocksArray(d).push([new Y.Map<unknown>([["id", new Y.Text("b9")], ["type", "action"]])]), "same"],
+  ["a block field of the wrong type", (d) => blocksArray(d).get(1).set("dual", 5n), "same"],
+  ["a block type that is not text", (d) => blocksArray(d).get(1).set("type", { toString: 1 }), "refused"],
+  ...each(
+    oddJson.filter(([, v]) => typeof v !== "string"),
+    "a note's anchor",
+    (d, v) => d.getMap("comments").set("evil", note({ blockId: v, at: v })),
+  ),
+  ...each(odd, "a note", (d, v) => d.getMap("comments").set("evil", v as string)),
+  ["a note without an id", (d) => d.getMap("comments").set("evil", note({ id: 7 })), "same"],
+  ["a beat whose place is not a number", (d) => d.getMap("beats").set("evil", JSON.stringify({ id: "evil", text: "x", x: "1", y: null })), "same"],
+  ["a shared map as the title page", (d) => d.getMap("meta").set("titlePage", new Y.Map()), "refused"],
+  ["a big integer in the revision list", (d) => d.getMap("meta").set("revisions", [5n]), "refused"],
+];
+
+describe("hostile shared-document states", () => {
+  it.each(cases)("%s: read without a throw, and nothing changes", (_name, attack, outcome) => {
+    const ours = new Y.Doc();
+    writeScriptDoc(ours, script, "me");
+    writeProductionDoc(ours, production, "me");
+    writeBudgetDoc(ours, budget, "me");
+    const before = seen(ours);
+    // The peer's change arrives as an update, as it would over the wire.
+    const peer = new Y.Doc();
+    Y.applyUpdate(peer, Y.encodeStateAsUpdate(ours));
+    const vector = Y.encodeStateVector(peer);
+    attack(peer);
+    Y.applyUpdate(ours, Y.encodeStateAsUpdate(peer, vector), "peer");
+
+    const after = seen(ours);
+    expect(after).toEqual({ ...before, script: outcome === "same" ? before.script : "refused" });
+    writeScriptDoc(ours, script, "me");
+    writeProductionDoc(ours, production, "me");
+    writeBudgetDoc(ours, budget, "me");
+    expect(seen(ours)).toEqual({ ...before, script: validateDocument(script) });
+  });
+});
