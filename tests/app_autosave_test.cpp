@@ -31,7 +31,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     await new Promise((r) => setTimeout(r, 2500));
   }
   [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
-  const list = '[role=group][aria-label="Earlier Versions"]';
+  const list = '[role=group][aria-label="Earlier versions"]';
   await until(() => {
     const group = document.querySelector(list);
     return group && !group.textContent.includes("Loading");
@@ -40,9 +40,18 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
   let restored = null;
   let compared = null;
   if (restore && versions > 0) {
-    // Compare with the kept version first, then bring it back.
-    const compare = [...document.querySelectorAll('[role=group][aria-label="Compare Drafts"] button')].find((b) => b.textContent.startsWith("With ") && b.textContent !== "With a File…");
-    compare?.click();
+    // Compare with the kept version first (the menu bar's File › Compare Drafts, its event as the
+    // bar sends it), then bring it back from the top bar's list.
+    const bridge = window.__framewickBridge;
+    let compare = null;
+    for (let i = 0; i < 100 && !compare; i++) {
+      const file = (await bridge.invoke("plugin:test|menu")).bar.find((m) => m.label === "File");
+      const drafts = file?.items?.find((e) => e.label === "Compare Drafts");
+      compare = drafts?.items?.find((e) => e.label?.startsWith("With ") && e.label !== "With a File…")?.label ?? null;
+      if (!compare) await new Promise((r) => setTimeout(r, 50));
+    }
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click(); // closes the top bar's menu
+    if (compare) bridge.__deliver([["menu", { id: "File/Compare Drafts/" + compare }]]);
     compared = (await until(() => document.querySelector(".compare-head p")))?.textContent ?? null;
     document.querySelector('.compare-sheet button[aria-label="Close"]')?.click();
     [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();

@@ -25,8 +25,8 @@ const std::string kMenuSteps = R"JS((async () => {
   const objectUrl = URL.createObjectURL;
   URL.createObjectURL = (blob) => (downloads++, objectUrl.call(URL, blob));
   await new Promise((r) => setTimeout(r, 500));
-  // The watermark field sits beside the exports in the top bar's File menu.
-  [...document.querySelectorAll("button[aria-haspopup]")].find((b) => b.textContent.trim() === "File").click();
+  // The watermark field sits beside the PDF exports in the top bar's Export menu.
+  [...document.querySelectorAll("button[aria-haspopup]")].find((b) => b.textContent.trim() === "Export").click();
   const markField = () => document.querySelector('input[placeholder="e.g. COPY FOR J. SMITH"]');
   const field = await until(markField, 5000);
   field.focus();

@@ -189,6 +189,79 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   EXPECT_TRUE((*after)["text"].get<std::string>().ends_with("LAST")) << (*after)["text"];
 }
 
+// The rows that start a script, omit a scene and switch the view's panels are in the bar the page
+// sent and run from it; the top bar keeps its own File, Revisions and Export menus beside it.
+TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  const std::string script = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
+  const bar = () => bridge.invoke("plugin:test|menu");
+  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  await new Promise((r) => setTimeout(r, 500));
+  const top = [...document.querySelectorAll(".topbar .top-menu > button")].map((b) => b.textContent);
+  console.log("BAR " + JSON.stringify({ bar: (await bar()).bar, top }));
+  const toast = () => document.querySelector(".toast .toast-message")?.textContent ?? "";
+  await until(() => toast().startsWith("Started a new"), 20000);
+  // A new script gets an editor of its own.
+  const blocks = () => document.querySelector(".ProseMirror")?.querySelectorAll("[data-block]").length ?? 0;
+  await until(() => blocks() === 1, 5000);
+  console.log("NEW " + JSON.stringify({ toast: toast(), blocks: blocks() }));
+  await until(() => document.querySelector(".app").classList.contains("no-cards"), 20000);
+  console.log("CARDS " + JSON.stringify({ cards: document.querySelectorAll(".scene-cards").length }));
+})();)JS";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
+  const auto bar = app.wait_for_json("BAR ", 60s);
+  ASSERT_TRUE(bar) << app.transcript();
+  EXPECT_EQ((*bar)["top"], json::array({"File", "Revisions", "Export"}));
+
+  const json& menus = (*bar)["bar"];
+  const json* file = find_menu(menus, "File");
+  ASSERT_TRUE(file);
+  const json* fresh = find_menu((*file)["items"], "New");
+  ASSERT_TRUE(fresh);
+  ASSERT_EQ((*fresh)["items"].size(), 8u);
+  EXPECT_EQ((*fresh)["items"][0]["label"], "Feature screenplay");
+  EXPECT_EQ((*fresh)["items"][0]["keyText"], "Ctrl+N");
+  const json* script_menu = find_menu(menus, "Script");
+  ASSERT_TRUE(script_menu);
+  const json* numbers = find_menu((*script_menu)["items"], "Scene Numbers");
+  ASSERT_TRUE(numbers);
+  EXPECT_TRUE(find_menu((*numbers)["items"], "Omit Current Scene"));
+  const json* view = find_menu(menus, "View");
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(find_menu((*view)["items"], "Quiet Checks While Writing"));
+  ASSERT_TRUE(find_menu((*view)["items"], "Scene List"));
+
+  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
+  // Ctrl+N is the bar's: a blank feature screenplay, one empty scene heading.
+  display.xdotool("key ctrl+n");
+  const auto made = app.wait_for_json("NEW ", 20s);
+  ASSERT_TRUE(made) << app.transcript();
+  EXPECT_EQ((*made)["toast"], "Started a new Feature screenplay.");
+  EXPECT_EQ((*made)["blocks"], 1);
+
+  // F10, Right to View, Down over its enabled entries to "Scene List", Enter: the cards go.
+  int downs = 0;
+  for (const auto& e : (*view)["items"]) {
+    if (e.value("kind", "") == "separator" || !e.value("enabled", true)) continue;
+    ++downs;
+    if (e.value("label", "") == "Scene List") break;
+  }
+  std::string keys = "key --delay 80";
+  for (size_t i = 0; i < menus.size() && menus[i]["label"] != "View"; ++i) keys += " Right";
+  for (int i = 0; i < downs; ++i) keys += " Down";
+  display.xdotool("key F10");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool(keys + " Return");
+  const auto cards = app.wait_for_json("CARDS ", 20s);
+  ASSERT_TRUE(cards) << app.transcript();
+  EXPECT_EQ((*cards)["cards"], 0);
+}
+
 // While a menu is open the bar is not rebuilt; of the trees sent meanwhile the newest is built once
 // the menu closes.
 TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {

@@ -6,12 +6,49 @@
 #include "lib/setup_app.hpp"
 #include "lan/lan_state.hpp"
 #include "shell/context.hpp"
+#include "shell/gl_renderer.hpp"
 #include "shell/page_events.hpp"
 #include "shell/paths.hpp"
 #include "shell/service.hpp"
 #include "shell/state_store.hpp"
 
 namespace {
+
+TEST(Compositing, OffForSoftwareRenderersAndWithoutAGpuOnForAGpuUnlessOverridden) {
+  struct Case {
+    std::optional<std::string> renderer;
+    std::string_view override_value;
+    bool software_forced;
+    bool gpu_device;
+    bool wanted;
+  };
+  const std::string intel = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)";
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "", false, true, false},
+      {"softpipe", "", false, true, false},
+      {"Google SwiftShader", "", false, true, false},
+      {"Software Rasterizer", "", false, true, false},
+      {std::nullopt, "", false, true, false},
+      {"", "", false, true, false},
+      {intel, "", false, true, true},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", "", false, true, true},
+      {intel, "", true, true, false},
+      {intel, "", false, false, false},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "on", false, false, true},
+      {intel, "off", false, true, false},
+      {intel, "yes please", false, true, true},
+  };
+  for (const auto& c : cases) {
+    int asked = 0;
+    shell::GlFacts facts{c.override_value, c.software_forced, c.gpu_device, [&] {
+                           ++asked;
+                           return c.renderer;
+                         }};
+    EXPECT_EQ(shell::compositing_wanted(facts), c.wanted) << c.renderer.value_or("(no GL)") << " / " << c.override_value;
+    // the slow probe runs only when nothing else decides
+    EXPECT_EQ(asked, c.override_value.empty() || c.override_value == "yes please" ? int(!c.software_forced && c.gpu_device) : 0);
+  }
+}
 
 TEST(StateStore, KeepsTheFirstValueOfEachType) {
   shell::StateStore store;

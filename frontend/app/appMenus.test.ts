@@ -14,7 +14,7 @@ function allHandlers() {
     "newDocument", "newFromTemplate", "openSample", "openWelcome", "openFile", "restoreVersion", "compareFile", "compareVersion", "save",
     "exportAs", "backUpNow", "setFormat", "undo", "redo", "editor", "showNotes", "toggleSpellingWhileTyping", "openPalette", "togglePalette",
     "go", "tableRead", "stopTableRead", "toggleFocus", "toggleTypewriter", "toggleSceneList", "toggleChecks", "toggleQuietChecks", "setTheme",
-    "setZoom", "numberScenes", "omitScene", "fixAll", "showChecks", "startSprint", "breathe", "unlockPages", "lockPages", "startRevision",
+    "setZoom", "numberScenes", "omitScene", "fixAll", "showChecks", "startSprint", "toggleLater", "breathe", "unlockPages", "lockPages", "startRevision",
     "clearRevisionMarks", "startTour", "checkForUpdates",
   ];
   const handlers = Object.fromEntries(names.map((n) => [n, spy(n)])) as MenuHandlers;
@@ -168,6 +168,8 @@ describe("appMenus", () => {
       "Revisions/Clear Revision Marks": true,
     }],
     ["locked pages", { pagesLocked: true }, { "Revisions/Unlock Pages": true, "Script/Scene Numbers/Renumber, Keeping Locked Numbers": true }],
+    ["locked pages of a novel", { pagesLocked: true, format: "novel", offered: ["script", "outline", "pages"] }, { "Revisions/Unlock Pages": true }],
+    ["a novel's pages, not locked", { format: "novel", offered: ["script", "outline", "pages"] }, { "Revisions/Lock Pages and Scene Numbers": false }],
     ["a browser", { native: false, versions: null }, { "Help/Check for Updates…": false, "File/Earlier Versions/In the desktop app": false }],
     ["no cue, no scene, three issues", { hasCue: false, caretInScene: false, issueCount: 3 }, {
       "Edit/Rename Character…": false, "Script/Scene Numbers/Omit Current Scene": false, "Script/Fix 3 Formatting Problems": true,

@@ -90,6 +90,7 @@ export interface MenuHandlers {
   fixAll?: () => void;
   showChecks?: () => void;
   startSprint?: () => void;
+  toggleLater?: () => void;
   breathe?: () => void;
   unlockPages?: () => void;
   lockPages?: () => void;
@@ -387,15 +388,16 @@ export function appMenus(s: MenuState, h: MenuHandlers): MenuSpec[] {
     separator,
     item(`Start a ${s.sprintMinutes} Minute Sprint`, h.startSprint),
     item("Writing Goal and Sound…", d.session),
-    item("Park an Idea for Later…", d.later, { keys: "CmdOrCtrl+Shift+L" }),
+    item("Park an Idea for Later…", h.toggleLater, { keys: "CmdOrCtrl+Shift+L" }),
     item("Take a Breath", h.breathe, { hint: "One minute of slow breathing" }),
   ]);
 
   const revisions = top("Revisions", [
     s.pagesLocked
-      ? item("Unlock Pages", h.unlockPages, { enabled: screen })
+      ? item("Unlock Pages", h.unlockPages)
       : item("Lock Pages and Scene Numbers", h.lockPages, { enabled: screen }),
-    item(`Start ${revisionColor(nextRevisionColor(s.revision?.color ?? null)).name} Revision`, h.startRevision),
+    // The colour that follows the current revision's, or white's when none is open: the first is Blue.
+    item(`Start ${revisionColor(nextRevisionColor(s.revision?.color ?? "white")).name} Revision`, h.startRevision),
     item("Clear Revision Marks", h.clearRevisionMarks, { enabled: s.hasRevisionMarks }),
     separator,
     exportRow(revisionName ? `Export ${revisionName} Pages…` : "Export Revised Pages…", "revised-pdf", { enabled: s.revision !== undefined }),

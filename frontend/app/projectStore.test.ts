@@ -140,4 +140,44 @@ describe("the project store", () => {
     store.redo();
     expect(store.get().document.blocks[0].text).toBe("INT. HOUSE - DAY");
   });
+
+  it("a keystroke's document is the newest at once and told after the frame, once for several keys, and never after a later change", () => {
+    const frames: (() => void)[] = [];
+    const store = createProjectStore(startParts(), { later: (tell) => frames.push(tell) });
+    const seen: ScriptDocument[] = [];
+    const parts: (readonly PartName[])[] = [];
+    store.subscribe("document", () => seen.push(store.get().document));
+    store.listen((changed) => parts.push(changed));
+    const typed = (text: string) => ({ ...store.get().document, blocks: store.get().document.blocks.map((b, i) => (i === 0 ? replaceBlockText(b, text) : b)) });
+
+    const a = store.edit(typed("I"), true);
+    const b = store.edit(typed("IN"), true);
+    expect(store.get().document).toBe(b);
+    expect(a).not.toBe(b);
+    expect(seen).toEqual([]);
+    expect(frames).toHaveLength(1);
+    frames[0]();
+    expect(seen).toEqual([b]);
+    expect(parts).toEqual([["document"]]);
+
+    // a change of another kind tells what the road held back with it
+    store.edit(typed("INT"), true);
+    store.setOthers({ later: [{ id: "l1", text: "idea", at: "2026-01-01" } as never] });
+    expect(parts.at(-1)).toEqual(["later", "document"]);
+    expect(seen.at(-1)!.blocks[0].text).toBe("INT");
+    frames[1]();
+    expect(seen).toHaveLength(2);
+
+    // undo is told at once, with the typing it undoes
+    store.edit(typed("INT."), true);
+    store.undo();
+    expect(seen.at(-1)).toBe(store.get().document);
+    expect(store.get().document.blocks[0].text).not.toBe("INT.");
+    store.edit(typed("X"), true);
+    store.flush();
+    expect(seen.at(-1)!.blocks[0].text).toBe("X");
+    // the road of every other screen is told at once
+    store.edit(typed("Y"));
+    expect(seen.at(-1)!.blocks[0].text).toBe("Y");
+  });
 });

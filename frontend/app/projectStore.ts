@@ -1,6 +1,7 @@
 // The open project: its five parts, the script's undo history and the parts riding on an undo
 // state. Screens subscribe to the parts they draw; a change tells only the listeners of the parts
-// it replaced, once, after every part of it is in place.
+// it replaced, once, after every part of it is in place. A keystroke's change is in place at once
+// and told after the frame that shows it.
 import { markRevisedBlocks, type ScriptDocument } from "../model";
 import { remapComments } from "../script-logic/notes";
 import { editorRoadKey, UndoHistory } from "../script-logic/undoHistory";
@@ -19,7 +20,15 @@ export interface PartsChange {
 export interface ProjectStoreOptions {
   /** Called before a writer's step (a recorded change, undo or redo) is shown. */
   recorded?: () => void;
+  /** Runs `tell` once the page has drawn what the editor already shows; after the next frame by default. */
+  later?: (tell: () => void) => void;
 }
+
+/** After the next painted frame in a page, else in the next task. */
+export const afterNextFrame = (tell: () => void): void => {
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(tell, 0));
+  else setTimeout(tell, 0);
+};
 
 export interface ProjectStore {
   /** The newest project. */
@@ -46,8 +55,12 @@ export interface ProjectStore {
   /** Applies `fn` to the newest record of one part. */
   update<K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]): void;
   /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by
-   *  the one block that changed. Returns the document recorded. */
-  edit(next: ScriptDocument): ScriptDocument;
+   *  the one block that changed. Returns the document recorded. With `shown` (the script editor
+   *  already shows it) it is the newest at once and its listeners are told after the next frame,
+   *  or with the next change. */
+  edit(next: ScriptDocument, shown?: boolean): ScriptDocument;
+  /** Tells now what the editor road still holds back. */
+  flush(): void;
   undo(): void;
   redo(): void;
   /** The screens' updaters, each applied to the newest record of its part. */
@@ -74,27 +87,56 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     return o;
   };
 
-  /** Puts every changed part in place, then tells each listener once. */
-  const apply = (change: Partial<ProjectParts>) => {
-    const changed = (Object.keys(change) as PartName[]).filter((k) => change[k] !== undefined && change[k] !== parts[k]);
-    if (changed.length === 0) return;
-    const next = { ...parts };
-    for (const k of changed) (next as Record<PartName, unknown>)[k] = change[k];
-    parts = next;
+  const later = options.later ?? afterNextFrame;
+  // Parts changed by the editor road and not told yet.
+  let held = new Set<PartName>();
+  let waiting = false;
+
+  const tell = (changed: readonly PartName[]) => {
     const told = new Set<() => void>();
     for (const k of changed) for (const fn of byPart.get(k) ?? []) told.add(fn);
     for (const fn of told) fn();
     for (const fn of [...all]) fn(changed);
   };
+  const flush = () => {
+    if (held.size === 0) return;
+    const changed = [...held];
+    held = new Set();
+    tell(changed);
+  };
+
+  /** Puts every changed part in place, then tells each listener once (with `hold`, later). */
+  const apply = (change: Partial<ProjectParts>, hold = false) => {
+    const changed = (Object.keys(change) as PartName[]).filter((k) => change[k] !== undefined && change[k] !== parts[k]);
+    if (changed.length === 0) return;
+    const next = { ...parts };
+    for (const k of changed) (next as Record<PartName, unknown>)[k] = change[k];
+    parts = next;
+    if (hold) {
+      for (const k of changed) held.add(k);
+      if (!waiting) {
+        waiting = true;
+        later(() => {
+          waiting = false;
+          flush();
+        });
+      }
+      return;
+    }
+    // what the road held back is told with this change, never after it
+    for (const k of held) if (!changed.includes(k)) changed.push(k);
+    held = new Set();
+    tell(changed);
+  };
 
   /** One undo step: the document, and with it any other parts, which undo brings back too. */
-  const record = (next: ScriptDocument, key: string | null, others?: Partial<OtherParts>): boolean => {
+  const record = (next: ScriptDocument, key: string | null, others?: Partial<OtherParts>, hold = false): boolean => {
     const current = parts.document;
     if (next === current) return false;
     options.recorded?.();
     if (others) attached.set(current, othersNow());
     history.record(current, key);
-    apply({ ...(others && pickOthers(others)), document: next });
+    apply({ ...(others && pickOthers(others)), document: next }, hold);
     return true;
   };
 
@@ -149,12 +191,13 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     show: (next) => apply({ document: next }),
     setOthers: (others) => apply(pickOthers(others)),
     update,
-    edit(next) {
+    edit(next, shown = false) {
       const current = parts.document;
       const marked = markRevisedBlocks(current, remapComments(current, next));
-      record(marked, editorRoadKey(current, marked));
+      record(marked, editorRoadKey(current, marked), undefined, shown);
       return marked;
     },
+    flush,
     undo: () => void step("undo"),
     redo: () => void step("redo"),
     onProduction: (fn) => update("production", fn),

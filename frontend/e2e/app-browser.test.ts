@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, openTopMenu, runFromPalette, startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -39,10 +39,8 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(await status(app).textContent()).toBe("Saved just now");
     expect(await status(app).getAttribute("title")).toBe("Saved in this browser");
     // No earlier versions outside the app.
-    await page.getByRole("button", { name: "File" }).click();
-    const versions = page.getByRole("group", { name: "Earlier Versions" });
-    expect(await versions.getByRole("menuitem").allTextContents()).toEqual(["In the desktop app"]);
-    expect(await versions.getByRole("menuitem").isDisabled()).toBe(true);
+    const file = await openTopMenu(page, "File");
+    expect(await file.getByRole("group", { name: "Earlier versions" }).count()).toBe(0);
     await app.context.close();
   });
 
@@ -179,11 +177,8 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     const app = await openApp(site);
     const { page } = app;
     await page.getByLabel("Title").fill("Rain / Night?");
-    await page.getByRole("button", { name: "File" }).click();
-    const [download] = await Promise.all([
-      page.waitForEvent("download"),
-      page.getByRole("menuitem", { name: "Save a Copy of the Project…" }).click(),
-    ]);
+    const file = await openTopMenu(page, "File");
+    const [download] = await Promise.all([page.waitForEvent("download"), file.getByRole("menuitem", { name: "Save a copy of the project" }).click()]);
     expect(download.suggestedFilename()).toBe("Rain   Night.quillary");
     const text = readFileSync(await download.path(), "utf8");
     expect(Object.keys(JSON.parse(text))).toEqual(["app", "version", "document", "previs", "production", "budget", "later"]);
@@ -246,21 +241,20 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(await page.locator('.pm-paper [data-type="scene_heading"]').allTextContents()).toEqual(["EXT. PIER - DAY"]);
 
     const exported = async (item: string) => {
-      await page.getByRole("button", { name: "File" }).click();
-      const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("menuitem", { name: item }).click()]);
+      const menu = await openTopMenu(page, "Export");
+      const [download] = await Promise.all([page.waitForEvent("download"), menu.getByRole("menuitem", { name: item, exact: true }).click()]);
       return download;
     };
-    const text = await exported("Fountain…");
+    const text = await exported("Fountain");
     expect(text.suggestedFilename()).toBe("Low Tide.fountain");
     expect(readFileSync(await text.path(), "utf8")).toContain("EXT. PIER - DAY");
-    expect((await exported("Final Draft (.fdx)…")).suggestedFilename()).toBe("Low Tide.fdx");
-    const pdf = await exported("PDF…");
+    expect((await exported("Final Draft (.fdx)")).suggestedFilename()).toBe("Low Tide.fdx");
+    const pdf = await exported("PDF");
     expect(pdf.suggestedFilename()).toBe("Low Tide.pdf");
     expect(readFileSync(await pdf.path()).subarray(0, 5).toString()).toBe("%PDF-");
     // No colour revision is open: the revised-pages export is not offered.
-    await page.getByRole("button", { name: "File" }).click();
-    expect(await page.getByRole("menuitem", { name: "PDF, Revised Pages Only…" }).isDisabled()).toBe(true);
-    await page.getByRole("button", { name: "File" }).click();
+    expect(await (await openTopMenu(page, "Export")).getByRole("menuitem", { name: "PDF, revised pages only" }).isDisabled()).toBe(true);
+    await page.keyboard.press("Escape");
 
     const bad = Buffer.from([0, 1, 2, 255, 0, 7]);
     await picker.setInputFiles({ name: "noise.txt", mimeType: "text/plain", buffer: bad });
@@ -273,27 +267,25 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
   it("prints the watermark typed beside the exports across the PDF's pages", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("button", { name: "File" }).click();
+    await openTopMenu(page, "Export");
     const field = page.getByLabel("Watermark (optional)");
     expect(await field.getAttribute("placeholder")).toBe("e.g. COPY FOR J. SMITH");
     await field.fill("  COPY FOR J. SMITH ");
-    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("menuitem", { name: "PDF…" }).click()]);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("menuitem", { name: "PDF", exact: true }).click()]);
     const text = execFileSync("pdftotext", ["-raw", await download.path(), "-"], { encoding: "utf8" }).split("\f");
     // The title page, then the script's pages, each carrying the mark.
     expect(text[0]).not.toMatch(/COPY/);
     expect(text[1].replace(/\s+/g, "")).toContain("COPYFORJ.SMITH");
     // The field keeps its text for the next export while the app runs.
-    await page.getByRole("button", { name: "File" }).click();
+    await openTopMenu(page, "Export");
     expect(await page.getByLabel("Watermark (optional)").inputValue()).toBe("  COPY FOR J. SMITH ");
     await app.context.close();
   });
 
-  it("opens the welcome project from the File menu, then offers it no more; a template is one undo", async () => {
+  it("opens the welcome project from the palette, then offers it no more; a template is one undo", async () => {
     const app = await openApp(site);
     const { page } = app;
-    const menu = () => page.getByRole("button", { name: "File" }).click();
-    await menu();
-    await page.getByRole("menuitem", { name: "The Welcome Project", exact: true }).click();
+    await runFromPalette(page, "The Welcome Project");
     await page
       .getByText("Opened the welcome project: a short script with its schedule, call sheet and budget ready to explore.")
       .waitFor();
@@ -304,13 +296,14 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     expect(production.contacts.map((c: { name: string }) => c.name)).toEqual(["Actor 1", "Actor 2", "Actor 3", "Director", "First AD"]);
     expect(production.callSheets).toHaveLength(1);
     expect(JSON.parse(stored["quillary.budget"]).lines.length).toBeGreaterThan(0);
-    await menu();
-    const welcome = page.getByRole("menuitem", { name: "The Welcome Project", exact: true });
-    expect(await welcome.isDisabled()).toBe(true);
-    expect(await welcome.getAttribute("title")).toBe("For a project with no production work yet");
-    await page.screenshot({ path: "/tmp/framewick-file-menu.png" });
+    // Disabled now, it leaves the palette.
+    await page.keyboard.press("Control+j");
+    const palette = page.getByRole("dialog", { name: "Jump to anything" });
+    await palette.getByRole("textbox").fill("The Welcome Project");
+    expect(await palette.getByRole("option").filter({ hasText: "The Welcome Project" }).count()).toBe(0);
+    await page.keyboard.press("Escape");
 
-    await page.getByRole("menuitem", { name: "TV hour", exact: true }).click();
+    await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "TV hour", exact: true }).click();
     await page.getByText("Started from the TV hour template. Undo puts back what you had.").waitFor();
     expect(await page.locator('.pm-paper [data-type="act_break"]').count()).toBe(6);
     await page.locator(".toast").getByRole("button", { name: "Undo" }).click();

@@ -182,3 +182,20 @@ export function storedOnHiding(page: Page): Promise<Record<string, string>> {
     return Object.fromEntries(Object.entries(localStorage));
   });
 }
+
+/**
+ * Runs a command of the menus in a browser, where the palette offers them (the top bar keeps its
+ * own three menus): `label` as the palette shows it, without a trailing ellipsis.
+ */
+export async function runFromPalette(page: Page, label: string): Promise<void> {
+  await page.keyboard.press("Control+j");
+  const dialog = page.getByRole("dialog", { name: "Jump to anything" });
+  await dialog.getByRole("textbox").fill(label);
+  await dialog.getByRole("option").filter({ has: page.getByText(label, { exact: true }) }).first().click();
+}
+
+/** Opens one of the top bar's menus (File, Revisions, Export) and answers it. */
+export async function openTopMenu(page: Page, label: "File" | "Revisions" | "Export") {
+  await page.locator(`.topbar button[data-menu="${label}"]`).click();
+  return page.getByRole("menu", { name: label });
+}

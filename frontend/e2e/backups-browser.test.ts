@@ -1,7 +1,7 @@
 // The Backups panel in the page, inside the app (a bridge of the test's own) and in a plain browser.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -54,8 +54,7 @@ async function openInApp(folder: string | null, failWith?: string) {
 const written = (page: Page) => page.evaluate(() => (window as unknown as { __written: { name: string; size: number }[][] }).__written);
 
 async function openBackups(page: Page) {
-  await page.getByRole("button", { name: "File" }).click();
-  await page.getByRole("menuitem", { name: "Backups…" }).click();
+  await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "Backups…" }).click();
   return page.getByRole("dialog", { name: "Backups" });
 }
 

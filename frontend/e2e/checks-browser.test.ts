@@ -1,7 +1,7 @@
 // Script checks and spelling in the application, in a real browser with the real dictionary.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -41,8 +41,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     expect(await heading.locator(".marker").getAttribute("title")).toBe(
       'Use the standard prefix "INT.".\nSeparate the time of day with " - ".',
     );
-    await page.locator('button[data-menu="Script"]').click();
-    await page.getByRole("menuitem", { name: "Fix 4 Formatting Problems" }).click();
+    await runFromPalette(page, "Fix 4 Formatting Problems");
     await page.getByText("Fixed 4 formatting problems.").waitFor();
     expect(await heading.textContent()).toContain("INT. pickup truck - continuous");
     expect(await blockTexts(page)).toContain("(Not looking up)");
@@ -142,8 +141,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     await page.locator(".pm-paper .block").nth(1).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" Wrng");
-    await page.locator('button[data-menu="Edit"]').click();
-    await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).click();
+    await runFromPalette(page, "Check Spelling While Typing");
     await until(page, async () => (await page.locator(".pm-paper .spell-miss").count()) === 0);
     expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
     expect((await app.storage())["quillary.spelling"]).toBe("off");
@@ -179,9 +177,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
       }).observe({ type: "longtask" });
     });
     expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
-    await page.locator('button[data-menu="Edit"]').click();
-    expect(await page.getByRole("menuitemcheckbox", { name: "Check Spelling While Typing" }).getAttribute("aria-checked")).toBe("false");
-    await page.getByRole("menuitem", { name: /Check Spelling…/ }).click();
+    await runFromPalette(page, "Check Spelling");
     const dialog = page.getByRole("dialog", { name: "Check spelling" });
     await dialog.getByText("Getting the dictionary ready…").waitFor();
     await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);

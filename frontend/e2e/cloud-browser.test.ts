@@ -1,7 +1,7 @@
 // The shipped cloud client in Chromium: the app's account form against the stand-in's wire face on
 // loopback, admitted by a test build's connection rule.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 import { CloudStandIn } from "./cloudStandIn";
 import { serveStandInWire, type StandInWire } from "./cloudWire";
 
@@ -31,8 +31,7 @@ describe("the cloud client in a browser", { timeout: 30_000 }, () => {
     const { page } = await openApp(site, { "quillary.cloud": JSON.stringify({ convexUrl: wire.origin, readerUrl: "https://read.example.com" }) });
     const errors: string[] = [];
     page.on("pageerror", (e) => errors.push(e.message));
-    await page.getByRole("button", { name: "File" }).click();
-    await page.getByRole("menuitem", { name: "People and Devices…" }).click();
+    await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "People and devices…" }).click();
     const panel = page.getByRole("dialog", { name: "People and devices" });
     await panel.getByRole("button", { name: "Create an account" }).click();
     await panel.getByLabel("Email").fill("Dana@Example.com");

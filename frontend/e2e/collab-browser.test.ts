@@ -1,7 +1,7 @@
 // The sharing panels in a plain browser: reachable from the File menu, keyboard-operable, and
 // without pairing or joining outside the app.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -18,8 +18,7 @@ describe("sharing panels in a browser", { timeout: 30_000 }, () => {
     const { page, storage } = await openApp(site);
     const errors: string[] = [];
     page.on("pageerror", (e) => errors.push(e.message));
-    await page.getByRole("button", { name: "File" }).click();
-    await page.getByRole("menuitem", { name: "People and Devices…" }).click();
+    await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "People and devices…" }).click();
     const panel = page.getByRole("dialog", { name: "People and devices" });
     await panel.waitFor();
     await expect.poll(() => panel.getByText("On-set sync over Wi-Fi runs in the Framewick Studio desktop app.", { exact: false }).count()).toBe(1);
@@ -55,8 +54,7 @@ describe("sharing panels in a browser", { timeout: 30_000 }, () => {
 
   it("the share dialog shows the account form once addresses exist, with the cloud settings button", async () => {
     const { page } = await openApp(site, { "quillary.cloud": JSON.stringify({ convexUrl: "https://cloud.example.com", readerUrl: "https://read.example.com" }) });
-    await page.getByRole("button", { name: "File" }).click();
-    await page.getByRole("menuitem", { name: "Share a Read-Only Link…" }).click();
+    await (await openTopMenu(page, "Export")).getByRole("menuitem", { name: "Share a read-only link…" }).click();
     const panel = page.getByRole("dialog", { name: "Share a read-only link" });
     await panel.getByText("Sign in to your Framewick Studio account to use the cloud.").waitFor();
     await panel.getByRole("button", { name: "Cloud settings" }).click();

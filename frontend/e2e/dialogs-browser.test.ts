@@ -1,5 +1,5 @@
-// Each dialog in a plain browser, opened from every place that offers it (menus, keys, the status
-// bar, the palette) and closed by its "×", by Escape and by a press outside it.
+// Each dialog in a plain browser, opened from every place that offers it (the top bar's menus, keys,
+// the status bar, the palette, which holds the other menus' commands) and closed by its "×", by Escape and by a press outside it.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { openApp } from "./appPage";
@@ -29,18 +29,18 @@ const fromPalette = (action: string): Opener => [
 ];
 
 const dialogs: [name: string, openers: Opener[]][] = [
-  ["Title page", [fromMenu("File", "Title Page…"), fromMenu("Format", "Title Page…"), fromPalette("Title page")]],
-  ["View", [fromStatusBar(".view-btn", "View"), fromMenu("View", "View Options…")]],
-  ["Today", [fromStatusBar(".status-today", "Today"), fromMenu("Script", "Writing Goal and Sound…"), fromPalette("Today's goal and sound")]],
-  ["Later", [fromStatusBar(".status-later", "Later"), fromMenu("Script", "Park an Idea for Later…"), fromPalette("Park an idea for later")]],
-  ["Keyboard shortcuts", [fromKey("Control+/"), fromMenu("Help", "Keyboard Shortcuts")]],
-  ["Check spelling", [fromKey("Control+;"), fromMenu("Edit", "Check Spelling…"), fromPalette("Check spelling")]],
+  ["Title page", [fromMenu("File", "Title page…"), fromPalette("Title page")]],
+  ["View", [fromStatusBar(".view-btn", "View"), fromPalette("View Options")]],
+  ["Today", [fromStatusBar(".status-today", "Today"), fromPalette("Writing Goal and Sound"), fromPalette("Today's goal and sound")]],
+  ["Later", [fromStatusBar(".status-later", "Later"), fromKey("Control+Shift+L"), fromPalette("Park an idea for later")]],
+  ["Keyboard shortcuts", [fromKey("Control+/"), fromPalette("Keyboard Shortcuts")]],
+  ["Check spelling", [fromKey("Control+;"), fromPalette("Check Spelling"), fromPalette("Check spelling")]],
   ["Backups", [fromMenu("File", "Backups…"), fromPalette("Backups")]],
-  ["Share a read-only link", [fromMenu("File", "Share a Read-Only Link…"), fromPalette("Share a read-only link")]],
-  ["People and devices", [fromMenu("File", "People and Devices…"), fromPalette("People and devices")]],
-  ["Rename a character", [fromMenu("Edit", "Rename Character…")]],
-  ["What's new", [fromMenu("Help", "What's New")]],
-  ["Tester checklist", [fromMenu("Help", "Tester Checklist")]],
+  ["Share a read-only link", [fromMenu("Export", "Share a read-only link…"), fromPalette("Share a read-only link")]],
+  ["People and devices", [fromMenu("File", "People and devices…"), fromPalette("People and devices")]],
+  ["Rename a character", [fromPalette("Rename Character")]],
+  ["What's new", [fromPalette("What's New")]],
+  ["Tester checklist", [fromPalette("Tester Checklist")]],
 ];
 
 const closers: [how: string, close: (page: Page, dialog: ReturnType<Page["getByRole"]>) => Promise<void>][] = [

@@ -3,7 +3,7 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 let standIn: Server;
@@ -83,6 +83,28 @@ describe("crash reports", { timeout: 60_000 }, () => {
     await context.close();
   });
 
+  it("is kept but not offered while another dialog shows: a panel, the palette or the tour", async () => {
+    const { page, context } = await open(seen);
+    const crash = page.getByRole("dialog", { name: "Something didn't go right" });
+    const openers: [string, () => Promise<void>, () => Promise<void>][] = [
+      ["Today", () => page.locator(".statusbar .status-today").click(), () => page.keyboard.press("Escape")],
+      ["the palette", () => page.keyboard.press("Control+k"), () => page.keyboard.press("Escape")],
+      ["the tour", () => runFromPalette(page, "Show the Tour"), () => page.keyboard.press("Escape")],
+    ];
+    for (const [name, show, hide] of openers) {
+      await show();
+      await page.clock.runFor(6_000); // past the 5 s between kept reports
+      await throwInPage(page, `while ${name} shows`);
+      expect((await storedCrash(page)).text, name).toMatch(new RegExp(`^while ${name} shows`));
+      expect(await crash.count(), name).toBe(0);
+      await hide();
+    }
+    await page.clock.runFor(6_000);
+    await throwInPage(page, "with nothing open");
+    await crash.waitFor();
+    await context.close();
+  });
+
   it("a stored report opens at start, and Not now clears it", async () => {
     const { page, context } = await open({ ...seen, "quillary.crash.last": JSON.stringify({ at: "2026-03-01T00:00:00Z", text: "boom" }) });
     const dialog = page.getByRole("dialog", { name: "Something didn't go right" });
@@ -94,8 +116,7 @@ describe("crash reports", { timeout: 60_000 }, () => {
 });
 
 async function openFromMenu(page: Page, item: string, title: string) {
-  await page.locator('button[data-menu="Help"]').click();
-  await page.getByRole("menuitem", { name: item }).click();
+  await runFromPalette(page, item.replace(/…$/, ""));
   return page.getByRole("dialog", { name: title });
 }
 

@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -42,8 +42,7 @@ const popovers: { name: string; open(page: Page): Promise<void> }[] = [
   {
     name: "Title page",
     open: async (page) => {
-      await page.locator(".topbar .top-menu > button", { hasText: "File" }).click();
-      await page.getByRole("menuitem", { name: "Title Page…" }).click();
+      await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "Title page…" }).click();
     },
   },
 ];

@@ -4,7 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { frameTourSteps } from "../writer/tourSteps";
-import { openApp } from "./appPage";
+import { openApp, openTopMenu } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -211,8 +211,7 @@ describe("the window's layout", { timeout: 60_000 }, () => {
     expect((await title.inputValue()).length).toBe(2_000);
     expect(await page.locator(".notice").textContent()).toContain("A title page field holds at most 2,000 characters, so the rest was left out.");
     // The sidebar's groups follow the format: a novel has only the Write stage.
-    await page.locator(".topbar .top-menu > button", { hasText: "File" }).click();
-    await page.getByRole("menuitem", { name: /Novel/ }).first().click();
+    await (await openTopMenu(page, "File")).getByRole("group", { name: "Format" }).getByRole("menuitemcheckbox", { name: /Novel/ }).click();
     expect(await page.locator(".sidebar .side-group").evaluateAll((els) => els.map((el) => el.getAttribute("data-stage")))).toEqual(["Write"]);
     expect(await page.locator(".sidebar .side-link").allTextContents()).toEqual(["Script", "Outline and beats", "Pages"]);
     await app.context.close();

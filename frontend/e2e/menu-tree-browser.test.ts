@@ -189,8 +189,8 @@ function rows(s: State): Row[] {
     ["Script/Park an Idea for Later…", "CmdOrCtrl+Shift+L", always],
     ["Script/Take a Breath", null, always],
 
-    ["Revisions/Lock Pages and Scene Numbers", null, screen],
-    ["Revisions/Start White Revision", null, always],
+    ["Revisions/Lock Pages and Scene Numbers", null, screen], // "Unlock Pages", once locked, in every format
+    ["Revisions/Start Blue Revision", null, always], // the first revision is Blue
     ["Revisions/Clear Revision Marks", null, never], // no marks in the sample
     ["Revisions/Export Revised Pages…", null, never],
 
@@ -212,12 +212,7 @@ function rows(s: State): Row[] {
 
 // Rows whose commands are not built yet. Each must still be missing: when its command lands, this
 // test fails until the row is taken off the list.
-const knownMissing = new Set<string>([
-  ...Object.values(scriptFormats).map((f) => `File/New/${f.name}`),
-  "Script/Scene Numbers/Omit Current Scene",
-  "View/Scene List",
-  "View/Quiet Checks While Writing",
-]);
+const knownMissing = new Set<string>([]);
 
 /** The differences between the bar and the rows, one line each; empty when they agree. */
 function differences(bar: readonly NativeMenuEntry[], s: State): string[] {
@@ -263,6 +258,96 @@ describe("the application's menu tree", { timeout: 60_000 }, () => {
     await page.evaluate(() => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu("View/Pages"));
     await expect.poll(async () => byPath((await lastBar(page))!).get("View/Pages")?.checked, { timeout: 10_000 }).toBe(true);
     expect(differences((await lastBar(page))!, { place: "pages", format: "feature", native: true })).toEqual([]);
+    await page.context().close();
+  });
+
+  it("runs its rows as the tables say: new, omit, the view's switches, places out of focus mode, the parked ideas, the tour", async () => {
+    const page = await openInApp();
+    await expect.poll(() => lastBar(page), { timeout: 20_000 }).not.toBeNull();
+    const choose = (id: string) => page.evaluate((i) => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu(i), id);
+    const entry = async (path: string) => byPath((await lastBar(page))!).get(path);
+    const app = page.locator(".app");
+    const headings = () => page.locator(".pm-paper [data-type=scene_heading]").count();
+
+    // Omit Current Scene: enabled once the caret is in a scene; the scene's blocks go, its heading stays.
+    const before = await headings();
+    await page.locator(".pm-paper [data-type=action]").nth(1).click();
+    await expect.poll(async () => (await entry("Script/Scene Numbers/Omit Current Scene"))?.enabled !== false).toBe(true);
+    const blocks = await page.locator(".pm-paper [data-block]").count();
+    await choose("Script/Scene Numbers/Omit Current Scene");
+    await page.getByText("Scene omitted: its pages are gone and its number stays reserved. Undo brings it back.").waitFor();
+    expect(await page.locator(".pm-paper [data-block]").count()).toBeLessThan(blocks);
+    expect(await headings()).toBe(before);
+
+    // The view's switches.
+    const cls = () => app.getAttribute("class");
+    await choose("View/Scene List");
+    await expect.poll(cls).toContain("no-cards");
+    expect((await entry("View/Scene List"))?.checked).toBe(false);
+    await choose("View/Scene List");
+    await expect.poll(cls).not.toContain("no-cards");
+    // Quiet by default; the entry switches it off and on again.
+    expect(await cls()).toMatch(/\bquiet\b/);
+    await choose("View/Quiet Checks While Writing");
+    await expect.poll(cls).not.toMatch(/\bquiet\b/);
+    expect((await entry("View/Quiet Checks While Writing"))?.checked).toBe(false);
+    await choose("View/Quiet Checks While Writing");
+    await expect.poll(cls).toMatch(/\bquiet\b/);
+
+    // In focus mode, the format checks and the places leave it; the checks panel shows.
+    for (const [id, shows] of [
+      ["View/Format Checks", ".format-check"],
+      ["Script/Show Format Checks", ".format-check"],
+      ["View/Pages", ".statusbar"],
+      ["Production/Stripboard", ".statusbar"],
+    ] as const) {
+      if (id === "Script/Show Format Checks") await choose("View/Format Checks"); // off again
+      await choose("View/Script");
+      await choose("View/Focus Mode");
+      await expect.poll(cls).toMatch(/\bfocus\b/);
+      await choose(id);
+      await expect.poll(cls, { message: id }).not.toMatch(/\bfocus\b/);
+      await page.locator(shows).first().waitFor();
+    }
+    await choose("View/Script");
+
+    // The status bar's Checks in focus mode leaves it too.
+    await choose("View/Format Checks"); // off
+    await choose("View/Focus Mode");
+    await expect.poll(cls).toMatch(/\bfocus\b/);
+    await page.locator(".statusbar .status-checks").click();
+    await expect.poll(cls).not.toMatch(/\bfocus\b/);
+
+    // Park an Idea for Later… opens the list, and closes it when open.
+    const later = page.getByRole("dialog", { name: "Later" });
+    await choose("Script/Park an Idea for Later…");
+    await later.waitFor();
+    await choose("Script/Park an Idea for Later…");
+    await expect.poll(() => later.count()).toBe(0);
+
+    // Show the Tour closes the open panel and the palette first.
+    await choose("Script/Writing Goal and Sound…");
+    await page.getByRole("dialog", { name: "Today" }).waitFor();
+    await choose("Help/Show the Tour");
+    await page.getByRole("dialog", { name: "A quick tour of Framewick Studio" }).waitFor();
+    expect(await page.getByRole("dialog", { name: "Today" }).count()).toBe(0);
+    await page.keyboard.press("Escape");
+
+    // New › a format: a blank script of that format on the script place, with undo.
+    await choose("Production/Budget");
+    await choose(`File/New/${scriptFormats["stage-play"].name}`);
+    await page.getByText(`Started a new ${scriptFormats["stage-play"].name}.`).waitFor();
+    expect((await entry("View/Script"))?.checked).toBe(true);
+    expect((await entry(`File/Script Format/${scriptFormats["stage-play"].name}`))?.checked).toBe(true);
+
+    // Locked pages can be unlocked in a format that could not lock them.
+    await choose(`File/Script Format/${scriptFormats.feature.name}`);
+    await choose("Revisions/Lock Pages and Scene Numbers");
+    await expect.poll(async () => (await entry("Revisions/Unlock Pages")) !== undefined).toBe(true);
+    await choose(`File/Script Format/${scriptFormats.novel.name}`);
+    await expect.poll(async () => (await entry(`File/Script Format/${scriptFormats.novel.name}`))?.checked).toBe(true);
+    expect((await entry("Revisions/Unlock Pages"))?.enabled).not.toBe(false);
+    expect((await entry("Revisions/Unlock Pages"))?.enabled !== false).toBe(true);
     await page.context().close();
   });
 });

@@ -1,5 +1,5 @@
-// The menus in a plain browser: the top bar draws the menu model, and the few browser keys run
-// its entries by their action ids.
+// The menus in a plain browser: the top bar's own menus, and the few browser keys that run the
+// menu model's entries by their action ids.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openApp, startAppSite, type AppSite } from "./appPage";
 
@@ -12,15 +12,14 @@ afterAll(async () => {
 });
 
 describe("the menus in a browser", { timeout: 30_000 }, () => {
-  it("draws the model's menus, without the Mac's own, and closes one by Escape, an outside press or a choice", async () => {
+  it("draws the top bar's three menus, and closes one by Escape, an outside press or a choice", async () => {
     const app = await openApp(site);
     const { page } = app;
     const tops = await page.locator(".topbar .top-menu > button").allTextContents();
-    expect(tops).toEqual(["File", "Edit", "Format", "View", "Script", "Revisions", "Production", "Help"]);
+    expect(tops).toEqual(["File", "Revisions", "Export"]);
     const file = page.getByRole("button", { name: "File" });
     await file.click();
     const menu = page.getByRole("menu", { name: "File" });
-    expect(await menu.getByRole("menuitem", { name: "Open or Import…" }).getAttribute("aria-keyshortcuts")).toBe("Ctrl+O");
     expect(await menu.getByRole("menuitemcheckbox", { name: "Feature screenplay" }).getAttribute("aria-checked")).toBe("true");
     await page.screenshot({ path: "/tmp/frame-file-menu.png" });
     await page.keyboard.press("Escape");
@@ -29,11 +28,13 @@ describe("the menus in a browser", { timeout: 30_000 }, () => {
     await file.click();
     await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
     expect(await menu.count()).toBe(0);
-    await page.getByRole("button", { name: "Format" }).click();
-    expect(await page.getByRole("menu", { name: "Format" }).getByRole("menuitem", { name: "Title Page…" }).count()).toBe(1);
-    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
-    expect(await page.getByRole("menu", { name: "Format" }).count()).toBe(0);
-    expect(await page.getByRole("menu", { name: "View" }).count()).toBe(1);
+    await page.locator('.topbar button[data-menu="Export"]').click();
+    expect(await page.getByRole("menu", { name: "Export" }).getByRole("menuitem", { name: "Fountain" }).count()).toBe(1);
+    await page.locator('.topbar button[data-menu="Revisions"]').click();
+    expect(await page.getByRole("menu", { name: "Export" }).count()).toBe(0);
+    expect(await page.getByRole("menu", { name: "Revisions" }).count()).toBe(1);
+    await page.getByRole("menu", { name: "Revisions" }).getByRole("menuitem", { name: "Start Blue revision" }).click();
+    expect(await page.getByRole("menu", { name: "Revisions" }).count()).toBe(0);
     await app.context.close();
   });
 

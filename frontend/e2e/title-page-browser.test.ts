@@ -1,7 +1,7 @@
 // The title page editor in a plain browser: opened from both menus, every field kept within the
 // document's limits, a run of typing one undo step, and a reload that opens the script.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, openTopMenu, runFromPalette, startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -11,26 +11,25 @@ afterAll(async () => {
   await site?.close();
 });
 
-const topMenu = (page: import("playwright-core").Page, label: string) => page.locator(".topbar .top-menu > button", { hasText: label });
+/** The title page editor from the top bar's File menu. */
+const openTitlePage = async (page: import("playwright-core").Page) =>
+  (await openTopMenu(page, "File")).getByRole("menuitem", { name: "Title page…" }).click();
 
 describe("the title page editor", { timeout: 30_000 }, () => {
-  it("opens from the File and Format menus and closes by ×, Escape and an outside press", async () => {
+  it("opens from the File menu and the palette and closes by ×, Escape and an outside press", async () => {
     const app = await openApp(site);
     const { page } = app;
     const dialog = page.getByRole("dialog", { name: "Title page" });
-    await topMenu(page, "File").click();
-    await page.getByRole("menuitem", { name: "Title Page…" }).click();
+    await openTitlePage(page);
     await dialog.waitFor();
     expect(await page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Untitled");
     await page.getByRole("button", { name: "Close" }).click();
     expect(await dialog.count()).toBe(0);
-    await topMenu(page, "Format").click();
-    await page.getByRole("menuitem", { name: "Title Page…" }).click();
+    await runFromPalette(page, "Title page");
     await dialog.waitFor();
     await page.keyboard.press("Escape");
     expect(await dialog.count()).toBe(0);
-    await topMenu(page, "File").click();
-    await page.getByRole("menuitem", { name: "Title Page…" }).click();
+    await openTitlePage(page);
     await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
     expect(await dialog.count()).toBe(0);
     await app.context.close();
@@ -39,8 +38,7 @@ describe("the title page editor", { timeout: 30_000 }, () => {
   it("writes each field, previews it like the page, and makes quick typing in several fields one undo step", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await topMenu(page, "File").click();
-    await page.getByRole("menuitem", { name: "Title Page…" }).click();
+    await openTitlePage(page);
     const dialog = page.getByRole("dialog", { name: "Title page" });
     const field = (label: string) => dialog.getByLabel(label, { exact: label === "Title" });
     page.setDefaultTimeout(5000);
@@ -64,8 +62,7 @@ describe("the title page editor", { timeout: 30_000 }, () => {
   it("cuts a field at 2,000 characters and refuses a 21st writer with a notice; the script still opens after a reload", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await topMenu(page, "File").click();
-    await page.getByRole("menuitem", { name: "Title Page…" }).click();
+    await openTitlePage(page);
     await page.getByLabel("Contact", { exact: true }).fill("c".repeat(2_500));
     expect(await page.getByRole("status").textContent()).toBe("A title page field holds at most 2,000 characters, so the rest was left out.");
     const twenty = Array.from({ length: 20 }, (_, i) => `W${i}`).join("\n");

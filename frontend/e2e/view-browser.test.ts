@@ -1,7 +1,7 @@
 // The view options and the themes in a plain browser: the theme is a root attribute, stored with
 // the other preferences, and it never re-renders the script page.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -32,8 +32,7 @@ describe("view options and themes", { timeout: 30_000 }, () => {
     await page.keyboard.press("Escape");
     expect(await dialog.count()).toBe(0);
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("View");
-    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
-    await page.getByRole("menuitem", { name: "View Options…" }).click();
+    await runFromPalette(page, "View Options");
     await dialog.waitFor();
     await page.locator(".workspace").click({ position: { x: 5, y: 5 } });
     expect(await dialog.count()).toBe(0);
@@ -78,11 +77,9 @@ describe("view options and themes", { timeout: 30_000 }, () => {
     const width = () => page.locator(".paper").first().evaluate((el) => el.getBoundingClientRect().width);
     const inch = await page.locator(".app").evaluate((el) => parseFloat(getComputedStyle(el).getPropertyValue("--in")));
     expect(Math.round(await width())).toBe(Math.round(8.5 * inch * 1.95));
-    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
-    await page.getByRole("menuitem", { name: "Zoom In" }).click();
+    await runFromPalette(page, "Zoom In");
     expect(Math.round(await width())).toBe(Math.round(8.5 * inch * 2));
-    await page.locator(".topbar .top-menu > button", { hasText: "View" }).click();
-    await page.getByRole("menuitem", { name: "Actual Size" }).click();
+    await runFromPalette(page, "Actual Size");
     expect(Math.round(await width())).toBe(Math.round(8.5 * inch));
     expect(JSON.parse((await app.storage())["quillary.prefs"]).zoom).toBe(1);
     await app.context.close();

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction } from "../production/production";
-import { openApp, startAppSite, storedOnHiding, type AppSite } from "./appPage";
+import { openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -20,8 +20,7 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
   it("renames a character from the Edit menu, and one Ctrl+Z takes it back", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("button", { name: "Edit", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Rename Character…" }).click();
+    await runFromPalette(page, "Rename Character");
     const dialog = page.getByRole("dialog", { name: "Rename a character" });
     // The new name has focus, not the first field.
     expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.placeholder)).toBe("e.g. THEO");
@@ -241,8 +240,8 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
   it("compares with another file from the File menu", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.getByRole("button", { name: "File" }).click();
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("menuitem", { name: "With a File…" }).click()]);
+    const file = await openTopMenu(page, "File");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
     await chooser.setFiles({ name: "other.fountain", mimeType: "text/plain", buffer: Buffer.from(oldDraft) });
     const sheet = page.getByRole("dialog", { name: "Compare drafts" });
     await sheet.waitFor();

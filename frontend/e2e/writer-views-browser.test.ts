@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ScriptDocument } from "../model";
 import { pythonCsv } from "../production/csvGolden";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -209,8 +209,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   it("runs a sprint to its bell once, with the words and scenes it touched, and stops with a note", async () => {
     const app = await openApp(site);
     const { page } = app;
-    await page.locator('button[data-menu="Script"]').click();
-    await page.getByRole("menuitem", { name: "Start a 25 Minute Sprint" }).click();
+    await runFromPalette(page, "Start a 25 Minute Sprint");
     expect(await page.locator(".status-sprint").textContent()).toBe("25:00");
     // The sprint from the menu enters focus mode: the focus bar stands in for the top bar.
     expect(await page.locator(".focus-sprint").textContent()).toBe("25 min left in this sprint");
@@ -295,8 +294,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.setViewportSize({ width, height });
     // The palette's button is hidden: its step is passed by, as are the panels the width leaves out.
     await page.addStyleTag({ content: ".jump-btn { display: none !important; }" });
-    await page.getByRole("button", { name: "Help", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Show the Tour" }).click();
+    await runFromPalette(page, "Show the Tour");
     const tour = page.getByRole("dialog", { name: "A quick tour of Framewick Studio" });
     await tour.waitFor();
     const count = () => tour.locator(".tour-count").textContent();
@@ -474,8 +472,7 @@ describe("the table read in a browser", { timeout: 40_000 }, () => {
     const said = () => page.evaluate(() => (window as unknown as { speech: { said(): { text: string; voice: string | null }[] } }).speech.said());
     const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
 
-    await page.locator('button[data-menu="View"]').click();
-    await page.getByRole("menuitem", { name: "Table Read", exact: true }).click();
+    await runFromPalette(page, "Table Read");
     const bar = page.getByRole("region", { name: "Table read" });
     await bar.waitFor();
     expect(await bar.locator(".table-read-who").textContent()).toBe("Narrator");

@@ -3,7 +3,7 @@
 // the note for next time.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp } from "./appPage";
+import { openApp, runFromPalette } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -187,8 +187,7 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     const app = await openApp(site);
     const { page } = app;
     await caretInAction(page);
-    await page.locator('button[data-menu="Script"]').click();
-    await page.getByRole("menuitem", { name: "Start a 25 Minute Sprint" }).click();
+    await runFromPalette(page, "Start a 25 Minute Sprint");
     await page.clock.runFor(25 * 60_000 + 1_000);
     const done = page.getByRole("dialog", { name: "Sprint finished" });
     await done.getByRole("button", { name: "Stop for now" }).click();

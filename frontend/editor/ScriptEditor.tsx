@@ -48,7 +48,16 @@ export type { NoteRange };
 
 export interface ScriptEditorProps {
   doc: ScriptDocument;
-  onChange(doc: ScriptDocument): void;
+  /**
+   * A local change as a whole new document; may answer the document the application recorded for
+   * it (with notes moved and revision marks), which later changes build on.
+   */
+  onChange(doc: ScriptDocument): ScriptDocument | void;
+  /**
+   * The project's newest document, where the application shows the editor's changes back later
+   * than they happen: a `doc` that is no longer the newest is never applied.
+   */
+  newest?: () => ScriptDocument;
   focusId?: string | null;
   onFocused?: () => void;
   issuesByBlock?: Readonly<Record<string, readonly MarkIssue[]>>;
@@ -83,6 +92,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const viewRef = useRef<EditorView | null>(null);
   const lastDocRef = useRef<ScriptDocument>(props.doc);
   const pendingRef = useRef<ScriptDocument | null>(null);
+  // The newest document the editor knows: its fields around the blocks are the project's.
+  const baseRef = useRef<ScriptDocument>(props.doc);
   const caretRef = useRef<CaretPosition | null>(null);
   const [bar, setBar] = useState<BarState>(noBar);
   const barRef = useRef<BarState>(noBar);
@@ -91,7 +102,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const hostRef = useRef<CommandHost | null>(null);
   const { find, findRef, setFind, findFocus, currentHits, stepFind, replaceOne, replaceAll, closeFind, openFind, findSelection } = useEditorFind(
     viewRef,
-    () => propsRef.current.doc,
+    () => baseRef.current,
     (doc) => hostRef.current?.commit({ doc }),
   );
   const [, setRevision] = useState(0);
@@ -154,13 +165,15 @@ export function ScriptEditor(props: ScriptEditorProps) {
 
   const report = useCallback((doc: ScriptDocument) => {
     lastDocRef.current = doc;
-    propsRef.current.onChange(doc);
+    baseRef.current = doc;
+    const recorded = propsRef.current.onChange(doc);
+    if (recorded) baseRef.current = recorded;
   }, []);
 
   const host = useMemo<CommandHost>(
     () => ({
       format: () => formatRef.current,
-      doc: () => propsRef.current.doc,
+      doc: () => baseRef.current,
       commit(change: ComputedChange) {
         const view = viewRef.current;
         if (!view) return;
@@ -187,12 +200,16 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const applyDoc = useCallback((doc: ScriptDocument) => {
     const view = viewRef.current;
     if (!view || doc === lastDocRef.current) return;
+    // a document shown late, when the project (with the editor's own typing) has gone on since
+    const newest = propsRef.current.newest?.();
+    if (newest !== undefined && doc !== newest) return;
     if (view.composing) {
       pendingRef.current = doc;
       return;
     }
     pendingRef.current = null;
     lastDocRef.current = doc;
+    baseRef.current = doc;
     const tr = syncEditorState(view.state, doc.blocks);
     if (!tr) return;
     const incoming = propsRef.current.incoming;
@@ -205,6 +222,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const mount = mountRef.current!;
     const start = propsRef.current.doc;
     lastDocRef.current = start;
+    baseRef.current = start;
     const state = EditorState.create({
       doc: editorDocFromBlocks(start.blocks),
       plugins: [
@@ -299,7 +317,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         const docChanged = transactions.some((t) => t.docChanged);
         afterUpdate(next, docChanged);
         if (docChanged && !isFromOutside(tr)) {
-          report({ ...propsRef.current.doc, blocks: blocksOfEditorDoc(next.doc) });
+          report({ ...baseRef.current, blocks: blocksOfEditorDoc(next.doc) });
         }
       },
     });

@@ -18,7 +18,10 @@ const element: NodeSpec = {
   attrs: { id: { default: null }, type: { default: "action" }, meta: { default: null } },
   toDOM(node) {
     const type = node.attrs.type as string;
-    return ["p", { class: `block block-${type}`, "data-block": node.attrs.id, "data-type": type }, 0];
+    const text = node.textContent;
+    // the rows a block out of view is taken to fill until it is drawn (styles/script-page.css)
+    const size = `--chars: ${text.length}; --breaks: ${text.split("\n").length - 1}`;
+    return ["p", { class: `block block-${type}`, "data-block": node.attrs.id, "data-type": type, style: size }, 0];
   },
   parseDOM: [
     {

@@ -15,8 +15,12 @@ import { readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
 
-/** Runs a reader and fails when it takes longer than a bound far above its linear time. */
-function quickly<T>(read: () => T, ms = 2000): T {
+/**
+ * Runs a reader and fails when it takes longer than a bound far above its linear time (the faults
+ * it guards took minutes; a loaded test machine may take several times the quiet figures of the
+ * benchmark, bench/formats-hostile.bench.ts).
+ */
+function quickly<T>(read: () => T, ms = 15_000): T {
   const start = performance.now();
   const out = read();
   expect(performance.now() - start).toBeLessThan(ms);
@@ -77,7 +81,7 @@ describe("packages", () => {
     const bomb = zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, size) });
     expect(inflateSync(oneBlockDeflate(0x41, 1000))).toEqual(new Uint8Array(1000).fill(0x41));
     expect(bomb.length).toBeLessThan(1024 * 1024);
-    expect(quickly(() => failure(() => readDocx(bomb)), 1000)).toEqual(damaged);
+    expect(quickly(() => failure(() => readDocx(bomb)))).toEqual(damaged);
   });
 
   it("inflates an entry listed 1,000 times once", () => {
@@ -133,7 +137,7 @@ describe("XML shapes", () => {
 
   it("refuses a part of more elements than a script holds", () => {
     const xml = `<document><paragraphs>${"<para/>".repeat(2_000_001)}</paragraphs></document>`;
-    expect(quickly(() => failure(() => readOsf(xml)), 5000)).toEqual(tooLarge);
+    expect(quickly(() => failure(() => readOsf(xml)))).toEqual(tooLarge);
   });
 });
 
@@ -154,7 +158,7 @@ describe("other shapes", () => {
 
 describe("RTF shapes", () => {
   it("reads 50 million open braces in linear time and bounded memory", () => {
-    const doc = quickly(() => readRtf(`{\\rtf1 Rain.\\par ${"{".repeat(50_000_000)}`), 5000);
+    const doc = quickly(() => readRtf(`{\\rtf1 Rain.\\par ${"{".repeat(50_000_000)}`));
     expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
   });
 

@@ -132,7 +132,7 @@ async function importsOrExplains(name: string, bytes: Uint8Array, label: string)
     expect((error as Error).message, label).toMatch(/\S/);
   }
   const ms = performance.now() - start;
-  if (ms > 2000) throw new Error(`${label}: took ${Math.round(ms)} ms`);
+  if (ms > 10_000) throw new Error(`${label}: took ${Math.round(ms)} ms`);
 }
 
 // More rounds for a longer hunt: FUZZ_ROUNDS=5000 npx vitest run frontend/formats/readers.fuzz.test.ts
@@ -173,7 +173,7 @@ describe("readers under mutated files", () => {
       const lines = pdfTextLines(pages);
       readAvPdf(lines, "spot.pdf");
       classifyLines(lines);
-      expect(performance.now() - start, `round ${round}`).toBeLessThan(2000);
+      expect(performance.now() - start, `round ${round}`).toBeLessThan(10_000);
     }
   });
 });

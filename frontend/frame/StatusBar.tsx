@@ -5,6 +5,8 @@ import { relativeTime } from "../writer/relativeTime";
 import { goalProgress, goalText, type Goal, type WritingDay } from "../writer/writingLog";
 import { sprintClockText, type Sprint } from "../writer/writingSession";
 import type { SaveState } from "../app/saveState";
+import type { Pagination } from "../model";
+import type { PlaceId } from "../app/places";
 import { platformWords } from "../model/platformWords";
 
 const here = platformWords();
@@ -21,6 +23,15 @@ export const saveStatusHint = (save: SaveState): string =>
   save.where === "mac" ? `Saved to your ${here.computer}, with earlier versions kept` : "Saved in this browser";
 
 export type StatusPanel = "devices" | "session" | "later" | "view";
+
+/** The places whose status bar shows the caret's page. */
+export const pagePlaces: readonly PlaceId[] = ["script", "dialogue", "pages"];
+
+/** The page, counted from 1, holding a block's first line; null when the block has no page. */
+export function pageNumberOf(pagination: Pagination, blockId: string): number | null {
+  const index = pagination.blockPage.get(blockId);
+  return index === undefined ? null : index + 1;
+}
 
 export interface StatusBarProps {
   prefs: { goal: Goal; focus: boolean };
@@ -80,7 +91,8 @@ export function StatusBar(props: StatusBarProps) {
 
   return (
     <footer className="statusbar">
-      <span className="save-status" title={saveStatusHint(save)}>
+      <span className="save-status" data-state={save.state} title={saveStatusHint(save)}>
+        <span className="save-dot" aria-hidden="true" />
         {saveStatusText(save, Math.max(at, save.at))}
       </span>
       <span className="status-count">{countText(props.words, props.pages, props.page)}</span>

@@ -1,18 +1,37 @@
-// The menus of the top bar, drawn from the same records as the native bar: each top menu a
-// disclosure whose panel lists its entries, submenus as labelled groups inside it.
+// The top bar's menus: each a disclosure whose panel lists its entries, groups as labelled
+// sections inside it; a press on an entry closes it, as do Escape and a press outside.
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { tidyMenu } from "../app/appMenus";
-import { keyText, type MenuSpec } from "../app/menus";
+import type { BarEntry, BarMenu } from "./topBarMenus";
 
 interface Props {
-  menus: readonly MenuSpec[];
+  menus: readonly BarMenu[];
   /** Called as a menu opens, with its label. */
   onOpen?: (label: string) => void;
-  /** Controls shown at the end of a submenu's group, by its action id ("File/Export"). */
-  extras?: Readonly<Record<string, ReactNode>>;
+  /** The controls drawn in the menus' slots, by id. */
+  slots?: Readonly<Record<string, ReactNode>>;
 }
 
-export function TopBarMenus({ menus, onOpen, extras }: Props) {
+const isExtra = (e: BarEntry) => e.kind === "text" || e.kind === "slot";
+
+/**
+ * A menu's panel in order: the lines before its entries, one list of every entry (a menu holds
+ * entries only), then its controls; separators next to the lines and controls drop away.
+ */
+function parts(all: readonly BarEntry[]): { list: boolean; entries: BarEntry[] }[] {
+  let head = 0;
+  while (head < all.length && (isExtra(all[head]) || all[head].kind === "separator")) head++;
+  const lines = all.slice(0, head).filter(isExtra);
+  const rest = all.slice(head);
+  const controls = rest.filter(isExtra);
+  const list = rest.filter((e) => !isExtra(e));
+  while (list.length > 0 && list[list.length - 1].kind === "separator") list.pop();
+  const out = [lines, list, controls].map((entries, i) => ({ list: i === 1, entries }));
+  return out.filter((p) => p.entries.length > 0);
+}
+
+const Swatch = ({ color }: { color: string }) => <span className="rev-swatch" aria-hidden="true" style={{ background: color }} />;
+
+export function TopBarMenus({ menus, onOpen, slots }: Props) {
   const [open, setOpen] = useState<string | null>(null);
   const wrap = useRef<HTMLDivElement>(null);
 
@@ -36,82 +55,101 @@ export function TopBarMenus({ menus, onOpen, extras }: Props) {
     };
   }, [open]);
 
-  const press = (entry: MenuSpec) => () => {
-    // As Escape does: focus goes back to the menu's button, so a dialog the entry opens returns it there.
+  // As Escape does: focus goes back to the menu's button first, so a dialog the entry opens returns it there.
+  const press = (run: (() => void) | undefined) => () => {
     if (open !== null) wrap.current?.querySelector<HTMLButtonElement>(`button[data-menu="${CSS.escape(open)}"]`)?.focus();
-    setOpen(null);
-    entry.run?.();
+    run?.();
   };
 
-  // The system's own entries (cut, copy, full screen…) belong to the native bar only.
-  const entries = (items: readonly MenuSpec[] | undefined, path: string, id: string): ReactNode[] =>
-    tidyMenu((items ?? []).filter((e) => e.kind !== "predefined")).map((entry, i) => {
+  const entries = (list: readonly BarEntry[], path: string): ReactNode[] =>
+    list.map((entry, i) => {
       const key = `${path}/${i}`;
-      const kind = entry.kind ?? "item";
-      if (kind === "separator") return <div key={key} role="separator" className="menu-separator" />;
-      if (kind === "submenu") {
-        return (
-          <div key={key} role="group" aria-label={entry.label} className="menu-group" aria-disabled={entry.enabled === false || undefined}>
-            <div className="menu-group-label" aria-hidden="true">
-              {entry.label}
+      switch (entry.kind) {
+        case "separator":
+          return <div key={key} role="separator" className="menu-separator" />;
+        case "text":
+          return (
+            <p key={key} className={entry.className ?? "menu-note"}>
+              {entry.text}
+            </p>
+          );
+        case "slot":
+          return slots?.[entry.id] ? (
+            <div key={key} role="group" aria-label={entry.label} className={`menu-slot menu-slot-${entry.id}`}>
+              {slots[entry.id]}
             </div>
-            {entry.enabled === false
-              ? (entry.items ?? []).map((child, j) =>
-                  (child.kind ?? "item") === "item" ? (
-                    <button key={j} type="button" role="menuitem" disabled>
-                      {child.label}
-                    </button>
-                  ) : null,
-                )
-              : entries(entry.items, key, `${id}/${entry.label}`)}
-            {extras?.[`${id}/${entry.label}`]}
-          </div>
-        );
+          ) : null;
+        case "group":
+          return (
+            <div key={key} role="group" aria-label={entry.label} className="menu-group">
+              <div className="menu-group-label" aria-hidden="true">
+                {entry.label}
+              </div>
+              {entry.note && <p className="menu-note">{entry.note}</p>}
+              {entries(entry.entries, key)}
+            </div>
+          );
+        default:
+          return (
+            <button
+              key={key}
+              type="button"
+              role={entry.checked === undefined ? "menuitem" : "menuitemcheckbox"}
+              aria-checked={entry.checked}
+              title={entry.hint}
+              disabled={entry.enabled === false}
+              onClick={press(entry.run)}
+            >
+              <span className="menu-label">
+                {entry.swatch && <Swatch color={entry.swatch} />}
+                {entry.label}
+              </span>
+            </button>
+          );
       }
-      const keys = keyText(entry.keys);
-      return (
-        <button
-          key={key}
-          type="button"
-          role={entry.checked === undefined ? "menuitem" : "menuitemcheckbox"}
-          aria-checked={entry.checked}
-          aria-keyshortcuts={keys}
-          title={entry.hint}
-          disabled={entry.enabled === false}
-          onClick={press(entry)}
-        >
-          <span className="menu-label">{entry.label}</span>
-          {keys && (
-            <span className="menu-keys" aria-hidden="true">
-              {keys}
-            </span>
-          )}
-        </button>
-      );
     });
 
   return (
     <div className="menu-wrap" ref={wrap}>
       {menus.map((top) => {
-        const label = top.label ?? "";
-        const shown = open === label;
+        const shown = open === top.label;
         return (
-          <div key={label} className="top-menu">
+          <div key={top.label} className="top-menu">
             <button
               type="button"
-              data-menu={label}
+              data-menu={top.label}
               aria-haspopup="menu"
               aria-expanded={shown}
+              aria-label={top.button ? `${top.label}: ${top.button.text}` : undefined}
               onClick={() => {
-                if (!shown) onOpen?.(label);
-                setOpen(shown ? null : label);
+                if (!shown) onOpen?.(top.label);
+                setOpen(shown ? null : top.label);
               }}
             >
-              {label}
+              {top.button?.swatch && <Swatch color={top.button.swatch} />}
+              {top.button?.text ?? top.label}
             </button>
             {shown && (
-              <div role="menu" aria-label={label} className="menu">
-                {entries(top.items, label, label)}
+              // A press on any of its buttons closes the panel, the sign-off's too. The lines and
+              // controls that are no entries stand above and below the menu's own list.
+              <div
+                className="menu"
+                onClick={(e) => {
+                  const pressed = (e.target as Element).closest("button");
+                  if (pressed && !pressed.disabled) setOpen(null);
+                }}
+              >
+                {parts(top.entries).map((part, i) =>
+                  part.list ? (
+                    <div key={i} role="menu" aria-label={top.label} className="menu-list">
+                      {entries(part.entries, `${top.label}/${i}`)}
+                    </div>
+                  ) : (
+                    <div key={i} className="menu-extras">
+                      {entries(part.entries, `${top.label}/${i}`)}
+                    </div>
+                  ),
+                )}
               </div>
             )}
           </div>

@@ -1,6 +1,8 @@
 // The places that draw the production, the budget and the previs, each reading its parts from the
 // project store: an edit there re-renders that place, not the app around it.
-import { memo, useCallback, useMemo } from "react";
+import { memo, useCallback, useDeferredValue, useMemo } from "react";
+import type { ScriptDocument } from "../model";
+import { SignOff } from "../production-ui/checks/SignOff";
 import { ProductionScreen, type ProductionScreenProps } from "../production-ui/ProductionScreen";
 import { BudgetScreen, type BudgetScreenProps, type BudgetUpdate } from "../production-ui/budget/BudgetScreen";
 import { PostScreen, type PostScreenProps } from "../production-ui/post/PostScreen";
@@ -10,7 +12,7 @@ import type { ProductionUpdate } from "../production-ui/shared/productionRecord"
 import type { Approval } from "../production/production";
 import { SceneInspector } from "./SceneInspector";
 import type { ProjectStore } from "../app/projectStore";
-import { useProjectPart } from "../app/useProjectPart";
+import { useProjectPart, useProjectValue } from "../app/useProjectPart";
 
 type Stored<P, K extends keyof P> = Omit<P, K> & { store: ProjectStore };
 
@@ -69,3 +71,18 @@ export function StoredSceneInspector({ store, ...props }: Stored<InspectorProps,
   const production = useProjectPart(store, "production");
   return <SceneInspector {...props} production={production} />;
 }
+
+/** The script's text as a sign-off approves it: each block's type, a NUL and its text, one block a line. */
+export const scriptSignedContent = (blocks: readonly { type: string; text: string }[]): string => blocks.map((b) => `${b.type}\u0000${b.text}`).join("\n");
+
+/** The script draft's sign-off in the Revisions menu, on a deferred copy of the script. */
+export const StoredScriptSignOff = memo(function StoredScriptSignOff({ store, doc, who }: { store: ProjectStore; doc: ScriptDocument; who: string }) {
+  const approvals = useProjectValue(store, ["production"], (p) => p.production.approvals);
+  const { onProduction } = useUpdaters(store);
+  const deferred = useDeferredValue(doc);
+  const content = useMemo(() => scriptSignedContent(deferred.blocks), [deferred.blocks]);
+  const onApprove = useCallback((a: Approval) => onProduction((p) => ({ ...p, approvals: [...(p.approvals ?? []), a] })), [onProduction]);
+  return <SignOff subject="script" label="Script draft" content={content} approvals={approvals ?? noApprovals} who={who} onApprove={onApprove} />;
+});
+
+const noApprovals: readonly Approval[] = [];

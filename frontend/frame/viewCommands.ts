@@ -13,6 +13,13 @@ export interface ViewCommandsHost {
   showNotes(): void;
 }
 
+/**
+ * The check panel switched as the writer sees it, leaving focus mode: from focus mode, where no
+ * panel shows, it comes on; otherwise it flips. `on` asks for it shown.
+ */
+export const checksSwitch = (prefs: Prefs, on = prefs.focus || !prefs.showChecks): Partial<Prefs> =>
+  on ? { showChecks: true, focus: false } : { showChecks: false, focus: false };
+
 export function viewCommands({ prefs, setPrefs, setPlace, panel, showNotes }: ViewCommandsHost): MenuHandlers {
   return {
     dialogs: {
@@ -23,10 +30,13 @@ export function viewCommands({ prefs, setPrefs, setPlace, panel, showNotes }: Vi
       checklist: () => panel.open("checklist"),
       feedback: () => panel.open("feedback"),
     },
-    go: (to) => setPlace(to),
+    // The menus' places leave focus mode; the sidebar and the palette only change the place.
+    go: (to) => (setPrefs({ focus: false }), setPlace(to)),
     showNotes,
-    toggleChecks: () => setPrefs({ showChecks: !prefs.showChecks }),
-    showChecks: () => setPrefs({ showChecks: true }),
+    toggleSceneList: () => setPrefs({ showNavigator: !prefs.showNavigator }),
+    toggleChecks: () => setPrefs(checksSwitch(prefs)),
+    showChecks: () => setPrefs(checksSwitch(prefs, true)),
+    toggleQuietChecks: () => setPrefs({ quietChecks: !prefs.quietChecks }),
     setTheme: (theme) => setPrefs({ theme }),
     setZoom: (zoom) => setPrefs({ zoom }),
   };

@@ -46,8 +46,10 @@ import { useStartingPoints } from "../frame/NewFromTemplate";
 import { backupCommands } from "../frame/BackupsDialog";
 import { FrameDialogs } from "../frame/FrameDialogs";
 import { useFileCommands } from "../frame/fileCommands";
-import { viewCommands } from "../frame/viewCommands";
+import { checksSwitch, viewCommands } from "../frame/viewCommands";
+import { pageNumberOf, pagePlaces } from "../frame/StatusBar";
 import { TopBarMenus } from "../frame/TopBarMenus";
+import { topBarMenus } from "../frame/topBarMenus";
 import { WatermarkField } from "../frame/WatermarkField";
 import { DropZone, useFileDrop } from "../frame/DropZone";
 import { SceneCards } from "../frame/SceneCards";
@@ -55,7 +57,8 @@ import type { InspectorTab } from "../frame/SceneInspector";
 import { Sidebar } from "../frame/Sidebar";
 import { ChecksPanel } from "../frame/ChecksPanel";
 import { NotesButton, TopBar } from "../frame/TopBar";
-import { StoredSceneInspector } from "../frame/storedPlaces";
+import { StoredSceneInspector, StoredScriptSignOff } from "../frame/storedPlaces";
+import { displayName } from "../writer/writerTools";
 import { CurrentPlace } from "./CurrentPlace";
 
 export const firstRenderMark = "framewick:first-render";
@@ -86,6 +89,15 @@ export function App({ start }: { start: StartingProject }) {
   // once (undo and redo bring back the same records).
   const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
   const onEditorChange = useCallback((next: ScriptDocument) => void typedDocs.add(store.edit(next)), [store, typedDocs]);
+  // The script editor's own typing, which it already shows: its readers hear of it after the frame.
+  const onTyped = useCallback(
+    (next: ScriptDocument) => {
+      const recorded = store.edit(next, true);
+      typedDocs.add(recorded);
+      return recorded;
+    },
+    [store, typedDocs],
+  );
 
   // ---- live sharing: each record as it is recorded, never from a render effect ----
   const collab = useAppCollab({
@@ -135,7 +147,7 @@ export function App({ start }: { start: StartingProject }) {
   const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
   const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   // The welcome project replaces the production and budget too; one undo puts all back.
-  const starting = useStartingPoints({ commit, commitWithParts: store.commitWithParts, toast: setToast, undo: store.undo });
+  const starting = useStartingPoints({ commit, commitWithParts: store.commitWithParts, toast: setToast, undo: store.undo, setPlace });
   const checks = useScriptChecks(doc);
   const spelling = useSpellingRoad(() => parts.current.document, commit, onEditorChange, panel.name === "spelling");
 
@@ -151,9 +163,10 @@ export function App({ start }: { start: StartingProject }) {
   useEffect(() => {
     if (performance.getEntriesByName(firstRenderMark).length === 0) performance.mark(firstRenderMark);
   }, []);
-  // Errors the page runs into are kept and, when feedback is set up, offered when no other panel is open.
+  // Errors the page runs into are kept and, when feedback is set up, offered when no other dialog is open.
   const offerPanel = panel.offer;
-  useEffect(() => captureCrashes(() => feedback.configured && offerPanel("crash"), { storage: browserStorage }), [offerPanel]);
+  const otherDialog = useRef<() => boolean>(() => false);
+  useEffect(() => captureCrashes(() => feedback.configured && !otherDialog.current() && offerPanel("crash"), { storage: browserStorage }), [offerPanel]);
 
   const projectFile = useProjectFile({ store, native, holdStart, doc, setNotice, setToast });
   const { saveNow, fetchVersions } = projectFile;
@@ -208,16 +221,21 @@ export function App({ start }: { start: StartingProject }) {
   });
   const aidsRef = useRef(aids);
   aidsRef.current = aids;
-  // The scene the caret is in, for the breadcrumbs, the cards and the details panel.
+  // The scene the caret is in, for the breadcrumbs, the cards and the details panel; its block, for the page.
   const [caretScene, setCaretScene] = useState<string | null>(null);
+  const [caretBlock, setCaretBlock] = useState<string | null>(null);
+  const caretSceneRef = useRef(caretScene);
+  caretSceneRef.current = caretScene;
   const onCaret = useCallback(
     (caret: CaretPosition | null) => {
       collab.onCaret(caret);
       aidsRef.current.onCaret(caret);
       setCaretScene(caret === null ? null : sceneIdOf(parts.current.document.blocks, caret.blockId));
+      setCaretBlock(caret?.blockId ?? null);
     },
     [collab.onCaret],
   );
+  otherDialog.current = () => tools.dialogOpen || aidsRef.current.dialogOpen;
 
   const frame = useFrameLayout(prefs, aids.focusMode, shown);
   const [inspectorTab, setInspectorTab] = useState<InspectorTab>("scene");
@@ -236,12 +254,12 @@ export function App({ start }: { start: StartingProject }) {
     files.commands,
     starting.commands,
     backupCommands(backups, () => panel.open("backups")),
-    scriptCommands({ store, place: () => placeRef.current, setPlace, setNotice, setToast, edit: onEditorChange }),
+    scriptCommands({ store, place: () => placeRef.current, setPlace, setNotice, setToast, edit: onEditorChange, caretScene: () => caretSceneRef.current }),
     spelling.commands,
     tools.commands,
     collab.commands,
     aids.commands,
-    { checkForUpdates: () => checkUpdatesNow() },
+    { checkForUpdates: () => checkUpdatesNow(), startTour: () => (tools.closeDialogs(), aids.actions.startTour()) },
   );
   const menus = appMenus(
     {
@@ -258,8 +276,11 @@ export function App({ start }: { start: StartingProject }) {
   menusRef.current = menus;
   palette.current = (open) => paletteCommands(menus, { focus: aids.focusMode, sprintMinutes: prefs.sprintMinutes }, menuHandlers, open);
   useAppMenus(menus, native);
-  // Inside the app the native bar holds the menus; the top bar keeps the File menu.
-  const topMenus = menus.filter((m) => !m.macOnly && (!native || m.label === "File"));
+  // The top bar's own File, Revisions and Export menus, in the app and in a browser.
+  const topMenus = topBarMenus(
+    { native, format: doc.format, revision: currentRevision(doc), pageLock: doc.pageLock, hasRevisionMarks, versions: projectFile.versions, versionLabel },
+    menuHandlers,
+  );
 
   useWindowKeys({ undo: store.undo, redo: store.redo, save: () => void saveNow(), aids: (key, shift) => aidsRef.current.onKey(key, shift) });
 
@@ -267,6 +288,7 @@ export function App({ start }: { start: StartingProject }) {
   const onScript = shown === "script";
   const cardScenes = useMemo(() => (onScript ? projectScenes(checks.doc, checks.pagination) : []), [onScript, checks.doc, checks.pagination]);
   const scene = (shown === "script" && cardScenes.find((s) => s.id === caretScene)) || null;
+  const caretPage = caretBlock !== null && pagePlaces.includes(shown) ? pageNumberOf(checks.pagination, caretBlock) : null;
   const placeTitle = placeTitles[shown];
   const title = doc.titlePage.title ?? "";
   // Beside the details panel the notes are its tab; elsewhere they open beside the page.
@@ -297,7 +319,16 @@ export function App({ start }: { start: StartingProject }) {
             place={shown}
             scene={scene}
             people={collab.cursors}
-            menus={<TopBarMenus menus={topMenus} onOpen={(label) => label === "File" && fetchVersions()} extras={{ "File/Export": <WatermarkField value={files.watermark} onChange={files.setWatermark} /> }} />}
+            menus={
+              <TopBarMenus
+                menus={topMenus}
+                onOpen={(label) => label === "File" && fetchVersions()}
+                slots={{
+                  watermark: <WatermarkField value={files.watermark} onChange={files.setWatermark} />,
+                  signoff: <StoredScriptSignOff store={store} doc={doc} who={displayName(doc)} />,
+                }}
+              />
+            }
             tools={
               <NotesButton
                 label={tools.notesLabel}
@@ -327,6 +358,7 @@ export function App({ start }: { start: StartingProject }) {
                 doc={doc}
                 store={store}
                 onEdit={onEditorChange}
+                onTyped={onTyped}
                 editor={{
                   focusId,
                   onFocused: clearFocus,
@@ -375,9 +407,10 @@ export function App({ start }: { start: StartingProject }) {
         {...aids.status}
         save={projectFile.save}
         pages={checks.pagination.pages.length}
-        checks={{ count: checks.issues.length, open: frame.checks, onToggle: () => setPrefs({ showChecks: !prefs.showChecks }) }}
+        page={caretPage}
+        checks={{ count: checks.issues.length, open: frame.checks, onToggle: () => setPrefs(checksSwitch(prefs)) }}
         onset={collab.statusLine ?? ""}
-        onOpen={(name) => (name === "view" ? panel.toggle("view") : name === "devices" ? collab.openPanel("devices") : aids.status.open(name))}
+        onOpen={panel.toggle}
         keyWords={keyWords}
       />
       {collab.panels}

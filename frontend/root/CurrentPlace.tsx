@@ -1,6 +1,6 @@
 // The place shown in the workspace: the script (or the spot editor), the outline, the dialogue
 // pass, the pages, and the production places reading their parts from the project store.
-import { memo } from "react";
+import { memo, useCallback } from "react";
 import { getFormat, type Pagination, type ScriptDocument } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { downloadFile } from "../app/download";
@@ -26,6 +26,8 @@ export interface CurrentPlaceProps {
   doc: ScriptDocument;
   store: ProjectStore;
   onEdit(next: ScriptDocument): void;
+  /** The script editor's road: its typing, already on the page. */
+  onTyped(next: ScriptDocument): ScriptDocument;
   /** Everything the script editor takes besides the document and its road. */
   editor: Omit<ScriptEditorProps, "doc" | "onChange"> & { onCaret(caret: CaretPosition | null): void };
   scenes: SceneSummary[];
@@ -43,10 +45,12 @@ export function CurrentPlace(props: CurrentPlaceProps) {
   );
 }
 
-function PlaceBody({ shown, doc, store, onEdit, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
+function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
+  // The store tells the editor's own typing after the frame that shows it.
+  const newest = useCallback(() => store.get().document, [store]);
   if (shown === "script")
-    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} /> : <PageEditor key={doc.id} doc={doc} onChange={onEdit} {...editor} />;
+    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} /> : <PageEditor key={doc.id} doc={doc} onChange={onTyped} newest={newest} {...editor} />;
   if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
   if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
   if (shown === "pages") return pagination && <PageView pagination={pagination} />;

@@ -1,6 +1,6 @@
 // The commands that change the script as a whole: undo and redo, the editor's own commands, the
 // format, scene numbers, locked pages, revisions and fixing the format checks' problems.
-import { clearRevisionMarks, lockPages, numberScenes, startRevision, unlockPages, type FormatId, type ScriptDocument } from "../model";
+import { clearRevisionMarks, lockPages, numberScenes, omitScene, startRevision, unlockPages, type FormatId, type ScriptDocument } from "../model";
 import { sendEditorCommand, type EditorCommand } from "../app/editorCommand";
 import type { MenuHandlers } from "../app/appMenus";
 import type { ProjectStore } from "../app/projectStore";
@@ -25,7 +25,11 @@ export interface ScriptCommandsHost {
   setToast(toast: ToastSpec | null): void;
   /** The editor road, for changes that go through it. */
   edit(next: ScriptDocument): void;
+  /** The heading id of the scene the caret is in, or null. */
+  caretScene(): string | null;
 }
+
+export const omittedToast = "Scene omitted: its pages are gone and its number stays reserved. Undo brings it back.";
 
 /** One change of the newest document as an undo step; a change the limits refuse gives its notice. */
 export function changeScript(store: ProjectStore, setNotice: (text: string) => void, fn: (d: ScriptDocument) => ScriptDocument): void {
@@ -68,6 +72,13 @@ export function scriptCommands(host: ScriptCommandsHost): MenuHandlers {
     numberScenes: (keep) => change((d) => numberScenes(d, keep)),
     lockPages: () => change((d) => lockPages(numberScenes(d, false))),
     unlockPages: () => change(unlockPages),
+    omitScene: () => {
+      const heading = host.caretScene();
+      if (heading === null) return;
+      const before = store.get().document;
+      changeScript(store, setNotice, (d) => omitScene(d, heading));
+      if (store.get().document !== before) setToast({ message: omittedToast, undo });
+    },
     startRevision: () => change((d) => startRevision(d, localDateText())),
     clearRevisionMarks: () => {
       const before = store.get().document;

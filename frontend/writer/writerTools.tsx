@@ -230,5 +230,8 @@ export function useWriterTools(host: WriterToolsHost) {
     compareWithFile,
     compareWith: (other: ScriptDocument, name: string) => setCompare({ doc: other, name }),
     overlays,
+    /** The comparison or the new-draft review is shown. */
+    dialogOpen: pending !== null || compare !== null,
+    closeDialogs: () => (setPending(null), setCompare(null)),
   };
 }

@@ -233,9 +233,10 @@ export function useWritingAids(host: WritingAidsHost) {
     toggleTypewriter: () => setPrefs({ typewriter: !hostRef.current.prefs.typewriter }),
     startSprint: focusedSprint,
     breathe: () => setBreathing(true),
-    startTour: () => (setPaletteOpen(false), panel.close(), setTourOpen(true)),
+    startTour: () => (setPaletteOpen(false), setBreathing(false), session.closeResult(), panel.close(), setTourOpen(true)),
     openKeys: () => panel.open("keys"),
     openLater: () => panel.open("later"),
+    toggleLater: () => panel.toggle("later"),
     openToday: () => panel.open("session"),
   };
 
@@ -365,6 +366,8 @@ export function useWritingAids(host: WritingAidsHost) {
     /** While the shield is up, notices wait until focus mode ends. */
     holdsNotices: focusMode && prefs.shield,
     focusMode,
+    /** The palette, the tour, the breathing minute or a sprint's result is shown. */
+    dialogOpen: paletteOpen || tourOpen || breathing || session.result !== null,
     focusBar,
     status,
     welcomeCard,

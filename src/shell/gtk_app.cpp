@@ -21,6 +21,7 @@
 #include "shell/builtin_services.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/downloads.hpp"
+#include "shell/gl_renderer.hpp"
 #include "shell/json_text.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/menu_bar.hpp"
@@ -127,6 +128,11 @@ class GtkApp final : public RunningApp {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // A compositor on a software GL renderer waits for the CPU on every frame: without a GPU the
+    // view draws without one. FRAMEWICK_COMPOSITING=on or off overrides the choice.
+    const bool composite = compositing_wanted(machine_gl_facts());
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, composite ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef FRAMEWICK_TEST_HOOKS
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, test_hooks);
     // Every request the page starts, for the tests that none leaves the app's own origin.

@@ -1,0 +1,124 @@
+// The real app (its test build, build/framewick-studio) on an X server of the benchmark's own, with a
+// script of the benchmark's run in its page and the page's console read back; keys typed with xdotool.
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const binary = join(import.meta.dirname, "..", "build", "framewick-studio");
+
+export function tool(name: string): boolean {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** An X server of the benchmark's own: its display name, once it listens. */
+function startXvfb(): Promise<{ name: string; server: ChildProcess }> {
+  return new Promise((resolve, reject) => {
+    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    let number = "";
+    server.stdio[3]!.on("data", (chunk: Buffer) => {
+      number += chunk.toString();
+      if (number.includes("\n")) resolve({ name: `:${number.trim()}`, server });
+    });
+    server.on("error", reject);
+    setTimeout(() => reject(new Error("Xvfb did not start")), 10_000);
+  });
+}
+
+/** Resolves with the rest of the first console line of the page that starts with prefix. */
+function consoleLine(app: ChildProcess, prefix: string, ms: number): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let partial = "";
+    const timer = setTimeout(() => reject(new Error(`no ${prefix.trim()} from the page`)), ms);
+    const read = (chunk: Buffer) => {
+      partial += chunk.toString();
+      const lines = partial.split("\n");
+      partial = lines.pop()!;
+      for (const line of lines) {
+        const at = line.indexOf(" CONSOLE LOG " + prefix);
+        if (at < 0) continue;
+        clearTimeout(timer);
+        app.stdout!.off("data", read);
+        app.stderr!.off("data", read);
+        resolve(line.slice(at + " CONSOLE LOG ".length + prefix.length));
+      }
+    };
+    app.stdout!.on("data", read);
+    app.stderr!.on("data", read);
+  });
+}
+
+export interface BenchApp {
+  /** Resolves with the rest of the first console line of the page that starts with prefix. */
+  line(prefix: string, ms: number): Promise<string>;
+  /** Types `text` into the app's window, 60 ms between keys (or `delay`). */
+  type(text: string, delay?: number): void;
+  /** Saves the whole screen as a PNG picture. */
+  shot(path: string): void;
+  close(): void;
+}
+
+/**
+ * Starts the app with `stored` in its browser storage before the page starts and `pageScript` run
+ * in the page after load; none (and a line saying so) without the test build, Xvfb or xdotool.
+ */
+export async function startApp(pageScript: string, stored: Record<string, string>, extraEnv: Record<string, string> = {}): Promise<BenchApp | null> {
+  if (!existsSync(binary) || !tool("Xvfb") || !tool("xdotool")) {
+    console.log("the app's web view: skipped (needs build/framewick-studio, Xvfb and xdotool)");
+    return null;
+  }
+  const root = mkdtempSync(join(tmpdir(), "framewick-bench-"));
+  const x = await startXvfb();
+  const display = { ...process.env, DISPLAY: x.name };
+  writeFileSync(join(root, "page.js"), pageScript);
+  writeFileSync(join(root, "start.js"), `try { for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v); } catch (e) {}`);
+  const app = spawn(binary, [], {
+    env: {
+      ...display,
+      ...extraEnv,
+      XDG_DATA_HOME: join(root, "data"),
+      XDG_CONFIG_HOME: join(root, "config"),
+      XDG_CACHE_HOME: join(root, "cache"),
+      NO_AT_BRIDGE: "1",
+      FRAMEWICK_TEST_START_SCRIPT: join(root, "start.js"),
+      FRAMEWICK_TEST_PAGE_SCRIPT: join(root, "page.js"),
+      // No keychain: the benchmark stores nothing.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, "no-bus")}`,
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
+  });
+  // FRAMEWICK_BENCH_DEBUG=1 shows the app's output as it comes
+  if (process.env.FRAMEWICK_BENCH_DEBUG) app.stdout!.on("data", (c: Buffer) => process.stderr.write(c.toString().slice(0, 400)));
+  const xdotool = (...args: string[]) => execFileSync("xdotool", args, { env: display, timeout: 60_000 }).toString();
+  let window: string | null = null;
+  return {
+    line: (prefix, ms) => consoleLine(app, prefix, ms),
+    type(text, delay = 60) {
+      if (window === null) {
+        window = xdotool("search", "--sync", "--name", "^Framewick Studio$").split("\n")[0];
+        xdotool("windowfocus", "--sync", window);
+      }
+      xdotool("type", "--delay", String(delay), text);
+    },
+    shot(path) {
+      execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", x.name, "-frames:v", "1", path], { env: display, timeout: 30_000 });
+    },
+    close() {
+      try {
+        process.kill(-app.pid!, "SIGTERM");
+      } catch {
+        // already gone
+      }
+      x.server.kill();
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
