@@ -1,9 +1,10 @@
-// Keeping the project: the draft in browser storage 400 ms after a change, the other parts at once,
+// Keeping the project: the draft in browser storage 400 ms after a change, the other parts within 400 ms,
 // and inside the app the whole project in its project file 2 s after the newest change; Save, the
 // earlier versions, and the writes that go before a restart or a close.
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
+import { batchedWrites, type BatchedWrites } from "./batchedWrites";
 import { saveStored } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
@@ -53,13 +54,24 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
     return () => clearTimeout(timer);
   }, [doc]);
 
+  // The other parts are written together at most 400 ms after their first unwritten change, and at
+  // once when the page is hidden or left.
+  const partWrites = useRef<BatchedWrites<PartName> | null>(null);
   useEffect(() => {
-    const writeNow = (names: readonly PartName[]) => {
-      if (!writeStart()) return;
-      for (const name of names) if (name !== "document") saveStored(partKeys[name], store.get()[name]);
+    const writeNow = (name: PartName) => {
+      if (writeStart()) saveStored(partKeys[name], store.get()[name]);
     };
-    writeNow(["previs", "production", "budget", "later"]);
-    return store.listen(writeNow);
+    const writes = batchedWrites<PartName>(writeNow);
+    partWrites.current = writes;
+    (["previs", "production", "budget", "later"] as const).forEach(writeNow);
+    const stop = store.listen((names) => writes.changed(names.filter((name) => name !== "document")));
+    const hidden = () => document.visibilityState === "hidden" && writes.flush();
+    document.addEventListener("visibilitychange", hidden);
+    return () => {
+      stop();
+      document.removeEventListener("visibilitychange", hidden);
+      writes.flush();
+    };
   }, [store]);
 
   // ---- earlier versions ----
@@ -117,16 +129,19 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   // Writes what is still pending (browser storage, the project file) before a restart.
   const writePending = useRef<() => Promise<unknown>>(async () => {});
   writePending.current = async () => {
+    partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
     if (isNativeApp()) await saveToProjectFile();
   };
   useWriteOnLeave(native, async () => {
+    partWrites.current?.flush();
     saveStored(partKeys.document, parts.current.document);
     if (native && writeStart()) await saveToProjectFile();
   });
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;
+    partWrites.current?.flush();
     saveStored(partKeys.document, parts.current.document);
     if (!isNativeApp()) {
       setSave({ state: "saved", at: Date.now(), where: "browser" });

@@ -129,7 +129,7 @@ export async function startAppSiteWithWeather(origin: string): Promise<AppSite> 
 export interface AppPage {
   page: Page;
   context: BrowserContext;
-  /** The page's browser storage as it stands. */
+  /** The page's browser storage once the page is hidden, when it writes what it holds back. */
   storage(): Promise<Record<string, string>>;
 }
 
@@ -166,8 +166,21 @@ export async function openApp(
   return {
     page,
     context,
-    storage: () => page.evaluate(() => Object.fromEntries(Object.entries(localStorage))),
+    storage: () => storedOnHiding(page),
   };
+}
+
+/**
+ * The page's browser storage after it is told it is hidden, as when the user switches away: the
+ * writes it gathers for a moment are written then.
+ */
+export function storedOnHiding(page: Page): Promise<Record<string, string>> {
+  return page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+    delete (document as { visibilityState?: unknown }).visibilityState;
+    return Object.fromEntries(Object.entries(localStorage));
+  });
 }
 
 /**

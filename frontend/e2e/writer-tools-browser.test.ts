@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction } from "../production/production";
-import { openApp, startAppSite, type AppSite, openTopMenu, runFromPalette } from "./appPage";
+import { openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -153,7 +153,7 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     const tag = { id: "tag_1", sceneId: camp.id, category: "props", name: "bulb", blockId: bulb.id, range: { start: 9, end: 13 } };
     return { doc, camp, bulb, tag, stored: { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify({ ...emptyProduction(), ...production, ...("tags" in production ? { tags: [tag] } : {}) }) } };
   };
-  const storedPart = (page: import("playwright-core").Page, key: string) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? "null"), key);
+  const storedPart = async (page: import("playwright-core").Page, key: string) => JSON.parse((await storedOnHiding(page))[key] ?? "null");
 
   it("brings in a rewritten draft over a stored tag, re-anchoring it, with its own notes and beats; one undo puts all back", async () => {
     const { doc, camp, bulb, tag, stored } = seeded({ tags: [] });

@@ -1,6 +1,6 @@
 // The breakdown: the script scene by scene, with what each scene needs as tags, its facts, flags and
 // status. The derived lists (suggestions, rewrites) come from a deferred copy, so typing never waits.
-import { useDeferredValue, useMemo, useState } from "react";
+import { useDeferredValue, useMemo, useRef, useState } from "react";
 import { getFormat, type ScriptDocument } from "../../model";
 import { castNumbers } from "../../production/breakdown";
 import { emptyProduction, type Production } from "../../production/production";
@@ -34,9 +34,14 @@ export function BreakdownScreen({
   const laterDoc = useDeferredValue(doc);
   const laterProduction = useDeferredValue(production);
   const laterScenes = useDeferredValue(scenes);
-  const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterProduction]);
-  const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterProduction]);
-  const review = useMemo(() => reviewChanges(laterDoc, laterProduction), [laterDoc, laterProduction]);
+  // Each list is made again only when what it reads changes: a synopsis typed changes none of them.
+  const { tags: laterTags, elements: laterElements } = laterProduction;
+  const marks = useSteadyList(laterProduction.sceneBreakdowns, (b) => [b.sceneId, b.flags, b.dismissedFlags, b.reviewed]);
+  /* eslint-disable react-hooks/exhaustive-deps */
+  const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements]);
+  const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements, marks]);
+  const review = useMemo(() => reviewChanges(laterDoc, laterProduction), [laterDoc, laterTags, marks]);
+  /* eslint-enable react-hooks/exhaustive-deps */
   const rewritten = useMemo(() => new Set(review.changedScenes), [review]);
   const attention = review.changedScenes.length + review.lostTags.length + review.orphanTags.length;
   const categories = useMemo(() => categoryIndex(production), [production]);
@@ -159,4 +164,20 @@ export function BreakdownScreen({
       )}
     </section>
   );
+}
+
+/** The list as first seen while each item's `parts` stay the same (by identity), item for item. */
+function useSteadyList<T>(list: readonly T[], parts: (item: T) => readonly unknown[]): readonly T[] {
+  const kept = useRef(list);
+  const was = kept.current;
+  const same =
+    was === list ||
+    (was.length === list.length &&
+      was.every((x, i) => {
+        const a = parts(x);
+        const b = parts(list[i]);
+        return a.every((v, k) => v === b[k]);
+      }));
+  if (!same) kept.current = list;
+  return same ? was : list;
 }

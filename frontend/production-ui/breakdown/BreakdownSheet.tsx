@@ -1,6 +1,6 @@
 // One scene's breakdown sheet: status, facts, fields, flags, suggested tags, the tags by category,
 // the add form, notes, the check against the script and the sheet's PDF.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { sendNotice } from "../../app/notices";
 import { formatSeconds } from "../../script-logic/spotTiming";
 import type { ScriptDocument } from "../../model";
@@ -78,9 +78,13 @@ export function BreakdownSheet(props: {
   const [busy, setBusy] = useState(false);
   const breakdown: Partial<SceneBreakdown> = production.sceneBreakdowns.find((b) => b.sceneId === scene.id) ?? {};
   const set = (changes: Partial<Omit<SceneBreakdown, "sceneId">>) => onProduction((p) => updateSceneBreakdown(p, scene.id, changes));
-  const flags = sceneFlags(production, scene.id);
+  // Made again only when what they read changes, not on every key in the sheet.
+  const { tags, elements } = production;
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const flags = useMemo(() => sceneFlags(production, scene.id), [tags, elements, breakdown.flags, scene.id]);
   const suggestedFlags = props.flagSuggestions.filter((f) => !flags.includes(f.flag));
-  const groups = sceneTagsByCategory(production.tags, scene.id, production);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const groups = useMemo(() => sceneTagsByCategory(tags, scene.id, production), [tags, production.categories, scene.id]);
   const castNumber = (t: Tag) => props.castNumbers.get(t.name.toLowerCase());
   const castOrder = (t: Tag) => Number(castNumber(t)) || 999;
 

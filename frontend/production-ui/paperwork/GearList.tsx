@@ -1,6 +1,6 @@
 // Gear: the rental list per department with quantities, vendors and day rates, and suggestions
 // drawn from the shot list and the breakdown.
-import { useMemo, useState } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
 import { newId } from "../../model";
 import "../../styles/office.css";
 import { gearDepartmentLabels, gearStatusLabels, type GearDepartment } from "../../production/enumerations";
@@ -46,10 +46,15 @@ function CountCell({ value, label, onChange }: { value: number | undefined; labe
 
 export function GearList({ scenes, production, onProduction, shootDays, projectTitle }: GearListProps) {
   const gear = production.gear ?? [];
-  const suggested = useMemo(() => suggestGear(production, scenes), [production, scenes]);
+  // The suggestions read the whole production: a keystroke draws its row first, the count just after.
+  const later = useDeferredValue(production);
+  const suggested = useMemo(() => suggestGear(later, scenes), [later, scenes]);
   const total = gear.reduce((s, g) => s + gearTotal(g), 0);
   const setGear = (change: (l: GearItem[]) => GearItem[]) => onProduction((p) => withListChange(p, "gear", change));
-  const edit = (id: string, change: Partial<GearItem> | null) => setGear((l) => editListItem(l, id, change, kept));
+  // The rows keep one edit handler, so a keystroke draws its own row only.
+  const latest = useRef(onProduction);
+  latest.current = onProduction;
+  const edit = useCallback((id: string, change: Partial<GearItem> | null) => latest.current((p) => withListChange(p, "gear", (l: GearItem[]) => editListItem(l, id, change, kept))), []);
   return (
     <section className="gear">
       <div className="board-bar">
@@ -88,7 +93,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
         .map((d) => (
           <section key={d} className="gear-department" aria-label={gearDepartmentLabels[d]}>
             <h3>{gearDepartmentLabels[d]}</h3>
-            <table className="shots gear-table">
+            <table className="shots gear-table long-table">
               <thead>
                 <tr>
                   <th>Item</th>
@@ -105,33 +110,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
                 {gear
                   .filter((g) => g.department === d)
                   .map((g) => (
-                    <tr key={g.id}>
-                      <td className="gear-item">
-                        <input aria-label="Item" maxLength={200} value={g.name} onChange={(e) => edit(g.id, { name: e.target.value.slice(0, 200) })} />
-                        <LabelSelect label="Department" labels={gearDepartmentLabels} value={g.department} onChange={(department) => edit(g.id, { department })} />
-                      </td>
-                      <td>
-                        <CountCell label="Qty" value={g.qty} onChange={(text) => edit(g.id, { qty: gearQty(text) })} />
-                      </td>
-                      <td>
-                        <input aria-label="Vendor" maxLength={200} value={g.vendor ?? ""} onChange={(e) => edit(g.id, { vendor: e.target.value.slice(0, 200) })} />
-                      </td>
-                      <td>
-                        <MoneyCell label="Day rate" value={g.dayRate} onChange={(cents) => edit(g.id, { dayRate: cents })} />
-                      </td>
-                      <td>
-                        <CountCell label="Days" value={g.days} onChange={(text) => edit(g.id, { days: gearDays(text) })} />
-                      </td>
-                      <td>
-                        <LabelSelect label="Status" labels={gearStatusLabels} value={g.status} onChange={(status) => edit(g.id, { status })} />
-                      </td>
-                      <td className="gear-why">{g.source}</td>
-                      <td>
-                        <button type="button" onClick={() => edit(g.id, null)}>
-                          Remove
-                        </button>
-                      </td>
-                    </tr>
+                    <GearRow key={g.id} item={g} onEdit={edit} />
                   ))}
               </tbody>
             </table>
@@ -140,3 +119,36 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
     </section>
   );
 }
+
+/** One rental's row; it re-renders only when that item changes. */
+const GearRow = memo(function GearRow({ item: g, onEdit: edit }: { item: GearItem; onEdit: (id: string, change: Partial<GearItem> | null) => void }) {
+  return (
+    <tr>
+      <td className="gear-item">
+        <input aria-label="Item" maxLength={200} value={g.name} onChange={(e) => edit(g.id, { name: e.target.value.slice(0, 200) })} />
+        <LabelSelect label="Department" labels={gearDepartmentLabels} value={g.department} onChange={(department) => edit(g.id, { department })} />
+      </td>
+      <td>
+        <CountCell label="Qty" value={g.qty} onChange={(text) => edit(g.id, { qty: gearQty(text) })} />
+      </td>
+      <td>
+        <input aria-label="Vendor" maxLength={200} value={g.vendor ?? ""} onChange={(e) => edit(g.id, { vendor: e.target.value.slice(0, 200) })} />
+      </td>
+      <td>
+        <MoneyCell label="Day rate" value={g.dayRate} onChange={(cents) => edit(g.id, { dayRate: cents })} />
+      </td>
+      <td>
+        <CountCell label="Days" value={g.days} onChange={(text) => edit(g.id, { days: gearDays(text) })} />
+      </td>
+      <td>
+        <LabelSelect label="Status" labels={gearStatusLabels} value={g.status} onChange={(status) => edit(g.id, { status })} />
+      </td>
+      <td className="gear-why">{g.source}</td>
+      <td>
+        <button type="button" onClick={() => edit(g.id, null)}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

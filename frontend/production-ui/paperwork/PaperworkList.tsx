@@ -129,7 +129,7 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
       {!paperwork.length ? (
         <p className="hint">Nothing yet. Start with what the cast and locations need.</p>
       ) : (
-        <table className="shots paperwork-table">
+        <table className="shots paperwork-table long-table">
           <thead>
             <tr>
               <th>Kind</th>

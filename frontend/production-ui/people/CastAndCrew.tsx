@@ -88,7 +88,7 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
       </div>
       <p className="hint">Cast linked to a character are called automatically on the days that character works.</p>
       {contacts.length > 0 && (
-        <table className="shots contacts">
+        <table className="shots contacts long-table">
           <thead>
             <tr>
               <th>Name</th>

@@ -1,6 +1,6 @@
 // The post lists edited item by item: editorial notes, VFX shots, music cues and deliverables.
 // Every edit puts the whole item back; text is cut to its limit and a cleared text stays empty.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { sendNotice } from "../../app/notices";
 import { deliverableStatusLabels, musicUseLabels, vfxStatusLabels, type MusicLicense } from "../../production/enumerations";
 import { cueDuration, cueSheetCsv, locatorList, markersEdl, sortByTimecode } from "../../production/post";
@@ -14,7 +14,7 @@ import {
   type PostCollection,
   type PostItems,
 } from "../../production/postLists";
-import type { Production } from "../../production/production";
+import type { EditNote, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { parseTimecode } from "../../production/timecode";
 import { offerDownload } from "../shared/files";
@@ -139,32 +139,10 @@ export function EditorialNotes({ production, scenes, projectTitle, put, drop }: 
       {notes.length === 0 ? (
         <p className="hint">No notes yet.</p>
       ) : (
-        <table className="shots post-table">
+        <table className="shots post-table long-table notes-table">
           <tbody>
             {shown.map((n) => (
-              <tr key={n.id} className={n.done ? "done" : undefined}>
-                <td>
-                  <input type="checkbox" aria-label="Done" checked={n.done === true} onChange={(e) => put("editNotes", withField(n, "done", e.target.checked ? true : undefined))} />
-                </td>
-                <td>
-                  <TimecodeCell label="Timecode" value={n.timecode} limit={16} onText={(timecode) => put("editNotes", { ...n, timecode })} />
-                </td>
-                <td className="wide-cell">
-                  <TextCell label="Note" value={n.text} limit={2000} placeholder="Trim the pause before her line" onText={(text) => put("editNotes", { ...n, text })} />
-                </td>
-                <td>
-                  <TextCell label="Cut" value={n.cut} limit={200} placeholder="v3" onText={(cut) => put("editNotes", { ...n, cut })} />
-                </td>
-                <td>
-                  <TextCell label="From" value={n.by} limit={200} placeholder="Director" onText={(by) => put("editNotes", { ...n, by })} />
-                </td>
-                <td>
-                  <SceneCell scenes={scenes} value={n.sceneId} onScene={(id) => put("editNotes", withField(n, "sceneId", id))} />
-                </td>
-                <td>
-                  <RemoveCell onRemove={() => drop("editNotes", n.id)} />
-                </td>
-              </tr>
+              <NoteRow key={n.id} note={n} scenes={scenes} put={put} drop={drop} />
             ))}
           </tbody>
         </table>
@@ -172,6 +150,35 @@ export function EditorialNotes({ production, scenes, projectTitle, put, drop }: 
     </section>
   );
 }
+
+/** One editorial note's row; it re-renders only when that note changes. */
+const NoteRow = memo(function NoteRow({ note: n, scenes, put, drop }: { note: EditNote } & Pick<PostListProps, "scenes" | "put" | "drop">) {
+  return (
+    <tr className={n.done ? "done" : undefined}>
+      <td>
+        <input type="checkbox" aria-label="Done" checked={n.done === true} onChange={(e) => put("editNotes", withField(n, "done", e.target.checked ? true : undefined))} />
+      </td>
+      <td>
+        <TimecodeCell label="Timecode" value={n.timecode} limit={16} onText={(timecode) => put("editNotes", { ...n, timecode })} />
+      </td>
+      <td className="wide-cell">
+        <TextCell label="Note" value={n.text} limit={2000} placeholder="Trim the pause before her line" onText={(text) => put("editNotes", { ...n, text })} />
+      </td>
+      <td>
+        <TextCell label="Cut" value={n.cut} limit={200} placeholder="v3" onText={(cut) => put("editNotes", { ...n, cut })} />
+      </td>
+      <td>
+        <TextCell label="From" value={n.by} limit={200} placeholder="Director" onText={(by) => put("editNotes", { ...n, by })} />
+      </td>
+      <td>
+        <SceneCell scenes={scenes} value={n.sceneId} onScene={(id) => put("editNotes", withField(n, "sceneId", id))} />
+      </td>
+      <td>
+        <RemoveCell onRemove={() => drop("editNotes", n.id)} />
+      </td>
+    </tr>
+  );
+});
 
 export function VfxShots({ production, scenes, put, drop }: PostListProps) {
   const shots = production.vfxShots;

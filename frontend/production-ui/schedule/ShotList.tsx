@@ -1,5 +1,5 @@
 // The shot list: each scene's shots, numbered after the scene, ticked off as they are shot.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { shotMovements, shotSizes, type ShotMovement, type ShotSize } from "../../production/enumerations";
 import type { Production, Shot } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
@@ -17,6 +17,17 @@ export function ShotList({
 }) {
   const live = scenes.map((s, i) => ({ s, i })).filter(({ s }) => !s.omitted);
   const [pickedId, setPickedId] = useState<string | null>(null);
+  // Each scene's shots done and in all, counted once per change of the shots.
+  const counts = useMemo(() => {
+    const by = new Map<string, { done: number; all: number }>();
+    for (const x of production.shots) {
+      const c = by.get(x.sceneId) ?? { done: 0, all: 0 };
+      c.all += 1;
+      if (x.done) c.done += 1;
+      by.set(x.sceneId, c);
+    }
+    return by;
+  }, [production.shots]);
   if (live.length === 0)
     return (
       <section className="shot-list empty-board" aria-label="Shot list">
@@ -42,12 +53,12 @@ export function ShotList({
           <h3>Scenes</h3>
           <ul>
             {live.map(({ s, i }) => {
-              const of = production.shots.filter((x) => x.sceneId === s.id);
+              const of = counts.get(s.id);
               return (
                 <li key={s.id}>
                   <button type="button" aria-current={s === picked.s ? "true" : undefined} onClick={() => setPickedId(s.id)}>
                     <span className="scene-label">{sceneLabel(s, i)}</span>
-                    {of.length > 0 && <span className="day-list-date">{of.filter((x) => x.done).length}/{of.length}</span>}
+                    {of && <span className="day-list-date">{of.done}/{of.all}</span>}
                   </button>
                 </li>
               );

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { Paperwork } from "../../production/production";
-import { editListItem, tidyRecord, withListChange } from "./productionRecord";
+import { emptyProduction, type Paperwork, type Shot } from "../../production/production";
+import { editListItem, editShot, tidyRecord, withListChange } from "./productionRecord";
 
 describe("list edits with the second cleaning rule", () => {
   const list: Paperwork[] = [
@@ -31,5 +31,22 @@ describe("an optional list changed on its record", () => {
     expect(withListChange(held, "items", (l) => [...l, "b"])).toEqual({ name: "Short", items: ["a", "b"] });
     expect(withListChange(held, "items", () => [])).toEqual({ name: "Short" });
     expect(withListChange({ name: "Bare" } as Holder, "items", (l) => [...l, "x"])).toEqual({ name: "Bare", items: ["x"] });
+  });
+});
+
+describe("a shot edit with the first cleaning rule", () => {
+  const shots = [
+    { id: "shot_1", sceneId: "s1", number: "1A", size: "WS", description: "Wide", lens: "35mm" },
+    { id: "shot_2", sceneId: "s1", number: "1B", size: "MS", description: "Close", lens: "" },
+    { id: "shot_3", sceneId: "s1", number: "1C", size: "CU", description: "Hands" },
+  ] as Shot[];
+  const production = { ...emptyProduction(), shots };
+
+  it("keeps an emptied description, drops an emptied lens, cleans every shot and keeps the clean ones as they are", () => {
+    const next = editShot(production, "shot_1", { description: "", lens: "" }).shots;
+    expect(next[0]).toEqual({ id: "shot_1", sceneId: "s1", number: "1A", size: "WS", description: "" });
+    expect(next[1]).toEqual({ id: "shot_2", sceneId: "s1", number: "1B", size: "MS", description: "Close" });
+    expect(next[2]).toBe(shots[2]);
+    expect(editShot(production, "shot_3", null).shots.map((x) => x.id)).toEqual(["shot_1", "shot_2"]);
   });
 });

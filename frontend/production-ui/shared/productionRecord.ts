@@ -80,11 +80,15 @@ export function withListChange<R extends object, K extends keyof R>(record: R, k
 // Fields kept even when emptied.
 const keptEmpty = new Set(["name", "role", "description", "number", "callTime", "generalCall"]);
 
-/** The first cleaning rule: fields that are undefined or empty text go, but for the kept ones. */
+/** The first cleaning rule: fields that are undefined or empty text go, but for the kept ones; the same record when none goes. */
 export function cleanRecord<T extends object>(item: T): T {
   const out = {} as Record<string, unknown>;
-  for (const [k, v] of Object.entries(item)) if (keptEmpty.has(k) || (v !== undefined && v !== "")) out[k] = v;
-  return out as T;
+  let dropped = false;
+  for (const [k, v] of Object.entries(item)) {
+    if (keptEmpty.has(k) || (v !== undefined && v !== "")) out[k] = v;
+    else dropped = true;
+  }
+  return dropped ? (out as T) : item;
 }
 
 /** The production with one shot changed (or removed with null); every shot is cleaned. */

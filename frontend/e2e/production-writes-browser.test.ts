@@ -1,0 +1,48 @@
+// The production's writes to browser storage while a person types in a production screen: one
+// write for a run of keys, no later than 400 ms after the first, and every key kept when the page
+// is left at once.
+import { describe, expect, it } from "vitest";
+import { parseFountain } from "../formats/fountain";
+import { emptyProduction, type Production } from "../production/production";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
+
+const site = appSiteForFile();
+const doc = parseFountain("Title: Writes\n\nINT. HALL - DAY\n\nMARA\nHello.\n", "feature");
+const production: Production = { ...emptyProduction(), contacts: [{ id: "person_0", name: "Mara", role: "Actor" }] };
+
+describe("production writes", { timeout: 60_000 }, () => {
+  it("writes a run of keys once within 400 ms, and keeps the last keys when the page is left at once", async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
+    await page.evaluate(() => {
+      const w = window as unknown as { writes_: string[] };
+      w.writes_ = [];
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key: string, value: string) {
+        if (key === "quillary.production") w.writes_.push(value);
+        return set.call(this, key, value);
+      };
+    });
+    const writes = () => page.evaluate(() => (window as unknown as { writes_: string[] }).writes_.map((v) => (JSON.parse(v) as Production).contacts[0].name));
+    const name = page.locator("tbody tr").first().getByLabel("Name");
+    await name.press("End");
+    await name.pressSequentially(" Vell");
+    // Written in an idle moment of the wait's last 150 ms, and by its end at the latest.
+    await page.clock.runFor(249);
+    expect(await writes()).toEqual([]);
+    await page.clock.runFor(151);
+    await expect.poll(writes).toEqual(["Mara Vell"]);
+    await page.clock.runFor(2_000);
+    expect(await writes()).toHaveLength(1);
+
+    // Keys typed just before the page goes are written as it goes.
+    await name.press("End");
+    await name.pressSequentially("-Okafor");
+    await page.reload();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
+    await expect.poll(() => page.locator("tbody tr").first().getByLabel("Name").inputValue()).toBe("Mara Vell-Okafor");
+    await app.context.close();
+  });
+});
