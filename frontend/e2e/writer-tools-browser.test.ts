@@ -17,7 +17,7 @@ const shots = process.env.FRAMEWICK_SHOTS;
 const cues = (page: import("playwright-core").Page) => page.locator('.pm-paper [data-type="character"]').allTextContents();
 
 describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
-  it("renames a character from the Edit menu, and one Ctrl+Z takes it back", async () => {
+  it("renames a character from the palette, and one Ctrl+Z takes it back", async () => {
     const app = await openApp(site);
     const { page } = app;
     await runFromPalette(page, "Rename Character");
@@ -33,8 +33,9 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     if (shots) await page.screenshot({ path: `${shots}/rename.png` });
     await rename.click();
     await page.getByText("Renamed LENA to THEO in 3 places.").waitFor();
-    // Renaming closes the dialog and gives focus back to the menu it came from.
-    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-menu"))).toBe("Edit");
+    // Renaming closes the dialog and gives focus back to where the writer was: the palette that
+    // opened it is gone, so the page.
+    expect(await page.evaluate(() => document.activeElement?.closest(".ProseMirror") !== null)).toBe(true);
     expect(await cues(page)).toEqual(["MARCUS", "THEO", "MARKUS", "THEO (os)"]);
     expect(await page.locator('.pm-paper [data-type="action"]', { hasText: "THEO (30s)" }).count()).toBe(1);
     await page.keyboard.press("Control+z");

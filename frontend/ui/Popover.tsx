@@ -66,7 +66,10 @@ export function Popover({ title, onClose, wide, className, children }: PopoverPr
       openPanels.splice(openPanels.indexOf(self), 1);
       const now = document.activeElement;
       const focusInside = !now || now === document.body || (box !== null && box.contains(now)) || !now.isConnected;
-      if (focusInside && opener?.isConnected) opener.focus({ preventScroll: true });
+      if (!focusInside) return;
+      // An opener that is gone (the palette, a closed menu) leaves focus to the page the writer was on.
+      const back = opener?.isConnected ? opener : (document.querySelector<HTMLElement>(".ProseMirror") ?? document.getElementById("workspace"));
+      back?.focus({ preventScroll: true });
     };
   }, [opener]);
 
