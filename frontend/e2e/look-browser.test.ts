@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ScriptDocument } from "../model";
-import { openApp } from "./appPage";
+import { openApp, runFromPalette } from "./appPage";
 import { startEditorSite, type EditorSite } from "./editorPage";
 import { appSiteForFile } from "./siteFixture";
 
@@ -134,11 +134,9 @@ describe("the look in every theme", { timeout: 90_000 }, () => {
     await check("toast", ".toast");
 
     // The table read's bar.
-    await page.locator('button[data-menu="View"]').click();
-    await page.getByRole("menuitem", { name: "Table Read", exact: true }).click();
+    await runFromPalette(page, "Table Read");
     await check("table read", ".table-read");
-    await page.locator('button[data-menu="View"]').click();
-    await page.getByRole("menuitem", { name: "Stop Table Read" }).click();
+    await runFromPalette(page, "Stop Table Read");
 
     // The draft comparison.
     await page.locator('input[data-picker="compare-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
@@ -175,8 +173,7 @@ describe("the look in every theme", { timeout: 90_000 }, () => {
     // The tour's card.
     await page.keyboard.press("Escape");
     await page.locator(".app:not(.focus)").waitFor();
-    await page.locator('button[data-menu="Help"]').click();
-    await page.getByRole("menuitem", { name: "Show the Tour" }).click();
+    await runFromPalette(page, "Show the Tour");
     await check("tour", ".tour-card");
 
     expect(low).toEqual({});
