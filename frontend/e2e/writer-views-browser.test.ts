@@ -333,8 +333,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
   ])("writes every key of the shortcuts sheet in the words of %s", async (_name, init, writing, park) => {
     const app = await openApp(site, {}, { init });
     const { page } = app;
-    await page.locator('button[data-menu="Help"]').click();
-    await page.getByRole("menuitem", { name: "Keyboard Shortcuts" }).click();
+    await runFromPalette(page, "Keyboard Shortcuts");
     const sheet = page.getByRole("dialog", { name: "Keyboard shortcuts" });
     expect(await sheet.getByRole("region", { name: "Writing" }).locator("kbd").allTextContents()).toEqual(writing);
     const script = sheet.getByRole("region", { name: "Script" }).locator(".shortcut-row", { hasText: "Park an Idea for Later" });
