@@ -3,7 +3,7 @@
 // the backups, the menus, the palette, the status bar and every step of the tour.
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openApp } from "./appPage";
+import { openApp, openTopMenu, runFromPalette } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -27,10 +27,9 @@ async function macTexts(root: Locator): Promise<string[]> {
   return texts.filter((t) => macWords.test(t));
 }
 
-const openMenuEntry = async (page: Page, menu: string, entry: string) => {
-  await page.locator(".topbar").getByRole("button", { name: menu, exact: true }).click();
-  await page.getByRole("menu", { name: menu }).getByRole("menuitem", { name: entry, exact: true }).click();
-};
+// In a browser the top bar holds File, Revisions and Export.
+const openMenuEntry = async (page: Page, menu: "File" | "Export", entry: string) =>
+  (await openTopMenu(page, menu)).getByRole("menuitem", { name: entry, exact: true }).click();
 
 // A page whose speech synthesis has no voices at all, as on a desktop without a speech engine.
 function noVoices() {
@@ -59,14 +58,14 @@ describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () =
     await look("the frame", page.locator(".app"), []);
     expect(await page.locator(".save-status").getAttribute("title")).toBe("Saved in this browser");
 
-    await openMenuEntry(page, "File", "People and Devices…");
+    await openMenuEntry(page, "File", "People and devices…");
     const devices = page.getByRole("dialog", { name: "People and devices" });
     await devices.waitFor();
     await look("People and devices", devices, ["runs in the Framewick Studio desktop app"]);
     if (shots) await devices.screenshot({ path: `${shots}/words-devices.png` });
     await page.keyboard.press("Escape");
 
-    await openMenuEntry(page, "File", "Share a Read-Only Link…");
+    await openMenuEntry(page, "Export", "Share a read-only link…");
     const share = page.getByRole("dialog", { name: "Share a read-only link" });
     await share.waitFor();
     await look("Share a read-only link", share, []);
@@ -96,11 +95,6 @@ describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () =
     }
     await page.keyboard.press("Escape");
 
-    await page.locator(".topbar").getByRole("button", { name: "View", exact: true }).click();
-    const viewMenu = page.getByRole("menu", { name: "View" });
-    await viewMenu.getByRole("menuitemcheckbox", { name: "Follow the desktop" }).waitFor();
-    await look("the View menu", viewMenu, []);
-    await page.keyboard.press("Escape");
     await page.locator(".topbar").getByRole("button", { name: "File", exact: true }).click();
     const fileMenu = page.getByRole("menu", { name: "File" });
     await fileMenu.waitFor();
@@ -128,7 +122,7 @@ describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () =
     await page.reload();
     await page.locator(".pm-paper").waitFor();
     await page.clock.resume();
-    await openMenuEntry(page, "View", "Table Read");
+    await runFromPalette(page, "Table Read");
     const bar = page.getByRole("region", { name: "Table read" });
     await bar.waitFor();
     await bar.getByRole("button", { name: "Voices" }).click();
@@ -150,8 +144,7 @@ describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () =
     const app = await openApp(site);
     const { page } = app;
     await page.clock.resume();
-    await page.getByRole("button", { name: "Help", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Show the Tour" }).click();
+    await runFromPalette(page, "Show the Tour");
     const tour = page.getByRole("dialog", { name: "A quick tour of Framewick Studio" });
     await tour.waitFor();
     const said: string[] = [];
