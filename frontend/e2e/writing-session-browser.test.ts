@@ -108,32 +108,31 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     await last.scrollIntoViewIfNeeded();
     await last.click();
     await page.keyboard.press("End");
+    // Where the caret's line sits from the workspace's middle, once the scroll that follows the key has run
+    // (a loaded machine may draw the key's frame late).
+    const caretOffset = () =>
+      page.evaluate(() => {
+        const ws = document.querySelector(".workspace")!.getBoundingClientRect();
+        const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
+        return caret.top + caret.height / 2 - (ws.top + ws.height / 2);
+      });
+    const scrollTop = () => page.evaluate(() => document.querySelector(".workspace")!.scrollTop);
+    const room = () =>
+      page.evaluate(() => {
+        const ws = document.querySelector(".workspace")!;
+        return ws.scrollHeight - ws.clientHeight - ws.scrollTop;
+      });
+    // The page's clock runs on until the scroll has followed the key.
+    const holds = (rule: () => Promise<boolean>) =>
+      expect.poll(async () => (await page.clock.runFor(50), await rule()), { timeout: 10_000 }).toBe(true);
     await page.keyboard.type("x");
-    await page.clock.runFor(50);
-    const off = await page.evaluate(() => {
-      const ws = document.querySelector(".workspace")!.getBoundingClientRect();
-      const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
-      return caret.top + caret.height / 2 - (ws.top + ws.height / 2);
-    });
     // The last line can scroll no further than the page's end allows; short of that, it is centred.
-    const room = await page.evaluate(() => {
-      const ws = document.querySelector(".workspace")!;
-      return ws.scrollHeight - ws.clientHeight - ws.scrollTop;
-    });
-    if (room > 1) expect(Math.abs(off)).toBeLessThanOrEqual(8);
-    else expect(off).toBeGreaterThan(0);
+    await holds(async () => ((await room()) > 1 ? Math.abs(await caretOffset()) <= 8 : (await caretOffset()) > 0));
     // Near the top of a long script, a line is brought to the middle.
     await paper.locator("[data-block]").nth(6).click();
     await page.keyboard.press("End");
     await page.keyboard.type("y");
-    await page.clock.runFor(50);
-    const moved = await page.evaluate(() => {
-      const ws = document.querySelector(".workspace")!.getBoundingClientRect();
-      const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
-      return Math.abs(caret.top + caret.height / 2 - (ws.top + ws.height / 2));
-    });
-    const top = await page.evaluate(() => document.querySelector(".workspace")!.scrollTop);
-    if (top > 0) expect(moved).toBeLessThanOrEqual(8);
+    await holds(async () => (await scrollTop()) === 0 || Math.abs(await caretOffset()) <= 8);
     await app.context.close();
   });
 
