@@ -50,6 +50,9 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     await line.click();
     await page.keyboard.press("End");
     for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
+    // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
+    await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
+    await page.waitForTimeout(300);
     await page.keyboard.press("Control+Alt+m");
     const composer = page.getByPlaceholder("Note as Your Name");
     await composer.waitFor();
