@@ -85,3 +85,24 @@ export async function keystrokeTimes(page: Page, field: Locator, text: string): 
     return { keys: w.keys_, work: w.work_ };
   });
 }
+
+/** Puts `count` small pictures in the page's media store under the ids m_0… (storyboard panels' files). */
+export async function storePanelPictures(page: Page, count: number): Promise<void> {
+  await page.evaluate(async (n) => {
+    const canvas = new OffscreenCanvas(320, 180);
+    const g = canvas.getContext("2d")!;
+    g.fillStyle = "#c05030";
+    g.fillRect(0, 0, 320, 180);
+    const blob = await canvas.convertToBlob({ type: "image/png" });
+    await new Promise<void>((ok, fail) => {
+      const open = indexedDB.open("quillary-media", 1);
+      open.onupgradeneeded = () => open.result.createObjectStore("files");
+      open.onsuccess = () => {
+        const tx = open.result.transaction("files", "readwrite");
+        for (let i = 0; i < n; i++) tx.objectStore("files").put(blob, `m_${i}`);
+        tx.oncomplete = () => ok();
+        tx.onerror = () => fail(tx.error);
+      };
+    });
+  }, count);
+}

@@ -10,7 +10,7 @@ import { bench, describe } from "vitest";
 import { startAppSite } from "../frontend/e2e/appPage";
 import { parseFountain } from "../frontend/formats/fountain";
 import { projectScenes } from "../frontend/production/scenes";
-import { keystrokeTimes, medianPlaceOpen, openSeededPage } from "./chromium-timing";
+import { keystrokeTimes, medianPlaceOpen, openSeededPage, storePanelPictures } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const dir = mkdtempSync(join(tmpdir(), "framewick-previs-bench-"));
@@ -56,23 +56,7 @@ const media = Array.from({ length: 600 }, (_, i) => ({
 }));
 const framesAt = media.map((m, i) => ({ id: `f_${i}`, sceneId: scene.id, order: i, caption: `Panel ${i}`, assetId: m.id, seconds: 1.5 }));
 const board = await openSeededPage(site, { "quillary.draft": JSON.stringify(doc), "quillary.previs": JSON.stringify({ media, frames: framesAt }) });
-await board.evaluate(async (count) => {
-  const canvas = new OffscreenCanvas(320, 180);
-  const g = canvas.getContext("2d")!;
-  g.fillStyle = "#c05030";
-  g.fillRect(0, 0, 320, 180);
-  const blob = await canvas.convertToBlob({ type: "image/png" });
-  await new Promise<void>((ok, fail) => {
-    const open = indexedDB.open("quillary-media", 1);
-    open.onupgradeneeded = () => open.result.createObjectStore("files");
-    open.onsuccess = () => {
-      const tx = open.result.transaction("files", "readwrite");
-      for (let i = 0; i < count; i++) tx.objectStore("files").put(blob, `m_${i}`);
-      tx.oncomplete = () => ok();
-      tx.onerror = () => fail(tx.error);
-    };
-  });
-}, media.length);
+await storePanelPictures(board, media.length);
 await board.reload();
 await board.locator(".app").waitFor();
 

@@ -190,3 +190,27 @@ export function benchBudget(): Budget {
     })),
   };
 }
+
+/** 200 casting candidates and 200 gear items, for the office screens at size. */
+export function benchCastingAndGear(): Pick<Production, "candidates" | "gear"> {
+  return {
+    candidates: Array.from({ length: 200 }, (_, i) => ({
+      id: `cand_${i}`,
+      role: `PART ${i % 60}`,
+      name: `Candidate ${i}`,
+      status: "audition" as const,
+      rating: 1 + (i % 5),
+      notes: "Strong read, warm presence.",
+    })),
+    gear: Array.from({ length: 200 }, (_, i) => ({
+      id: `gr_${i}`,
+      department: (["camera", "lenses", "grip", "electric", "sound", "other"] as const)[i % 6],
+      name: `Item ${i}`,
+      qty: 1 + (i % 4),
+      status: "booked" as const,
+      vendor: "Rentals Co",
+      dayRate: 2500 + i,
+      days: 20,
+    })),
+  };
+}

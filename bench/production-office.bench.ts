@@ -4,7 +4,7 @@
 import { bench, describe } from "vitest";
 import { emptyBudget } from "../frontend/production/budget";
 import type { Production } from "../frontend/production/production";
-import { benchProduction, benchScript } from "./production-fixtures";
+import { benchCastingAndGear, benchProduction, benchScript } from "./production-fixtures";
 import { percentile } from "./model-median";
 import { keystrokeTimes, medianPlaceOpen, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
 
@@ -12,24 +12,7 @@ import { keystrokeTimes, medianPlaceOpen, openPlace as openPlaceIn, openSeededAp
 const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
 const production: Production = {
   ...benchProduction(),
-  candidates: Array.from({ length: 200 }, (_, i) => ({
-    id: `cand_${i}`,
-    role: `PART ${i % 60}`,
-    name: `Candidate ${i}`,
-    status: "audition" as const,
-    rating: 1 + (i % 5),
-    notes: "Strong read, warm presence.",
-  })),
-  gear: Array.from({ length: 200 }, (_, i) => ({
-    id: `gr_${i}`,
-    department: (["camera", "lenses", "grip", "electric", "sound", "other"] as const)[i % 6],
-    name: `Item ${i}`,
-    qty: 1 + (i % 4),
-    status: "booked" as const,
-    vendor: "Rentals Co",
-    dayRate: 2500 + i,
-    days: 20,
-  })),
+  ...benchCastingAndGear(),
 };
 const budget = {
   ...emptyBudget(),

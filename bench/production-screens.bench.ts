@@ -5,8 +5,8 @@
 import type { Locator, Page } from "playwright-core";
 import { bench, describe } from "vitest";
 import type { Production } from "../frontend/production/production";
-import { benchBudget, benchProductionAtSize, benchScript } from "./production-fixtures";
-import { keystrokeTimes, medianPlaceOpen, openPlace as openPlaceIn, openSeededApp } from "./chromium-timing";
+import { benchBudget, benchCastingAndGear, benchProductionAtSize, benchScript } from "./production-fixtures";
+import { keystrokeTimes, medianPlaceOpen, openPlace as openPlaceIn, openSeededApp, storePanelPictures } from "./chromium-timing";
 import { percentile } from "./model-median";
 
 const doc = benchScript();
@@ -15,24 +15,7 @@ const firstScene = doc.blocks[0].id;
 const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
 const production: Production = {
   ...benchProductionAtSize(),
-  candidates: Array.from({ length: 200 }, (_, i) => ({
-    id: `cand_${i}`,
-    role: `PART ${i % 60}`,
-    name: `Candidate ${i}`,
-    status: "audition" as const,
-    rating: 1 + (i % 5),
-    notes: "Strong read, warm presence.",
-  })),
-  gear: Array.from({ length: 200 }, (_, i) => ({
-    id: `gr_${i}`,
-    department: (["camera", "lenses", "grip", "electric", "sound", "other"] as const)[i % 6],
-    name: `Item ${i}`,
-    qty: 1 + (i % 4),
-    status: "booked" as const,
-    vendor: "Rentals Co",
-    dayRate: 2500 + i,
-    days: 20,
-  })),
+  ...benchCastingAndGear(),
 };
 const budget = benchBudget();
 budget.paperwork = budget.paperwork!.map((p, i) => (i % 10 === 0 ? { ...p, due: "2025-04-01", images: [{ id: `img_${i}`, src: picture }] } : p));
@@ -48,23 +31,7 @@ const page = await openSeededApp({
   "quillary.budget": JSON.stringify(budget),
   "quillary.previs": JSON.stringify({ media, frames }),
 });
-await page.evaluate(async (count) => {
-  const canvas = new OffscreenCanvas(320, 180);
-  const g = canvas.getContext("2d")!;
-  g.fillStyle = "#c05030";
-  g.fillRect(0, 0, 320, 180);
-  const blob = await canvas.convertToBlob({ type: "image/png" });
-  await new Promise<void>((ok, fail) => {
-    const open = indexedDB.open("quillary-media", 1);
-    open.onupgradeneeded = () => open.result.createObjectStore("files");
-    open.onsuccess = () => {
-      const tx = open.result.transaction("files", "readwrite");
-      for (let i = 0; i < count; i++) tx.objectStore("files").put(blob, `m_${i}`);
-      tx.oncomplete = () => ok();
-      tx.onerror = () => fail(tx.error);
-    };
-  });
-}, media.length);
+await storePanelPictures(page, media.length);
 await page.reload();
 await page.locator(".app").waitFor();
 
