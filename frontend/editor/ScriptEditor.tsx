@@ -32,6 +32,7 @@ import { documentLimitsPlugin } from "./limitsPlugin";
 import { removeEmptyAfter, removeEmptyBefore } from "./neighbourKeys";
 import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selection";
 import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
+import { drawnTogether } from "./childIndex";
 import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
 import { blockMarks, blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
@@ -41,7 +42,7 @@ import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, ty
 import { UnseenBar } from "./UnseenBar";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
-import { noBar, noWords, own, readDomSelection, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
+import { keepSelectionFromReact, noBar, noWords, own, readDomSelection, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
 import { useEditorFind } from "./useEditorFind";
 
 export type { NoteRange };
@@ -223,19 +224,23 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const start = propsRef.current.doc;
     lastDocRef.current = start;
     baseRef.current = start;
+    // The marks kept per block are drawn as one set for each block.
+    const marks = drawnTogether([unseenPlugin({ docId: start.id }), documentDecorationsPlugin(), blockMarksPlugin(marksInputs)]);
+    const [unseen, documentMarks, blockMarkSets] = marks.plugins;
     const state = EditorState.create({
       doc: editorDocFromBlocks(start.blocks),
       plugins: [
         uniqueIdPlugin(),
-        unseenPlugin({ docId: start.id }),
+        unseen,
         documentLimitsPlugin(sendNotice),
         tabChainPlugin(),
         cacheSeedPlugin(),
         editorKeymap(host),
         shortcutKeymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
         shortcutKeymap(baseKeymap),
-        documentDecorationsPlugin(),
-        blockMarksPlugin(marksInputs),
+        documentMarks,
+        blockMarkSets,
+        marks.drawing,
         decorationsPlugin({
           find: () => currentHits().hits,
           cowriters: () => propsRef.current.cowriters,
@@ -321,6 +326,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         }
       },
     });
+    keepSelectionFromReact(view.dom);
     viewRef.current = view;
     afterUpdate(view.state, false);
     return () => {

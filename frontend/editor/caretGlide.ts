@@ -11,9 +11,10 @@ function motionReduced(): boolean {
   return typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
 }
 
-export function glideCarets(page: HTMLElement): void {
+/** `drawn`: whether the page draws co-writers' carets now (the page is not searched for them on every key). */
+export function glideCarets(page: HTMLElement, drawn: boolean): void {
   if (typeof requestAnimationFrame !== "function" || pending.has(page)) return;
-  if (!page.querySelector(".cowriter-caret") && !places.has(page)) return;
+  if (!drawn && !places.has(page)) return;
   pending.add(page);
   requestAnimationFrame(() => {
     pending.delete(page);

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import type { Node as PMNode } from "prosemirror-model";
 import type { Block } from "../model";
-import { withChildIndex } from "./childIndex";
+import { mergedSets, withChildIndex } from "./childIndex";
 import { editorDocFromBlocks } from "./conversion";
 import { mergedMarks, restoreMarks, unseenHint } from "./unseen";
 
@@ -42,6 +42,11 @@ describe("withChildIndex", () => {
     const quick = withChildIndex(set);
     expect(quick).not.toBe(set);
     expect(perBlock(quick)).toEqual(perBlock(set));
+    // asked out of order, as a view asks after a change in the middle
+    const one = (x: DecorationSet, i: number) =>
+      (x.forChild(starts[i], doc.child(i)) as DecorationSet).find().map((d) => `${d.from}-${d.to}:${JSON.stringify(d.spec)}`).join(",");
+    const order = [3, 0, 2, 1, 3];
+    expect(order.map((i) => one(quick, i))).toEqual(order.map((i) => perBlock(set)[i]));
     expect(quick.find()).toEqual(set.find());
     expect((quick as unknown as { eq(o: DecorationSet): boolean }).eq(set)).toBe(true);
     expect(withChildIndex(set)).toBe(quick);
@@ -74,5 +79,39 @@ describe("unseen marks as drawn", () => {
     ]);
     // a block with a single mark is drawn from the set itself
     expect(drawn.forChild(starts[3], doc.child(3))).toBe(set.forChild(starts[3], doc.child(3)));
+  });
+});
+
+describe("mergedSets", () => {
+  const widget = (pos: number, n: number) => Decoration.widget(pos, () => document.createElement("span"), { n });
+  const first = () => [Decoration.inline(starts[0] + 1, starts[0] + 4, { class: "x" }, { n: 1 }), widget(starts[2] + 1, 2), widget(starts[1], 7)];
+  const second = () => [Decoration.inline(starts[0] + 2, starts[0] + 6, { class: "y" }, { n: 3 }), Decoration.node(starts[3], starts[3] + doc.child(3).nodeSize, { class: "z" }, { n: 4 })];
+  const sorted = (b: string) => b.split(/,(?=\d)/).sort().join(",");
+
+  it("gives each block the decorations of all the sets as one set, the same object while the sets' are", () => {
+    const a = withChildIndex(DecorationSet.create(doc, first()));
+    const b = withChildIndex(DecorationSet.create(doc, second()));
+    const [merged] = mergedSets([a, DecorationSet.empty, b]);
+    expect(mergedSets([a, b])).toEqual([merged]);
+    const together = DecorationSet.create(doc, [...first(), ...second()]);
+    expect(perBlock(merged).map(sorted)).toEqual(perBlock(together).map(sorted));
+    expect(merged.forChild(starts[0], doc.child(0))).toBe(merged.forChild(starts[0], doc.child(0)));
+    // a block only one set marks gets that set's own
+    expect(merged.forChild(starts[2], doc.child(2))).toBe(a.forChild(starts[2], doc.child(2)));
+    // the blocks' own decorations sit between the blocks, from both sets
+    const locals = (merged as unknown as { localsInner(n: PMNode): Decoration[] }).localsInner(doc);
+    expect(locals.map((d) => d.spec.n)).toEqual([7, 4]);
+    // a set changed elsewhere: another merge, the untouched block's set kept
+    const b2 = withChildIndex(b.add(doc, [widget(starts[3] + 1, 5)]));
+    const [again] = mergedSets([a, b2]);
+    expect(again).not.toBe(merged);
+    expect(again.forChild(starts[0], doc.child(0))).toBe(merged.forChild(starts[0], doc.child(0)));
+  });
+
+  it("gives back the sets as they are when one holds decorations crossing blocks", () => {
+    const a = withChildIndex(DecorationSet.create(doc, first()));
+    const across = withChildIndex(DecorationSet.create(doc, [Decoration.inline(starts[0] + 3, starts[3] + 2, { class: "v" })]));
+    expect(mergedSets([a, across])).toEqual([a, across]);
+    expect(mergedSets([DecorationSet.empty, a])).toEqual([a]);
   });
 });

@@ -148,8 +148,9 @@ export function decorationsPlugin(inputs: DecorationInputs): Plugin {
   return new Plugin({
     props: { decorations: (state) => buildDecorations(state, inputs) },
     view: (view) => {
-      glideCarets(view.dom);
-      return { update: (v) => glideCarets(v.dom) };
+      const drawn = () => (inputs.cowriters?.()?.length ?? 0) > 0;
+      glideCarets(view.dom, drawn());
+      return { update: (v) => glideCarets(v.dom, drawn()) };
     },
   });
 }

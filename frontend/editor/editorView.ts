@@ -70,6 +70,22 @@ export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
   return true;
 }
 
+/**
+ * Keeps the page's selection out of React's commits. With focus in an editable element React reads
+ * the selection as text offsets before each commit, walking the whole page's text up to the caret,
+ * and puts it back after a commit that moved the focus. The editor owns its selection and sets it
+ * again itself when it gets the focus back, so React is given a field-like element with nothing
+ * to measure or restore.
+ */
+export function keepSelectionFromReact(page: HTMLElement): void {
+  const nothing = { configurable: true, get: () => 0, set: () => {} };
+  Object.defineProperties(page, {
+    selectionStart: nothing,
+    selectionEnd: nothing,
+    value: { configurable: true, get: () => "" },
+  });
+}
+
 export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
   const at = blockPosition(view.state.doc, blockId);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;

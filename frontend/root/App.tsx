@@ -221,17 +221,26 @@ export function App({ start }: { start: StartingProject }) {
   });
   const aidsRef = useRef(aids);
   aidsRef.current = aids;
-  // The scene the caret is in, for the breadcrumbs, the cards and the details panel; its block, for the page.
-  const [caretScene, setCaretScene] = useState<string | null>(null);
+  // The block the caret is in, for the page; its scene, for the breadcrumbs, the cards and the
+  // details panel. Typing moves the caret along its block: the app re-renders only when it changes
+  // block, and the scene follows the newest script (a block turned into a heading, one put above).
   const [caretBlock, setCaretBlock] = useState<string | null>(null);
+  const caretBlockRef = useRef<string | null>(null);
+  const caretScene = useMemo(
+    () => (caretBlock === null ? null : sceneIdOf(parts.current.document.blocks, caretBlock)),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [caretBlock, doc.blocks],
+  );
   const caretSceneRef = useRef(caretScene);
   caretSceneRef.current = caretScene;
   const onCaret = useCallback(
     (caret: CaretPosition | null) => {
       collab.onCaret(caret);
       aidsRef.current.onCaret(caret);
-      setCaretScene(caret === null ? null : sceneIdOf(parts.current.document.blocks, caret.blockId));
-      setCaretBlock(caret?.blockId ?? null);
+      const block = caret?.blockId ?? null;
+      if (block === caretBlockRef.current) return;
+      caretBlockRef.current = block;
+      setCaretBlock(block);
     },
     [collab.onCaret],
   );
