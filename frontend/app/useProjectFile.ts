@@ -44,8 +44,11 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   const [versions, setVersions] = useState<string[] | null>(null);
   const writeStart = (): boolean => !holdStart.current;
 
+  // While a burst of typing is being saved, its keys leave the app's state alone.
+  const saving = useRef(false);
+  saving.current = save.state === "saving";
   useEffect(() => {
-    if (writeStart()) setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
+    if (writeStart() && !saving.current) setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
     const timer = setTimeout(() => {
       if (!writeStart()) return;
       saveStored(partKeys.document, parts.current.document);

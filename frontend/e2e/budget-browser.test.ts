@@ -176,13 +176,22 @@ describe("the budget", { timeout: 60_000 }, () => {
     expect(await page.getByRole("button", { name: "Sign off" }).count()).toBe(0);
 
     await page.getByRole("button", { name: /2000 / }).first().click();
+    // the sign-off follows the estimate once typing pauses
     await page.getByLabel("Amount in USD").first().fill("600");
+    await page.clock.runFor(300);
     await expect.poll(() => state.textContent()).toMatch(/· changed since$/);
     await page.getByRole("button", { name: "Sign off" }).waitFor();
     await page.getByLabel("Amount in USD").first().fill("500");
+    await page.clock.runFor(300);
     await expect.poll(() => state.textContent()).toMatch(/^Approved by Co-writer [^·]*$/);
     await page.getByLabel("Contingency per cent").fill("12");
+    await page.clock.runFor(300);
     await expect.poll(() => state.textContent()).toMatch(/· changed since$/);
+    // signed before the shown state caught up: the approval is of the newest estimate
+    await page.getByLabel("Contingency per cent").fill("13");
+    await page.getByRole("button", { name: "Sign off" }).click();
+    await page.clock.runFor(300);
+    await expect.poll(() => state.textContent()).toMatch(/^Approved by Co-writer [^·]*$/);
     await app.context.close();
   });
 

@@ -59,6 +59,12 @@ export interface ScriptEditorProps {
    * than they happen: a `doc` that is no longer the newest is never applied.
    */
   newest?: () => ScriptDocument;
+  /**
+   * Listens for the project's document changing. The editor applies a change at once when the
+   * application would show no new document for it: the one it last showed came back (an undo
+   * right after typing, before the application heard of the typing).
+   */
+  subscribe?: (listener: () => void) => () => void;
   focusId?: string | null;
   onFocused?: () => void;
   issuesByBlock?: Readonly<Record<string, readonly MarkIssue[]>>;
@@ -109,6 +115,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const [, setRevision] = useState(0);
   const [spellMenu, setSpellMenu] = useState<SpellMenuAt | null>(null);
   const missesRef = useRef(new MissCache());
+  // The marks' inputs the page was drawn with.
+  const marksSeenRef = useRef<unknown[]>([]);
   const marksInputs = useMemo<BlockMarkInputs>(
     () => ({
       issues: (id) => own(propsRef.current.issuesByBlock, id),
@@ -225,6 +233,10 @@ export function ScriptEditor(props: ScriptEditorProps) {
     lastDocRef.current = start;
     baseRef.current = start;
     // The marks kept per block are drawn as one set for each block.
+    // The first drawing has every mark, spelling too: the page is built once.
+    const first = propsRef.current;
+    missesRef.current.update(first.speller ?? null, start, first.spellIgnored ?? noWords);
+    marksSeenRef.current = [first.issuesByBlock, first.pageStarts, first.markRanges, first.speller];
     const marks = drawnTogether([unseenPlugin({ docId: start.id }), documentDecorationsPlugin(), blockMarksPlugin(marksInputs)]);
     const [unseen, documentMarks, blockMarkSets] = marks.plugins;
     const state = EditorState.create({
@@ -336,7 +348,6 @@ export function ScriptEditor(props: ScriptEditorProps) {
   }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
 
   // Markers, page starts, misses and ranges: redrawn per block when their inputs change.
-  const marksSeenRef = useRef<unknown[]>([]);
   useEffect(() => {
     const view = viewRef.current;
     if (!view) return;
@@ -359,6 +370,14 @@ export function ScriptEditor(props: ScriptEditorProps) {
   }, [props.speller]);
 
   useEffect(() => applyDoc(props.doc), [props.doc, applyDoc]);
+  useEffect(
+    () =>
+      props.subscribe?.(() => {
+        const newest = propsRef.current.newest?.();
+        if (newest !== undefined && newest === propsRef.current.doc && newest !== lastDocRef.current) applyDoc(newest);
+      }),
+    [props.subscribe, applyDoc],
+  );
 
   // Redraw decorations when the find bar, the format, the co-writers or the block being read change.
   useEffect(() => {

@@ -45,14 +45,17 @@ export function usePagePitch(sheet: RefObject<HTMLElement | null>, charsPerInch:
     const fit = () => {
       const inch = ruler.getBoundingClientRect().width;
       if (!(inch > 0)) return;
+      // Tried on the probe alone: set on the page, each try would lay the whole script out again.
       const measure = (tracking: number) => {
-        host.style.setProperty("--page-tracking", `${tracking}px`);
+        probe.style.letterSpacing = `${tracking}px`;
         return probe.getBoundingClientRect().width / probeLength;
       };
       const tracking = pitchCorrection(measure, inch / charsPerInch);
       const value = tracking === 0 ? "" : `${tracking}px`;
-      if (value === "") host.style.removeProperty("--page-tracking");
-      else host.style.setProperty("--page-tracking", value);
+      if (value !== host.style.getPropertyValue("--page-tracking")) {
+        if (value === "") host.style.removeProperty("--page-tracking");
+        else host.style.setProperty("--page-tracking", value);
+      }
       last = value;
     };
     const fonts = document.fonts;

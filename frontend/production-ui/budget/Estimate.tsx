@@ -1,5 +1,6 @@
 // The estimate: the top sheet, the applied credits and the accounts with their lines.
 import { useMemo, useRef, useState } from "react";
+import { checksDelayMs, useSettled } from "../../app/scriptChecks";
 import { budgetHeaderFields, type Budget, type BudgetLine } from "../../production/budget";
 import { budgetCsv, budgetTotals, draftBudgetLines, importBudgetCsv } from "../../production/budgetMath";
 import { accountGroupLabels, chartOfAccounts, type AccountGroup } from "../../production/chartOfAccounts";
@@ -62,8 +63,9 @@ export function Estimate(props: BudgetTabProps) {
   const [chosen, setChosen] = useState(chartOfAccounts[0].code);
   const imports = useImport(onBudget);
   const totals = useMemo(() => budgetTotals(budget), [budget]);
-  const csv = useMemo(() => (budget.lines.length ? budgetCsv(budget) : ""), [budget]);
-  const { lines, contingencyPct, bondPct, credits: applied } = budget;
+  // What the sign-off shows follows the budget once typing pauses; signing takes the newest.
+  const settled = useSettled(budget, checksDelayMs);
+  const { lines, contingencyPct, bondPct, credits: applied } = settled;
   const signed = useMemo(
     () => budgetSignOffContent({ lines, contingencyPct, bondPct, credits: applied }),
     [lines, contingencyPct, bondPct, applied],
@@ -117,12 +119,12 @@ export function Estimate(props: BudgetTabProps) {
     <section className="budget-estimate">
       <div className="bar">
         <h2>Top sheet</h2>
-        <SignOff subject="budget" label="Budget" content={signed} approvals={props.production.approvals ?? []} who={props.who} onApprove={props.onApprove} />
+        <SignOff subject="budget" label="Budget" content={signed} newest={() => budgetSignOffContent(budget)} approvals={props.production.approvals ?? []} who={props.who} onApprove={props.onApprove} />
         <button type="button" onClick={imports.open}>
           Import CSV…
         </button>
         {imports.picker}
-        <button type="button" onClick={() => offerDownload("budget", csv, props.projectTitle)}>
+        <button type="button" onClick={() => offerDownload("budget", budgetCsv(budget), props.projectTitle)}>
           Export CSV
         </button>
       </div>

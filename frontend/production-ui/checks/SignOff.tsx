@@ -10,6 +10,8 @@ export function SignOff(props: {
   refId?: string;
   label: string;
   content: string;
+  /** The newest content, where `content` follows it late: a sign-off takes its fingerprint. */
+  newest?: () => string;
   approvals: readonly Approval[];
   who: string;
   onApprove: (approval: Approval) => void;
@@ -32,7 +34,10 @@ export function SignOff(props: {
         <button
           type="button"
           title={`Sign off on this ${approvalSubjectLabels[subject].toLowerCase()} as ${who}`}
-          onClick={() => props.onApprove(approval(subject, refId, props.label, fingerprint, props.who, new Date()))}
+          onClick={() => {
+            const signed = props.newest ? contentFingerprint(props.newest()) : fingerprint;
+            props.onApprove(approval(subject, refId, props.label, signed, props.who, new Date()));
+          }}
         >
           Sign off
         </button>
