@@ -42,7 +42,7 @@ import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, ty
 import { UnseenBar } from "./UnseenBar";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
-import { keepSelectionFromReact, noBar, noWords, own, readDomSelection, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
+import { firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
 import { useEditorFind } from "./useEditorFind";
 
 export type { NoteRange };
@@ -270,6 +270,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         spellcheck: propsRef.current.speller ? "false" : "true",
       }),
       handleKeyDown: (v) => {
+        revealPage(v);
         if (!v.composing) readDomSelection(v);
         return false;
       },
@@ -339,6 +340,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       },
     });
     keepSelectionFromReact(view.dom);
+    firstPagesFirst(view);
     viewRef.current = view;
     afterUpdate(view.state, false);
     return () => {
@@ -408,6 +410,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const onCommand = (event: Event) => {
       const command = (event as CustomEvent<EditorCommand>).detail;
       if (!command || !viewRef.current) return;
+      revealPage(viewRef.current);
       switch (command.cmd) {
         case "type":
           return run(typeCommand(command.type, host), true);
@@ -481,6 +484,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
           onSelect={(change) => {
             const view = viewRef.current;
             if (!view) return;
+            revealPage(view);
             view.dispatch(markFromOutside(view.state.tr.setSelection(TextSelection.create(view.state.doc, change.from, change.to)).scrollIntoView()));
           }}
           onSeen={(range) => {

@@ -86,7 +86,36 @@ export function keepSelectionFromReact(page: HTMLElement): void {
   });
 }
 
+const opening = "opening";
+
+/**
+ * Draws only the first blocks of a page just opened until the frame that shows them is painted;
+ * the rest of a long script is laid out after it. Going to a block further on before then draws
+ * them all at once (`revealPage`).
+ */
+export function firstPagesFirst(view: EditorView): void {
+  const sheet = view.dom.closest(".script-sheet");
+  if (!sheet || typeof ResizeObserver === "undefined" || typeof MessageChannel === "undefined") return;
+  sheet.classList.add(opening);
+  // A frame's resize observations come after its layout; a message sent then is taken after its paint.
+  const watch = new ResizeObserver(() => {
+    watch.disconnect();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      revealPage(view);
+    };
+    channel.port2.postMessage(null);
+  });
+  watch.observe(view.dom);
+}
+
+export function revealPage(view: EditorView): void {
+  view.dom.closest(".script-sheet")?.classList.remove(opening);
+}
+
 export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
+  revealPage(view);
   const at = blockPosition(view.state.doc, blockId);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
   dom?.scrollIntoView?.({ block: "center", behavior: smooth ? "smooth" : "auto" });

@@ -7,6 +7,7 @@ import { DocumentError, replaceAllMatches, type ScriptDocument } from "../model"
 import { sendNotice } from "../app/editorCommand";
 import { blocksOfEditorDoc } from "./conversion";
 import { closedFind, findHits, replaceNotice, stepMatch, type FindBarState, type FindHits } from "./findState";
+import { revealPage } from "./editorView";
 
 export function useEditorFind(
   viewRef: RefObject<EditorView | null>,
@@ -48,6 +49,7 @@ export function useEditorFind(
       const hit = stepMatch(currentHits().hits, { from, to }, back);
       if (!hit) return;
       view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, hit.from, hit.to)));
+      revealPage(view);
       const dom = view.domAtPos(hit.from).node;
       const el = dom instanceof HTMLElement ? dom : dom.parentElement;
       el?.scrollIntoView?.({ block: "center" });
