@@ -230,6 +230,25 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     await app.context.close();
   });
 
+  it("draws every page of a long script it opens, the page's clock standing still, also after a key pressed at once", async () => {
+    const scenes = Array.from({ length: 120 }, (_, i) => `EXT. PIER ${i + 1} - DAY\n\nGulls wheel overhead.\n`).join("\n");
+    for (const pressEarly of [false, true]) {
+      const app = await openApp(site);
+      const { page } = app;
+      await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "long.fountain", mimeType: "text/plain", buffer: Buffer.from(scenes) });
+      if (pressEarly) {
+        await page.locator(".pm-paper.ProseMirror").waitFor();
+        await page.keyboard.press("Control+End");
+      }
+      const blocks = page.locator(".pm-paper > p.block");
+      await expect.poll(() => blocks.count()).toBe(240);
+      // the page's clock stands still: only the painted frame lets the rest in
+      await expect.poll(() => page.locator(".script-sheet.opening").count()).toBe(0);
+      expect(await blocks.last().isVisible()).toBe(true);
+      await app.context.close();
+    }
+  });
+
   it("opens a Fountain file as the script, undoably, and exports it under the title's names", async () => {
     const app = await openApp(site);
     const { page } = app;
