@@ -44,7 +44,8 @@ export function BreakdownScreen({
   /* eslint-enable react-hooks/exhaustive-deps */
   const rewritten = useMemo(() => new Set(review.changedScenes), [review]);
   const attention = review.changedScenes.length + review.lostTags.length + review.orphanTags.length;
-  const categories = useMemo(() => categoryIndex(production), [production]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const categories = useMemo(() => categoryIndex(production), [production.categories]);
   // Cast numbers read the tags, the elements and the category order alone.
   const { tags, elements, categories: stored } = production;
   const numbers = useMemo(
