@@ -232,11 +232,11 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const start = propsRef.current.doc;
     lastDocRef.current = start;
     baseRef.current = start;
-    // The marks kept per block are drawn as one set for each block.
     // The first drawing has every mark, spelling too: the page is built once.
     const first = propsRef.current;
     missesRef.current.update(first.speller ?? null, start, first.spellIgnored ?? noWords);
     marksSeenRef.current = [first.issuesByBlock, first.pageStarts, first.markRanges, first.speller];
+    // The marks kept per block are drawn as one set for each block.
     const marks = drawnTogether([unseenPlugin({ docId: start.id }), documentDecorationsPlugin(), blockMarksPlugin(marksInputs)]);
     const [unseen, documentMarks, blockMarkSets] = marks.plugins;
     const state = EditorState.create({
