@@ -97,11 +97,15 @@ export function firstPagesFirst(view: EditorView): void {
   const sheet = view.dom.closest(".script-sheet");
   if (!sheet || typeof ResizeObserver === "undefined" || typeof MessageChannel === "undefined") return;
   sheet.classList.add(opening);
+  // An engine that skips the observation (the desktop window drawing without its compositor) shows
+  // the rest a second on.
+  const fallback = setTimeout(() => revealPage(view), 1000);
   // A frame's resize observations come after its layout; a message sent then is taken after its paint.
   const watch = new ResizeObserver(() => {
     watch.disconnect();
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
+      clearTimeout(fallback);
       channel.port1.close();
       revealPage(view);
     };
