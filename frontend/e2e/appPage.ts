@@ -134,6 +134,51 @@ export interface AppPage {
 }
 
 /**
+ * The app inside a stand-in for the desktop window's bridge: it records every command (`__calls`)
+ * and menu bar (`__bars`) the page sends, answers from `answers` (else the version, empty lists or
+ * nothing), and lets a test choose a native menu entry (`__chooseMenu`). `stored` is put in browser
+ * storage before each load; with `time` the page's clock starts there.
+ */
+export async function openInStandInApp(
+  site: AppSite,
+  { answers = {}, stored = {}, time }: { answers?: Record<string, unknown>; stored?: Record<string, string>; time?: Date | number } = {},
+): Promise<Page> {
+  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  if (time) await page.clock.install({ time });
+  await page.addInitScript(
+    ({ answers, stored }) => {
+      for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
+      const w = window as unknown as Record<string, unknown>;
+      const calls: string[] = [];
+      const bars: unknown[] = [];
+      w.__calls = calls;
+      w.__bars = bars;
+      w.__framewickBridge = {
+        invoke: async (cmd: string, args: { menu?: unknown }) => {
+          calls.push(cmd);
+          if (cmd === "plugin:menu|set_menu") bars.push(args?.menu);
+          if (cmd in answers) return answers[cmd];
+          if (cmd === "plugin:app|version") return "0.2.1";
+          if (cmd === "list_projects" || cmd === "list_backups") return [];
+          return null;
+        },
+        // The native bar's activations reach the page as "menu" events with the entry's id.
+        listen: (event: string, handler: (payload: unknown) => void) => {
+          if (event === "menu") w.__chooseMenu = (id: string) => handler({ id });
+          return () => {};
+        },
+        ready: () => {},
+      };
+    },
+    { answers, stored },
+  );
+  await page.goto(site.url);
+  await page.locator(".app").waitFor();
+  return page;
+}
+
+/**
  * Opens the app in a fresh context with a fake clock, with `stored` in browser storage before the
  * page's scripts run.
  */

@@ -7,37 +7,13 @@ import type { Page } from "playwright-core";
 import { getFormat, scriptFormats, scriptTemplates, type FormatId } from "../model";
 import { elementLabels, insertableElements } from "../app/appMenus";
 import type { NativeMenuEntry } from "../app/menus";
+import { openInStandInApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
 
 /** The app inside a bridge that records every menu bar the page sends. */
-async function openInApp(): Promise<Page> {
-  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  await page.addInitScript(() => {
-    const w = window as unknown as Record<string, unknown>;
-    const bars: unknown[] = [];
-    w.__bars = bars;
-    w.__framewickBridge = {
-      invoke: async (cmd: string, args: { menu?: unknown }) => {
-        if (cmd === "plugin:menu|set_menu") bars.push(args.menu);
-        if (cmd === "plugin:app|version") return "0.2.1";
-        if (cmd === "list_projects" || cmd === "list_backups") return [];
-        if (cmd === "plugin:updater|check") return null;
-        return null;
-      },
-      listen: (event: string, handler: (payload: unknown) => void) => {
-        if (event === "menu") w.__chooseMenu = (id: string) => handler({ id });
-        return () => {};
-      },
-      ready: () => {},
-    };
-  });
-  await page.goto(site.url);
-  await page.locator(".app").waitFor();
-  return page;
-}
+const openInApp = () => openInStandInApp(site);
 
 const lastBar = (page: Page) => page.evaluate(() => ((window as unknown as { __bars: unknown[] }).__bars.at(-1) ?? null) as NativeMenuEntry[] | null);
 

@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument, scriptFormats, scriptTemplates } from "../model";
-import { openApp } from "./appPage";
+import { openApp, openInStandInApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -14,30 +14,7 @@ const shots = process.env.FRAMEWICK_SHOTS;
 
 /** The app inside a bridge; `answers` gives what some commands answer. */
 async function openInApp(answers: Record<string, unknown> = {}): Promise<Page> {
-  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
-  await page.addInitScript((given) => {
-    const w = window as unknown as Record<string, unknown>;
-    const bars: unknown[] = [];
-    w.__bars = bars;
-    w.__framewickBridge = {
-      invoke: async (cmd: string, args: { menu?: unknown }) => {
-        if (cmd === "plugin:menu|set_menu") bars.push(args.menu);
-        if (cmd in given) return given[cmd];
-        if (cmd === "plugin:app|version") return "0.2.1";
-        if (cmd === "list_projects" || cmd === "list_backups") return [];
-        return null;
-      },
-      listen: (event: string, handler: (payload: unknown) => void) => {
-        if (event === "menu") w.__chooseMenu = (id: string) => handler({ id });
-        return () => {};
-      },
-      ready: () => {},
-    };
-  }, answers);
-  await page.goto(site.url);
-  await page.locator(".app").waitFor();
+  const page = await openInStandInApp(site, { answers, time: new Date("2026-03-02T10:00:00Z") });
   await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
   return page;
 }

@@ -1,7 +1,7 @@
 // Update checks and What's new in the page, with fake time and a bridge of the test's own.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite } from "./appPage";
+import { openApp, openInStandInApp, startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -15,38 +15,8 @@ const start = new Date("2026-03-05T10:00:00Z").getTime();
 const hour = 3_600_000;
 
 /** The app inside a bridge whose updater finds `update` (or nothing), with `stored` in storage. */
-async function openInApp(stored: Record<string, string>, update: { version: string; notes: string } | null) {
-  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  await page.clock.install({ time: start });
-  await page.addInitScript(
-    ({ stored, update }) => {
-      for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
-      const w = window as unknown as Record<string, unknown>;
-      const calls: string[] = [];
-      w.__calls = calls;
-      w.__framewickBridge = {
-        invoke: async (cmd: string) => {
-          calls.push(cmd);
-          if (cmd === "plugin:updater|check") return update;
-          if (cmd === "plugin:app|version") return "0.2.1";
-          if (cmd === "list_projects" || cmd === "list_backups") return [];
-          return null;
-        },
-        // The native bar's activations reach the page as "menu" events with the entry's id.
-        listen: (event: string, handler: (payload: unknown) => void) => {
-          if (event === "menu") w.__chooseMenu = (id: string) => handler({ id });
-          return () => {};
-        },
-        ready: () => {},
-      };
-    },
-    { stored, update },
-  );
-  await page.goto(site.url);
-  await page.locator(".app").waitFor();
-  return page;
-}
+const openInApp = (stored: Record<string, string>, update: { version: string; notes: string } | null) =>
+  openInStandInApp(site, { stored, answers: { "plugin:updater|check": update }, time: start });
 
 const calls = (page: Page) => page.evaluate(() => (window as unknown as { __calls: string[] }).__calls);
 const checks = async (page: Page) => (await calls(page)).filter((c) => c === "plugin:updater|check").length;
