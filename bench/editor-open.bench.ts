@@ -8,7 +8,7 @@ import { paginate } from "../frontend/model";
 import { parseFountain } from "../frontend/formats/fountain";
 import { generateScript } from "../frontend/model/generated-scripts";
 import { percentile } from "./model-median";
-import { startApp } from "./webkitApp";
+import { pageUntil, startApp } from "./webkitApp";
 
 const opens = 7;
 // Each open is a script of its own: its first line names the open.
@@ -21,14 +21,7 @@ const pages = paginate(parseFountain(scripts[0].text)).pages.length;
 // Picks each file in turn, waits for its first line on the page and the frame after it, and gives
 // the milliseconds from the pick to that frame.
 const pageScript = `(async () => {
-  const until = async (f, ms = 60000) => {
-    const start = Date.now();
-    for (;;) {
-      const v = f();
-      if (v || Date.now() - start > ms) return v;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  };
+  ${pageUntil}
   await until(() => document.querySelector(".ProseMirror"));
   await new Promise((r) => setTimeout(r, 1500));
   const scripts = ${JSON.stringify(scripts)};

@@ -14,7 +14,7 @@ import { emptyBudget } from "../frontend/production/budget";
 import { emptyProduction, type Tag } from "../frontend/production/production";
 import type { UnseenMark } from "../frontend/editor/unseen";
 import { percentile } from "./model-median";
-import { startApp } from "./webkitApp";
+import { pageUntil, startApp } from "./webkitApp";
 
 const keystrokes = 200;
 const typed = Array.from({ length: keystrokes }, (_, i) => (i % 6 === 5 ? " " : "a")).join("");
@@ -92,14 +92,7 @@ const scripts: Script[] = [
 // handlers and to the next painted frame. After the last key it hides the app, puts the same text in
 // a plain editable element and says FLOOR; the next keys go there, timed the same way.
 const pageScript = (script: Script) => `(async () => {
-  const until = async (f, ms = 60000) => {
-    const start = Date.now();
-    for (;;) {
-      const v = f();
-      if (v || Date.now() - start > ms) return v;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  };
+  ${pageUntil}
   const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   await until(() => document.querySelector(".ProseMirror"));
   await pause(500);

@@ -7,6 +7,16 @@ import { join } from "node:path";
 
 const binary = join(import.meta.dirname, "..", "build", "framewick-studio");
 
+/** For a benchmark's page script: `until(f, ms)` polls `f` every 20 ms until it gives a value or `ms` pass. */
+export const pageUntil = `const until = async (f, ms = 60000) => {
+    const start = Date.now();
+    for (;;) {
+      const v = f();
+      if (v || Date.now() - start > ms) return v;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };`;
+
 export function tool(name: string): boolean {
   try {
     execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
