@@ -1,6 +1,5 @@
 // The structured script editor: shows a ScriptDocument, reports every local change as a new one,
 // and applies documents changed elsewhere as the smallest editing change.
-import { baseKeymap } from "prosemirror-commands";
 import { EditorState, TextSelection, type Command, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
@@ -32,7 +31,7 @@ import { documentLimitsPlugin } from "./limitsPlugin";
 import { removeEmptyAfter, removeEmptyBefore } from "./neighbourKeys";
 import { blockPosition, caretPosition, currentBlock, sameCaret } from "./selection";
 import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
-import { drawnTogether } from "./childIndex";
+import { chunkBlindKeymap, chunkSizesPlugin } from "./chunks";
 import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
 import { blockMarks, blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
@@ -236,23 +235,20 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const first = propsRef.current;
     missesRef.current.update(first.speller ?? null, start, first.spellIgnored ?? noWords);
     marksSeenRef.current = [first.issuesByBlock, first.pageStarts, first.markRanges, first.speller];
-    // The marks kept per block are drawn as one set for each block.
-    const marks = drawnTogether([unseenPlugin({ docId: start.id }), documentDecorationsPlugin(), blockMarksPlugin(marksInputs)]);
-    const [unseen, documentMarks, blockMarkSets] = marks.plugins;
     const state = EditorState.create({
       doc: editorDocFromBlocks(start.blocks),
       plugins: [
         uniqueIdPlugin(),
-        unseen,
+        unseenPlugin({ docId: start.id }),
         documentLimitsPlugin(sendNotice),
         tabChainPlugin(),
         cacheSeedPlugin(),
         editorKeymap(host),
         shortcutKeymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
-        shortcutKeymap(baseKeymap),
-        documentMarks,
-        blockMarkSets,
-        marks.drawing,
+        shortcutKeymap(chunkBlindKeymap),
+        chunkSizesPlugin(),
+        documentDecorationsPlugin(),
+        blockMarksPlugin(marksInputs),
         decorationsPlugin({
           find: () => currentHits().hits,
           cowriters: () => propsRef.current.cowriters,

@@ -5,7 +5,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { revisionColor } from "../model";
-import { withChildIndex } from "./childIndex";
+import { blockIndexAt, forEachBlock } from "./chunks";
 import { textKey } from "./missCache";
 
 export interface MarkIssue {
@@ -156,7 +156,7 @@ function blockDecorations(node: PMNode, pos: number, first: boolean, inputs: Blo
 function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
   const out: Decoration[] = [];
   const drawn = new Map<string, string>();
-  doc.forEach((node, pos, index) => {
+  forEachBlock(doc, (node, pos, index) => {
     drawn.set(node.attrs.id as string, blockSignature(node, inputs));
     blockDecorations(node, pos, index === 0, inputs, out);
   });
@@ -176,11 +176,9 @@ function touchedBlocks(tr: Transaction): Set<number> {
         from = maps[j].map(from, -1);
         to = maps[j].map(to, 1);
       }
-      from = Math.max(0, Math.min(doc.content.size, from));
-      to = Math.max(from, Math.min(doc.content.size, to));
-      const first = doc.resolve(from).index(0);
-      const last = doc.resolve(to).index(0);
-      for (let k = first; k <= Math.min(doc.childCount - 1, last); k++) touched.add(k);
+      const first = blockIndexAt(doc, from);
+      const last = blockIndexAt(doc, Math.max(from, to));
+      for (let k = first; k <= last; k++) touched.add(k);
     });
   });
   return touched;
@@ -201,7 +199,7 @@ function redraw(
   let drawn: Map<string, string> | null = null;
   const remove: Decoration[] = [];
   const add: Decoration[] = [];
-  doc.forEach((node, pos, index) => {
+  forEachBlock(doc, (node, pos, index) => {
     if (!pick(node, index)) return;
     const id = node.attrs.id as string;
     const signature = blockSignature(node, inputs);
@@ -262,7 +260,7 @@ export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
       decorations(state) {
         const set = blockMarksKey.getState(state)!.set;
         const typed = typedMiss(state, set);
-        return withChildIndex(typed ? set.remove([typed]) : set);
+        return typed ? set.remove([typed]) : set;
       },
     },
   });

@@ -2,6 +2,7 @@
 import type { Node as PMNode } from "prosemirror-model";
 import type { EditorState } from "prosemirror-state";
 import { headingLocation } from "../production/sceneSummary";
+import { forEachBlock } from "./chunks";
 import { currentBlock } from "./selection";
 
 export interface CompletionLists {
@@ -17,7 +18,7 @@ export function completionLists(doc: PMNode): CompletionLists {
   if (cached) return cached;
   const characters = new Set<string>();
   const locations = new Set<string>();
-  doc.forEach((node) => {
+  forEachBlock(doc, (node) => {
     const type = node.attrs.type;
     if (type === "character") characters.add(node.textContent.toUpperCase());
     else if (type === "scene_heading") {

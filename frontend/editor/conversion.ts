@@ -11,6 +11,7 @@ import {
   type Block,
   type TextStyle,
 } from "../model";
+import { blockCount, chunkedDoc, forEachBlock } from "./chunks";
 import { scriptSchema } from "./schema";
 
 /** The fields of a block other than id, type, text and styles, in written-out order. */
@@ -129,8 +130,8 @@ export function nodeEqualsBlock(node: PMNode, block: Block): boolean {
  * so that nodes changed in place by a minimal update give back the blocks they were made from.
  */
 export function seedCaches(doc: PMNode, blocks: readonly Block[]): void {
-  if (doc.childCount !== blocks.length) return;
-  doc.forEach((node, _offset, index) => {
+  if (blockCount(doc) !== blocks.length) return;
+  forEachBlock(doc, (node, _offset, index) => {
     const block = blocks[index];
     if (blockOfNode.get(node) !== block && nodeEqualsBlock(node, block)) remember(block, node);
   });
@@ -139,12 +140,12 @@ export function seedCaches(doc: PMNode, blocks: readonly Block[]): void {
 /** The editor document of a block list; an empty list shows one empty action block. */
 export function editorDocFromBlocks(blocks: readonly Block[]): PMNode {
   const list = blocks.length > 0 ? blocks : [makeBlock("action")];
-  return scriptSchema.nodes.doc.create(null, list.map(blockToNode));
+  return chunkedDoc(list.map(blockToNode));
 }
 
 /** The blocks of an editor document. */
 export function blocksOfEditorDoc(doc: PMNode): Block[] {
   const out: Block[] = [];
-  doc.forEach((node) => out.push(nodeToBlock(node)));
+  forEachBlock(doc, (node) => out.push(nodeToBlock(node)));
   return out;
 }

@@ -5,7 +5,7 @@ import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { BlockType } from "../model";
-import { withChildIndex } from "./childIndex";
+import { blockCount, blocksOf, forEachBlock } from "./chunks";
 import { completionOffer } from "./completion";
 import { elementLabel, keyHint } from "./elementLabels";
 import type { FindHit } from "./findState";
@@ -24,7 +24,7 @@ function textWidget(className: string, text: string): HTMLElement {
 function documentDecorations(doc: PMNode): DecorationSet {
   const out: Decoration[] = [];
   let inDual = false;
-  doc.forEach((node, pos) => {
+  forEachBlock(doc, (node, pos) => {
     const type = node.attrs.type as BlockType;
     const meta = node.attrs.meta as { dual?: boolean; extension?: string } | null;
     if (type === "character") inDual = meta?.dual === true;
@@ -49,9 +49,11 @@ function documentDecorations(doc: PMNode): DecorationSet {
 
 /** Whether every block kept its type and fields (typing inside blocks), so that the set can be mapped. */
 function sameFields(a: PMNode, b: PMNode): boolean {
-  if (a.childCount !== b.childCount) return false;
-  for (let i = 0; i < a.childCount; i++) if (a.child(i).attrs !== b.child(i).attrs) return false;
-  return true;
+  if (blockCount(a) !== blockCount(b)) return false;
+  const before = blocksOf(a);
+  let same = true;
+  forEachBlock(b, (node, _pos, i) => (same &&= node.attrs === before[i].attrs));
+  return same;
 }
 
 const documentKey = new PluginKey<DecorationSet>("documentDecorations");
@@ -67,7 +69,7 @@ export function documentDecorationsPlugin(): Plugin<DecorationSet> {
         return sameFields(old.doc, state.doc) ? set.map(tr.mapping, state.doc) : documentDecorations(state.doc);
       },
     },
-    props: { decorations: (state) => withChildIndex(documentKey.getState(state)!) },
+    props: { decorations: (state) => documentKey.getState(state)! },
   });
 }
 
@@ -82,7 +84,7 @@ function cowriterDecorations(state: EditorState, cursors: readonly CoWriterCurso
   if (cursors.length === 0) return;
   const wanted = new Set(cursors.map((c) => c.blockId));
   const spans = new Map<string, { pos: number; size: number }>();
-  state.doc.forEach((node, pos) => {
+  forEachBlock(state.doc, (node, pos) => {
     const id = node.attrs.id as string;
     if (wanted.has(id) && !spans.has(id)) spans.set(id, { pos: pos + 1, size: node.content.size });
   });
@@ -130,7 +132,7 @@ export function buildDecorations(state: EditorState, inputs: DecorationInputs): 
   }
   const reading = inputs.readingBlock?.();
   if (reading) {
-    state.doc.forEach((node, pos) => {
+    forEachBlock(state.doc, (node, pos) => {
       if (node.attrs.id === reading) decos.push(Decoration.node(pos, pos + node.nodeSize, { class: "block-reading" }));
     });
   }

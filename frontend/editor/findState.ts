@@ -1,6 +1,7 @@
 // The find bar's state and its matches over the editor's document.
 import type { Node as PMNode } from "prosemirror-model";
 import { findMatches, type FindOptions } from "../model";
+import { forEachBlock } from "./chunks";
 
 export interface FindBarState {
   open: boolean;
@@ -33,7 +34,7 @@ export function findHits(doc: PMNode, state: FindBarState): FindHits {
   if (!state.open || state.query === "") return noHits;
   const texts: string[] = [];
   const starts: number[] = [];
-  doc.forEach((node, pos) => {
+  forEachBlock(doc, (node, pos) => {
     texts.push(node.textContent);
     starts.push(pos + 1);
   });

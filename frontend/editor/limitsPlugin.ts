@@ -4,6 +4,10 @@ import { Plugin } from "prosemirror-state";
 import { documentLimits } from "../model";
 import { limitMessages } from "../model/limits";
 import { changedRanges, type ChangedRange } from "./changedRanges";
+import { blockCount } from "./chunks";
+import { scriptSchema } from "./schema";
+
+const chunkType = scriptSchema.nodes.chunk;
 import { isFromOutside } from "./transactionMeta";
 
 /**
@@ -11,7 +15,7 @@ import { isFromOutside } from "./transactionMeta";
  * in `ranges` (what a change touched) are looked at; the rest were checked before.
  */
 export function limitBreach(doc: PMNode, before: PMNode, ranges: readonly ChangedRange[] = [{ from: 0, to: doc.content.size }]): string | null {
-  if (doc.childCount > documentLimits.blocks && doc.childCount > before.childCount) return limitMessages.blocks;
+  if (blockCount(doc) > documentLimits.blocks && blockCount(doc) > blockCount(before)) return limitMessages.blocks;
   let breach: string | null = null;
   const check = (node: PMNode) => {
     if (breach !== null) return;
@@ -27,6 +31,7 @@ export function limitBreach(doc: PMNode, before: PMNode, ranges: readonly Change
   };
   for (const { from, to } of ranges) {
     doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node) => {
+      if (node.type === chunkType) return true;
       check(node);
       return false;
     });

@@ -1,5 +1,6 @@
-// The editor's document schema: a flat list of typed script elements holding styled text.
-import { Schema, type Mark, type MarkSpec, type NodeSpec } from "prosemirror-model";
+// The editor's document schema: typed script elements holding styled text, in chunks of a few dozen
+// (editor/chunks.ts) that the script never sees.
+import { Schema, type Mark, type MarkSpec, type Node as PMNode, type NodeSpec } from "prosemirror-model";
 import { blockTypes, type BlockType } from "../model";
 import type { MarkName } from "../app/editorCommand";
 
@@ -18,10 +19,7 @@ const element: NodeSpec = {
   attrs: { id: { default: null }, type: { default: "action" }, meta: { default: null } },
   toDOM(node) {
     const type = node.attrs.type as string;
-    const text = node.textContent;
-    // the rows a block out of view is taken to fill until it is drawn (styles/script-page.css)
-    const size = `--chars: ${text.length}; --breaks: ${text.split("\n").length - 1}`;
-    return ["p", { class: `block block-${type}`, "data-block": node.attrs.id, "data-type": type, style: size }, 0];
+    return ["p", { class: `block block-${type}`, "data-block": node.attrs.id, "data-type": type }, 0];
   },
   parseDOM: [
     {
@@ -30,6 +28,24 @@ const element: NodeSpec = {
       getAttrs: (dom) => ({ id: null, type: pastedType((dom as HTMLElement).getAttribute("data-type")), meta: null }),
     },
   ],
+};
+
+// The rows a chunk out of view is taken to fill until it is drawn (styles/script-page.css): each
+// block's lines at a middling width, and a blank line before it.
+function chunkRows(chunk: PMNode): number {
+  let rows = 0;
+  chunk.forEach((block) => {
+    const text = block.textContent;
+    let lines = 1;
+    for (const line of text.split("\n")) lines += Math.max(1, Math.ceil(line.length / 48));
+    rows += lines;
+  });
+  return rows;
+}
+
+const chunk: NodeSpec = {
+  content: "element+",
+  toDOM: (node) => ["div", { class: "chunk", style: `--rows: ${chunkRows(node)}` }, 0],
 };
 
 const strong: MarkSpec = {
@@ -64,7 +80,8 @@ const underline: MarkSpec = {
 
 export const scriptSchema = new Schema({
   nodes: {
-    doc: { content: "element+" },
+    doc: { content: "chunk+" },
+    chunk,
     element,
     text: {},
   },

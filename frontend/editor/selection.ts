@@ -2,6 +2,7 @@
 import type { Node as PMNode } from "prosemirror-model";
 import { TextSelection, type EditorState, type Selection } from "prosemirror-state";
 import type { CaretPosition } from "../app/editorCommand";
+import { blockIndexAt, forEachBlock } from "./chunks";
 
 export interface CurrentBlock {
   node: PMNode;
@@ -16,11 +17,9 @@ export interface CurrentBlock {
 /** The block that holds the whole selection, or null when it spans blocks. */
 export function currentBlock(state: EditorState): CurrentBlock | null {
   const { $from, $to } = state.selection;
-  if ($from.depth < 1 || $to.depth < 1) return null;
-  const index = $from.index(0);
-  if ($to.index(0) !== index) return null;
-  const pos = $from.before(1);
-  return { node: $from.parent, index, pos, from: $from.parentOffset, to: $to.parentOffset };
+  if ($from.depth < 2 || $to.depth < 2 || !$from.sameParent($to)) return null;
+  const pos = $from.before(2);
+  return { node: $from.parent, index: blockIndexAt(state.doc, pos + 1), pos, from: $from.parentOffset, to: $to.parentOffset };
 }
 
 export function caretPosition(state: EditorState): CaretPosition | null {
@@ -44,7 +43,7 @@ export interface CaretTarget {
 
 export function blockPosition(doc: PMNode, blockId: string): { node: PMNode; pos: number; index: number } | null {
   let found: { node: PMNode; pos: number; index: number } | null = null;
-  doc.forEach((node, pos, index) => {
+  forEachBlock(doc, (node, pos, index) => {
     if (found === null && node.attrs.id === blockId) found = { node, pos, index };
   });
   return found;

@@ -3,6 +3,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { makeBlock, type Block } from "../model";
 import { blockMeta, blockToNode, nodeEqualsBlock, sameMeta, sameNodeStyles, seedCaches, styledContent, type BlockMeta } from "./conversion";
+import { blocksOf, forEachBlock } from "./chunks";
 import { scriptSchema } from "./schema";
 
 function isBlankAction(node: PMNode): boolean {
@@ -47,41 +48,44 @@ function fixNode(tr: Transaction, pos: number, node: PMNode, block: Block): void
  */
 export function syncEditorState(state: EditorState, blocks: readonly Block[]): Transaction | null {
   const doc = state.doc;
-  const n = doc.childCount;
+  const nodes = blocksOf(doc);
+  const n = nodes.length;
   if (blocks.length === 0) {
-    if (n === 1 && isBlankAction(doc.child(0))) return null;
+    if (n === 1 && isBlankAction(nodes[0])) return null;
     blocks = [makeBlock("action")];
   }
   const m = blocks.length;
   if (n === m) {
     let same = true;
-    for (let i = 0; i < n && same; i++) same = nodeEqualsBlock(doc.child(i), blocks[i]);
+    for (let i = 0; i < n && same; i++) same = nodeEqualsBlock(nodes[i], blocks[i]);
     if (same) return null;
   }
   const min = Math.min(n, m);
   let lead = 0;
-  while (lead < min && doc.child(lead).attrs.id === blocks[lead].id) lead++;
+  while (lead < min && nodes[lead].attrs.id === blocks[lead].id) lead++;
   let trail = 0;
-  while (trail < min - lead && doc.child(n - 1 - trail).attrs.id === blocks[m - 1 - trail].id) trail++;
+  while (trail < min - lead && nodes[n - 1 - trail].attrs.id === blocks[m - 1 - trail].id) trail++;
 
-  const positions: number[] = new Array(n + 1);
-  let pos = 0;
-  for (let i = 0; i < n; i++) {
-    positions[i] = pos;
-    pos += doc.child(i).nodeSize;
-  }
-  positions[n] = pos;
+  // Each block's position, and the end of the last block.
+  const positions: number[] = [];
+  forEachBlock(doc, (_node, pos) => positions.push(pos));
+  positions.push(positions[n - 1] + nodes[n - 1].nodeSize);
 
   const tr = state.tr;
   // Last to first, so that every position taken from the old document stays valid.
   for (let k = 0; k < trail; k++) {
-    fixNode(tr, positions[n - 1 - k], doc.child(n - 1 - k), blocks[m - 1 - k]);
+    fixNode(tr, positions[n - 1 - k], nodes[n - 1 - k], blocks[m - 1 - k]);
   }
   if (n - lead - trail > 0 || m - lead - trail > 0) {
-    const nodes = blocks.slice(lead, m - trail).map(blockToNode);
-    tr.replaceWith(positions[lead], positions[n - trail], nodes);
+    const from = positions[lead];
+    // the last block removed ends where the first one kept starts, across a chunk's edge or not
+    const to = n - trail > lead ? positions[n - trail - 1] + nodes[n - trail - 1].nodeSize : from;
+    const fresh = blocks.slice(lead, m - trail).map(blockToNode);
+    // a removal takes whole chunks it empties with it
+    if (fresh.length === 0) tr.deleteRange(from, to);
+    else tr.replaceWith(from, to, fresh);
   }
-  for (let i = lead - 1; i >= 0; i--) fixNode(tr, positions[i], doc.child(i), blocks[i]);
+  for (let i = lead - 1; i >= 0; i--) fixNode(tr, positions[i], nodes[i], blocks[i]);
   return tr.docChanged ? tr.setMeta(syncedKey, blocks) : null;
 }
 

@@ -5,6 +5,7 @@ import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { AttrStep, ReplaceAroundStep, ReplaceStep } from "prosemirror-transform";
 import { newId } from "../model";
 import { changedRanges, type ChangedRange } from "./changedRanges";
+import { forEachBlock } from "./chunks";
 
 export const uniqueIdKey = new PluginKey("uniqueId");
 
@@ -33,7 +34,7 @@ export function uniqueIdPlugin(): Plugin {
       if (!trs.some(addsBlocks)) return null;
       const holders = new Map<string, number>();
       let fix = false;
-      state.doc.forEach((node) => {
+      forEachBlock(state.doc, (node) => {
         const id = node.attrs.id as string | null;
         if (!id) {
           fix = true;
@@ -49,7 +50,7 @@ export function uniqueIdPlugin(): Plugin {
       // it; when the change touched them all, the first one does.
       const ranges = changedRanges(trs);
       const keeper = new Map<string, number>();
-      state.doc.forEach((node: PMNode, offset) => {
+      forEachBlock(state.doc, (node: PMNode, offset) => {
         const id = node.attrs.id as string | null;
         if (!id || (holders.get(id) ?? 0) < 2) return;
         const untouched = !touches(ranges, offset, offset + node.nodeSize);
@@ -57,7 +58,7 @@ export function uniqueIdPlugin(): Plugin {
       });
 
       const tr = state.tr;
-      state.doc.forEach((node, offset) => {
+      forEachBlock(state.doc, (node, offset) => {
         const id = node.attrs.id as string | null;
         if (!id) {
           tr.setNodeAttribute(offset, "id", newId("b"));

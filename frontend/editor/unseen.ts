@@ -4,7 +4,8 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import type { StepMap } from "prosemirror-transform";
 import { Decoration, DecorationSet } from "prosemirror-view";
-import { withChildIndex } from "./childIndex";
+import { drawnPerBlock } from "./perBlock";
+import { forEachBlock } from "./chunks";
 import { isFromOutside } from "./transactionMeta";
 
 export interface UnseenMark {
@@ -126,7 +127,7 @@ function clearRange(set: DecorationSet, doc: PMNode, range: Range): DecorationSe
 /** Block start positions by id, and each block's content size. */
 function blockSpans(doc: PMNode): Map<string, { pos: number; size: number }> {
   const spans = new Map<string, { pos: number; size: number }>();
-  doc.forEach((node, pos) => {
+  forEachBlock(doc, (node, pos) => {
     const id = node.attrs.id as string;
     if (!spans.has(id)) spans.set(id, { pos: pos + 1, size: node.content.size });
   });
@@ -208,7 +209,7 @@ export function unseenPlugin(options: UnseenOptions = {}): Plugin<DecorationSet>
         return added.length > 0 ? next.add(state.doc, added) : next;
       },
     },
-    props: { decorations: (state) => withChildIndex(unseenKey.getState(state)!, mergedMarks) },
+    props: { decorations: (state) => drawnPerBlock(unseenKey.getState(state)!, mergedMarks) },
   });
 }
 
@@ -222,7 +223,7 @@ export function marksForStorage(state: EditorState): UnseenMark[] {
     .find()
     .sort((a, b) => a.from - b.from);
   const blocks: { id: string; start: number; end: number }[] = [];
-  state.doc.forEach((node, pos) => blocks.push({ id: node.attrs.id as string, start: pos + 1, end: pos + 1 + node.content.size }));
+  forEachBlock(state.doc, (node, pos) => blocks.push({ id: node.attrs.id as string, start: pos + 1, end: pos + 1 + node.content.size }));
   const out: UnseenMark[] = [];
   for (const d of decorations) {
     const { by, at, deletion } = specOf(d);
@@ -353,8 +354,8 @@ export function changeToMarkSeen(changes: readonly UnseenChange[], sel: Range): 
 export function remoteRanges(before: PMNode, tr: Transaction): Range[] {
   const ranges = insertedRanges(tr.mapping.maps);
   const types = new Map<string, string>();
-  before.forEach((node) => types.set(node.attrs.id as string, node.attrs.type as string));
-  tr.doc.forEach((node, pos) => {
+  forEachBlock(before, (node) => types.set(node.attrs.id as string, node.attrs.type as string));
+  forEachBlock(tr.doc, (node, pos) => {
     const was = types.get(node.attrs.id as string);
     if (was !== undefined && was !== node.attrs.type && node.content.size > 0) ranges.push({ from: pos + 1, to: pos + 1 + node.content.size });
   });
