@@ -126,8 +126,8 @@ const pageScript = (script: Script) => `(async () => {
   const marks = {
     markers: count(".marker"), revisions: count(".rev-bar"), tags: count(".bd-tag"), notes: count(".note-mark"),
     unseen: count(".unseen"), pageStarts: count(".page-start"), misses: count(".spell-miss"),
-    // blocks out of view skipped where the engine can
-    skipped: getComputedStyle(line).contentVisibility === "auto",
+    // chunks of blocks out of view skipped where the engine can
+    skipped: getComputedStyle(line.closest(".chunk") ?? line).contentVisibility === "auto",
   };
   // The frames of a page where nothing changes: the time between two of them.
   const idleFrames = await new Promise((done) => {

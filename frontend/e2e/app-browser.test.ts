@@ -240,7 +240,7 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
         await page.locator(".pm-paper.ProseMirror").waitFor();
         await page.keyboard.press("Control+End");
       }
-      const blocks = page.locator(".pm-paper > p.block");
+      const blocks = page.locator(".pm-paper p.block");
       await expect.poll(() => blocks.count()).toBe(240);
       // the page's clock stands still: only the painted frame lets the rest in
       await expect.poll(() => page.locator(".script-sheet.opening").count()).toBe(0);

@@ -56,9 +56,9 @@ describe("blockMarksPlugin", () => {
 
   it("draws markers, page starts, revision bars, tags and misses per block, ignoring Object's own names", () => {
     const { state } = setup(inputs());
-    // h: 0..17 (text 1..16); a: 17..33 (text 18..32); constructor: 33..41
+    // one chunk at 0 holds h: 1..18 (text 2..17); a: 18..34 (text 19..33); constructor: 34..42
     expect(described(state)).toEqual(
-      ["bd-tag 22-26", "markwarninga\nb 1-1", "page2. 17-17", "revblue 18-18", "spell-miss 18-21", "spell-miss 27-31"].sort(),
+      ["bd-tag 23-27", "markwarninga\nb 2-2", "page2. 18-18", "revblue 19-19", "spell-miss 19-22", "spell-miss 28-32"].sort(),
     );
     expect(worstIssue([{ severity: "suggestion", message: "x" }, { severity: "error", message: "y" }])?.message).toBe("y");
   });
@@ -66,29 +66,29 @@ describe("blockMarksPlugin", () => {
   it("maps marks through typing and redraws only the touched block", () => {
     const { state, calls } = setup(inputs());
     const before = calls();
-    const typed = state.apply(state.tr.insertText("X", 34));
+    const typed = state.apply(state.tr.insertText("X", 35));
     expect(calls() - before).toBeLessThanOrEqual(2);
-    expect(described(typed)).toContain("spell-miss 18-21");
+    expect(described(typed)).toContain("spell-miss 19-22");
     // typing in the action block redraws its misses where they now are
-    const inAction = typed.apply(typed.tr.insertText("Oh. ", 18));
-    expect(described(inAction)).toEqual(expect.arrayContaining(["spell-miss 22-25", "spell-miss 31-35", "bd-tag 22-26"]));
+    const inAction = typed.apply(typed.tr.insertText("Oh. ", 19));
+    expect(described(inAction)).toEqual(expect.arrayContaining(["spell-miss 23-26", "spell-miss 32-36", "bd-tag 23-27"]));
   });
 
   it("redraws blocks whose inputs differ when told, and leaves the others' decorations as they were", () => {
     const values = inputs();
     const { state } = setup(values);
-    const old = blockMarks(state).find(18, 31);
+    const old = blockMarks(state).find(19, 32);
     values.issues = { ...values.issues, h: [{ severity: "error", message: "c" }] };
     const next = state.apply(marksInputsChanged(state.tr));
-    expect(described(next)).toContain("markerrorc 1-1");
-    expect(blockMarks(next).find(18, 31)).toEqual(old);
+    expect(described(next)).toContain("markerrorc 2-2");
+    expect(blockMarks(next).find(19, 32)).toEqual(old);
   });
 
   it("does not underline the word being typed at the caret", () => {
     const { state } = setup(inputs());
-    const atEnd = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 31)));
+    const atEnd = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 32)));
     const shown = atEnd.plugins[0].props.decorations!.call(atEnd.plugins[0], atEnd);
     const misses = (shown as ReturnType<typeof blockMarks>).find().filter((d) => (d.spec as { miss?: boolean }).miss);
-    expect(misses.map((d) => d.from)).toEqual([18]);
+    expect(misses.map((d) => d.from)).toEqual([19]);
   });
 });

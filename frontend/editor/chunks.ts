@@ -163,9 +163,12 @@ export function chunkSizes(state: EditorState, trs: readonly Transaction[]): Tra
   return tr.docChanged ? tr.setMeta("addToHistory", false) : null;
 }
 
+const widened = "chunksJoinedForACommand";
+
 export function chunkSizesPlugin(): Plugin {
   return new Plugin({
     appendTransaction(trs, _old, state) {
+      if (trs.some((tr) => tr.getMeta(widened))) return null;
       return trs.some((tr) => tr.docChanged) ? chunkSizes(state, trs) : null;
     },
   });
@@ -187,7 +190,7 @@ export function acrossChunks(command: Command, forward: boolean): Command {
     const neighbour = forward ? $at.index(0) + 1 < state.doc.childCount : $at.index(0) > 0;
     if (!edge || !neighbour) return command(state, dispatch, view);
     const joined = state.tr.join(forward ? $at.after(1) : $at.before(1));
-    const wide = state.apply(joined);
+    const wide = state.apply(state.tr.join(forward ? $at.after(1) : $at.before(1)).setMeta(widened, true));
     let ran: Transaction | null = null;
     if (!command(wide, dispatch ? (t) => (ran = t) : undefined, view)) return false;
     if (dispatch && ran) {

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection, type Command } from "prosemirror-state";
 import { scriptFormats, type Block, type BlockType, type FormatId, type ScriptDocument } from "../model";
 import { titleCase } from "./caseChange";
+import { forEachBlock } from "./chunks";
 import { completionOffer } from "./completion";
 import { computedTransaction } from "./computedChange";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
@@ -16,7 +17,7 @@ import {
   type CommandHost,
 } from "./elementCommands";
 import { tabChainPlugin } from "./elementType";
-import { currentBlock } from "./selection";
+import { currentBlock, selectionAt } from "./selection";
 import { cacheSeedPlugin } from "./syncEditorState";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
 
@@ -26,7 +27,8 @@ type Step = "Enter" | "Tab" | "S-Tab" | "Mod-d" | `Mod-${number}` | `type ${stri
 function parseLines(lines: string[]): { blocks: Block[]; from: number; to: number } {
   let from = -1;
   let to = -1;
-  let pos = 0;
+  // a few blocks make one chunk, which opens at 0
+  let pos = 1;
   const blocks = lines.map((line, i) => {
     const colon = line.indexOf(":");
     const type = line.slice(0, colon) as BlockType;
@@ -46,7 +48,7 @@ function parseLines(lines: string[]): { blocks: Block[]; from: number; to: numbe
 function render(state: EditorState): string[] {
   const { from, to } = state.selection;
   const out: string[] = [];
-  state.doc.forEach((node, pos) => {
+  forEachBlock(state.doc, (node, pos) => {
     let text = node.textContent;
     const start = pos + 1;
     const mark = (at: number, s: string) => {
@@ -189,7 +191,7 @@ describe("element flow", () => {
       commit: () => reported++,
       notice: (m) => notices.push(m),
     };
-    expect(enterCommand(host)(state.apply(state.tr.setSelection(TextSelection.create(state.doc, 1))), () => {})).toBe(true);
+    expect(enterCommand(host)(state.apply(state.tr.setSelection(selectionAt(state.doc, { blockId: "m0", from: 0 })!)), () => {})).toBe(true);
     expect([reported, notices]).toEqual([0, ["A script can hold at most 50,000 blocks."]]);
   });
 });

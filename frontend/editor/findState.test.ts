@@ -11,9 +11,9 @@ const open = (patch: Partial<FindBarState>): FindBarState => ({ ...closedFind, o
 
 describe("find bar matches", () => {
   it.each<[Partial<FindBarState>, [number, number][], string]>([
-    [{ query: "anna" }, [[1, 5], [7, 11], [13, 17], [22, 26]], "4 matches"],
-    [{ query: "anna", wholeWord: true }, [[1, 5], [7, 11], [22, 26]], "3 matches"],
-    [{ query: "anna", matchCase: true }, [[22, 26]], "1 match"],
+    [{ query: "anna" }, [[2, 6], [8, 12], [14, 18], [23, 27]], "4 matches"],
+    [{ query: "anna", wholeWord: true }, [[2, 6], [8, 12], [23, 27]], "3 matches"],
+    [{ query: "anna", matchCase: true }, [[23, 27]], "1 match"],
     [{ query: "zoe" }, [], "No matches"],
     [{ query: "" }, [], ""],
   ])("%j", (patch, ranges, label) => {

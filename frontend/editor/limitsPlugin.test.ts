@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { EditorState } from "prosemirror-state";
+import { blockAt } from "./chunks";
 import { editorDocFromBlocks } from "./conversion";
 import { documentLimitsPlugin } from "./limitsPlugin";
 import { markFromOutside } from "./transactionMeta";
@@ -11,14 +12,14 @@ describe("documentLimitsPlugin", () => {
       doc: editorDocFromBlocks([{ id: "a", type: "action", text: "x".repeat(99_999) }]),
       plugins: [documentLimitsPlugin((m) => notices.push(m))],
     });
-    const fits = state.apply(state.tr.insertText("y", 1));
-    expect(fits.doc.child(0).content.size).toBe(100_000);
-    const refused = fits.apply(fits.tr.insertText("zz", 1));
+    const fits = state.apply(state.tr.insertText("y", 2));
+    expect(blockAt(fits.doc, 0)!.node.content.size).toBe(100_000);
+    const refused = fits.apply(fits.tr.insertText("zz", 2));
     expect(refused.doc).toBe(fits.doc);
     expect(notices).toEqual(["A block can hold at most 100,000 characters."]);
     // Documents handed in from outside were checked before they arrived.
-    const outside = fits.apply(markFromOutside(fits.tr.insertText("zz", 1)));
-    expect(outside.doc.child(0).content.size).toBe(100_002);
+    const outside = fits.apply(markFromOutside(fits.tr.insertText("zz", 2)));
+    expect(blockAt(outside.doc, 0)!.node.content.size).toBe(100_002);
   });
 
   it("refuses joining two blocks into one past the limit", () => {
@@ -30,7 +31,7 @@ describe("documentLimitsPlugin", () => {
       ]),
       plugins: [documentLimitsPlugin((m) => notices.push(m))],
     });
-    const boundary = state.doc.child(0).nodeSize;
+    const boundary = blockAt(state.doc, 1)!.pos;
     expect(state.apply(state.tr.join(boundary)).doc).toBe(state.doc);
     expect(notices).toEqual(["A block can hold at most 100,000 characters."]);
   });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import type { Block } from "../model";
+import { blockAt } from "./chunks";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
 import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
 
@@ -56,7 +57,7 @@ describe("syncEditorState", () => {
     const { state, next, read } = sync(base, target);
     for (let i = 0; i < base.length; i++) {
       if (i === 1) continue;
-      expect(next.doc.child(i)).toBe(state.doc.child(i));
+      expect(blockAt(next.doc, i)!.node).toBe(blockAt(state.doc, i)!.node);
       expect(read[i]).toBe(base[i]);
     }
     // The node changed in place gives back the very block it was synced to.
@@ -65,7 +66,7 @@ describe("syncEditorState", () => {
 
   it("replaces only the differing characters, so the caret survives", () => {
     const state = stateOf(base);
-    const inA = 1 + state.doc.child(0).nodeSize + 4; // after "Rain"
+    const inA = blockAt(state.doc, 1)!.pos + 1 + 4; // after "Rain"
     const before = state.apply(state.tr.setSelection(TextSelection.create(state.doc, inA)));
     const tr = syncEditorState(before, replace(1, { text: "Rain on the window!" }))!;
     expect(tr.steps).toHaveLength(1);
@@ -75,9 +76,9 @@ describe("syncEditorState", () => {
   it("changing only one block's styles changes only that block's marks", () => {
     const target = replace(3, { styles: [{ start: 0, end: 12, bold: true }] });
     const { state, next } = sync(base, target);
-    expect(next.doc.child(3).textContent).toBe("We're close.");
-    expect(next.doc.child(3).child(0).marks.map((m) => m.type.name)).toEqual(["strong"]);
-    for (const i of [0, 1, 2, 4]) expect(next.doc.child(i)).toBe(state.doc.child(i));
+    expect(blockAt(next.doc, 3)!.node.textContent).toBe("We're close.");
+    expect(blockAt(next.doc, 3)!.node.child(0).marks.map((m) => m.type.name)).toEqual(["strong"]);
+    for (const i of [0, 1, 2, 4]) expect(blockAt(next.doc, i)!.node).toBe(blockAt(state.doc, i)!.node);
   });
 
   it("leaves one empty action block for an empty block list", () => {

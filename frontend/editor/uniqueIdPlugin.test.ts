@@ -51,7 +51,7 @@ describe("uniqueIdPlugin", () => {
 
   it("leaves a document with unique ids alone", () => {
     const state = create();
-    const result = state.applyTransaction(state.tr.insertText("!", state.doc.content.size - 1));
+    const result = state.applyTransaction(state.tr.insertText("!", state.doc.content.size - 2));
     expect(result.transactions).toHaveLength(1);
   });
 });

@@ -15,7 +15,7 @@ import {
   type UnseenInstruction,
 } from "./unseen";
 
-// "Rain falls." occupies 1..12, "Wind." 14..19
+// one chunk at 0: "Rain falls." occupies 2..13, "Wind." 15..20
 const blocks: Block[] = [
   { id: "a", type: "action", text: "Rain falls." },
   { id: "b", type: "action", text: "Wind." },
@@ -35,25 +35,25 @@ const marks = (state: EditorState) =>
 
 describe("unseenPlugin", () => {
   it("marks added ranges and deletions, and maps them: a start moves with text inserted at it, an end does not", () => {
-    let s = tell(start(), { add: { ranges: [{ from: 6, to: 11 }, { from: 14, to: 14 }], by: "Ana" } });
-    expect(marks(s)).toEqual([[6, 11, "Ana"], [14, 14, "Ana"]]);
-    s = s.apply(markFromOutside(s.tr.insertText("X", 6)));
-    s = s.apply(markFromOutside(s.tr.insertText("Y", 12)));
-    expect(marks(s)[0]).toEqual([7, 12, "Ana"]);
+    let s = tell(start(), { add: { ranges: [{ from: 7, to: 12 }, { from: 15, to: 15 }], by: "Ana" } });
+    expect(marks(s)).toEqual([[7, 12, "Ana"], [15, 15, "Ana"]]);
+    s = s.apply(markFromOutside(s.tr.insertText("X", 7)));
+    s = s.apply(markFromOutside(s.tr.insertText("Y", 13)));
+    expect(marks(s)[0]).toEqual([8, 13, "Ana"]);
   });
 
   it("clears only what the writer typed over, keeping the parts before and after; deletions clear nothing", () => {
-    let s = tell(start(), { add: { ranges: [{ from: 1, to: 11 }], by: "Ana" } });
-    s = s.apply(s.tr.insertText("ee", 4, 5));
-    expect(marks(s)).toEqual([[1, 4, "Ana"], [6, 12, "Ana"]]);
-    s = s.apply(s.tr.delete(8, 9));
-    expect(marks(s)).toEqual([[1, 4, "Ana"], [6, 11, "Ana"]]);
+    let s = tell(start(), { add: { ranges: [{ from: 2, to: 12 }], by: "Ana" } });
+    s = s.apply(s.tr.insertText("ee", 5, 6));
+    expect(marks(s)).toEqual([[2, 5, "Ana"], [7, 13, "Ana"]]);
+    s = s.apply(s.tr.delete(9, 10));
+    expect(marks(s)).toEqual([[2, 5, "Ana"], [7, 12, "Ana"]]);
   });
 
   it("marks a range as seen, keeping pieces outside it, and all at once", () => {
-    let s = tell(start(), { add: { ranges: [{ from: 1, to: 11 }, { from: 15, to: 15 }], by: "Ana" } });
-    s = tell(s, { seen: { from: 3, to: 16 } });
-    expect(marks(s)).toEqual([[1, 3, "Ana"]]);
+    let s = tell(start(), { add: { ranges: [{ from: 2, to: 12 }, { from: 16, to: 16 }], by: "Ana" } });
+    s = tell(s, { seen: { from: 4, to: 17 } });
+    expect(marks(s)).toEqual([[2, 4, "Ana"]]);
     expect(marks(tell(s, { seen: "all" }))).toEqual([]);
   });
 
@@ -66,11 +66,11 @@ describe("unseenPlugin", () => {
         { id: "gone", start: 0, end: 2, by: "Cy", at: 4 },
       ],
     });
-    expect(marks(s)).toEqual([[1, 5, "Ana"], [16, 19, "Bo"], [19, 19, "Bo"]]);
+    expect(marks(s)).toEqual([[2, 6, "Ana"], [17, 20, "Bo"], [20, 20, "Bo"]]);
   });
 
   it("stores one entry per block a range overlaps, and a deletion in the first block holding it", () => {
-    const s = tell(start(), { add: { ranges: [{ from: 8, to: 17 }, { from: 13, to: 13 }], by: "Ana" } });
+    const s = tell(start(), { add: { ranges: [{ from: 9, to: 18 }, { from: 14, to: 14 }], by: "Ana" } });
     expect(marksForStorage(s)).toEqual([
       { id: "a", start: 7, end: 11, by: "Ana", at: 1000 },
       { id: "b", start: 0, end: 3, by: "Ana", at: 1000 },
@@ -80,9 +80,9 @@ describe("unseenPlugin", () => {
   });
 
   it("counts one author's nearby changes as one place and two authors' as two", () => {
-    let s = tell(start(), { add: { ranges: [{ from: 1, to: 3 }, { from: 5, to: 6 }], by: "Ana" } });
+    let s = tell(start(), { add: { ranges: [{ from: 2, to: 4 }, { from: 6, to: 7 }], by: "Ana" } });
     expect(unseenSummary(unseenChanges(unseenMarksOf(s)))).toBe("Ana changed 1 place");
-    s = tell(s, { add: { ranges: [{ from: 15, to: 16 }], by: "Bo" } });
+    s = tell(s, { add: { ranges: [{ from: 16, to: 17 }], by: "Bo" } });
     expect(unseenSummary(unseenChanges(unseenMarksOf(s)))).toBe("2 co-writers changed 2 places");
   });
 });
