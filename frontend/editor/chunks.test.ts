@@ -74,6 +74,14 @@ describe("blocks in chunks", () => {
     expect(texts(run(once, removeEmptyBefore))).toHaveLength(69);
   });
 
+  it("pastes blocks copied across a chunk's edge into the middle of a block", () => {
+    const state = stateAt(lines(70), "b50", 2);
+    const copied = state.doc.slice(blockAt(state.doc, 30)!.pos + 5, blockAt(state.doc, 33)!.pos + 3);
+    const next = run(state, (s, dispatch) => (dispatch?.(s.tr.replaceSelection(copied)), true));
+    expect(texts(next).slice(49, 55)).toEqual(["Line 49.", "Li 30.", "Line 31.", "Line 32.", "Line 50.", "Line 51."]);
+    expect(sizes(next).every((n) => n >= 8 && n <= 64)).toBe(true);
+  });
+
   it.each<[string, Block[]]>([
     ["a whole chunk's blocks removed", [...lines(32), ...lines(38, 64)]],
     ["blocks replaced across a chunk's edge", [...lines(30), { id: "n", type: "action", text: "New." }, ...lines(35, 35)]],
