@@ -5,7 +5,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { revisionColor } from "../model";
-import { blockIndexAt, forEachBlock } from "./chunks";
+import { blockAt, blockIndexAt, forEachBlock } from "./chunks";
 import { textKey } from "./missCache";
 
 export interface MarkIssue {
@@ -163,7 +163,7 @@ function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
   return { set: DecorationSet.create(doc, out), drawn };
 }
 
-/** Indexes of the top-level blocks that the transaction's steps touched, in the final document. */
+/** Indexes of the blocks that the transaction's steps touched, in the final document. */
 function touchedBlocks(tr: Transaction): Set<number> {
   const touched = new Set<number>();
   const doc = tr.doc;
@@ -184,9 +184,19 @@ function touchedBlocks(tr: Transaction): Set<number> {
   return touched;
 }
 
+/** Calls `f` with each of the blocks at `indexes`. */
+const blocksAt =
+  (indexes: Iterable<number>) =>
+  (doc: PMNode, f: (node: PMNode, pos: number, index: number) => void): void => {
+    for (const index of indexes) {
+      const at = blockAt(doc, index);
+      if (at) f(at.node, at.pos, index);
+    }
+  };
+
 /**
- * Redraws the blocks `pick` chooses: with `always`, whatever they were drawn from; otherwise only
- * those whose inputs differ from what they were drawn from.
+ * Redraws the blocks `pick` chooses among those `visit` gives: with `always`, whatever they were
+ * drawn from; otherwise only those whose inputs differ from what they were drawn from.
  */
 function redraw(
   state: MarksState,
@@ -194,12 +204,13 @@ function redraw(
   inputs: BlockMarkInputs,
   pick: (node: PMNode, index: number) => boolean,
   always: boolean,
+  visit: typeof forEachBlock = forEachBlock,
 ): MarksState {
   let set = state.set;
   let drawn: Map<string, string> | null = null;
   const remove: Decoration[] = [];
   const add: Decoration[] = [];
-  forEachBlock(doc, (node, pos, index) => {
+  visit(doc, (node, pos, index) => {
     if (!pick(node, index)) return;
     const id = node.attrs.id as string;
     const signature = blockSignature(node, inputs);
@@ -249,7 +260,7 @@ export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
         if (tr.docChanged) {
           state = { set: value.set.map(tr.mapping, next.doc), drawn: value.drawn };
           const touched = touchedBlocks(tr);
-          state = redraw(state, next.doc, inputs, (_node, index) => touched.has(index), true);
+          state = redraw(state, next.doc, inputs, () => true, true, blocksAt(touched));
         }
         if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, () => true, false);
         else if (meta) state = redraw(state, next.doc, inputs, holdingTexts(meta), false);

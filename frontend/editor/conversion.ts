@@ -11,7 +11,7 @@ import {
   type Block,
   type TextStyle,
 } from "../model";
-import { blockCount, chunkedDoc, forEachBlock } from "./chunks";
+import { blockCount, chunkedDoc } from "./chunks";
 import { scriptSchema } from "./schema";
 
 /** The fields of a block other than id, type, text and styles, in written-out order. */
@@ -21,6 +21,8 @@ const metaFields = blockFieldOrder.filter((f) => f !== "id" && f !== "type" && f
 
 const nodeOfBlock = new WeakMap<Block, PMNode>();
 const blockOfNode = new WeakMap<PMNode, Block>();
+// each chunk's blocks, as last read
+const blocksOfChunk = new WeakMap<PMNode, readonly Block[]>();
 
 function remember(block: Block, node: PMNode): void {
   nodeOfBlock.set(block, node);
@@ -131,9 +133,15 @@ export function nodeEqualsBlock(node: PMNode, block: Block): boolean {
  */
 export function seedCaches(doc: PMNode, blocks: readonly Block[]): void {
   if (blockCount(doc) !== blocks.length) return;
-  forEachBlock(doc, (node, _offset, index) => {
-    const block = blocks[index];
-    if (blockOfNode.get(node) !== block && nodeEqualsBlock(node, block)) remember(block, node);
+  let index = 0;
+  doc.forEach((chunk) => {
+    chunk.forEach((node) => {
+      const block = blocks[index++];
+      if (blockOfNode.get(node) !== block && nodeEqualsBlock(node, block)) {
+        remember(block, node);
+        blocksOfChunk.delete(chunk);
+      }
+    });
   });
 }
 
@@ -143,9 +151,17 @@ export function editorDocFromBlocks(blocks: readonly Block[]): PMNode {
   return chunkedDoc(list.map(blockToNode));
 }
 
-/** The blocks of an editor document. */
+/** The blocks of an editor document; a chunk a change did not touch gives its blocks at once. */
 export function blocksOfEditorDoc(doc: PMNode): Block[] {
   const out: Block[] = [];
-  forEachBlock(doc, (node) => out.push(nodeToBlock(node)));
+  doc.forEach((chunk) => {
+    let blocks = blocksOfChunk.get(chunk);
+    if (!blocks) {
+      const list: Block[] = [];
+      chunk.forEach((node) => list.push(nodeToBlock(node)));
+      blocksOfChunk.set(chunk, (blocks = list));
+    }
+    for (const block of blocks) out.push(block);
+  });
   return out;
 }

@@ -50,6 +50,21 @@ function documentDecorations(doc: PMNode): DecorationSet {
 /** Whether every block kept its type and fields (typing inside blocks), so that the set can be mapped. */
 function sameFields(a: PMNode, b: PMNode): boolean {
   if (blockCount(a) !== blockCount(b)) return false;
+  // chunks the change did not touch are the same nodes
+  if (a.childCount === b.childCount) {
+    for (let c = 0; c < a.childCount; c++) {
+      const x = a.child(c);
+      const y = b.child(c);
+      if (x === y) continue;
+      if (x.childCount !== y.childCount) return sameBlockFields(a, b);
+      for (let i = 0; i < x.childCount; i++) if (x.child(i).attrs !== y.child(i).attrs) return false;
+    }
+    return true;
+  }
+  return sameBlockFields(a, b);
+}
+
+function sameBlockFields(a: PMNode, b: PMNode): boolean {
   const before = blocksOf(a);
   let same = true;
   forEachBlock(b, (node, _pos, i) => (same &&= node.attrs === before[i].attrs));
