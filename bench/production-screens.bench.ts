@@ -36,6 +36,9 @@ await page.reload();
 await page.locator(".app").waitFor();
 
 const openPlace = (title: string, ready: string) => openPlaceIn(page, title, ready);
+// FRAMEWICK_BENCH_SCREENS="synopsis,caption" times only the fields whose screen names hold one of
+// the words (and the floor), without the place opens and the drag.
+const only = process.env.FRAMEWICK_BENCH_SCREENS?.split(",").map((w) => w.trim()).filter(Boolean);
 
 const places: [string, string][] = [
   ["Breakdown", ".breakdown-sheet"],
@@ -43,31 +46,34 @@ const places: [string, string][] = [
   ["Shot list", ".shot-list"],
   ["Call sheets", ".call-sheet-editor"],
 ];
-for (const [title, ready] of places) {
+for (const [title, ready] of only ? [] : places) {
   console.log(`${title}: tab click to painted screen, median ${(await medianPlaceOpen(page, title, ready)).toFixed(1)} ms (target under 200 ms)`);
 }
 
 // Frames while a strip is dragged down the board by mouse.
-await openPlace("Stripboard", ".strip-scene");
-await page.evaluate(() => {
-  const w = window as unknown as { frames_: number[] };
-  w.frames_ = [];
-  let last = performance.now();
-  const tick = (t: number) => {
-    w.frames_.push(t - last);
-    last = t;
+async function dragStrip() {
+  await openPlace("Stripboard", ".strip-scene");
+  await page.evaluate(() => {
+    const w = window as unknown as { frames_: number[] };
+    w.frames_ = [];
+    let last = performance.now();
+    const tick = (t: number) => {
+      w.frames_.push(t - last);
+      last = t;
+      requestAnimationFrame(tick);
+    };
     requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);
-});
-const first = page.locator('[data-strip-index="0"]');
-const box = (await first.boundingBox())!;
-await page.mouse.move(box.x + 200, box.y + box.height / 2);
-await page.mouse.down();
-for (let y = 0; y < 600; y += 6) await page.mouse.move(box.x + 200, box.y + box.height / 2 + y);
-await page.mouse.up();
-const dragFrames = (await page.evaluate(() => (window as unknown as { frames_: number[] }).frames_)).slice(2);
-console.log(`stripboard drag over ${dragFrames.length} frames: p95 ${percentile(dragFrames, 0.95).toFixed(1)} ms a frame (target under 16 ms)`);
+  });
+  const first = page.locator('[data-strip-index="0"]');
+  const box = (await first.boundingBox())!;
+  await page.mouse.move(box.x + 200, box.y + box.height / 2);
+  await page.mouse.down();
+  for (let y = 0; y < 600; y += 6) await page.mouse.move(box.x + 200, box.y + box.height / 2 + y);
+  await page.mouse.up();
+  const dragFrames = (await page.evaluate(() => (window as unknown as { frames_: number[] }).frames_)).slice(2);
+  console.log(`stripboard drag over ${dragFrames.length} frames: p95 ${percentile(dragFrames, 0.95).toFixed(1)} ms a frame (target under 16 ms)`);
+}
+if (!only) await dragStrip();
 
 // Each screen's field, reached from its place the way a user reaches it.
 interface Typed {
@@ -124,6 +130,7 @@ const text = "Mara Vell-Okafor waits ".repeat(3);
 
 const rows: string[] = [];
 for (const t of typed) {
+  if (only && !t.screen.startsWith("floor") && !only.some((w) => t.screen.includes(w))) continue;
   await openPlace(t.place, t.ready);
   await t.before?.(page);
   await page.waitForTimeout(300);

@@ -103,6 +103,39 @@ describe("the breakdown", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps the scene list, the flags and the tags in step with the sheet while its synopsis is typed", async () => {
+    const app = await openBreakdown();
+    const { page } = app;
+    const sheet = page.getByRole("article");
+    const scenes = page.getByRole("navigation", { name: "Scenes" });
+    const row = (n: number) => scenes.getByRole("listitem").nth(n);
+    await sheet.getByPlaceholder("One line: what happens").pressSequentially("She waits by the window.");
+    // Written within the 400 ms of the first key, the whole line.
+    await expect.poll(async () => (await stored(app)).sceneBreakdowns.find((b) => b.sceneId === S1)?.synopsis, { timeout: 2_000 }).toBe("She waits by the window.");
+
+    await sheet.getByLabel("Breakdown status").selectOption("done");
+    await row(0).getByLabel("Done").waitFor();
+    await page.getByText("1 of 3 scenes done").waitFor();
+    expect(await row(0).locator(".day-list-date").textContent()).toBe("4");
+    await sheet.getByLabel("Name").fill("Old lantern");
+    await sheet.getByRole("button", { name: "Add", exact: true }).click();
+    await expect.poll(() => row(0).locator(".day-list-date").textContent()).toBe("5");
+    await sheet.getByLabel("Add a flag").selectOption("stunts");
+    await sheet.getByRole("group", { name: "Safety and permit flags" }).getByRole("button", { name: "Stunts" }).click();
+    await expect.poll(() => sheet.getByRole("group", { name: "Safety and permit flags" }).getByRole("button", { name: "Stunts" }).count()).toBe(0);
+
+    // Another scene's sheet starts empty; back on the first, its synopsis is there.
+    await row(1).getByRole("button").click();
+    await sheet.getByRole("heading", { name: /BARN/ }).waitFor();
+    expect(await sheet.getByPlaceholder("One line: what happens").inputValue()).toBe("");
+    await row(0).getByRole("button").click();
+    expect(await sheet.getByPlaceholder("One line: what happens").inputValue()).toBe("She waits by the window.");
+    expect(await row(0).getByRole("button").getAttribute("aria-current")).toBe("true");
+    const p = await stored(app);
+    expect(p.sceneBreakdowns.find((b) => b.sceneId === S1)).toMatchObject({ status: "done", synopsis: "She waits by the window." });
+    await app.context.close();
+  });
+
   it("removes a tag from every scene on request, and downloads the sheet as a PDF", async () => {
     const app = await openBreakdown();
     const { page } = app;

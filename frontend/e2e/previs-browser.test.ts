@@ -63,6 +63,8 @@ describe("storyboards", { timeout: 90_000 }, () => {
     await expect.poll(() => board.locator(".panel-picture img").count()).toBe(2);
     expect(await alerts(page).count()).toBe(0);
     expect(await board.getByText("2 panels · animatic :04").count()).toBe(1);
+    const sceneCount = board.getByRole("navigation", { name: "Scenes" }).locator("[aria-current] .day-list-date");
+    expect(await sceneCount.textContent()).toBe("2 panels");
     // Pictures show from small copies, never the full file.
     const sizes = await board.locator(".panel-picture img").evaluateAll((imgs) => imgs.map((i) => [(i as HTMLImageElement).naturalWidth, (i as HTMLImageElement).naturalHeight]));
     expect(sizes).toEqual([[640, 360], [240, 640]]);
@@ -97,6 +99,7 @@ describe("storyboards", { timeout: 90_000 }, () => {
     previs = await stored(app);
     expect(previs.frames).toEqual([expect.objectContaining({ id: first.id, order: 0 })]);
     expect(previs.media).toHaveLength(3); // the deleted panel's picture stays in the library
+    expect(await sceneCount.textContent()).toBe("1 panels");
     await app.context.close();
   });
 

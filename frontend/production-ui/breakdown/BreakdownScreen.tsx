@@ -1,9 +1,9 @@
 // The breakdown: the script scene by scene, with what each scene needs as tags, its facts, flags and
 // status. The derived lists (suggestions, rewrites) come from a deferred copy, so typing never waits.
-import { useDeferredValue, useMemo, useRef, useState } from "react";
+import { memo, useDeferredValue, useMemo, useState } from "react";
 import { getFormat, type ScriptDocument } from "../../model";
 import { castNumbers } from "../../production/breakdown";
-import { emptyProduction, type Production } from "../../production/production";
+import { emptyProduction, type Production, type SceneBreakdown } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { reviewChanges, suggestFlags, suggestTags } from "../../production/suggestions";
 import { BreakdownSheet } from "./BreakdownSheet";
@@ -12,6 +12,7 @@ import { BreakdownReports } from "./BreakdownReports";
 import { CategoryEditor } from "./CategoryEditor";
 import { ElementCatalog } from "./ElementCatalog";
 import { TagSuggestions } from "./TagSuggestions";
+import { useSteadyList } from "./steadyList";
 import { sceneLabel, type ProductionUpdate } from "../shared/productionRecord";
 
 export const statusLabels = { none: "Not started", doing: "In progress", done: "Done" } as const;
@@ -36,7 +37,7 @@ export function BreakdownScreen({
   const laterScenes = useDeferredValue(scenes);
   // Each list is made again only when what it reads changes: a synopsis typed changes none of them.
   const { tags: laterTags, elements: laterElements } = laterProduction;
-  const marks = useSteadyList(laterProduction.sceneBreakdowns, (b) => [b.sceneId, b.flags, b.dismissedFlags, b.reviewed]);
+  const marks = useSteadyList(laterProduction.sceneBreakdowns, (b) => [b.flags, b.dismissedFlags, b.reviewed]);
   /* eslint-disable react-hooks/exhaustive-deps */
   const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements]);
   const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements, marks]);
@@ -57,9 +58,18 @@ export function BreakdownScreen({
     for (const t of production.tags) counts.set(t.sceneId, (counts.get(t.sceneId) ?? 0) + 1);
     return counts;
   }, [production.tags]);
-  const breakdowns = useMemo(() => new Map(production.sceneBreakdowns.map((b) => [b.sceneId, b])), [production.sceneBreakdowns]);
+  // The scene list reads each scene's status alone: a synopsis typed leaves it as it is.
+  const steadyStatuses = useSteadyList(production.sceneBreakdowns, (b) => [b.status]);
+  const statuses = useMemo(() => new Map(steadyStatuses.map((b) => [b.sceneId, b.status])), [steadyStatuses]);
+  const sceneCommercial = getFormat(doc.format)?.kind === "av";
 
-  if (scenes.length === 0)
+  const index = Math.max(0, scenes.findIndex((s) => s.id === pickedId));
+  const scene = scenes[index] as SceneSummary | undefined;
+  const sceneId = scene?.id;
+  const sceneTagSuggestions = useMemo(() => tagSuggestions.filter((t) => t.sceneId === sceneId), [tagSuggestions, sceneId]);
+  const sceneFlagSuggestions = useMemo(() => flagSuggestions.filter((f) => f.sceneId === sceneId), [flagSuggestions, sceneId]);
+
+  if (!scene)
     return (
       <section className="breakdown empty-board" aria-label="Breakdown">
         <h2>Breakdown</h2>
@@ -70,9 +80,7 @@ export function BreakdownScreen({
       </section>
     );
 
-  const index = Math.max(0, scenes.findIndex((s) => s.id === pickedId));
-  const scene = scenes[index];
-  const done = scenes.filter((s) => breakdowns.get(s.id)?.status === "done").length;
+  const done = scenes.filter((s) => statuses.get(s.id) === "done").length;
   return (
     <section className="breakdown" aria-label="Breakdown">
       <div className="board-bar">
@@ -127,24 +135,7 @@ export function BreakdownScreen({
         <TagSuggestions suggestions={tagSuggestions} scenes={scenes} categories={categories} onProduction={onProduction} />
       ) : (
         <div className="board-columns sheets-columns breakdown-columns">
-          <nav className="day-list" aria-label="Scenes">
-            <ul>
-              {scenes.map((s, i) => {
-                const status = breakdowns.get(s.id)?.status;
-                const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
-                return (
-                  <li key={s.id}>
-                    <button type="button" aria-current={s === scene ? "true" : undefined} onClick={() => setPickedId(s.id)}>
-                      <span className={`status-dot status-${status ?? "none"}`} title={label} aria-label={label} />
-                      <span className="scene-label">{sceneLabel(s, i)}</span>
-                      {rewritten.has(s.id) && <span title="Rewritten since its breakdown was checked">● </span>}
-                      <span className="day-list-date">{tagCounts.get(s.id) ?? 0}</span>
-                    </button>
-                  </li>
-                );
-              })}
-            </ul>
-          </nav>
+          <SceneList scenes={scenes} current={scene.id} statuses={statuses} rewritten={rewritten} tagCounts={tagCounts} onPick={setPickedId} />
           <BreakdownSheet
             key={scene.id}
             scene={scene}
@@ -156,10 +147,10 @@ export function BreakdownScreen({
             projectTitle={projectTitle}
             categories={categories}
             rewritten={rewritten.has(scene.id)}
-            commercial={getFormat(doc.format)?.kind === "av"}
+            commercial={sceneCommercial}
             castNumbers={numbers}
-            tagSuggestions={tagSuggestions.filter((t) => t.sceneId === scene.id)}
-            flagSuggestions={flagSuggestions.filter((f) => f.sceneId === scene.id)}
+            tagSuggestions={sceneTagSuggestions}
+            flagSuggestions={sceneFlagSuggestions}
           />
         </div>
       )}
@@ -167,18 +158,40 @@ export function BreakdownScreen({
   );
 }
 
-/** The list as first seen while each item's `parts` stay the same (by identity), item for item. */
-function useSteadyList<T>(list: readonly T[], parts: (item: T) => readonly unknown[]): readonly T[] {
-  const kept = useRef(list);
-  const was = kept.current;
-  const same =
-    was === list ||
-    (was.length === list.length &&
-      was.every((x, i) => {
-        const a = parts(x);
-        const b = parts(list[i]);
-        return a.every((v, k) => v === b[k]);
-      }));
-  if (!same) kept.current = list;
-  return same ? was : list;
-}
+/** The scenes to pick from, each with its status, whether it was rewritten and its count of tags. */
+const SceneList = memo(function SceneList({
+  scenes,
+  current,
+  statuses,
+  rewritten,
+  tagCounts,
+  onPick,
+}: {
+  scenes: readonly SceneSummary[];
+  current: string;
+  statuses: ReadonlyMap<string, SceneBreakdown["status"]>;
+  rewritten: ReadonlySet<string>;
+  tagCounts: ReadonlyMap<string, number>;
+  onPick: (sceneId: string) => void;
+}) {
+  return (
+    <nav className="day-list" aria-label="Scenes">
+      <ul>
+        {scenes.map((s, i) => {
+          const status = statuses.get(s.id);
+          const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
+          return (
+            <li key={s.id}>
+              <button type="button" aria-current={s.id === current ? "true" : undefined} onClick={() => onPick(s.id)}>
+                <span className={`status-dot status-${status ?? "none"}`} title={label} aria-label={label} />
+                <span className="scene-label">{sceneLabel(s, i)}</span>
+                {rewritten.has(s.id) && <span title="Rewritten since its breakdown was checked">● </span>}
+                <span className="day-list-date">{tagCounts.get(s.id) ?? 0}</span>
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+    </nav>
+  );
+});

@@ -1,6 +1,6 @@
 // One scene's breakdown sheet: status, facts, fields, flags, suggested tags, the tags by category,
 // the add form, notes, the check against the script and the sheet's PDF.
-import { useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { sendNotice } from "../../app/notices";
 import { formatSeconds } from "../../script-logic/spotTiming";
 import type { ScriptDocument } from "../../model";
@@ -53,7 +53,7 @@ export const sheetFields: readonly SheetField[] = [
   "scriptDay", "timeOfDay", "prep", "estimate", "screenTime", "episode", "locationId", "unit", "sequence", "synopsis",
 ];
 
-export function BreakdownSheet(props: {
+export const BreakdownSheet = memo(function BreakdownSheet(props: {
   scene: SceneSummary;
   index: number;
   scenes: readonly SceneSummary[];
@@ -70,9 +70,6 @@ export function BreakdownSheet(props: {
   flagSuggestions: readonly FlagSuggestion[];
 }) {
   const { scene, production, onProduction, categories } = props;
-  const [category, setCategory] = useState("props");
-  const [name, setName] = useState("");
-  const [everywhere, setEverywhere] = useState(false);
   const [noteOpen, setNoteOpen] = useState<string | null>(null);
   const [removed, setRemoved] = useState<{ tag: Tag; others: number } | null>(null);
   const [busy, setBusy] = useState(false);
@@ -82,25 +79,18 @@ export function BreakdownSheet(props: {
   const { tags, elements } = production;
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const flags = useMemo(() => sceneFlags(production, scene.id), [tags, elements, breakdown.flags, scene.id]);
-  const suggestedFlags = props.flagSuggestions.filter((f) => !flags.includes(f.flag));
+  const suggestedFlags = useMemo(() => props.flagSuggestions.filter((f) => !flags.includes(f.flag)), [props.flagSuggestions, flags]);
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const groups = useMemo(() => sceneTagsByCategory(tags, scene.id, production), [tags, production.categories, scene.id]);
-  const castNumber = (t: Tag) => props.castNumbers.get(t.name.toLowerCase());
-  const castOrder = (t: Tag) => Number(castNumber(t)) || 999;
 
-  const add = () => {
-    const typed = name;
-    onProduction((p) => {
-      const one = addTag(p, scene.id, category, typed);
-      return everywhere ? tagEveryMention(one, props.doc, category, typed).production : one;
-    });
-    setName("");
-  };
-  const remove = (tag: Tag) => {
-    const others = otherScenesWith(production.tags, tag);
-    onProduction((p) => removeTag(p, tag.id));
-    setRemoved(others > 0 ? { tag, others } : null);
-  };
+  const remove = useCallback(
+    (tag: Tag) => {
+      const others = otherScenesWith(tags, tag);
+      onProduction((p) => removeTag(p, tag.id));
+      setRemoved(others > 0 ? { tag, others } : null);
+    },
+    [tags, onProduction],
+  );
   const sheetPdf = async () => {
     setBusy(true);
     try {
@@ -122,7 +112,6 @@ export function BreakdownSheet(props: {
 
   const status = breakdown.status === "doing" || breakdown.status === "done" ? breakdown.status : "";
   const headingTime = scene.time;
-  const known = new Set(production.tags.filter((t) => t.category === category).map((t) => t.name));
   return (
     <article className="sheet-main breakdown-sheet" aria-label={`Breakdown of scene ${sceneNumber(scene, props.index)}`}>
       <div className="board-bar">
@@ -207,68 +196,9 @@ export function BreakdownSheet(props: {
         )}
       </div>
 
-      <div className="flags" role="group" aria-label="Safety and permit flags">
-        <span>Flags:</span>
-        {flags.map((f) => (
-          <button key={f} type="button" className="chip" title="Turn this flag off" onClick={() => onProduction((p) => setSceneFlag(p, scene.id, f, false))}>
-            {sceneFlagLabels[f]}
-          </button>
-        ))}
-        {suggestedFlags.map((f) => (
-          <span key={f.flag} className="chip suggested">
-            <button type="button" className="link" title={`Suggested by “${f.why}”`} onClick={() => onProduction((p) => setSceneFlag(p, scene.id, f.flag, true))}>
-              + {sceneFlagLabels[f.flag]}?
-            </button>{" "}
-            <button
-              type="button"
-              className="link"
-              aria-label={`Not ${sceneFlagLabels[f.flag]}`}
-              title="Don't suggest this again for this scene"
-              onClick={() => onProduction((p) => setSceneFlag(p, scene.id, f.flag, false))}
-            >
-              no
-            </button>
-          </span>
-        ))}
-        <select
-          aria-label="Add a flag"
-          value=""
-          onChange={(e) => e.target.value && onProduction((p) => setSceneFlag(p, scene.id, e.target.value as SceneFlagId, true))}
-        >
-          <option value="">Add a flag…</option>
-          {sceneFlagIds
-            .filter((f) => !flags.includes(f))
-            .map((f) => (
-              <option key={f} value={f}>
-                {sceneFlagLabels[f]}
-              </option>
-            ))}
-        </select>
-      </div>
+      <SheetFlags sceneId={scene.id} flags={flags} suggested={suggestedFlags} onProduction={onProduction} />
 
-      {props.tagSuggestions.length > 0 && (
-        <div className="suggested-tags">
-          <span>Not tagged yet:</span>
-          {props.tagSuggestions.slice(0, suggestionChips).map((s) => {
-            const c = categories.get(s.category);
-            return (
-              <button
-                key={`${s.category}\u0000${s.name}`}
-                type="button"
-                className="chip"
-                style={{ borderColor: c.color }}
-                title={`Add to ${c.label}`}
-                onClick={() => onProduction((p) => addSuggestedTags(p, [s]))}
-              >
-                {s.name}
-              </button>
-            );
-          })}
-          <button type="button" onClick={() => onProduction((p) => addSuggestedTags(p, props.tagSuggestions))}>
-            Add all {props.tagSuggestions.length}
-          </button>
-        </div>
-      )}
+      <SuggestedTagChips suggestions={props.tagSuggestions} categories={categories} onProduction={onProduction} />
 
       {removed && (
         <div className="confirm" role="status">
@@ -287,93 +217,17 @@ export function BreakdownSheet(props: {
         </div>
       )}
 
-      {groups.length === 0 ? (
-        <p className="hint">Nothing tagged in this scene yet. Select words in the script and choose Tag, or add things below.</p>
-      ) : (
-        groups.map((g) => {
-          const c = categories.get(g.category);
-          const tags = g.category === "cast" ? [...g.tags].sort((a, b) => castOrder(a) - castOrder(b)) : g.tags;
-          return (
-            <section key={g.category} className="tag-group" aria-label={c.label}>
-              <h3 style={{ borderColor: c.color }}>{c.label}</h3>
-              <ul>
-                {tags.map((t) => (
-                  <li key={t.id}>
-                    <span className="tag-name">
-                      {g.category === "cast" && castNumber(t) !== undefined && <span className="cast-number">{castNumber(t)} </span>}
-                      {t.name}
-                    </span>
-                    <input
-                      className="qty"
-                      type="number"
-                      min={1}
-                      step={1}
-                      placeholder="Qty"
-                      aria-label={`How many ${t.name}`}
-                      value={t.quantity ?? ""}
-                      onChange={(e) => {
-                        const n = Math.floor(Number(e.target.value));
-                        onProduction((p) => updateTag(p, t.id, { quantity: e.target.value === "" || !(n >= 1) ? null : n }));
-                      }}
-                    />
-                    <button type="button" title="Note for this scene" aria-label={`Note for ${t.name}`} onClick={() => setNoteOpen(noteOpen === t.id ? null : t.id)}>
-                      ✎
-                    </button>
-                    <button type="button" title="Remove from this scene" aria-label={`Remove ${t.name} from this scene`} onClick={() => remove(t)}>
-                      ×
-                    </button>
-                    {(noteOpen === t.id || t.note) && (
-                      <input
-                        className="tag-note"
-                        aria-label={`Note for ${t.name} in this scene`}
-                        placeholder="Note for this scene"
-                        maxLength={200}
-                        value={t.note ?? ""}
-                        onChange={(e) => onProduction((p) => updateTag(p, t.id, { note: e.target.value || null }))}
-                      />
-                    )}
-                  </li>
-                ))}
-              </ul>
-            </section>
-          );
-        })
-      )}
+      <TagGroups
+        groups={groups}
+        categories={categories}
+        castNumbers={props.castNumbers}
+        noteOpen={noteOpen}
+        onNoteOpen={setNoteOpen}
+        onRemove={remove}
+        onProduction={onProduction}
+      />
 
-      <form
-        className="add-tag"
-        onSubmit={(e) => {
-          e.preventDefault();
-          if (name.trim()) add();
-        }}
-      >
-        <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value)}>
-          {categories.shown.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.label}
-            </option>
-          ))}
-        </select>
-        <input
-          aria-label="Name"
-          placeholder="e.g. Vintage revolver"
-          maxLength={120}
-          list={`known-${scene.id}`}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <datalist id={`known-${scene.id}`}>
-          {[...known].map((n) => (
-            <option key={n} value={n} />
-          ))}
-        </datalist>
-        <button type="submit" disabled={!name.trim()}>
-          Add
-        </button>
-        <label title="Also tag it in every other scene that mentions it">
-          <input type="checkbox" checked={everywhere} onChange={(e) => setEverywhere(e.target.checked)} /> and every scene it's mentioned
-        </label>
-      </form>
+      <AddTagForm sceneId={scene.id} tags={tags} categories={categories} doc={props.doc} onProduction={onProduction} />
 
       <label className="sheet-field wide">
         <span>Notes for this scene</span>
@@ -399,4 +253,229 @@ export function BreakdownSheet(props: {
       </div>
     </article>
   );
-}
+});
+
+/** The scene's flags, the flags the script suggests and the menu to add one. */
+const SheetFlags = memo(function SheetFlags({
+  sceneId,
+  flags,
+  suggested,
+  onProduction,
+}: {
+  sceneId: string;
+  flags: readonly SceneFlagId[];
+  suggested: readonly FlagSuggestion[];
+  onProduction: (update: ProductionUpdate) => void;
+}) {
+  return (
+    <div className="flags" role="group" aria-label="Safety and permit flags">
+      <span>Flags:</span>
+      {flags.map((f) => (
+        <button key={f} type="button" className="chip" title="Turn this flag off" onClick={() => onProduction((p) => setSceneFlag(p, sceneId, f, false))}>
+          {sceneFlagLabels[f]}
+        </button>
+      ))}
+      {suggested.map((f) => (
+        <span key={f.flag} className="chip suggested">
+          <button type="button" className="link" title={`Suggested by “${f.why}”`} onClick={() => onProduction((p) => setSceneFlag(p, sceneId, f.flag, true))}>
+            + {sceneFlagLabels[f.flag]}?
+          </button>{" "}
+          <button
+            type="button"
+            className="link"
+            aria-label={`Not ${sceneFlagLabels[f.flag]}`}
+            title="Don't suggest this again for this scene"
+            onClick={() => onProduction((p) => setSceneFlag(p, sceneId, f.flag, false))}
+          >
+            no
+          </button>
+        </span>
+      ))}
+      <select
+        aria-label="Add a flag"
+        value=""
+        onChange={(e) => e.target.value && onProduction((p) => setSceneFlag(p, sceneId, e.target.value as SceneFlagId, true))}
+      >
+        <option value="">Add a flag…</option>
+        {sceneFlagIds
+          .filter((f) => !flags.includes(f))
+          .map((f) => (
+            <option key={f} value={f}>
+              {sceneFlagLabels[f]}
+            </option>
+          ))}
+      </select>
+    </div>
+  );
+});
+
+/** The script's words not tagged yet in the scene, as chips that tag them. */
+const SuggestedTagChips = memo(function SuggestedTagChips({
+  suggestions,
+  categories,
+  onProduction,
+}: {
+  suggestions: readonly TagSuggestion[];
+  categories: CategoryIndex;
+  onProduction: (update: ProductionUpdate) => void;
+}) {
+  if (suggestions.length === 0) return null;
+  return (
+    <div className="suggested-tags">
+      <span>Not tagged yet:</span>
+      {suggestions.slice(0, suggestionChips).map((s) => {
+        const c = categories.get(s.category);
+        return (
+          <button
+            key={`${s.category}\u0000${s.name}`}
+            type="button"
+            className="chip"
+            style={{ borderColor: c.color }}
+            title={`Add to ${c.label}`}
+            onClick={() => onProduction((p) => addSuggestedTags(p, [s]))}
+          >
+            {s.name}
+          </button>
+        );
+      })}
+      <button type="button" onClick={() => onProduction((p) => addSuggestedTags(p, suggestions))}>
+        Add all {suggestions.length}
+      </button>
+    </div>
+  );
+});
+
+/** The scene's tags by category, each with its quantity, its note and its remove button. */
+const TagGroups = memo(function TagGroups({
+  groups,
+  categories,
+  castNumbers,
+  noteOpen,
+  onNoteOpen,
+  onRemove,
+  onProduction,
+}: {
+  groups: ReturnType<typeof sceneTagsByCategory>;
+  categories: CategoryIndex;
+  castNumbers: ReadonlyMap<string, string>;
+  noteOpen: string | null;
+  onNoteOpen: (tagId: string | null) => void;
+  onRemove: (tag: Tag) => void;
+  onProduction: (update: ProductionUpdate) => void;
+}) {
+  const castNumber = (t: Tag) => castNumbers.get(t.name.toLowerCase());
+  const castOrder = (t: Tag) => Number(castNumber(t)) || 999;
+  if (groups.length === 0) return <p className="hint">Nothing tagged in this scene yet. Select words in the script and choose Tag, or add things below.</p>;
+  return groups.map((g) => {
+    const c = categories.get(g.category);
+    const tags = g.category === "cast" ? [...g.tags].sort((a, b) => castOrder(a) - castOrder(b)) : g.tags;
+    return (
+      <section key={g.category} className="tag-group" aria-label={c.label}>
+        <h3 style={{ borderColor: c.color }}>{c.label}</h3>
+        <ul>
+          {tags.map((t) => (
+            <li key={t.id}>
+              <span className="tag-name">
+                {g.category === "cast" && castNumber(t) !== undefined && <span className="cast-number">{castNumber(t)} </span>}
+                {t.name}
+              </span>
+              <input
+                className="qty"
+                type="number"
+                min={1}
+                step={1}
+                placeholder="Qty"
+                aria-label={`How many ${t.name}`}
+                value={t.quantity ?? ""}
+                onChange={(e) => {
+                  const n = Math.floor(Number(e.target.value));
+                  onProduction((p) => updateTag(p, t.id, { quantity: e.target.value === "" || !(n >= 1) ? null : n }));
+                }}
+              />
+              <button type="button" title="Note for this scene" aria-label={`Note for ${t.name}`} onClick={() => onNoteOpen(noteOpen === t.id ? null : t.id)}>
+                ✎
+              </button>
+              <button type="button" title="Remove from this scene" aria-label={`Remove ${t.name} from this scene`} onClick={() => onRemove(t)}>
+                ×
+              </button>
+              {(noteOpen === t.id || t.note) && (
+                <input
+                  className="tag-note"
+                  aria-label={`Note for ${t.name} in this scene`}
+                  placeholder="Note for this scene"
+                  maxLength={200}
+                  value={t.note ?? ""}
+                  onChange={(e) => onProduction((p) => updateTag(p, t.id, { note: e.target.value || null }))}
+                />
+              )}
+            </li>
+          ))}
+        </ul>
+      </section>
+    );
+  });
+});
+
+/** The form that tags a thing in the scene, and with a tick in every scene that mentions it. */
+const AddTagForm = memo(function AddTagForm({
+  sceneId,
+  tags,
+  categories,
+  doc,
+  onProduction,
+}: {
+  sceneId: string;
+  tags: readonly Tag[];
+  categories: CategoryIndex;
+  doc: ScriptDocument;
+  onProduction: (update: ProductionUpdate) => void;
+}) {
+  const [category, setCategory] = useState("props");
+  const [name, setName] = useState("");
+  const [everywhere, setEverywhere] = useState(false);
+  const known = useMemo(() => new Set(tags.filter((t) => t.category === category).map((t) => t.name)), [tags, category]);
+  const add = () => {
+    const typed = name;
+    onProduction((p) => {
+      const one = addTag(p, sceneId, category, typed);
+      return everywhere ? tagEveryMention(one, doc, category, typed).production : one;
+    });
+    setName("");
+  };
+  return (
+    <form
+      className="add-tag"
+      onSubmit={(e) => {
+        e.preventDefault();
+        if (name.trim()) add();
+      }}
+    >
+      <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value)}>
+        {categories.shown.map((c) => (
+          <option key={c.id} value={c.id}>
+            {c.label}
+          </option>
+        ))}
+      </select>
+      <input
+        aria-label="Name"
+        placeholder="e.g. Vintage revolver"
+        maxLength={120}
+        list={`known-${sceneId}`}
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <datalist id={`known-${sceneId}`}>
+        {[...known].map((n) => (
+          <option key={n} value={n} />
+        ))}
+      </datalist>
+      <button type="submit" disabled={!name.trim()}>
+        Add
+      </button>
+      <label title="Also tag it in every other scene that mentions it">
+        <input type="checkbox" checked={everywhere} onChange={(e) => setEverywhere(e.target.checked)} /> and every scene it's mentioned
+      </label>
+    </form>
+  );
+});

@@ -1,4 +1,5 @@
 // The side list of scenes the previs screens file under, each with its count.
+import { memo } from "react";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { wholeProject } from "../../production/previs";
 import { sceneLabel } from "../shared/productionRecord";
@@ -15,7 +16,8 @@ export interface ScenePickerProps {
   wholeCount?: number;
 }
 
-export function ScenePicker({ scenes, picked, onPick, unit, countOf, wholeCount }: ScenePickerProps) {
+/** Drawn again only when one of its props changes: a caption typed on the board leaves it be. */
+export const ScenePicker = memo(function ScenePicker({ scenes, picked, onPick, unit, countOf, wholeCount }: ScenePickerProps) {
   const entry = (id: string, label: string, count: number) => (
     <li key={id}>
       <button type="button" title={label} aria-current={picked === id ? "true" : undefined} onClick={() => onPick(id)}>
@@ -35,4 +37,4 @@ export function ScenePicker({ scenes, picked, onPick, unit, countOf, wholeCount 
       </ul>
     </nav>
   );
-}
+});

@@ -32,11 +32,16 @@ export function StoryboardBoard({ scenes, previs, onPrevis }: StoryboardBoardPro
   const picker = useRef<HTMLInputElement>(null);
   const picked = scenes.find((s) => s.id === chosen) ?? scenes[0];
   const sceneId = picked?.id ?? "";
+  // The same counts stay the same map, so a caption typed leaves the scene list alone.
+  const lastCounts = useRef<ReadonlyMap<string, number>>(new Map());
   const counts = useMemo(() => {
     const by = new Map<string, number>();
     for (const f of previs.frames) by.set(f.sceneId, (by.get(f.sceneId) ?? 0) + 1);
-    return by;
+    const was = lastCounts.current;
+    if (was.size === by.size && [...by].every(([id, n]) => was.get(id) === n)) return was;
+    return (lastCounts.current = by);
   }, [previs.frames]);
+  const countOf = useCallback((id: string) => counts.get(id) ?? 0, [counts]);
   const frames = useMemo(() => sceneFrames(previs, sceneId), [previs, sceneId]);
   const onChange = useCallback((id: string, changes: Partial<StoryboardFrame>) => onPrevis((p) => updateFrame(p, id, changes)), [onPrevis]);
   const onMove = useCallback((id: string, index: number) => onPrevis((p) => moveFrame(p, id, index)), [onPrevis]);
@@ -70,7 +75,7 @@ export function StoryboardBoard({ scenes, previs, onPrevis }: StoryboardBoardPro
   return (
     <section className="storyboards" aria-label="Storyboards" onDragOver={(e) => e.preventDefault()} onDrop={drop}>
       <div className="board-columns sheets-columns">
-        <ScenePicker scenes={scenes} picked={sceneId} onPick={setChosen} unit="panels" countOf={(id) => counts.get(id) ?? 0} />
+        <ScenePicker scenes={scenes} picked={sceneId} onPick={setChosen} unit="panels" countOf={countOf} />
         <div className="sheet-main">
           <div className="board-bar">
             <h2>{sceneLabel(picked, index)}</h2>
