@@ -120,9 +120,13 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
       "Teh", "fals", "fals", "fals",
     ]);
     expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("false");
+    const miss = (await page.locator('.pm-paper .spell-miss[data-word="Teh"]').boundingBox())!;
     await page.locator('.pm-paper .spell-miss[data-word="Teh"]').click({ button: "right" });
     const menu = page.getByRole("menu", { name: "Spelling of Teh" });
     await until(page, async () => (await menu.getByRole("menuitem", { name: "The", exact: true }).count()) === 1);
+    // the menu opens where the writer clicked, whatever holds the page
+    const at = (await menu.boundingBox())!;
+    expect([Math.abs(at.x - (miss.x + miss.width / 2)) < 2, Math.abs(at.y - (miss.y + miss.height / 2)) < 2]).toEqual([true, true]);
     await menu.screenshot({ path: "/tmp/spell-menu.png" });
     await menu.getByRole("menuitem", { name: "The", exact: true }).click();
     expect((await blockTexts(page))[1]).toBe("The rain fals on Zarkov's roof.");

@@ -1,5 +1,6 @@
 // The small menu a right click on a spelling miss opens: suggestions, learn and ignore.
 import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { canLearn, rankSuggestions, type Speller } from "./spelling";
 
 export interface SpellMenuProps {
@@ -47,7 +48,8 @@ export function SpellMenu({ word, x, y, speller, onReplace, onLearn, onIgnore, o
   }, [onClose]);
 
   const place = spellMenuPlace(x, y, window.innerWidth, window.innerHeight);
-  return (
+  // in the body: the work area holding the page is the containing block of what is fixed inside it
+  return createPortal(
     <div
       ref={menuRef}
       className="spell-menu"
@@ -82,6 +84,7 @@ export function SpellMenu({ word, x, y, speller, onReplace, onLearn, onIgnore, o
       <button type="button" role="menuitem" onClick={onIgnore}>
         Ignore for now
       </button>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -5,6 +5,7 @@ import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { revisionColor } from "../model";
+import { changedRanges } from "./changedRanges";
 import { blockAt, blockIndexAt, forEachBlock } from "./chunks";
 import { textKey } from "./missCache";
 
@@ -166,21 +167,10 @@ function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
 /** Indexes of the blocks that the transaction's steps touched, in the final document. */
 function touchedBlocks(tr: Transaction): Set<number> {
   const touched = new Set<number>();
-  const doc = tr.doc;
-  const maps = tr.mapping.maps;
-  maps.forEach((map, i) => {
-    map.forEach((_os, _oe, newStart, newEnd) => {
-      let from = newStart;
-      let to = newEnd;
-      for (let j = i + 1; j < maps.length; j++) {
-        from = maps[j].map(from, -1);
-        to = maps[j].map(to, 1);
-      }
-      const first = blockIndexAt(doc, from);
-      const last = blockIndexAt(doc, Math.max(from, to));
-      for (let k = first; k <= last; k++) touched.add(k);
-    });
-  });
+  for (const { from, to } of changedRanges([tr])) {
+    const last = blockIndexAt(tr.doc, Math.max(from, to));
+    for (let k = blockIndexAt(tr.doc, from); k <= last; k++) touched.add(k);
+  }
   return touched;
 }
 

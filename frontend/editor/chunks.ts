@@ -4,6 +4,7 @@
 import type { Node as PMNode } from "prosemirror-model";
 import { baseKeymap } from "prosemirror-commands";
 import { EditorState, Plugin, type Command, type Transaction } from "prosemirror-state";
+import { changedRanges } from "./changedRanges";
 import { scriptSchema } from "./schema";
 
 /** Blocks per chunk when a document is built or a chunk split. */
@@ -112,27 +113,11 @@ export function blockIndexAt(doc: PMNode, pos: number): number {
 function touchedChunks(trs: readonly Transaction[], doc: PMNode): number[] {
   const touched = new Set<number>();
   const size = doc.content.size;
-  trs.forEach((tr) => {
-    const maps = tr.mapping.maps;
-    maps.forEach((map, i) => {
-      map.forEach((_os, _oe, newStart, newEnd) => {
-        let from = newStart;
-        let to = newEnd;
-        for (let j = i + 1; j < maps.length; j++) {
-          from = maps[j].map(from, -1);
-          to = maps[j].map(to, 1);
-        }
-        const later = trs.slice(trs.indexOf(tr) + 1);
-        for (const t of later) {
-          from = t.mapping.map(from, -1);
-          to = t.mapping.map(to, 1);
-        }
-        const first = doc.resolve(Math.max(0, Math.min(size, from))).index(0);
-        const last = doc.resolve(Math.max(0, Math.min(size, to))).index(0);
-        for (let k = first; k <= Math.min(doc.childCount - 1, last); k++) touched.add(k);
-      });
-    });
-  });
+  for (const { from, to } of changedRanges(trs)) {
+    const first = doc.resolve(Math.max(0, Math.min(size, from))).index(0);
+    const last = doc.resolve(Math.max(0, Math.min(size, to))).index(0);
+    for (let k = first; k <= Math.min(doc.childCount - 1, last); k++) touched.add(k);
+  }
   return [...touched].sort((a, b) => b - a);
 }
 
