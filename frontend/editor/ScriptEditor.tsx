@@ -155,8 +155,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
         if (changesTimer.current !== null) clearTimeout(changesTimer.current);
         const count = () => {
           changesTimer.current = null;
-          const view = viewRef.current;
-          setChanges(unseenChanges(view ? unseenMarksOf(view.state) : unseen));
+          const now = viewRef.current?.state ?? state;
+          setChanges(unseenChanges(unseenMarksOf(now), now.doc));
         };
         if (first || !docChanged) count();
         else changesTimer.current = setTimeout(count, 150);
@@ -476,7 +476,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       {changes.length > 0 && (
         <UnseenBar
           changes={changes}
-          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state)) : changes)}
+          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state), viewRef.current.state.doc) : changes)}
           onSelect={(change) => {
             const view = viewRef.current;
             if (!view) return;

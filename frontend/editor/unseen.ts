@@ -311,7 +311,13 @@ export interface UnseenChange {
 }
 
 /** Each author's marks sorted by start, merged while the next begins at most 2 after the current ends. */
-export function unseenChanges(set: DecorationSet): UnseenChange[] {
+/**
+ * The changes of the marks in `doc`, one author's runs merged while the next begins at most 2
+ * positions after the current one ends, as between two neighbouring blocks; the chunks' own edges
+ * between them do not count.
+ */
+export function unseenChanges(set: DecorationSet, doc: PMNode): UnseenChange[] {
+  const chunkOf = (pos: number) => doc.resolve(Math.max(0, Math.min(doc.content.size, pos))).index(0);
   const byAuthor = new Map<string, Decoration[]>();
   for (const d of set.find()) {
     const by = specOf(d).by;
@@ -324,7 +330,7 @@ export function unseenChanges(set: DecorationSet): UnseenChange[] {
     list.sort((a, b) => a.from - b.from);
     let cur: UnseenChange | null = null;
     for (const d of list) {
-      if (cur && d.from <= cur.to + 2) cur.to = Math.max(cur.to, d.to);
+      if (cur && d.from - 2 * (chunkOf(d.from) - chunkOf(cur.to)) <= cur.to + 2) cur.to = Math.max(cur.to, d.to);
       else {
         cur = { by, from: d.from, to: d.to };
         out.push(cur);
