@@ -201,4 +201,21 @@ describe("a long script's chunk edges", () => {
     expect(await page.locator(".pm-paper .unseen").allTextContents()).toEqual([", changed!", ...added.map((b) => b.text)]);
     await page.getByRole("button", { name: "All seen" }).click();
   });
+
+  it("keeps a co-writer's deletion of a chunk's last block marked after a reload", async () => {
+    const doc = longScript("doc_long_deleted");
+    await load(doc);
+    const rest = doc.blocks.filter((_, i) => i !== 31);
+    await page.evaluate((blocks) => window.editorDemo!.remote({ ...window.editorDemo!.doc(), blocks }, "Ana"), rest);
+    await page.getByText("Ana changed 1 place").waitFor();
+    expect(await page.locator(".pm-paper .unseen-del").count()).toBe(1);
+    await page.waitForTimeout(700);
+    const now = await page.evaluate(() => window.editorDemo!.doc());
+    await page.reload();
+    await page.locator(".pm-paper").waitFor();
+    await load(now);
+    await expect.poll(() => page.locator(".pm-paper .unseen-del").count()).toBe(1);
+    expect(await page.locator(".pm-paper .unseen-del").evaluate((el) => el.closest("[data-block]")?.getAttribute("data-block"))).toBe(doc.blocks[32].id);
+    await page.getByRole("button", { name: "All seen" }).click();
+  });
 });

@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, type Transaction } from "prosemirror-state";
 import type { Block } from "../model";
+import { chunkSizesPlugin } from "./chunks";
 import { editorDocFromBlocks } from "./conversion";
+import { syncEditorState } from "./syncEditorState";
 import { markFromOutside } from "./transactionMeta";
 import {
   marksForStorage,
   maxStoredMarks,
   parseStoredMarks,
+  remoteRanges,
   unseenChanges,
   unseenKey,
   unseenMarksOf,
@@ -77,6 +80,22 @@ describe("unseenPlugin", () => {
       // between the blocks: the next block's span starts one before its text
       { id: "b", start: 0, end: 0, by: "Ana", at: 1000 },
     ]);
+  });
+
+  it.each<[string, number, string]>([
+    ["inside a chunk", 10, "b11"],
+    ["the last of a chunk", 31, "b32"],
+    ["the first of a chunk", 32, "b33"],
+  ])("stores a co-writer's deletion of a whole block, %s, with the block after it, and reads it back there", (_name, gone, after) => {
+    const long: Block[] = Array.from({ length: 100 }, (_, i) => ({ id: `b${i}`, type: "action", text: `Line ${i}.` }));
+    const state = EditorState.create({ doc: editorDocFromBlocks(long), plugins: [unseenPlugin({ now: () => 1000 }), chunkSizesPlugin()] });
+    const rest = long.filter((_, i) => i !== gone);
+    const tr = syncEditorState(state, rest)!;
+    const changed = state.apply(markFromOutside(tr.setMeta(unseenKey, { add: { ranges: remoteRanges(state.doc, tr), by: "Ana" } })));
+    const stored = marksForStorage(changed);
+    expect(stored).toEqual([{ id: after, start: 0, end: 0, by: "Ana", at: 1000 }]);
+    const reopened = EditorState.create({ doc: editorDocFromBlocks(rest), plugins: [unseenPlugin({ now: () => 1000 })] });
+    expect(marksForStorage(tell(reopened, { restore: stored }))).toEqual(stored);
   });
 
   it("counts one author's nearby changes as one place and two authors' as two", () => {

@@ -228,7 +228,9 @@ export function marksForStorage(state: EditorState): UnseenMark[] {
   for (const d of decorations) {
     const { by, at, deletion } = specOf(d);
     if (deletion) {
-      const block = blocks.find((b) => d.from >= b.start - 1 && d.from <= b.end);
+      // The first block whose span, from just after the block before it to its end, holds it: at a
+      // chunk's edge the span also takes the chunk's own boundary.
+      const block = blocks.find((b) => d.from <= b.end);
       if (block) {
         const offset = Math.max(0, Math.min(block.end - block.start, d.from - block.start));
         out.push({ id: block.id, start: offset, end: offset, by, at });
