@@ -101,4 +101,32 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
     expect(await starts()).toEqual(before);
     await app.context.close();
   });
+
+  it.each<[string, (page: Page) => Promise<void>]>([
+    ["a letter typed", (page) => page.keyboard.type("x")],
+    ["Enter", (page) => page.keyboard.press("Enter")],
+  ])("brings the caret's line to the middle of the workspace with typewriter scrolling: %s", async (_name, key) => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(longScript()), "quillary.prefs": JSON.stringify({ typewriter: true, motion: "reduce" }) });
+    const { page } = app;
+    await page.locator(".pm-paper p.block").nth(429).waitFor({ state: "attached" });
+    await page.clock.runFor(1_000);
+    // an action line low in the window, well inside the script
+    const index = await page.evaluate(() => {
+      const blocks = [...document.querySelectorAll(".pm-paper p.block")] as HTMLElement[];
+      const i = blocks.findIndex((b, k) => k > 200 && b.dataset.type === "action");
+      blocks[i].scrollIntoView({ block: "end" });
+      return i;
+    });
+    await page.locator(".pm-paper p.block").nth(index).click({ position: { x: 2, y: 2 } });
+    await key(page);
+    const offset = () =>
+      page.evaluate(() => {
+        const ws = document.querySelector(".workspace")!.getBoundingClientRect();
+        const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
+        return Math.abs(caret.top + caret.height / 2 - (ws.top + ws.height / 2));
+      });
+    await expect.poll(async () => (await page.clock.runFor(50), await offset()), { timeout: 10_000 }).toBeLessThanOrEqual(8);
+    await app.context.close();
+  });
 });
+

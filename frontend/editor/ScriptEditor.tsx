@@ -41,7 +41,7 @@ import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, ty
 import { UnseenBar } from "./UnseenBar";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
-import { firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
+import { announceInput, firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
 import { useEditorFind } from "./useEditorFind";
 
 export type { NoteRange };
@@ -187,6 +187,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         if (!view) return;
         view.dispatch(computedTransaction(view.state, change.doc.blocks, change.caret));
         report(change.doc);
+        announceInput(view);
       },
       notice: sendNotice,
       comment(range) {
@@ -332,6 +333,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         afterUpdate(next, docChanged);
         if (docChanged && !isFromOutside(tr)) {
           report({ ...baseRef.current, blocks: blocksOfEditorDoc(next.doc) });
+          announceInput(view);
         }
       },
     });
