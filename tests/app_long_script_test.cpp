@@ -1,7 +1,11 @@
-// Real keys at the edge of the first two chunks the script page keeps a long script's blocks in
-// (WebKitGTK under an X server of the test's own): Backspace at the start of the second chunk's first
-// block joins it to the block before, Enter splits it again, and the project file holds the result.
+// Real keys on a long script in the real application (WebKitGTK under an X server of the test's
+// own): at the edge of the first two chunks the page keeps its blocks in, Backspace at the start of
+// the second chunk's first block joins it to the block before, Enter splits it again, and the project
+// file holds the result; with typewriter scrolling, typed letters bring their line to the middle.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "e2e/app_under_xvfb.hpp"
 #include "test_support.hpp"
@@ -89,6 +93,63 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
   for (const auto& block : file["document"]["blocks"]) stored.push_back(block["text"]);
   ASSERT_EQ(stored.size(), 256u);
   EXPECT_EQ(json(std::vector<json>(stored.begin(), stored.begin() + 240)), (*edited)["texts"]);
+}
+
+// With typewriter scrolling on: pastes 240 lines, puts the caret at the end of block 150 at the
+// bottom of the workspace, says READY, then once the typed word is in reports how far the caret's
+// line sits from the workspace's middle.
+const std::string kTypewriterScript = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(
+  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  editor.focus();
+  const start = document.createRange();
+  start.setStart(editor.querySelector("p.block").firstChild, 0);
+  start.collapse(true);
+  getSelection().removeAllRanges();
+  getSelection().addRange(start);
+  const lines = new DataTransfer();
+  lines.setData("text/plain", Array.from({ length: 240 }, (_, i) => `Line ${i}.`).join("\n"));
+  editor.dispatchEvent(new ClipboardEvent("paste", { clipboardData: lines, bubbles: true, cancelable: true }));
+  await until(() => editor.querySelectorAll("p.block").length > 240, 30000);
+  const block = editor.querySelectorAll("p.block")[150];
+  block.scrollIntoView({ block: "end" });
+  await new Promise((r) => setTimeout(r, 500));
+  const range = document.createRange();
+  range.setStart(block.firstChild, block.firstChild.length);
+  range.collapse(true);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  const offset = () => {
+    const ws = document.querySelector(".workspace").getBoundingClientRect();
+    const caret = getSelection().getRangeAt(0).getBoundingClientRect();
+    return Math.round(caret.top + caret.height / 2 - (ws.top + ws.height / 2));
+  };
+  console.log("READY " + offset());
+  await until(() => editor.textContent.includes("Line 150. typed"), 60000);
+  await new Promise((r) => setTimeout(r, 1500));
+  console.log("CENTRED " + offset());
+})();)JS";
+
+TEST(AppLongScript, TypewriterScrollingBringsTheTypedLineToTheMiddle) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  e2e::AppFolders folders;
+  const std::string prefs = std::string(e2e::kTourSeen) +
+                            R"JS(;try { localStorage.setItem("quillary.prefs", JSON.stringify({ typewriter: true, motion: "reduce" })); } catch (e) {})JS";
+  e2e::AppUnderXvfb app(folders, {.page_script = kTypewriterScript, .start_script = prefs, .env = {{"DISPLAY", display.name()}}});
+  const auto ready = app.wait_for_console("READY ", 60s);
+  ASSERT_TRUE(ready) << app.transcript();
+  // the caret starts well below the middle
+  EXPECT_GT(std::stoi(*ready), 100);
+
+  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  ASSERT_FALSE(window.empty());
+  display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
+  display.xdotool("type --delay 60 ' typed'");
+
+  const auto centred = app.wait_for_console("CENTRED ", 60s);
+  ASSERT_TRUE(centred) << app.transcript();
+  EXPECT_LE(std::abs(std::stoi(*centred)), 8) << *centred;
 }
 
 }  // namespace
