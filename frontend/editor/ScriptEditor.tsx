@@ -41,7 +41,7 @@ import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, ty
 import { UnseenBar } from "./UnseenBar";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
-import { firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
+import { announceInput, firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
 import { useEditorFind } from "./useEditorFind";
 
 export type { NoteRange };
@@ -155,8 +155,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
         if (changesTimer.current !== null) clearTimeout(changesTimer.current);
         const count = () => {
           changesTimer.current = null;
-          const view = viewRef.current;
-          setChanges(unseenChanges(view ? unseenMarksOf(view.state) : unseen));
+          const now = viewRef.current?.state ?? state;
+          setChanges(unseenChanges(unseenMarksOf(now), now.doc));
         };
         if (first || !docChanged) count();
         else changesTimer.current = setTimeout(count, 150);
@@ -187,6 +187,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         if (!view) return;
         view.dispatch(computedTransaction(view.state, change.doc.blocks, change.caret));
         report(change.doc);
+        announceInput(view);
       },
       notice: sendNotice,
       comment(range) {
@@ -332,6 +333,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         afterUpdate(next, docChanged);
         if (docChanged && !isFromOutside(tr)) {
           report({ ...baseRef.current, blocks: blocksOfEditorDoc(next.doc) });
+          announceInput(view);
         }
       },
     });
@@ -476,7 +478,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       {changes.length > 0 && (
         <UnseenBar
           changes={changes}
-          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state)) : changes)}
+          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state), viewRef.current.state.doc) : changes)}
           onSelect={(change) => {
             const view = viewRef.current;
             if (!view) return;

@@ -3,7 +3,8 @@ import { EditorState, TextSelection } from "prosemirror-state";
 import type { Decoration } from "prosemirror-view";
 import type { Block } from "../model";
 import { blockMarks, blockMarksPlugin, marksInputsChanged, worstIssue, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
-import { editorDocFromBlocks } from "./conversion";
+import { blockAt, chunkSizesPlugin } from "./chunks";
+import { blockToNode, editorDocFromBlocks } from "./conversion";
 
 const blocks: Block[] = [
   { id: "h", type: "scene_heading", text: "int house - day" },
@@ -91,4 +92,33 @@ describe("blockMarksPlugin", () => {
     const misses = (shown as ReturnType<typeof blockMarks>).find().filter((d) => (d.spec as { miss?: boolean }).miss);
     expect(misses.map((d) => d.from)).toEqual([19]);
   });
+
+  describe("page starts on a long script", () => {
+    const lines = (n: number, from = 0): Block[] => Array.from({ length: n }, (_, i) => ({ id: `b${from + i}`, type: "action", text: `Line ${from + i}.` }));
+    // b34 and b32 (the first block of the second chunk) start pages
+    const pages: BlockMarkInputs = { issues: () => undefined, pageLabel: (id) => ({ b32: "2.", b34: "3." })[id], ranges: () => undefined, misses: () => [] };
+    const pageStarts = (state: EditorState) =>
+      blockMarks(state)
+        .find()
+        .filter((d) => (d.spec as { key?: string }).key?.startsWith("page"))
+        .map((d) => `${(d.spec as { key: string }).key} ${d.from}`);
+    const at = (state: EditorState, id: string) => {
+      let found = -1;
+      state.doc.descendants((node, pos) => (node.attrs.id === id ? ((found = pos), false) : undefined));
+      return found;
+    };
+
+    it.each<[string, (state: EditorState) => EditorState]>([
+      ["typing at the end of the block before a page start", (s) => s.apply(s.tr.insertText("x", blockAt(s.doc, 34)!.pos - 1))],
+      ["typing in the last block of a chunk", (s) => s.apply(s.tr.insertText("x", blockAt(s.doc, 31)!.pos + 3))],
+      ["typing in the block a page starts with", (s) => s.apply(s.tr.insertText("x", blockAt(s.doc, 34)!.pos + 3))],
+      ["a chunk split right at a page start", (s) => s.apply(s.tr.insert(blockAt(s.doc, 32)!.pos, lines(30, 100).map(blockToNode)))],
+      ["blocks removed to join two chunks", (s) => s.apply(s.tr.delete(blockAt(s.doc, 36)!.pos, blockAt(s.doc, 65)!.pos))],
+    ])("keeps one page start before each block that starts a page: %s", (_name, change) => {
+      const state = EditorState.create({ doc: editorDocFromBlocks(lines(70)), plugins: [chunkSizesPlugin(), blockMarksPlugin(pages)] });
+      const next = change(state);
+      expect(pageStarts(next)).toEqual([`page2. ${at(next, "b32")}`, `page3. ${at(next, "b34")}`]);
+    });
+  });
 });
+

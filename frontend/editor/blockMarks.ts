@@ -103,6 +103,7 @@ function blockDecorations(node: PMNode, pos: number, first: boolean, inputs: Blo
       Decoration.widget(pos, widget("page-start", hint, (el) => ((el.dataset.label = label), el.setAttribute("aria-hidden", "true"))), {
         side: -1,
         key: `page${label}`,
+        pageStart: true,
         ignoreSelection: true,
       }),
     );
@@ -174,6 +175,18 @@ function touchedBlocks(tr: Transaction): Set<number> {
   return touched;
 }
 
+/**
+ * The marks drawn for the block at `pos`: those inside it, and its page start before it. The next
+ * block's page start sits at this block's end and is not its own; a page start left before the
+ * chunk's opening, where a chunk was split at its block, is.
+ */
+function drawnFor(set: DecorationSet, doc: PMNode, node: PMNode, pos: number): Decoration[] {
+  const end = pos + node.nodeSize;
+  const firstInChunk = doc.resolve(pos).index(1) === 0;
+  const from = firstInChunk && pos > 1 ? pos - 2 : pos;
+  return set.find(from, end).filter((d) => ((d.spec as { pageStart?: boolean }).pageStart ? d.from === pos || d.from === from : d.from > pos && d.to < end));
+}
+
 /** Calls `f` with each of the blocks at `indexes`. */
 const blocksAt =
   (indexes: Iterable<number>) =>
@@ -207,7 +220,7 @@ function redraw(
     if (!always && state.drawn.get(id) === signature) return;
     drawn ??= new Map(state.drawn);
     drawn.set(id, signature);
-    for (const d of set.find(pos, pos + node.nodeSize)) if (d.from >= pos && d.to <= pos + node.nodeSize) remove.push(d);
+    remove.push(...drawnFor(set, doc, node, pos));
     blockDecorations(node, pos, index === 0, inputs, add);
   });
   if (!drawn) return state;

@@ -71,6 +71,15 @@ export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
 }
 
 /**
+ * Tells the page that the writer changed the script, as the browser's own insertion would with an
+ * input event: the editor puts typed letters and its keys' changes in itself, and the page's input
+ * listeners (typewriter scrolling, the place to resume at) follow the writing by that event.
+ */
+export function announceInput(view: EditorView): void {
+  view.dom.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+/**
  * Keeps the page's selection out of React's commits. With focus in an editable element React reads
  * the selection as text offsets before each commit, walking the whole page's text up to the caret,
  * and puts it back after a commit that moved the focus. The editor owns its selection and sets it

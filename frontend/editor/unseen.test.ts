@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, type Transaction } from "prosemirror-state";
 import type { Block } from "../model";
+import { chunkSizesPlugin } from "./chunks";
 import { editorDocFromBlocks } from "./conversion";
+import { syncEditorState } from "./syncEditorState";
 import { markFromOutside } from "./transactionMeta";
 import {
   marksForStorage,
   maxStoredMarks,
   parseStoredMarks,
+  remoteRanges,
   unseenChanges,
   unseenKey,
   unseenMarksOf,
@@ -79,11 +82,39 @@ describe("unseenPlugin", () => {
     ]);
   });
 
+  it.each<[string, number, string]>([
+    ["inside a chunk", 10, "b11"],
+    ["the last of a chunk", 31, "b32"],
+    ["the first of a chunk", 32, "b33"],
+  ])("stores a co-writer's deletion of a whole block, %s, with the block after it, and reads it back there", (_name, gone, after) => {
+    const long: Block[] = Array.from({ length: 100 }, (_, i) => ({ id: `b${i}`, type: "action", text: `Line ${i}.` }));
+    const state = EditorState.create({ doc: editorDocFromBlocks(long), plugins: [unseenPlugin({ now: () => 1000 }), chunkSizesPlugin()] });
+    const rest = long.filter((_, i) => i !== gone);
+    const tr = syncEditorState(state, rest)!;
+    const changed = state.apply(markFromOutside(tr.setMeta(unseenKey, { add: { ranges: remoteRanges(state.doc, tr), by: "Ana" } })));
+    const stored = marksForStorage(changed);
+    expect(stored).toEqual([{ id: after, start: 0, end: 0, by: "Ana", at: 1000 }]);
+    const reopened = EditorState.create({ doc: editorDocFromBlocks(rest), plugins: [unseenPlugin({ now: () => 1000 })] });
+    expect(marksForStorage(tell(reopened, { restore: stored }))).toEqual(stored);
+  });
+
   it("counts one author's nearby changes as one place and two authors' as two", () => {
     let s = tell(start(), { add: { ranges: [{ from: 2, to: 4 }, { from: 6, to: 7 }], by: "Ana" } });
-    expect(unseenSummary(unseenChanges(unseenMarksOf(s)))).toBe("Ana changed 1 place");
+    expect(unseenSummary(unseenChanges(unseenMarksOf(s), s.doc))).toBe("Ana changed 1 place");
     s = tell(s, { add: { ranges: [{ from: 16, to: 17 }], by: "Bo" } });
-    expect(unseenSummary(unseenChanges(unseenMarksOf(s)))).toBe("2 co-writers changed 2 places");
+    expect(unseenSummary(unseenChanges(unseenMarksOf(s), s.doc))).toBe("2 co-writers changed 2 places");
+  });
+
+  it.each<[string, string[], string]>([
+    ["whole neighbouring blocks", ["b10", "b11"], "Ana changed 1 place"],
+    ["whole blocks either side of a chunk's edge", ["b31", "b32"], "Ana changed 1 place"],
+    ["a run of blocks over two chunk edges", Array.from({ length: 36 }, (_, i) => `b${30 + i}`), "Ana changed 1 place"],
+    ["blocks with an unmarked block between, across an edge", ["b31", "b33"], "Ana changed 2 places"],
+  ])("counts marks read back per block as places as they read on the page: %s", (_name, ids, summary) => {
+    const long: Block[] = Array.from({ length: 100 }, (_, i) => ({ id: `b${i}`, type: "action", text: `Line ${i}.` }));
+    const state = EditorState.create({ doc: editorDocFromBlocks(long), plugins: [unseenPlugin({ now: () => 1000 })] });
+    const s = tell(state, { restore: ids.map((id) => ({ id, start: 0, end: long.find((b) => b.id === id)!.text.length, by: "Ana", at: 1 })) });
+    expect(unseenSummary(unseenChanges(unseenMarksOf(s), s.doc))).toBe(summary);
   });
 });
 

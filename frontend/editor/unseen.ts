@@ -228,7 +228,9 @@ export function marksForStorage(state: EditorState): UnseenMark[] {
   for (const d of decorations) {
     const { by, at, deletion } = specOf(d);
     if (deletion) {
-      const block = blocks.find((b) => d.from >= b.start - 1 && d.from <= b.end);
+      // The first block whose span, from just after the block before it to its end, holds it: at a
+      // chunk's edge the span also takes the chunk's own boundary.
+      const block = blocks.find((b) => d.from <= b.end);
       if (block) {
         const offset = Math.max(0, Math.min(block.end - block.start, d.from - block.start));
         out.push({ id: block.id, start: offset, end: offset, by, at });
@@ -311,7 +313,13 @@ export interface UnseenChange {
 }
 
 /** Each author's marks sorted by start, merged while the next begins at most 2 after the current ends. */
-export function unseenChanges(set: DecorationSet): UnseenChange[] {
+/**
+ * The changes of the marks in `doc`, one author's runs merged while the next begins at most 2
+ * positions after the current one ends, as between two neighbouring blocks; the chunks' own edges
+ * between them do not count.
+ */
+export function unseenChanges(set: DecorationSet, doc: PMNode): UnseenChange[] {
+  const chunkOf = (pos: number) => doc.resolve(Math.max(0, Math.min(doc.content.size, pos))).index(0);
   const byAuthor = new Map<string, Decoration[]>();
   for (const d of set.find()) {
     const by = specOf(d).by;
@@ -324,7 +332,7 @@ export function unseenChanges(set: DecorationSet): UnseenChange[] {
     list.sort((a, b) => a.from - b.from);
     let cur: UnseenChange | null = null;
     for (const d of list) {
-      if (cur && d.from <= cur.to + 2) cur.to = Math.max(cur.to, d.to);
+      if (cur && d.from - 2 * (chunkOf(d.from) - chunkOf(cur.to)) <= cur.to + 2) cur.to = Math.max(cur.to, d.to);
       else {
         cur = { by, from: d.from, to: d.to };
         out.push(cur);

@@ -1,0 +1,132 @@
+// A long script in the application, its blocks kept in chunks on the page: it reads back exactly,
+// its blocks sit at the same spacing at a chunk's edge as inside one, and its page starts stay.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import type { Block, ScriptDocument } from "../model";
+import { generateScript } from "../model/generated-scripts";
+import { openApp } from "./appPage";
+import { appSiteForFile } from "./siteFixture";
+
+const site = appSiteForFile();
+
+/** A generated script of 430 blocks (cues with extensions and dual flags, scene numbers, styles), with revision marks either side of the first chunk edge. */
+function longScript(): ScriptDocument {
+  const doc = generateScript({ blocks: 430, seed: 3 });
+  const blocks = doc.blocks.map((b, i): Block => (i === 31 ? { ...b, revision: "blue" } : i === 32 ? { ...b, revision: "pink" } : b));
+  return { ...doc, blocks };
+}
+
+async function open(doc: ScriptDocument) {
+  const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+  await app.page.locator(".pm-paper p.block").nth(doc.blocks.length - 1).waitFor({ state: "attached" });
+  await app.page.clock.runFor(1_000);
+  return app;
+}
+
+const saved = async (app: Awaited<ReturnType<typeof open>>): Promise<Block[]> => {
+  await app.page.clock.runFor(500);
+  return JSON.parse((await app.storage())["quillary.draft"]).blocks;
+};
+
+/** Puts the caret at `offset` in block `index`'s first run of text. */
+async function caretAt(page: Page, index: number, offset: number): Promise<void> {
+  await page.evaluate(
+    ([i, offset]) => {
+      const block = document.querySelectorAll(".pm-paper p.block")[i];
+      block.scrollIntoView({ block: "center" });
+      const text = [...block.childNodes].find((n) => n.nodeType === Node.TEXT_NODE)!;
+      (document.querySelector(".pm-paper") as HTMLElement).focus();
+      getSelection()!.setBaseAndExtent(text, offset, text, offset);
+    },
+    [index, offset],
+  );
+  await page.clock.runFor(50);
+}
+
+describe("a long script in the application", { timeout: 60_000 }, () => {
+  it("saves it back exactly, and a key at either side of a chunk's edge changes that block alone", async () => {
+    const doc = longScript();
+    const app = await open(doc);
+    expect(await saved(app)).toEqual(doc.blocks);
+    await caretAt(app.page, 32, 0);
+    await app.page.keyboard.type("A");
+    await caretAt(app.page, 63, 1);
+    await app.page.keyboard.type("B");
+    const after = await saved(app);
+    const expected = doc.blocks.map((b, i) => (i === 32 ? { ...b, text: `A${b.text}` } : i === 63 ? { ...b, text: `${b.text[0]}B${b.text.slice(1)}` } : b));
+    expect(after).toEqual(expected);
+    expect(new Set(after.map((b) => b.id)).size).toBe(after.length);
+    await app.context.close();
+  });
+
+  it("draws the same space between blocks at a chunk's edge as inside one, and none before the script's first block", async () => {
+    const app = await open(longScript());
+    const { page } = app;
+    const spacing = await page.evaluate(() => {
+      const paper = document.querySelector(".pm-paper") as HTMLElement;
+      const blocks = [...paper.querySelectorAll("p.block")] as HTMLElement[];
+      const wrong: string[] = [];
+      blocks.forEach((block, i) => {
+        block.scrollIntoView({ block: "center" });
+        const top = block.getBoundingClientRect().top;
+        // a page start's rule (1 px) may stand between two blocks
+        const rule = block.previousElementSibling?.classList.contains("page-start") ? 1 : 0;
+        const above = i === 0 ? paper.getBoundingClientRect().top + parseFloat(getComputedStyle(paper).paddingTop) : blocks[i - 1].getBoundingClientRect().bottom + rule;
+        const space = i === 0 ? 0 : parseFloat(getComputedStyle(block).marginTop);
+        if (Math.abs(top - above - space) > 0.5) wrong.push(`${i} (${block.dataset.type}): ${(top - above).toFixed(1)} px, not ${space.toFixed(1)}`);
+      });
+      return { wrong, chunks: paper.querySelectorAll(":scope > .chunk").length };
+    });
+    expect(spacing).toEqual({ wrong: [], chunks: 14 });
+    await app.context.close();
+  });
+
+  it("keeps a page's start line while the block before it is typed in", async () => {
+    const app = await open(longScript());
+    const { page } = app;
+    const starts = () => page.evaluate(() => [...document.querySelectorAll(".pm-paper .page-start")].map((w) => [(w as HTMLElement).dataset.label, (w.nextElementSibling as HTMLElement).dataset.block]));
+    const before = await starts();
+    expect(before.length).toBeGreaterThan(10);
+    // the block before each page start, inside a chunk or at a chunk's end
+    const befores = await page.evaluate(() => {
+      const blocks = [...document.querySelectorAll(".pm-paper p.block")];
+      const at = [...document.querySelectorAll(".pm-paper .page-start")].map((w) => blocks.indexOf(w.nextElementSibling!) - 1);
+      return at;
+    });
+    for (const index of befores) {
+      await caretAt(page, index, 1);
+      await page.keyboard.type("x");
+      await page.clock.runFor(1_000);
+    }
+    expect(await starts()).toEqual(before);
+    await app.context.close();
+  });
+
+  it.each<[string, (page: Page) => Promise<void>]>([
+    ["a letter typed", (page) => page.keyboard.type("x")],
+    ["Enter", (page) => page.keyboard.press("Enter")],
+  ])("brings the caret's line to the middle of the workspace with typewriter scrolling: %s", async (_name, key) => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(longScript()), "quillary.prefs": JSON.stringify({ typewriter: true, motion: "reduce" }) });
+    const { page } = app;
+    await page.locator(".pm-paper p.block").nth(429).waitFor({ state: "attached" });
+    await page.clock.runFor(1_000);
+    // an action line low in the window, well inside the script
+    const index = await page.evaluate(() => {
+      const blocks = [...document.querySelectorAll(".pm-paper p.block")] as HTMLElement[];
+      const i = blocks.findIndex((b, k) => k > 200 && b.dataset.type === "action");
+      blocks[i].scrollIntoView({ block: "end" });
+      return i;
+    });
+    await page.locator(".pm-paper p.block").nth(index).click({ position: { x: 2, y: 2 } });
+    await key(page);
+    const offset = () =>
+      page.evaluate(() => {
+        const ws = document.querySelector(".workspace")!.getBoundingClientRect();
+        const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
+        return Math.abs(caret.top + caret.height / 2 - (ws.top + ws.height / 2));
+      });
+    await expect.poll(async () => (await page.clock.runFor(50), await offset()), { timeout: 10_000 }).toBeLessThanOrEqual(8);
+    await app.context.close();
+  });
+});
+
