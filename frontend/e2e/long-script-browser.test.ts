@@ -117,6 +117,13 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
       blocks[i].scrollIntoView({ block: "end" });
       return i;
     });
+    // chunks coming into view are laid out at their real size: click once the line stands still
+    const top = () => page.evaluate((i) => document.querySelectorAll(".pm-paper p.block")[i].getBoundingClientRect().top, index);
+    await expect.poll(async () => {
+      const was = await top();
+      await page.waitForTimeout(100);
+      return (await top()) === was;
+    }, { timeout: 10_000 }).toBe(true);
     await page.locator(".pm-paper p.block").nth(index).click({ position: { x: 2, y: 2 } });
     await key(page);
     const offset = () =>
