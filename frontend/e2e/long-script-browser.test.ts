@@ -30,6 +30,8 @@ const saved = async (app: Awaited<ReturnType<typeof open>>): Promise<Block[]> =>
 
 /** Puts the caret at `offset` in block `index`'s first run of text. */
 async function caretAt(page: Page, index: number, offset: number): Promise<void> {
+  // the page's timers first: a redraw they bring puts the editor's own selection back; the next key reads this one
+  await page.clock.runFor(50);
   await page.evaluate(
     ([i, offset]) => {
       const block = document.querySelectorAll(".pm-paper p.block")[i];
@@ -40,7 +42,6 @@ async function caretAt(page: Page, index: number, offset: number): Promise<void>
     },
     [index, offset],
   );
-  await page.clock.runFor(50);
 }
 
 describe("a long script in the application", { timeout: 60_000 }, () => {

@@ -21,8 +21,13 @@ const go = (app: AppPage, place: string) => app.page.getByRole("navigation", { n
 /** Selects the last `words` of the line (before its full stop) with the keyboard. */
 async function selectAtEnd(app: AppPage, line: string, words: string) {
   const { page } = app;
-  await page.locator(".pm-paper [data-type='action']", { hasText: line }).click();
-  await expect.poll(() => page.evaluate(() => getSelection()?.anchorNode?.parentElement?.closest("[data-block]")?.textContent)).toContain(line);
+  // clicked again until the caret is in the line: a click while the page still moves lands elsewhere
+  await expect
+    .poll(async () => {
+      await page.locator(".pm-paper [data-type='action']", { hasText: line }).click();
+      return page.evaluate(() => getSelection()?.anchorNode?.parentElement?.closest("[data-block]")?.textContent);
+    })
+    .toContain(line);
   await page.keyboard.press("End");
   await page.keyboard.press("ArrowLeft");
   for (let i = 0; i < words.length; i++) await page.keyboard.press("Shift+ArrowLeft");
