@@ -15,13 +15,9 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// Pastes 240 lines at the start of the sample script (16 blocks), puts the caret at the start of
-// block 32 (the second chunk's first block), says READY, then waits for the typed word and the
-// autosave and reports the blocks.
-const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(
+// The sample script with 240 lines pasted at its start, the caret left in the page.
+const std::string kLongScript = R"JS(
   const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
-  // 240 lines pasted at the start of the sample script.
   editor.focus();
   const start = document.createRange();
   start.setStart(editor.querySelector("p.block").firstChild, 0);
@@ -32,7 +28,14 @@ const std::string kPageScript = R"JS((async () => {
   lines.setData("text/plain", Array.from({ length: 240 }, (_, i) => `Line ${i}.`).join("\n"));
   editor.dispatchEvent(new ClipboardEvent("paste", { clipboardData: lines, bubbles: true, cancelable: true }));
   await until(() => editor.querySelectorAll("p.block").length > 240, 30000);
-  const blocks = editor.querySelectorAll("p.block");
+)JS";
+
+// Pastes 240 lines at the start of the sample script (16 blocks), puts the caret at the start of
+// block 32 (the second chunk's first block), says READY, then waits for the typed word and the
+// autosave and reports the blocks.
+const std::string kPageScript = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(
+)JS" + kLongScript + R"JS(  const blocks = editor.querySelectorAll("p.block");
   blocks[32].scrollIntoView({ block: "center" });
   editor.focus();
   const range = document.createRange();
@@ -100,18 +103,7 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
 // line sits from the workspace's middle.
 const std::string kTypewriterScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(
-  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
-  editor.focus();
-  const start = document.createRange();
-  start.setStart(editor.querySelector("p.block").firstChild, 0);
-  start.collapse(true);
-  getSelection().removeAllRanges();
-  getSelection().addRange(start);
-  const lines = new DataTransfer();
-  lines.setData("text/plain", Array.from({ length: 240 }, (_, i) => `Line ${i}.`).join("\n"));
-  editor.dispatchEvent(new ClipboardEvent("paste", { clipboardData: lines, bubbles: true, cancelable: true }));
-  await until(() => editor.querySelectorAll("p.block").length > 240, 30000);
-  const block = editor.querySelectorAll("p.block")[150];
+)JS" + kLongScript + R"JS(  const block = editor.querySelectorAll("p.block")[150];
   block.scrollIntoView({ block: "end" });
   await new Promise((r) => setTimeout(r, 500));
   const range = document.createRange();
