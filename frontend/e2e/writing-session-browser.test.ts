@@ -182,6 +182,28 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     await context.close();
   });
 
+  it("moves the resume point to the line typed in: at once when the page is hidden, else once typing pauses, keeping the note", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const resume = (stored: Record<string, string>) => JSON.parse(stored["quillary.resume"] ?? "null") as { docId: string; blockId: string; note: string; at: number } | null;
+    const blockOf = (text: string) => page.locator('.pm-paper [data-type="action"]', { hasText: text }).first().getAttribute("data-block");
+    await caretInAction(page);
+    await page.keyboard.type(" a");
+    const first = resume(await app.storage());
+    expect(first?.blockId).toBe(await blockOf("A single bulb"));
+    expect(first?.at).toBe(await page.evaluate(() => Date.now()));
+    await page.evaluate((point) => localStorage.setItem("quillary.resume", JSON.stringify(point)), { ...first!, note: "Lena finds the letter." });
+    const other = page.locator('.pm-paper [data-type="action"]').nth(1);
+    await other.click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" b");
+    await page.clock.runFor(600);
+    const paused = resume(await page.evaluate(() => Object.fromEntries(Object.entries(localStorage))));
+    expect(paused?.blockId).toBe(await other.getAttribute("data-block"));
+    expect(paused?.note).toBe("Lena finds the letter.");
+    await app.context.close();
+  });
+
   it("opens the note for next time when a sprint stops without one", async () => {
     const app = await openApp(site);
     const { page } = app;

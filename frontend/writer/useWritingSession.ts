@@ -1,5 +1,6 @@
 // Sprints, the hourly check-in and the resume point, tied to the open document.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { batchedWrites, type BatchedWrites } from "../app/batchedWrites";
 import type { ScriptDocument } from "../model";
 import { playSprintBell } from "./sound";
 import {
@@ -87,26 +88,61 @@ export function useWritingSession(host: WritingSessionHost) {
     if (r.due) hostRef.current.toast(checkInToast);
   }, [host.todayMinutes, sprint, now]);
 
-  // The resume point, saved on every input.
-  // The point the welcome-back card shows: the stored one at start, moved on when a note is given.
+  // The resume point. The point the welcome-back card shows: the stored one at start, moved on when
+  // a note is given. What the page shows of the stored point (its note) is state; a keystroke only
+  // moves the point, written once typing pauses (400 ms) and at once when the page is hidden or left.
   const [resume, setResume] = useState<ResumePoint | null>(() => loadResumePoint());
   const [stored, setStored] = useState<ResumePoint | null>(resume);
+  const shown = useRef(stored);
+  const typedAt = useRef<{ blockId: string | null; at: number } | null>(null);
+  const writePoint = useCallback((blockId: string | null, at: number, note?: string) => {
+    const doc = hostRef.current.current();
+    const before = loadResumePoint();
+    const point: ResumePoint = {
+      docId: doc.id,
+      blockId: blockId ?? before?.blockId ?? "",
+      at,
+      note: note ?? (before?.docId === doc.id ? before.note : ""),
+    };
+    saveResumePoint(point);
+    const s = shown.current;
+    if (s === null || s.docId !== point.docId || s.note !== point.note) {
+      shown.current = point;
+      setStored(point);
+    }
+    return point;
+  }, []);
+  const typed = useRef<BatchedWrites<"resume"> | null>(null);
+  useEffect(() => {
+    const writes = batchedWrites<"resume">(() => {
+      const t = typedAt.current;
+      typedAt.current = null;
+      if (t !== null) writePoint(t.blockId, t.at);
+    });
+    typed.current = writes;
+    const hidden = () => document.visibilityState === "hidden" && writes.flush();
+    document.addEventListener("visibilitychange", hidden);
+    window.addEventListener("pagehide", writes.flush);
+    return () => {
+      document.removeEventListener("visibilitychange", hidden);
+      window.removeEventListener("pagehide", writes.flush);
+      writes.flush();
+      typed.current = null;
+    };
+  }, [writePoint]);
+  /** Moves the resume point to a block; with a note, writes it and shows it at once. */
   const saveResume = useCallback(
     (blockId: string | null, note?: string) => {
-      const doc = hostRef.current.current();
-      const before = loadResumePoint();
-      const point: ResumePoint = {
-        docId: doc.id,
-        blockId: blockId ?? before?.blockId ?? "",
-        at: now(),
-        note: note ?? (before?.docId === doc.id ? before.note : ""),
-      };
-      saveResumePoint(point);
-      // Only the note and its document matter to what shows; a keystroke re-renders nothing.
-      setStored((s) => (s !== null && s.docId === point.docId && s.note === point.note ? s : point));
+      if (note === undefined && typed.current !== null) {
+        typedAt.current = { blockId, at: now() };
+        typed.current.changed(["resume"]);
+        return;
+      }
+      typedAt.current = null;
+      const point = writePoint(blockId, now(), note);
       if (note !== undefined) setResume(point);
     },
-    [now],
+    [now, writePoint],
   );
 
   return {
