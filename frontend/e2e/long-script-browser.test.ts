@@ -136,5 +136,35 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
     await expect.poll(async () => (await page.clock.runFor(50), await offset()), { timeout: 10_000 }).toBeLessThanOrEqual(8);
     await app.context.close();
   });
-});
 
+  it("opens a margin note's composer beside the words far down the script, without scrolling the page away", async () => {
+    const app = await open(longScript());
+    const { page } = app;
+    const index = await page.evaluate(() => {
+      const blocks = [...document.querySelectorAll(".pm-paper p.block")] as HTMLElement[];
+      return blocks.findIndex((b, k) => k > 300 && b.dataset.type === "action" && (b.textContent ?? "").length > 20);
+    });
+    await page.evaluate((i) => document.querySelectorAll(".pm-paper p.block")[i].scrollIntoView({ block: "center" }), index);
+    await page.clock.runFor(300);
+    await page.locator(".pm-paper p.block").nth(index).click({ position: { x: 2, y: 2 } });
+    for (let i = 0; i < 12; i++) await page.keyboard.press("Shift+ArrowRight");
+    await expect.poll(() => page.evaluate(() => getSelection()?.toString().length)).toBe(12);
+    await page.waitForTimeout(300);
+    const scrolled = () => page.evaluate(() => document.querySelector(".workspace")!.scrollTop);
+    const before = await scrolled();
+    expect(before).toBeGreaterThan(5_000);
+    await page.keyboard.press("Control+Alt+m");
+    const composer = page.locator(".note-composer textarea");
+    await composer.waitFor();
+    await page.clock.runFor(300);
+    expect(Math.abs((await scrolled()) - before)).toBeLessThan(40);
+    const inView = await page.evaluate(() => {
+      const ws = document.querySelector(".workspace")!.getBoundingClientRect();
+      const box = document.querySelector(".note-composer textarea")!.getBoundingClientRect();
+      return box.top >= ws.top && box.bottom <= ws.bottom;
+    });
+    expect(inView).toBe(true);
+    expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
+    await app.context.close();
+  });
+});
