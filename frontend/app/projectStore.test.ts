@@ -141,22 +141,30 @@ describe("the project store", () => {
     expect(store.get().document.blocks[0].text).toBe("INT. HOUSE - DAY");
   });
 
-  it("a keystroke's document is the newest at once and told after the frame, once for several keys, and never after a later change", () => {
+  it("a keystroke's document is the newest at once, told to listeners after the frame and to subscribers once typing pauses, once for several keys", () => {
     const frames: (() => void)[] = [];
-    const store = createProjectStore(startParts(), { later: (tell) => frames.push(tell) });
+    let paused: (() => void) | null = null;
+    const store = createProjectStore(startParts(), { later: (tell) => frames.push(tell), pause: (tell) => void (paused = tell) });
     const seen: ScriptDocument[] = [];
     const parts: (readonly PartName[])[] = [];
     store.subscribe("document", () => seen.push(store.get().document));
     store.listen((changed) => parts.push(changed));
     const typed = (text: string) => ({ ...store.get().document, blocks: store.get().document.blocks.map((b, i) => (i === 0 ? replaceBlockText(b, text) : b)) });
+    const pauses = () => {
+      const tell = paused;
+      paused = null;
+      tell?.();
+    };
 
     const a = store.edit(typed("I"), true);
     const b = store.edit(typed("IN"), true);
     expect(store.get().document).toBe(b);
     expect(a).not.toBe(b);
-    expect(seen).toEqual([]);
+    expect([seen, parts]).toEqual([[], []]);
     expect(frames).toHaveLength(1);
     frames[0]();
+    expect([seen, parts]).toEqual([[], [["document"]]]);
+    pauses();
     expect(seen).toEqual([b]);
     expect(parts).toEqual([["document"]]);
 
@@ -166,7 +174,17 @@ describe("the project store", () => {
     expect(parts.at(-1)).toEqual(["later", "document"]);
     expect(seen.at(-1)!.blocks[0].text).toBe("INT");
     frames[1]();
+    pauses();
     expect(seen).toHaveLength(2);
+    expect(parts).toHaveLength(2);
+    // told to listeners after the frame, then with a change: subscribers hear of it with that change
+    store.edit(typed("INT"), true);
+    frames[2]();
+    store.setOthers({ later: [] });
+    expect(parts.at(-1)).toEqual(["later"]);
+    expect(seen.at(-1)!.blocks[0].text).toBe("INT");
+    pauses();
+    expect(seen).toHaveLength(3);
 
     // undo is told at once, with the typing it undoes
     store.edit(typed("INT."), true);

@@ -1,7 +1,7 @@
 // The open project: its five parts, the script's undo history and the parts riding on an undo
 // state. Screens subscribe to the parts they draw; a change tells only the listeners of the parts
-// it replaced, once, after every part of it is in place. A keystroke's change is in place at once
-// and told after the frame that shows it.
+// it replaced, once, after every part of it is in place. A keystroke's change is in place at once;
+// the project's listeners are told after the frame that shows it, the screens once typing pauses.
 import { markRevisedBlocks, type ScriptDocument } from "../model";
 import { remapComments } from "../script-logic/notes";
 import { editorRoadKey, UndoHistory } from "../script-logic/undoHistory";
@@ -22,7 +22,18 @@ export interface ProjectStoreOptions {
   recorded?: () => void;
   /** Runs `tell` once the page has drawn what the editor already shows; after the next frame by default. */
   later?: (tell: () => void) => void;
+  /** Runs `tell` once typing pauses, each call putting off the one before; 250 ms after the last by default. */
+  pause?: (tell: () => void) => void;
 }
+
+/** Runs the last `tell` it was given `ms` after the last call. */
+export const afterPause = (ms: number): ((tell: () => void) => void) => {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  return (tell) => {
+    clearTimeout(timer);
+    timer = setTimeout(tell, ms);
+  };
+};
 
 /** After the next painted frame in a page, else in the next task. */
 export const afterNextFrame = (tell: () => void): void => {
@@ -56,8 +67,8 @@ export interface ProjectStore {
   update<K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]): void;
   /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by
    *  the one block that changed. Returns the document recorded. With `shown` (the script editor
-   *  already shows it) it is the newest at once and its listeners are told after the next frame,
-   *  or with the next change. */
+   *  already shows it) it is the newest at once, `listen`'s listeners are told after the next
+   *  frame and the parts' subscribers once typing pauses, or both with the next change. */
   edit(next: ScriptDocument, shown?: boolean): ScriptDocument;
   /** Tells now what the editor road still holds back. */
   flush(): void;
@@ -88,21 +99,36 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
   };
 
   const later = options.later ?? afterNextFrame;
-  // Parts changed by the editor road and not told yet.
-  let held = new Set<PartName>();
+  const pause = options.pause ?? afterPause(250);
+  // Parts changed by the editor road and not told yet: to `listen`'s listeners, and to the parts'
+  // subscribers (the screens, which draw the whole window again).
+  let heldListeners = new Set<PartName>();
+  let heldReaders = new Set<PartName>();
   let waiting = false;
 
-  const tell = (changed: readonly PartName[]) => {
+  const tellReaders = (changed: readonly PartName[]) => {
     const told = new Set<() => void>();
     for (const k of changed) for (const fn of byPart.get(k) ?? []) told.add(fn);
     for (const fn of told) fn();
-    for (const fn of [...all]) fn(changed);
+  };
+  const tellListeners = (changed: readonly PartName[]) => {
+    if (changed.length > 0) for (const fn of [...all]) fn(changed);
+  };
+  // what the road held back is told with a change, never after it
+  const withHeld = (changed: readonly PartName[], held: Set<PartName>): PartName[] => [...changed, ...[...held].filter((k) => !changed.includes(k))];
+  const flushReaders = () => {
+    const changed = [...heldReaders];
+    heldReaders = new Set();
+    tellReaders(changed);
+  };
+  const flushListeners = () => {
+    const changed = [...heldListeners];
+    heldListeners = new Set();
+    tellListeners(changed);
   };
   const flush = () => {
-    if (held.size === 0) return;
-    const changed = [...held];
-    held = new Set();
-    tell(changed);
+    flushReaders();
+    flushListeners();
   };
 
   /** Puts every changed part in place, then tells each listener once (with `hold`, later). */
@@ -113,20 +139,23 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     for (const k of changed) (next as Record<PartName, unknown>)[k] = change[k];
     parts = next;
     if (hold) {
-      for (const k of changed) held.add(k);
+      for (const k of changed) heldListeners.add(k), heldReaders.add(k);
       if (!waiting) {
         waiting = true;
         later(() => {
           waiting = false;
-          flush();
+          flushListeners();
         });
       }
+      pause(flushReaders);
       return;
     }
-    // what the road held back is told with this change, never after it
-    for (const k of held) if (!changed.includes(k)) changed.push(k);
-    held = new Set();
-    tell(changed);
+    const readers = withHeld(changed, heldReaders);
+    const listeners = withHeld(changed, heldListeners);
+    heldReaders = new Set();
+    heldListeners = new Set();
+    tellReaders(readers);
+    tellListeners(listeners);
   };
 
   /** One undo step: the document, and with it any other parts, which undo brings back too. */

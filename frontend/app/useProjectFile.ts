@@ -44,18 +44,29 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   const [versions, setVersions] = useState<string[] | null>(null);
   const writeStart = (): boolean => !holdStart.current;
 
-  // While a burst of typing is being saved, its keys leave the app's state alone.
+  // The draft is written 400 ms after the script's newest change, heard from the store (typing is
+  // told to the screens only once it pauses). While a burst of typing is being saved, its keys
+  // leave the app's state alone.
   const saving = useRef(false);
   saving.current = save.state === "saving";
   useEffect(() => {
-    if (writeStart() && !saving.current) setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
-    const timer = setTimeout(() => {
-      if (!writeStart()) return;
-      saveStored(partKeys.document, parts.current.document);
-      if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
-    }, 400);
-    return () => clearTimeout(timer);
-  }, [doc]);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const arm = () => {
+      if (writeStart() && !saving.current) {
+        saving.current = true;
+        setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
+      }
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        if (!writeStart()) return;
+        saveStored(partKeys.document, parts.current.document);
+        if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
+      }, 400);
+    };
+    arm();
+    const stop = store.listen((names) => names.includes("document") && arm());
+    return () => (stop(), clearTimeout(timer));
+  }, [store]);
 
   // The other parts are written together at most 400 ms after their first unwritten change, and at
   // once when the page is hidden or left.

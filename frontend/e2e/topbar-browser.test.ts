@@ -97,8 +97,8 @@ describe("the top bar's menus", { timeout: 60_000 }, () => {
     await page.keyboard.press("Escape");
     await page.locator(".pm-paper [data-type=action]").first().click();
     await page.keyboard.type(" More.");
-    // the app hears of the editor's typing after the frame that shows it
-    await page.clock.runFor(100);
+    // the screens hear of the editor's typing once it pauses
+    await page.clock.runFor(300);
     rev = await openMenu(page, "Revisions");
     await expect.poll(() => rev.locator(".sign-off-state").textContent()).toMatch(/ · changed since$/);
     expect(await rev.getByRole("menuitem", { name: "Clear revision marks" }).isDisabled()).toBe(false);

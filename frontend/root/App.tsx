@@ -89,7 +89,7 @@ export function App({ start }: { start: StartingProject }) {
   // once (undo and redo bring back the same records).
   const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
   const onEditorChange = useCallback((next: ScriptDocument) => void typedDocs.add(store.edit(next)), [store, typedDocs]);
-  // The script editor's own typing, which it already shows: its readers hear of it after the frame.
+  // The script editor's own typing, which it already shows: the screens hear of it once it pauses.
   const onTyped = useCallback(
     (next: ScriptDocument) => {
       const recorded = store.edit(next, true);

@@ -47,7 +47,7 @@ export function CurrentPlace(props: CurrentPlaceProps) {
 
 function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
-  // The store tells the editor's own typing after the frame that shows it.
+  // The store tells the editor's own typing once it pauses.
   const newest = useCallback(() => store.get().document, [store]);
   const subscribe = useCallback((listener: () => void) => store.subscribe("document", listener), [store]);
   if (shown === "script")
