@@ -2,6 +2,7 @@
 import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { paginate, type Pagination, type ScriptDocument } from "../model";
 import { autoFixableCount, runChecks, type Issue } from "../script-logic/checks";
+import type { ProjectStore } from "./projectStore";
 
 /** The page label of every block that starts a page, by block id. */
 export function pageStartLabels(pagination: Pagination): Record<string, string> {
@@ -63,8 +64,34 @@ export function useSettled<T>(value: T, ms: number): T {
 
 export const checksDelayMs = 250;
 
-/** Checks and page starts of a deferred copy of the document, worked out when typing pauses. */
-export function useScriptChecks(doc: ScriptDocument): ScriptChecks {
-  const deferred = useDeferredValue(useSettled(doc, checksDelayMs));
-  return useMemo(() => scriptChecks(deferred), [deferred]);
+/**
+ * The project's document once it has stayed the same for `ms`, as the store's listeners hear of
+ * each change: the screens hear of typing only when it pauses, so a render in the middle of a burst
+ * sees a newer document than the last one told, and cannot tell by itself whether it has settled.
+ */
+export function useSettledDocument(store: ProjectStore, ms: number): ScriptDocument {
+  const [settled, setSettled] = useState(() => store.get().document);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const settle = () => setSettled(store.get().document);
+    settle();
+    const stop = store.listen((names) => {
+      if (!names.includes("document")) return;
+      clearTimeout(timer);
+      timer = setTimeout(settle, ms);
+    });
+    return () => (stop(), clearTimeout(timer));
+  }, [store, ms]);
+  return settled;
 }
+
+const useChecksOf = (settled: ScriptDocument): ScriptChecks => {
+  const deferred = useDeferredValue(settled);
+  return useMemo(() => scriptChecks(deferred), [deferred]);
+};
+
+/** Checks and page starts of a deferred copy of the document, worked out when typing pauses. */
+export const useScriptChecks = (doc: ScriptDocument): ScriptChecks => useChecksOf(useSettled(doc, checksDelayMs));
+
+/** The same for the project's document, heard from its store. */
+export const useProjectChecks = (store: ProjectStore): ScriptChecks => useChecksOf(useSettledDocument(store, checksDelayMs));

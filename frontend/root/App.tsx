@@ -21,7 +21,7 @@ import { usePrefs } from "../app/usePrefs";
 import { useAppMenus } from "../app/useAppMenus";
 import { projectFileText } from "../app/projectFile";
 import { newDocument } from "../app/sampleScript";
-import { useScriptChecks } from "../app/scriptChecks";
+import { useProjectChecks } from "../app/scriptChecks";
 import { captureCrashes } from "../app/crashReports";
 import { feedbackContext as feedback, startPanel } from "../app/startPanels";
 import type { UpdateTelling } from "../app/updates";
@@ -148,7 +148,7 @@ export function App({ start }: { start: StartingProject }) {
   const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const starting = useStartingPoints({ commit, commitWithParts: store.commitWithParts, toast: setToast, undo: store.undo, setPlace });
-  const checks = useScriptChecks(doc);
+  const checks = useProjectChecks(store);
   const spelling = useSpellingRoad(() => parts.current.document, commit, onEditorChange, panel.name === "spelling");
 
   const updateTitle = (title: string) => {
