@@ -44,18 +44,14 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   const [versions, setVersions] = useState<string[] | null>(null);
   const writeStart = (): boolean => !holdStart.current;
 
-  // The draft is written 400 ms after the script's newest change, heard from the store (typing is
-  // told to the screens only once it pauses). While a burst of typing is being saved, its keys
-  // leave the app's state alone.
+  // The draft is written 400 ms after the script's newest change, heard from the store's listeners;
+  // the status reads "saving" from when the screens hear of it (typing: once it pauses), so a burst
+  // of typing draws nothing else. While it is being saved, its keys leave the app's state alone.
   const saving = useRef(false);
   saving.current = save.state === "saving";
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const arm = () => {
-      if (writeStart() && !saving.current) {
-        saving.current = true;
-        setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
-      }
       clearTimeout(timer);
       timer = setTimeout(() => {
         if (!writeStart()) return;
@@ -63,9 +59,16 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
         if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
       }, 400);
     };
+    const showSaving = () => {
+      if (!writeStart() || saving.current) return;
+      saving.current = true;
+      setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
+    };
     arm();
-    const stop = store.listen((names) => names.includes("document") && arm());
-    return () => (stop(), clearTimeout(timer));
+    showSaving();
+    const stopListening = store.listen((names) => names.includes("document") && arm());
+    const stopReading = store.subscribe("document", showSaving);
+    return () => (stopListening(), stopReading(), clearTimeout(timer));
   }, [store]);
 
   // The other parts are written together at most 400 ms after their first unwritten change, and at
