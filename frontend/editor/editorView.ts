@@ -124,7 +124,9 @@ export function firstPagesFirst(view: EditorView): void {
 }
 
 export function revealPage(view: EditorView): void {
-  view.dom.closest(".script-sheet")?.classList.remove(opening);
+  // called on every key: removing a class that is not there still writes the attribute
+  const sheet = view.dom.closest(".script-sheet");
+  if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
 }
 
 export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {

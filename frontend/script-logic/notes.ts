@@ -29,6 +29,20 @@ function blocksById(blocks: readonly Block[]): Map<string, Block> {
   return map;
 }
 
+/** The blocks replaced at their own places, by id, each with the one before it; null where the two lists do not line up. */
+function replacedInPlace(before: readonly Block[], after: readonly Block[]): Map<string, [Block, Block]> | null {
+  if (before.length !== after.length) return null;
+  const replaced = new Map<string, [Block, Block]>();
+  for (let i = 0; i < after.length; i++) {
+    const a = before[i];
+    const b = after[i];
+    if (a === b) continue;
+    if (a.id !== b.id) return null;
+    replaced.set(b.id, [a, b]);
+  }
+  return replaced;
+}
+
 function positionsById(blocks: readonly Block[]): Map<string, number> {
   let map = positionMaps.get(blocks);
   if (!map) {
@@ -172,20 +186,22 @@ function moveNote(note: Comment, text: string, t: TextChange): Comment {
 export function remapComments(before: ScriptDocument, after: ScriptDocument): ScriptDocument {
   const comments = after.comments;
   if (!comments || comments.length === 0 || before.blocks === after.blocks) return after;
-  const oldBlocks = blocksById(before.blocks);
-  const newBlocks = blocksById(after.blocks);
-  const changes = new Map<string, TextChange | null>();
+  // a keystroke replaces one block in place: the others need no index
+  const inPlace = replacedInPlace(before.blocks, after.blocks);
+  const oldBlocks = inPlace ? null : blocksById(before.blocks);
+  const newBlocks = inPlace ? null : blocksById(after.blocks);
+  const pair = (id: string): [Block | undefined, Block | undefined] => (inPlace ? (inPlace.get(id) ?? [undefined, undefined]) : [oldBlocks!.get(id), newBlocks!.get(id)]);
+  const changes = new Map<string, { change: TextChange; text: string } | null>();
   let moved: Comment[] | undefined;
   comments.forEach((note, i) => {
-    let change = changes.get(note.blockId);
-    if (change === undefined) {
-      const a = oldBlocks.get(note.blockId);
-      const b = newBlocks.get(note.blockId);
-      change = a && b && a !== b && a.text !== b.text ? textChange(a.text, b.text) : null;
-      changes.set(note.blockId, change);
+    let found = changes.get(note.blockId);
+    if (found === undefined) {
+      const [a, b] = pair(note.blockId);
+      found = a && b && a !== b && a.text !== b.text ? { change: textChange(a.text, b.text), text: b.text } : null;
+      changes.set(note.blockId, found);
     }
-    if (change === null) return;
-    const next = moveNote(note, newBlocks.get(note.blockId)!.text, change);
+    if (found === null) return;
+    const next = moveNote(note, found.text, found.change);
     if (next === note) return;
     moved ??= comments.slice();
     moved[i] = next;
