@@ -44,7 +44,7 @@ export interface BlockMarkInputs {
 interface MarksState {
   set: DecorationSet;
   /** What each block's marks were drawn from, by block id. */
-  drawn: Map<string, string>;
+  drawn: Drawn;
 }
 
 export const blockMarksKey = new PluginKey<MarksState>("blockMarks");
@@ -157,12 +157,12 @@ function blockDecorations(node: PMNode, pos: number, first: boolean, inputs: Blo
 
 function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
   const out: Decoration[] = [];
-  const drawn = new Map<string, string>();
+  const base = new Map<string, string>();
   forEachBlock(doc, (node, pos, index) => {
-    drawn.set(node.attrs.id as string, blockSignature(node, inputs));
+    base.set(node.attrs.id as string, blockSignature(node, inputs));
     blockDecorations(node, pos, index === 0, inputs, out);
   });
-  return { set: DecorationSet.create(doc, out), drawn };
+  return { set: DecorationSet.create(doc, out), drawn: { base, top: new Map() } };
 }
 
 /** Indexes of the blocks that the transaction's steps touched, in the final document. */
@@ -173,6 +173,26 @@ function touchedBlocks(tr: Transaction): Set<number> {
     for (let k = blockIndexAt(tr.doc, from); k <= last; k++) touched.add(k);
   }
   return touched;
+}
+
+/**
+ * Signatures by block id in two layers, so a key's state need not copy one per block: a change
+ * copies the few set since the last merge (`top`), and folds them into `base` past a few hundred.
+ */
+interface Drawn {
+  readonly base: ReadonlyMap<string, string>;
+  readonly top: ReadonlyMap<string, string>;
+}
+
+const drawnFrom = (drawn: Drawn, id: string): string | undefined => drawn.top.get(id) ?? drawn.base.get(id);
+
+function drawnWith(drawn: Drawn, changes: readonly [string, string][]): Drawn {
+  const top = new Map(drawn.top);
+  for (const [id, signature] of changes) top.set(id, signature);
+  if (top.size <= 256) return { base: drawn.base, top };
+  const base = new Map(drawn.base);
+  for (const [id, signature] of top) base.set(id, signature);
+  return { base, top: new Map() };
 }
 
 /**
@@ -210,23 +230,22 @@ function redraw(
   visit: typeof forEachBlock = forEachBlock,
 ): MarksState {
   let set = state.set;
-  let drawn: Map<string, string> | null = null;
+  let drawn: [string, string][] | null = null;
   const remove: Decoration[] = [];
   const add: Decoration[] = [];
   visit(doc, (node, pos, index) => {
     if (!pick(node, index)) return;
     const id = node.attrs.id as string;
     const signature = blockSignature(node, inputs);
-    if (!always && state.drawn.get(id) === signature) return;
-    drawn ??= new Map(state.drawn);
-    drawn.set(id, signature);
+    if (!always && drawnFrom(state.drawn, id) === signature) return;
+    (drawn ??= []).push([id, signature]);
     remove.push(...drawnFor(set, doc, node, pos));
     blockDecorations(node, pos, index === 0, inputs, add);
   });
   if (!drawn) return state;
   if (remove.length > 0) set = set.remove(remove);
   if (add.length > 0) set = set.add(doc, add);
-  return { set, drawn };
+  return { set, drawn: drawnWith(state.drawn, drawn) };
 }
 
 /** Picks the blocks holding one of the texts (`textKey`), looking at the length first so most blocks' text is never read. */
