@@ -43,6 +43,25 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     await app.context.close();
   });
 
+  it("begins a note in the inspector's Notes tab where the inspector holds the notes", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.getByRole("tab", { name: "Scene" }).waitFor();
+    const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
+    await line.click();
+    await page.keyboard.press("End");
+    for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
+    await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
+    await page.waitForTimeout(300);
+    await page.keyboard.press("Control+Alt+m");
+    const composer = page.getByPlaceholder("Note as Your Name");
+    await composer.waitFor();
+    expect(await page.getByRole("tab", { name: "Notes" }).getAttribute("aria-selected")).toBe("true");
+    expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
+    await app.context.close();
+  });
+
   it("keeps a note on its words while typing before it; deleting it says so, and Ctrl+Z brings it back", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -54,6 +54,7 @@ import { WatermarkField } from "../frame/WatermarkField";
 import { DropZone, useFileDrop } from "../frame/DropZone";
 import { SceneCards } from "../frame/SceneCards";
 import type { InspectorTab } from "../frame/SceneInspector";
+import type { NoteRange } from "../editor/ScriptEditor";
 import { Sidebar } from "../frame/Sidebar";
 import { ChecksPanel } from "../frame/ChecksPanel";
 import { NotesButton, TopBar } from "../frame/TopBar";
@@ -385,6 +386,11 @@ export function App({ start }: { start: StartingProject }) {
                   onCaret,
                   readingBlock: aids.readingBlock,
                   ...tools.editorProps,
+                  ...(frame.inspector && {
+                    // the notes are a tab of the inspector there: a note begun or picked shows it
+                    onComment: (range: NoteRange) => (tools.editorProps.onComment(range), setInspectorTab("notes")),
+                    onCommentClick: (id: string) => (tools.editorProps.onCommentClick(id), setInspectorTab("notes")),
+                  }),
                 }}
                 scenes={scenes}
                 pagination={pagination}
