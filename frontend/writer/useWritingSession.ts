@@ -94,15 +94,15 @@ export function useWritingSession(host: WritingSessionHost) {
   const [resume, setResume] = useState<ResumePoint | null>(() => loadResumePoint());
   const [stored, setStored] = useState<ResumePoint | null>(resume);
   const shown = useRef(stored);
-  const typedAt = useRef<{ blockId: string | null; at: number } | null>(null);
-  const writePoint = useCallback((blockId: string | null, at: number, note?: string) => {
-    const doc = hostRef.current.current();
+  // the point typed at, with the document it was typed in
+  const typedAt = useRef<{ docId: string; blockId: string | null; at: number } | null>(null);
+  const writePoint = useCallback((docId: string, blockId: string | null, at: number, note?: string) => {
     const before = loadResumePoint();
     const point: ResumePoint = {
-      docId: doc.id,
+      docId,
       blockId: blockId ?? before?.blockId ?? "",
       at,
-      note: note ?? (before?.docId === doc.id ? before.note : ""),
+      note: note ?? (before?.docId === docId ? before.note : ""),
     };
     saveResumePoint(point);
     const s = shown.current;
@@ -117,7 +117,7 @@ export function useWritingSession(host: WritingSessionHost) {
     const writes = batchedWrites<"resume">(() => {
       const t = typedAt.current;
       typedAt.current = null;
-      if (t !== null) writePoint(t.blockId, t.at);
+      if (t !== null) writePoint(t.docId, t.blockId, t.at);
     });
     typed.current = writes;
     const hidden = () => document.visibilityState === "hidden" && writes.flush();
@@ -134,12 +134,12 @@ export function useWritingSession(host: WritingSessionHost) {
   const saveResume = useCallback(
     (blockId: string | null, note?: string) => {
       if (note === undefined && typed.current !== null) {
-        typedAt.current = { blockId, at: now() };
+        typedAt.current = { docId: hostRef.current.current().id, blockId, at: now() };
         typed.current.changed(["resume"]);
         return;
       }
       typedAt.current = null;
-      const point = writePoint(blockId, now(), note);
+      const point = writePoint(hostRef.current.current().id, blockId, now(), note);
       if (note !== undefined) setResume(point);
     },
     [now, writePoint],
