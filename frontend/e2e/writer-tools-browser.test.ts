@@ -16,6 +16,21 @@ afterAll(async () => {
 const shots = process.env.FRAMEWICK_SHOTS;
 const cues = (page: import("playwright-core").Page) => page.locator('.pm-paper [data-type="character"]').allTextContents();
 
+/** Selects the end of the sample's first action line and begins a note on it with Ctrl+Alt+M; returns the composer. */
+async function beginNote(page: import("playwright-core").Page) {
+  const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
+  await line.click();
+  await page.keyboard.press("End");
+  for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
+  // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
+  await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
+  await page.waitForTimeout(300);
+  await page.keyboard.press("Control+Alt+m");
+  const composer = page.getByPlaceholder("Note as Your Name");
+  await composer.waitFor();
+  return { line, composer };
+}
+
 describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
   it("renames a character from the palette, and one Ctrl+Z takes it back", async () => {
     const app = await openApp(site);
@@ -48,15 +63,7 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     const { page } = app;
     await page.setViewportSize({ width: 1600, height: 900 });
     await page.getByRole("tab", { name: "Scene" }).waitFor();
-    const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
-    await line.click();
-    await page.keyboard.press("End");
-    for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
-    await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
-    await page.waitForTimeout(300);
-    await page.keyboard.press("Control+Alt+m");
-    const composer = page.getByPlaceholder("Note as Your Name");
-    await composer.waitFor();
+    const { composer } = await beginNote(page);
     expect(await page.getByRole("tab", { name: "Notes" }).getAttribute("aria-selected")).toBe("true");
     expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
     await app.context.close();
@@ -65,16 +72,7 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
   it("keeps a note on its words while typing before it; deleting it says so, and Ctrl+Z brings it back", async () => {
     const app = await openApp(site);
     const { page } = app;
-    const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
-    await line.click();
-    await page.keyboard.press("End");
-    for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
-    // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
-    await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
-    await page.waitForTimeout(300);
-    await page.keyboard.press("Control+Alt+m");
-    const composer = page.getByPlaceholder("Note as Your Name");
-    await composer.waitFor();
+    const { line, composer } = await beginNote(page);
     await composer.fill("Who, exactly?");
     await page.keyboard.press("Control+Enter");
     const card = page.locator(".note-card", { hasText: "Who, exactly?" });
