@@ -63,6 +63,13 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     const { page } = app;
     await page.setViewportSize({ width: 1600, height: 900 });
     await page.getByRole("tab", { name: "Scene" }).waitFor();
+    // the page takes its new width with the inspector beside it: begin once the line stands still
+    const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
+    await expect.poll(async () => {
+      const was = await line.boundingBox();
+      await page.waitForTimeout(150);
+      return JSON.stringify(await line.boundingBox()) === JSON.stringify(was);
+    }, { timeout: 10_000 }).toBe(true);
     const { composer } = await beginNote(page);
     expect(await page.getByRole("tab", { name: "Notes" }).getAttribute("aria-selected")).toBe("true");
     expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
