@@ -54,7 +54,6 @@ import { WatermarkField } from "../frame/WatermarkField";
 import { DropZone, useFileDrop } from "../frame/DropZone";
 import { SceneCards } from "../frame/SceneCards";
 import type { InspectorTab } from "../frame/SceneInspector";
-import type { NoteRange } from "../editor/ScriptEditor";
 import { Sidebar } from "../frame/Sidebar";
 import { ChecksPanel } from "../frame/ChecksPanel";
 import { NotesButton, TopBar } from "../frame/TopBar";
@@ -135,6 +134,8 @@ export function App({ start }: { start: StartingProject }) {
     undo: store.undo,
     openScene,
     keepDraft: (next, nextProduction) => (store.commitWithParts(next, { production: nextProduction }), setPlace("script")),
+    // where the inspector is shown the notes are its tab
+    showNotesTab: () => inspectorShown.current && setInspectorTab("notes"),
   });
   // The editor draws the tags and categories only: other production edits leave it alone.
   const tags = useProjectValue(store, ["production"], (p) => p.production.tags);
@@ -386,11 +387,6 @@ export function App({ start }: { start: StartingProject }) {
                   onCaret,
                   readingBlock: aids.readingBlock,
                   ...tools.editorProps,
-                  ...(frame.inspector && {
-                    // the notes are a tab of the inspector there: a note begun or picked shows it
-                    onComment: (range: NoteRange) => (tools.editorProps.onComment(range), setInspectorTab("notes")),
-                    onCommentClick: (id: string) => (tools.editorProps.onCommentClick(id), setInspectorTab("notes")),
-                  }),
                 }}
                 scenes={scenes}
                 pagination={pagination}

@@ -46,6 +46,8 @@ export interface WriterToolsHost {
   keepDraft(doc: ScriptDocument, production: Production): void;
   /** The one open panel of the window. */
   panel: OpenPanel;
+  /** Shows the notes where the window holds them apart from their own panel (the inspector's tab). */
+  showNotesTab(): void;
 }
 
 /** The co-writer name from plain browser storage; empty on any failure. */
@@ -145,11 +147,13 @@ export function useWriterTools(host: WriterToolsHost) {
       setDraft(range);
       setActive(null);
       setNotesOpen(true);
+      host.showNotesTab();
     },
     activeComment: active,
     onCommentClick: (id: string) => {
       setActive(id);
       setNotesOpen(true);
+      host.showNotesTab();
     },
   };
 
