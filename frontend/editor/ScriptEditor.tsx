@@ -59,9 +59,9 @@ export interface ScriptEditorProps {
    */
   newest?: () => ScriptDocument;
   /**
-   * Listens for the project's document changing. The editor applies a change at once when the
-   * application would show no new document for it: the one it last showed came back (an undo
-   * right after typing, before the application heard of the typing).
+   * Listens for the project's document changing. The editor applies at once a document it has held
+   * before coming back (an undo or redo): the application may show it late or not at all, as it
+   * may take the document for one it already shows.
    */
   subscribe?: (listener: () => void) => () => void;
   focusId?: string | null;
@@ -100,6 +100,9 @@ export function ScriptEditor(props: ScriptEditorProps) {
   const pendingRef = useRef<ScriptDocument | null>(null);
   // The newest document the editor knows: its fields around the blocks are the project's.
   const baseRef = useRef<ScriptDocument>(props.doc);
+  // Every document the editor was given or recorded: the ones an undo or redo can bring back.
+  const known = useRef(new WeakSet<ScriptDocument>()).current;
+  known.add(props.doc);
   const caretRef = useRef<CaretPosition | null>(null);
   const [bar, setBar] = useState<BarState>(noBar);
   const barRef = useRef<BarState>(noBar);
@@ -176,7 +179,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
     baseRef.current = doc;
     const recorded = propsRef.current.onChange(doc);
     if (recorded) baseRef.current = recorded;
-  }, []);
+    known.add(baseRef.current);
+  }, [known]);
 
   const host = useMemo<CommandHost>(
     () => ({
@@ -374,9 +378,9 @@ export function ScriptEditor(props: ScriptEditorProps) {
     () =>
       props.subscribe?.(() => {
         const newest = propsRef.current.newest?.();
-        if (newest !== undefined && newest === propsRef.current.doc && newest !== lastDocRef.current) applyDoc(newest);
+        if (newest !== undefined && known.has(newest) && newest !== lastDocRef.current) applyDoc(newest);
       }),
-    [props.subscribe, applyDoc],
+    [props.subscribe, applyDoc, known],
   );
 
   // Redraw decorations when the find bar, the format, the co-writers or the block being read change.
