@@ -5,7 +5,7 @@ import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from "playwright-core";
 import { build } from "vite";
 import { chromiumArgs, chromiumPath } from "./chromium";
 
@@ -243,4 +243,26 @@ export async function runFromPalette(page: Page, label: string): Promise<void> {
 export async function openTopMenu(page: Page, label: "File" | "Revisions" | "Export") {
   await page.locator(`.topbar button[data-menu="${label}"]`).click();
   return page.getByRole("menu", { name: label });
+}
+
+/** The script block holding the page's caret, by its id. */
+export const caretBlock = (page: Page): Promise<string | null> =>
+  page.evaluate(() => {
+    const at = getSelection()?.anchorNode;
+    const el = at instanceof Element ? at : (at?.parentElement ?? null);
+    return el?.closest<HTMLElement>("[data-block]")?.dataset.block ?? null;
+  });
+
+/**
+ * Clicks a block of the script page until the caret is in it: a click while the page still moves
+ * (chunks coming into view taking their size, a bar shown above the page) lands in another block.
+ */
+export async function clickIntoBlock(page: Page, block: Locator): Promise<void> {
+  const id = await block.getAttribute("data-block");
+  for (let tries = 0; ; tries++) {
+    await block.click();
+    if ((await caretBlock(page)) === id) return;
+    if (tries === 9) throw new Error(`the caret is not in block ${id} after ten clicks`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
 }

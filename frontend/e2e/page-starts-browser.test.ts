@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { pageStartLabels } from "../app/scriptChecks";
 import { paginate } from "../model";
 import { generateScript } from "../model/generated-scripts";
-import { openApp } from "./appPage";
+import { clickIntoBlock, openApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -31,7 +31,7 @@ describe("page starts", { timeout: 60_000 }, () => {
     expect(await drawn()).toEqual(expected);
 
     // Some fourteen more rows in the first action push later blocks down a page.
-    await page.locator(".pm-paper [data-type=action]").first().click();
+    await clickIntoBlock(page, page.locator(".pm-paper [data-type=action]").first());
     await page.keyboard.press("End");
     await page.keyboard.type(" And then".repeat(90));
     await page.clock.runFor(1_500);

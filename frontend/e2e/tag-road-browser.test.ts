@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, type AppPage } from "./appPage";
+import { clickIntoBlock, openApp, type AppPage } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -21,13 +21,7 @@ const go = (app: AppPage, place: string) => app.page.getByRole("navigation", { n
 /** Selects the last `words` of the line (before its full stop) with the keyboard. */
 async function selectAtEnd(app: AppPage, line: string, words: string) {
   const { page } = app;
-  // clicked again until the caret is in the line: a click while the page still moves lands elsewhere
-  await expect
-    .poll(async () => {
-      await page.locator(".pm-paper [data-type='action']", { hasText: line }).click();
-      return page.evaluate(() => getSelection()?.anchorNode?.parentElement?.closest("[data-block]")?.textContent);
-    })
-    .toContain(line);
+  await clickIntoBlock(page, page.locator(".pm-paper [data-type='action']", { hasText: line }));
   await page.keyboard.press("End");
   await page.keyboard.press("ArrowLeft");
   for (let i = 0; i < words.length; i++) await page.keyboard.press("Shift+ArrowLeft");
