@@ -105,11 +105,12 @@ export function useWritingSession(host: WritingSessionHost) {
       note: note ?? (before?.docId === docId ? before.note : ""),
     };
     saveResumePoint(point);
+    // state only when the note shown for some document changes: the first point written in a
+    // burst of typing renders nothing
     const s = shown.current;
-    if (s === null || s.docId !== point.docId || s.note !== point.note) {
-      shown.current = point;
-      setStored(point);
-    }
+    shown.current = point;
+    const sameNotes = (s?.docId === point.docId && s.note === point.note) || (!s?.note && !point.note);
+    if (!sameNotes) setStored(point);
     return point;
   }, []);
   const typed = useRef<BatchedWrites<"resume"> | null>(null);
