@@ -137,6 +137,34 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps the caret in the workspace's view when typing goes below its foot or happens out of view", async () => {
+    const app = await open(longScript());
+    const { page } = app;
+    const caretInView = () =>
+      page.evaluate(() => {
+        const ws = document.querySelector(".workspace")!.getBoundingClientRect();
+        const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
+        return caret.top >= ws.top && caret.bottom <= ws.bottom;
+      });
+    // an action line at the workspace's foot: Enter after Enter goes below it
+    const index = await page.evaluate(() => {
+      const blocks = [...document.querySelectorAll(".pm-paper p.block")] as HTMLElement[];
+      const i = blocks.findIndex((b, k) => k > 200 && b.dataset.type === "action");
+      blocks[i].scrollIntoView({ block: "end" });
+      return i;
+    });
+    await caretAt(page, index, 1);
+    await page.keyboard.press("End");
+    for (let i = 0; i < 8; i++) await page.keyboard.press("Enter");
+    expect(await caretInView()).toBe(true);
+    // the workspace scrolled far from the caret: a letter brings it back
+    await page.evaluate(() => (document.querySelector(".workspace")!.scrollTop = 0));
+    expect(await caretInView()).toBe(false);
+    await page.keyboard.type("x");
+    expect(await caretInView()).toBe(true);
+    await app.context.close();
+  });
+
   it("opens a margin note's composer beside the words far down the script, without scrolling the page away", async () => {
     const app = await open(longScript());
     const { page } = app;

@@ -71,6 +71,23 @@ export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
 }
 
 /**
+ * Brings the caret into view inside the work area that scrolls the page, from two boxes: the
+ * editing toolkit's own way measures and styles every ancestor up to the window, on every key.
+ * Where there is no work area, or the caret is beside it rather than above or below, the toolkit's
+ * own way is taken (false).
+ */
+export function scrollCaretIntoView(view: EditorView, margin = 5): boolean {
+  const scroller = view.dom.closest<HTMLElement>(".workspace");
+  if (!scroller) return false;
+  const caret = view.coordsAtPos(view.state.selection.head, 1);
+  const box = scroller.getBoundingClientRect();
+  if (caret.left < box.left || caret.right > box.right) return false;
+  if (caret.top < box.top + margin) scroller.scrollTop -= box.top + margin - caret.top;
+  else if (caret.bottom > box.bottom - margin) scroller.scrollTop += caret.bottom - (box.bottom - margin);
+  return true;
+}
+
+/**
  * Tells the page that the writer changed the script, as the browser's own insertion would with an
  * input event: the editor puts typed letters and its keys' changes in itself, and the page's input
  * listeners (typewriter scrolling, the place to resume at) follow the writing by that event.
