@@ -71,20 +71,18 @@ export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
 }
 
 /**
- * Brings the caret into view inside the work area that scrolls the page, from two boxes: the
- * editing toolkit's own way measures and styles every ancestor up to the window, on every key.
- * Where there is no work area, or the caret is beside it rather than above or below, the toolkit's
- * own way is taken (false).
+ * True when the caret is already in view inside the work area that scrolls the page, and in the
+ * window: nothing to scroll, found from two boxes. The editing toolkit's own way, taken otherwise,
+ * measures and styles every ancestor up to the window, on every key.
  */
-export function scrollCaretIntoView(view: EditorView, margin = 5): boolean {
+export function caretAlreadyInView(view: EditorView): boolean {
   const scroller = view.dom.closest<HTMLElement>(".workspace");
   if (!scroller) return false;
   const caret = view.coordsAtPos(view.state.selection.head, 1);
   const box = scroller.getBoundingClientRect();
-  if (caret.left < box.left || caret.right > box.right) return false;
-  if (caret.top < box.top + margin) scroller.scrollTop -= box.top + margin - caret.top;
-  else if (caret.bottom > box.bottom - margin) scroller.scrollTop += caret.bottom - (box.bottom - margin);
-  return true;
+  const bottom = Math.min(box.top + scroller.clientHeight, window.innerHeight);
+  const right = Math.min(box.left + scroller.clientWidth, window.innerWidth);
+  return caret.top >= Math.max(box.top, 0) && caret.bottom <= bottom && caret.left >= Math.max(box.left, 0) && caret.right <= right;
 }
 
 /**
