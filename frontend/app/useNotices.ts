@@ -1,8 +1,8 @@
 // The workspace's notice and the toast: notices sent by any part of the front end, storage
 // trouble, and at start what storage could not give, with the project brought back from its
 // project file when the browser's copy was stale.
-import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
-import type { ToastSpec } from "../ui/Toast";
+import { useEffect, useRef, useState, type MutableRefObject } from "react";
+import { createToastSlot } from "../ui/Toast";
 import { loadProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { onStorageTrouble } from "./persistence";
@@ -22,8 +22,7 @@ export const notices = {
 
 export function useNotices(start: StartingProject, store: ProjectStore, holdStart: MutableRefObject<boolean>) {
   const [notice, setNotice] = useState<string | null>(null);
-  const [toast, setToast] = useState<ToastSpec | null>(null);
-  const closeToast = useCallback(() => setToast(null), []);
+  const toasts = useRef(createToastSlot()).current;
 
   useEffect(() => {
     const onNotice = (e: Event) => setNotice(cutNotice((e as CustomEvent).detail));
@@ -49,5 +48,5 @@ export function useNotices(start: StartingProject, store: ProjectStore, holdStar
     });
   }, [start, store]);
 
-  return { notice, setNotice, toast, setToast, closeToast };
+  return { notice, setNotice, toasts, setToast: toasts.set };
 }

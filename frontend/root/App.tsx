@@ -3,7 +3,7 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { currentRevision, fitTitlePage, getFormat, paginate, type ScriptDocument, type TitlePage } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
-import { Toast } from "../ui/Toast";
+import { ToastFromSlot } from "../ui/Toast";
 import { NoticeBanner } from "../ui/NoticeBanner";
 import { useAppCollab } from "../collab/AppCollab";
 import { projectScenes } from "../production/scenes";
@@ -75,7 +75,7 @@ export function App({ start }: { start: StartingProject }) {
   // or the writer changes something.
   const holdStart = useRef(native && start.untrusted.length > 0);
   const [store] = useState(() => createProjectStore(start.parts, { recorded: () => void (holdStart.current = false) }));
-  const { notice, setNotice, toast, setToast, closeToast } = useNotices(start, store, holdStart);
+  const { notice, setNotice, toasts, setToast } = useNotices(start, store, holdStart);
   const doc = useProjectPart(store, "document");
   const later = useProjectPart(store, "later");
   const [place, setPlace] = useState<PlaceId>("script");
@@ -426,7 +426,7 @@ export function App({ start }: { start: StartingProject }) {
       />
       {collab.panels}
       <FrameDialogs panel={panel} doc={doc} spelling={spelling} prefs={prefs} setPrefs={setPrefs} onTitlePage={updateTitlePage} backups={backups} keyWords={keyWords} />
-      {toast && <Toast toast={toast} onClose={closeToast} />}
+      <ToastFromSlot slot={toasts} />
       {tools.overlays}
       {aids.overlays}
       {dropping && <DropZone />}

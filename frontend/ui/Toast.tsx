@@ -1,5 +1,5 @@
 // A short message at the foot of the window, with Undo or one action.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 
 export interface ToastSpec {
   message: string;
@@ -42,4 +42,38 @@ export function Toast({ toast, onClose }: { toast: ToastSpec; onClose: () => voi
       )}
     </div>
   );
+}
+
+/**
+ * The one toast the window shows, held apart from the application's state: showing or closing a
+ * toast draws the toast alone, never the window around it (a toast going in the middle of typing
+ * would draw every screen again).
+ */
+export interface ToastSlot {
+  get(): ToastSpec | null;
+  set(toast: ToastSpec | null): void;
+  subscribe(listener: () => void): () => void;
+}
+
+export function createToastSlot(): ToastSlot {
+  let current: ToastSpec | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => current,
+    set(toast) {
+      if (toast === current) return;
+      current = toast;
+      for (const fn of [...listeners]) fn();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
+}
+
+/** The slot's toast, if any. */
+export function ToastFromSlot({ slot }: { slot: ToastSlot }) {
+  const toast = useSyncExternalStore(slot.subscribe, slot.get);
+  return toast && <Toast toast={toast} onClose={() => slot.set(null)} />;
 }
