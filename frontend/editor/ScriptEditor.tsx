@@ -85,6 +85,16 @@ export interface ScriptEditorProps {
   markRanges?: Readonly<Record<string, readonly MarkRange[]>>;
 }
 
+/**
+ * The view's state with what the browser moved by itself taken in (a selection extended with
+ * Shift and an arrow, not yet heard of): a redraw from outside the keys built on an older state
+ * would put the older selection back, and the next key would extend that one.
+ */
+function taken(view: EditorView): EditorState {
+  if (!view.composing) readDomSelection(view);
+  return view.state;
+}
+
 export function ScriptEditor(props: ScriptEditorProps) {
   const propsRef = useRef(props);
   propsRef.current = props;
@@ -212,7 +222,9 @@ export function ScriptEditor(props: ScriptEditorProps) {
 
   const applyDoc = useCallback((doc: ScriptDocument) => {
     const view = viewRef.current;
-    if (!view || doc === lastDocRef.current) return;
+    if (!view) return;
+    taken(view);
+    if (doc === lastDocRef.current) return;
     // a document shown late, when the project (with the editor's own typing) has gone on since
     const newest = propsRef.current.newest?.();
     if (newest !== undefined && doc !== newest) return;
@@ -360,7 +372,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const seen = [props.issuesByBlock, props.pageStarts, props.markRanges, props.speller];
     const changed = spellingChanged || seen.some((x, i) => x !== marksSeenRef.current[i]);
     marksSeenRef.current = seen;
-    if (changed) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr)));
+    if (changed) view.dispatch(marksInputsChanged(markFromOutside(taken(view).tr)));
   }, [props.issuesByBlock, props.pageStarts, props.markRanges, props.speller, props.spellIgnored, props.doc]);
 
   // Answers from the spelling engine re-check the texts that waited for them.
@@ -370,7 +382,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
     return speller.subscribe(() => {
       const view = viewRef.current;
       const waited = missesRef.current.answersArrived();
-      if (view && waited.size > 0) view.dispatch(marksInputsChanged(markFromOutside(view.state.tr), waited));
+      if (view && waited.size > 0) view.dispatch(marksInputsChanged(markFromOutside(taken(view).tr), waited));
     });
   }, [props.speller]);
 
@@ -387,7 +399,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
   // Redraw decorations when the find bar, the format, the co-writers or the block being read change.
   useEffect(() => {
     const view = viewRef.current;
-    if (view) view.dispatch(markFromOutside(view.state.tr));
+    if (view) view.dispatch(markFromOutside(taken(view).tr));
   }, [find, format, props.cowriters, props.readingBlock]);
 
   useEffect(() => {
