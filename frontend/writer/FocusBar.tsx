@@ -1,10 +1,10 @@
 // The bar that replaces the top bar in focus mode: the scene, the sprint, the sound, today's words.
+import { SprintLeft } from "./SprintLeft";
 import { soundLabels, type SoundId, type Sprint } from "./writingSession";
 
 export interface FocusBarProps {
   scene: string;
   sprint: Sprint | null;
-  remaining: number;
   sound: SoundId;
   wordsToday: number;
   onStartSprint: () => void;
@@ -12,12 +12,16 @@ export interface FocusBarProps {
   onLeave: () => void;
 }
 
-export function FocusBar({ scene, sprint, remaining, sound, wordsToday, onStartSprint, onSound, onLeave }: FocusBarProps) {
+const minutesLeft = (ms: number) => `${Math.ceil(ms / 60_000)} min left in this sprint`;
+
+export function FocusBar({ scene, sprint, sound, wordsToday, onStartSprint, onSound, onLeave }: FocusBarProps) {
   return (
     <header className="focus-bar" data-window-drag="">
       <span className="focus-scene">{scene}</span>
       {sprint ? (
-        <span className="focus-sprint">{Math.max(0, Math.ceil(remaining / 60_000))} min left in this sprint</span>
+        <span className="focus-sprint">
+          <SprintLeft sprint={sprint} text={minutesLeft} />
+        </span>
       ) : (
         <button type="button" onClick={onStartSprint}>
           Start a sprint

@@ -5,6 +5,7 @@ import { ProgressRing } from "./ProgressRing";
 import { WritingLogCalendar } from "./WritingLogCalendar";
 import { drawPrompt, goalProgress, goalText, type Goal, type WritingDay, type WritingLog } from "./writingLog";
 import { playAmbientSound, setAmbientVolume } from "./sound";
+import { SprintLeft } from "./SprintLeft";
 import { sprintClockText, type SoundId, type Sprint } from "./writingSession";
 
 export interface GoalPrefs {
@@ -31,7 +32,6 @@ export interface TodayPopoverProps {
   names: readonly string[];
   words: number;
   sprint: Sprint | null;
-  remaining: number;
   sprintMinutes: number;
   /** A sprint of that many minutes to start, or null to cancel the running one. */
   onSprint: (minutes: number | null) => void;
@@ -44,7 +44,7 @@ const clockText = sprintClockText;
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 export function TodayPopover(props: TodayPopoverProps) {
-  const { prefs, setPrefs, today, daysThisMonth, days, names, words, sprint, remaining, sprintMinutes, onSprint, onBreathe, onClose } = props;
+  const { prefs, setPrefs, today, daysThisMonth, days, names, words, sprint, sprintMinutes, onSprint, onBreathe, onClose } = props;
   const [prompt, setPrompt] = useState<string | null>(null);
   const { goal } = prefs;
   const progress = goalProgress(goal, today);
@@ -83,7 +83,9 @@ export function TodayPopover(props: TodayPopoverProps) {
           <h3>Writing sprint</h3>
           {sprint ? (
             <div className="today-sprint-running">
-              <span className="today-sprint-clock">{clockText(remaining)}</span>
+              <span className="today-sprint-clock">
+                <SprintLeft sprint={sprint} text={clockText} />
+              </span>
               <span>{Math.max(0, words - sprint.startWords)} words so far</span>
               <button type="button" onClick={() => onSprint(null)}>
                 End early

@@ -30,7 +30,6 @@ export function useWritingSession(host: WritingSessionHost) {
   const now = host.now ?? Date.now;
   const [sprint, setSprint] = useState<Sprint | null>(null);
   const [result, setResult] = useState<SprintSummary | null>(null);
-  const [clock, setClock] = useState(now);
   const snapshot = useRef<{ docId: string; blocks: BlockSnapshot } | null>(null);
   const count = useRef(0);
   const hostRef = useRef(host);
@@ -42,7 +41,6 @@ export function useWritingSession(host: WritingSessionHost) {
       snapshot.current = { docId: doc.id, blocks: blockSnapshot(doc) };
       setResult(null);
       const t = now();
-      setClock(t);
       setSprint({ endsAt: t + minutes * 60_000, minutes, startWords: hostRef.current.words() });
     },
     [now],
@@ -52,16 +50,14 @@ export function useWritingSession(host: WritingSessionHost) {
     setSprint(null);
   }, []);
 
-  // The countdown: one tick a second while a sprint runs; the sprint ends once.
+  // The sprint's end: looked for once a second while it runs, and found once. The time left is
+  // drawn by the displays that show it (`SprintLeft`), so a second draws nothing else.
   useEffect(() => {
     if (sprint === null) return;
     // Ticks that fall due before the next render must not end the sprint again.
     let over = false;
     const tick = () => {
-      if (over) return;
-      const t = now();
-      setClock(t);
-      if (t < sprint.endsAt) return;
+      if (over || now() < sprint.endsAt) return;
       over = true;
       playSprintBell();
       const doc = hostRef.current.current();
@@ -148,7 +144,6 @@ export function useWritingSession(host: WritingSessionHost) {
 
   return {
     sprint,
-    remaining: sprint === null ? 0 : Math.max(0, sprint.endsAt - clock),
     result,
     closeResult: useCallback(() => setResult(null), []),
     startSprint,

@@ -256,7 +256,6 @@ export function useWritingAids(host: WritingAidsHost) {
     <FocusBar
       scene={sceneOfBlock(doc, caretBlock.current ?? "") ?? ""}
       sprint={session.sprint}
-      remaining={session.remaining}
       sound={sound}
       wordsToday={writing.today.words}
       onStartSprint={() => startSprint()}
@@ -297,8 +296,7 @@ export function useWritingAids(host: WritingAidsHost) {
           names={promptNames(doc.blocks, caretBlock.current, speakerName)}
           words={writing.words}
           sprint={session.sprint}
-          remaining={session.remaining}
-          sprintMinutes={sprintMinutes}
+              sprintMinutes={sprintMinutes}
           onSprint={(minutes) => (minutes === null ? session.cancelSprint() : startSprint(minutes))}
           onBreathe={() => (panel.close(), setBreathing(true))}
           onClose={panel.close}
