@@ -85,6 +85,15 @@ describe("the look in every theme", { timeout: 90_000 }, () => {
     const check = async (name: string, scope: string, exclude: string[] = []) => {
       await page.locator(scope).first().waitFor();
       await page.waitForTimeout(250); // pop-overs rise and tokens fade in
+      // and a theme's colours end their change (focus mode's dark comes over 0.4 s; a loaded machine starts it late)
+      await page.evaluate(() =>
+        Promise.all(
+          document
+            .getAnimations()
+            .filter((a) => Number.isFinite(Number(a.effect?.getComputedTiming().endTime)))
+            .map((a) => a.finished.catch(() => undefined)),
+        ),
+      );
       const found = await lowContrast(page, scope, exclude);
       if (found.length > 0) low[name] = found;
       await shot(page, `${theme}-${name}`);
