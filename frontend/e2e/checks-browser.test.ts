@@ -152,7 +152,7 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
-  it("does not underline the word being typed until the caret leaves it", async () => {
+  it("does not underline the word being typed until the caret leaves it and typing pauses", async () => {
     const app = await openApp(site, { "quillary.draft": draft([["action", "Rain."]]) });
     const { page } = app;
     await page.locator(".pm-paper .block").first().click();
@@ -162,7 +162,10 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
     await page.waitForTimeout(200);
     await page.clock.runFor(200);
     expect(await page.locator(".pm-paper .spell-miss").count()).toBe(0);
+    // the word ended in the middle of typing: underlined once typing pauses, not while it goes on
     await page.keyboard.type(" ");
+    await page.waitForTimeout(400);
+    expect(await page.locator(".pm-paper .spell-miss").count()).toBe(0);
     await until(page, async () => (await page.locator('.pm-paper .spell-miss[data-word="Wrngword"]').count()) === 1);
     await app.context.close();
   });

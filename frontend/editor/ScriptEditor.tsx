@@ -265,7 +265,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         shortcutKeymap(chunkBlindKeymap),
         chunkSizesPlugin(),
         documentDecorationsPlugin(),
-        blockMarksPlugin(marksInputs),
+        blockMarksPlugin(marksInputs, { outside: (v) => markFromOutside(taken(v).tr) }),
         decorationsPlugin({
           find: () => currentHits().hits,
           cowriters: () => propsRef.current.cowriters,

@@ -2,9 +2,10 @@ import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import type { Decoration } from "prosemirror-view";
 import type { Block } from "../model";
-import { blockMarks, blockMarksPlugin, marksInputsChanged, worstIssue, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
+import { blockMarks, blockMarksPlugin, marksInputsChanged, markTypingPaused, worstIssue, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
 import { blockAt, chunkSizesPlugin } from "./chunks";
 import { blockToNode, editorDocFromBlocks } from "./conversion";
+import { markTyped } from "./transactionMeta";
 
 const blocks: Block[] = [
   { id: "h", type: "scene_heading", text: "int house - day" },
@@ -91,6 +92,48 @@ describe("blockMarksPlugin", () => {
     const shown = atEnd.plugins[0].props.decorations!.call(atEnd.plugins[0], atEnd);
     const misses = (shown as ReturnType<typeof blockMarks>).find().filter((d) => (d.spec as { miss?: boolean }).miss);
     expect(misses.map((d) => d.from)).toEqual([19]);
+  });
+
+  describe("misses that come up while the writer types", () => {
+    const shownMisses = (state: EditorState): string[] =>
+      (state.plugins[0].props.decorations!.call(state.plugins[0], state) as ReturnType<typeof blockMarks>)
+        .find()
+        .filter((d) => (d.spec as { miss?: boolean }).miss)
+        .map((d) => state.doc.textBetween(d.from, d.to));
+    const typing = (state: EditorState, text: string, at = state.selection.from): EditorState => {
+      let s = state.apply(state.tr.setSelection(TextSelection.create(state.doc, at)));
+      for (const ch of text) s = s.apply(markTyped(s.tr.insertText(ch)));
+      return s;
+    };
+
+    it("are underlined once typing pauses; those underlined before stay, and a mended one goes at once", () => {
+      const values = inputs();
+      values.missed.add("Grr");
+      const { state } = setup(values);
+      // "Teh rain fals." → "Teh rain fals. Grr Grr" typed at its end
+      const typed = typing(state, " Grr Grr", 33);
+      expect(shownMisses(typed)).toEqual(["Teh", "fals"]);
+      const paused = typed.apply(markTypingPaused(typed.tr));
+      // the word still being typed waits for the caret to leave it
+      expect(shownMisses(paused)).toEqual(["Teh", "fals", "Grr"]);
+      // the caret gone from the last word underlines it; mending a miss takes it away at once, and
+      // typing before the misses moves them and keeps them underlined
+      const mended = typing(paused, "h", 20);
+      expect(shownMisses(mended)).toEqual(["fals", "Grr", "Grr"]);
+      expect(shownMisses(typing(mended, "Oh ", 19))).toEqual(["fals", "Grr", "Grr"]);
+    });
+
+    it("holds a miss the speller answers in the middle of a burst, and not one answered between bursts", () => {
+      const values = inputs();
+      const { state } = setup(values);
+      const typed = typing(state, "x", 42);
+      values.missed.add("Quiet");
+      const answered = typed.apply(marksInputsChanged(typed.tr));
+      expect(shownMisses(answered)).toEqual(["Teh", "fals"]);
+      expect(shownMisses(answered.apply(markTypingPaused(answered.tr)))).toEqual(["Teh", "fals", "Quiet"]);
+      values.missed.add("rain");
+      expect(shownMisses(state.apply(marksInputsChanged(state.tr)))).toEqual(["Teh", "rain", "fals", "Quiet"]);
+    });
   });
 
   describe("page starts on a long script", () => {

@@ -3,11 +3,13 @@
 // each transaction, and are rebuilt only for the blocks a transaction touched or whose inputs differ.
 import type { Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
-import { Decoration, DecorationSet } from "prosemirror-view";
+import type { Mapping } from "prosemirror-transform";
+import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import { revisionColor } from "../model";
 import { changedRanges } from "./changedRanges";
 import { blockAt, blockIndexAt, forEachBlock } from "./chunks";
 import { textKey } from "./missCache";
+import { isTyped } from "./transactionMeta";
 
 export interface MarkIssue {
   severity: "error" | "warning" | "suggestion";
@@ -45,6 +47,23 @@ interface MarksState {
   set: DecorationSet;
   /** What each block's marks were drawn from, by block id. */
   drawn: Drawn;
+  /** While the writer types: the misses that came up since the burst began, underlined once it pauses. */
+  held: readonly Span[] | null;
+  /** The keys typed so far, from which the pause is timed. */
+  keys: number;
+}
+
+interface Span {
+  readonly from: number;
+  readonly to: number;
+}
+
+/** How long typing stops before the misses held during it are underlined. */
+export const typingPause = 250;
+
+/** A transaction meta: typing paused; the misses held during it are underlined. */
+export function markTypingPaused(tr: Transaction): Transaction {
+  return tr.setMeta(blockMarksKey, "paused");
 }
 
 export const blockMarksKey = new PluginKey<MarksState>("blockMarks");
@@ -162,7 +181,7 @@ function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
     base.set(node.attrs.id as string, blockSignature(node, inputs));
     blockDecorations(node, pos, index === 0, inputs, out);
   });
-  return { set: DecorationSet.create(doc, out), drawn: { base, top: new Map() } };
+  return { set: DecorationSet.create(doc, out), drawn: { base, top: new Map() }, held: null, keys: 0 };
 }
 
 /** Indexes of the blocks that the transaction's steps touched, in the final document. */
@@ -217,6 +236,12 @@ const blocksAt =
     }
   };
 
+/** The marks a redraw took away and put in. */
+interface Redrawn {
+  removed: Decoration[];
+  added: Decoration[];
+}
+
 /**
  * Redraws the blocks `pick` chooses among those `visit` gives: with `always`, whatever they were
  * drawn from; otherwise only those whose inputs differ from what they were drawn from.
@@ -228,6 +253,7 @@ function redraw(
   pick: (node: PMNode, index: number) => boolean,
   always: boolean,
   visit: typeof forEachBlock = forEachBlock,
+  redrawn?: Redrawn,
 ): MarksState {
   let set = state.set;
   let drawn: [string, string][] | null = null;
@@ -243,9 +269,12 @@ function redraw(
     blockDecorations(node, pos, index === 0, inputs, add);
   });
   if (!drawn) return state;
+  // before the set takes them: its `remove` empties the array it is given
+  redrawn?.removed.push(...remove);
+  redrawn?.added.push(...add);
   if (remove.length > 0) set = set.remove(remove);
   if (add.length > 0) set = set.add(doc, add);
-  return { set, drawn: drawnWith(state.drawn, drawn) };
+  return { ...state, set, drawn: drawnWith(state.drawn, drawn) };
 }
 
 /** Picks the blocks holding one of the texts (`textKey`), looking at the length first so most blocks' text is never read. */
@@ -267,33 +296,104 @@ function typedMiss(state: EditorState, set: DecorationSet): Decoration | undefin
   return set.find(sel.from, sel.from, (spec) => spec.miss === true).find((d) => d.to === sel.from);
 }
 
-export function blockMarksPlugin(inputs: BlockMarkInputs): Plugin<MarksState> {
+const isMiss = (d: Decoration): boolean => (d.spec as { miss?: boolean }).miss === true;
+const spanKey = (d: Span): string => `${d.from}:${d.to}`;
+
+/** Spans where their text went; those whose text is gone are dropped. */
+function mapSpans(spans: readonly Span[], mapping: Mapping): Span[] {
+  const out: Span[] = [];
+  for (const r of spans) {
+    const from = mapping.map(r.from, 1);
+    const to = mapping.map(r.to, -1);
+    if (to > from) out.push({ from, to });
+  }
+  return out;
+}
+
+/** `held` with the misses a redraw put in that were not underlined before it (the word then being typed was not). */
+function cameUp(held: readonly Span[], redrawn: Redrawn, typed: Span | undefined): readonly Span[] {
+  const added = redrawn.added.filter(isMiss);
+  if (added.length === 0) return held;
+  const before = new Set(redrawn.removed.filter(isMiss).map(spanKey));
+  if (typed) before.delete(spanKey(typed));
+  const known = new Set(held.map(spanKey));
+  const out = [...held];
+  for (const d of added) {
+    const key = spanKey(d);
+    if (before.has(key) || known.has(key)) continue;
+    known.add(key);
+    out.push({ from: d.from, to: d.to });
+  }
+  return out;
+}
+
+export interface BlockMarksOptions {
+  /** The transaction a redraw from outside the keys starts from. */
+  outside?: (view: EditorView) => Transaction;
+}
+
+/**
+ * A word's underline waits while the writer types on: a miss that comes up during a burst of
+ * typing (the word just ended, or the speller's answer about it) is underlined once typing pauses
+ * (`typingPause`), as the line would otherwise be drawn again in the middle of the burst. A miss
+ * the writer mends goes at once.
+ */
+export function blockMarksPlugin(inputs: BlockMarkInputs, options: BlockMarksOptions = {}): Plugin<MarksState> {
+  const outside = options.outside ?? ((view: EditorView) => view.state.tr);
   return new Plugin<MarksState>({
     key: blockMarksKey,
     state: {
       init: (_config, state) => buildAll(state.doc, inputs),
-      apply(tr, value, _old, next) {
-        const meta = tr.getMeta(blockMarksKey) as true | ReadonlySet<string> | undefined;
-        const changedInputs = meta !== undefined;
-        if (!tr.docChanged && !changedInputs) return value;
-        let state = value;
+      apply(tr, value, old, next) {
+        const meta = tr.getMeta(blockMarksKey) as true | ReadonlySet<string> | "paused" | undefined;
+        const typing = isTyped(tr);
+        if (meta === "paused") return value.held ? { ...value, held: null } : value;
+        if (!tr.docChanged && meta === undefined && !typing) return value;
+        let held = value.held ?? (typing ? [] : null);
+        const was = held ? typedMiss(old, value.set) : undefined;
+        const typed = was && { from: tr.mapping.map(was.from, 1), to: tr.mapping.map(was.to, -1) };
+        if (held && tr.docChanged) held = mapSpans(held, tr.mapping);
+        const redrawn: Redrawn | undefined = held ? { removed: [], added: [] } : undefined;
+        let state: MarksState = { ...value, held, keys: value.keys + (typing ? 1 : 0) };
         // Steps that change only a block's fields map no positions: compare every block then.
         const fieldsOnly = tr.docChanged && tr.mapping.maps.some((m) => !mapsAnything(m));
         if (tr.docChanged) {
-          state = { set: value.set.map(tr.mapping, next.doc), drawn: value.drawn };
+          state = { ...state, set: value.set.map(tr.mapping, next.doc) };
           const touched = touchedBlocks(tr);
-          state = redraw(state, next.doc, inputs, () => true, true, blocksAt(touched));
+          state = redraw(state, next.doc, inputs, () => true, true, blocksAt(touched), redrawn);
         }
-        if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, () => true, false);
-        else if (meta) state = redraw(state, next.doc, inputs, holdingTexts(meta), false);
-        return state;
+        if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, () => true, false, forEachBlock, redrawn);
+        else if (meta) state = redraw(state, next.doc, inputs, holdingTexts(meta), false, forEachBlock, redrawn);
+        return held && redrawn ? { ...state, held: cameUp(held, redrawn, typed) } : state;
       },
+    },
+    view(view) {
+      let keys = blockMarksKey.getState(view.state)!.keys;
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const paused = () => {
+        if (view.isDestroyed) return;
+        if (view.composing) timer = setTimeout(paused, typingPause);
+        else if (blockMarksKey.getState(view.state)!.held) view.dispatch(markTypingPaused(outside(view)));
+      };
+      return {
+        update(v) {
+          const now = blockMarksKey.getState(v.state)!.keys;
+          if (now === keys) return;
+          keys = now;
+          clearTimeout(timer);
+          timer = setTimeout(paused, typingPause);
+        },
+        destroy: () => clearTimeout(timer),
+      };
     },
     props: {
       decorations(state) {
-        const set = blockMarksKey.getState(state)!.set;
+        const { set, held } = blockMarksKey.getState(state)!;
+        const hidden: Decoration[] = [];
+        for (const r of held ?? []) hidden.push(...set.find(r.from, r.to, (spec) => spec.miss === true).filter((d) => d.from === r.from && d.to === r.to));
         const typed = typedMiss(state, set);
-        return typed ? set.remove([typed]) : set;
+        if (typed) hidden.push(typed);
+        return hidden.length > 0 ? set.remove(hidden) : set;
       },
     },
   });

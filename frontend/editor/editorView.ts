@@ -4,6 +4,7 @@ import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import type { BlockType } from "../model";
 import { blockPosition } from "./selection";
+import { markTyped } from "./transactionMeta";
 
 /** A range of one block's text, as a margin note holds it. */
 export interface NoteRange {
@@ -65,7 +66,7 @@ export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
   const sel = view.state.selection;
   if (!(sel instanceof TextSelection) || !sel.$from.sameParent(sel.$to)) return false;
   const { from, to } = sel;
-  const deflt = () => view.state.tr.insertText(text, from, to).scrollIntoView();
+  const deflt = () => markTyped(view.state.tr.insertText(text, from, to).scrollIntoView());
   if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
   return true;
 }

@@ -3,6 +3,7 @@ import type { Transaction } from "prosemirror-state";
 
 const outside = "fromOutside";
 const typeChange = "typeChange";
+const typed = "typed";
 
 /** Marks a change that must not be reported back as the writer's own. */
 export function markFromOutside(tr: Transaction): Transaction {
@@ -20,4 +21,13 @@ export function markTypeChange(tr: Transaction): Transaction {
 
 export function isTypeChange(tr: Transaction): boolean {
   return tr.getMeta(typeChange) === true;
+}
+
+/** Marks a character the writer typed, one key of a burst of typing. */
+export function markTyped(tr: Transaction): Transaction {
+  return tr.setMeta(typed, true);
+}
+
+export function isTyped(tr: Transaction): boolean {
+  return tr.getMeta(typed) === true;
 }
