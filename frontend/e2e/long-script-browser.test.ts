@@ -161,7 +161,8 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
     await page.evaluate(() => (document.querySelector(".workspace")!.scrollTop = 0));
     expect(await caretInView()).toBe(false);
     await page.keyboard.type("x");
-    expect(await caretInView()).toBe(true);
+    // by the frame that shows the letter
+    await expect.poll(caretInView).toBe(true);
     await app.context.close();
   });
 

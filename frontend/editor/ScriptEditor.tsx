@@ -41,7 +41,7 @@ import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, ty
 import { UnseenBar } from "./UnseenBar";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
-import { announceInput, caretAlreadyInView, firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
+import { announceInput, firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, scrollToCaret, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
 import { useEditorFind } from "./useEditorFind";
 
 export type { NoteRange };
@@ -288,7 +288,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         return false;
       },
       handleKeyPress: (v, event) => typeCharacter(v, event),
-      handleScrollToSelection: (v) => caretAlreadyInView(v),
+      handleScrollToSelection: (v) => scrollToCaret(v),
       handleTextInput: (v, from, to, text) => {
         if (!overtypeParenthesis(v.state, from, to, text)) return false;
         v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, from + 1)));

@@ -67,7 +67,36 @@ export function typeCharacter(view: EditorView, event: KeyboardEvent): boolean {
   if (!(sel instanceof TextSelection) || !sel.$from.sameParent(sel.$to)) return false;
   const { from, to } = sel;
   const deflt = () => markTyped(view.state.tr.insertText(text, from, to).scrollIntoView());
-  if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  typing.add(view);
+  try {
+    if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  } finally {
+    typing.delete(view);
+  }
+  return true;
+}
+
+/** Views putting a typed character in. */
+const typing = new WeakSet<EditorView>();
+const afterLayout = new WeakMap<EditorView, ResizeObserver>();
+
+/**
+ * The editor's scroll to the caret: nothing when the caret is already in view. For a typed letter
+ * the caret is looked at once the engine has laid the frame out, before it paints (an element's
+ * first size is told then), as finding it in the key's handler lays the page out there first.
+ */
+export function scrollToCaret(view: EditorView): boolean {
+  if (!typing.has(view) || typeof ResizeObserver === "undefined") return caretAlreadyInView(view);
+  let observer = afterLayout.get(view);
+  if (!observer) {
+    observer = new ResizeObserver(() => {
+      observer!.disconnect();
+      if (!view.isDestroyed && !caretAlreadyInView(view)) view.dispatch(view.state.tr.scrollIntoView());
+    });
+    afterLayout.set(view, observer);
+  }
+  observer.disconnect();
+  observer.observe(view.dom);
   return true;
 }
 
