@@ -217,9 +217,10 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
     await page.keyboard.press("End");
     await page.keyboard.type(" Two words.");
-    // the bar's countdown moves on by itself
+    // the bars' countdowns move on by themselves
     await page.clock.runFor(61_000);
     expect(await page.locator(".focus-sprint").textContent()).toBe("24 min left in this sprint");
+    expect(await page.locator(".status-sprint").textContent()).toBe("23:59");
     await page.clock.runFor(25 * 60_000 - 61_000 + 1_000);
     const done = page.getByRole("dialog", { name: "Sprint finished" });
     await done.waitFor();

@@ -1,6 +1,7 @@
 // The quiet line at the foot of the window; each button opens one panel.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { ProgressRing } from "../writer/ProgressRing";
+import { SprintLeft } from "../writer/SprintLeft";
 import { relativeTime } from "../writer/relativeTime";
 import { goalProgress, goalText, type Goal, type WritingDay } from "../writer/writingLog";
 import { sprintClockText, type Sprint } from "../writer/writingSession";
@@ -42,7 +43,6 @@ export interface StatusBarProps {
   /** The page of the caret, when known. */
   page?: number | null;
   sprint: Sprint | null;
-  onSprintEnd(): void;
   onOpen(panel: StatusPanel): void;
   laterCount: number;
   /** The check panel's count and switch; without it no Checks button shows. */
@@ -70,24 +70,14 @@ export function StatusBar(props: StatusBarProps) {
   const keyWords = props.keyWords ?? same;
   const now = props.now ?? Date.now;
   const [at, setAt] = useState(now);
-  const ended = useRef<number | null>(null);
-  const endRef = useRef(props.onSprintEnd);
-  endRef.current = props.onSprintEnd;
 
-  // Once a minute for the save's age; every second while a sprint runs, ending it once.
+  // Twice a minute for the save's age; a sprint's clock draws its own seconds.
   useEffect(() => {
-    const tick = () => {
-      const t = now();
-      setAt(t);
-      if (sprint && t >= sprint.endsAt && ended.current !== sprint.endsAt) {
-        ended.current = sprint.endsAt;
-        endRef.current();
-      }
-    };
+    const tick = () => setAt(now());
     tick();
-    const timer = setInterval(tick, sprint ? 1_000 : 30_000);
+    const timer = setInterval(tick, 30_000);
     return () => clearInterval(timer);
-  }, [sprint, now]);
+  }, [now]);
 
   return (
     <footer className="statusbar">
@@ -108,7 +98,7 @@ export function StatusBar(props: StatusBarProps) {
       </button>
       {sprint && (
         <button type="button" className="status-sprint" title="Writing sprint" onClick={() => onOpen("session")}>
-          {sprintClockText(sprint.endsAt - at)}
+          <SprintLeft sprint={sprint} text={sprintClockText} now={now} />
         </button>
       )}
       <button type="button" className="status-later" title={keyWords("Ideas and to-dos parked for later (Cmd+Shift+L)")} onClick={() => onOpen("later")}>

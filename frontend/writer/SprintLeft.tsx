@@ -3,12 +3,12 @@
 import { useEffect, useState } from "react";
 import type { Sprint } from "./writingSession";
 
-export function SprintLeft({ sprint, text }: { sprint: Sprint; text: (ms: number) => string }) {
-  const [t, setT] = useState(Date.now);
+export function SprintLeft({ sprint, text, now = Date.now }: { sprint: Sprint; text: (ms: number) => string; now?: () => number }) {
+  const [t, setT] = useState(now);
   useEffect(() => {
-    setT(Date.now());
-    const timer = setInterval(() => setT(Date.now()), 1_000);
+    setT(now());
+    const timer = setInterval(() => setT(now()), 1_000);
     return () => clearInterval(timer);
-  }, [sprint]);
+  }, [sprint, now]);
   return <>{text(Math.max(0, sprint.endsAt - t))}</>;
 }

@@ -247,8 +247,6 @@ export function useWritingAids(host: WritingAidsHost) {
     words: writing.words,
     sprint: session.sprint,
     laterCount: openIdeas(host.later),
-    // The session rings the bell and sums up the sprint itself.
-    onSprintEnd: () => {},
     open: (name: "session" | "later") => panel.toggle(name),
   };
 
