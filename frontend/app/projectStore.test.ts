@@ -198,4 +198,21 @@ describe("the project store", () => {
     store.edit(typed("Y"));
     expect(seen.at(-1)!.blocks[0].text).toBe("Y");
   });
+  it("tells the listeners once typing pauses when no frame came (a hidden page), and not again with the late frame", () => {
+    const frames: (() => void)[] = [];
+    let paused: (() => void) | null = null;
+    const store = createProjectStore(startParts(), { later: (tell) => frames.push(tell), pause: (tell) => void (paused = tell) });
+    const parts: (readonly PartName[])[] = [];
+    const seen: string[] = [];
+    store.listen((changed) => parts.push(changed));
+    store.subscribe("document", () => seen.push(store.get().document.blocks[0].text));
+    const typed = (text: string) => ({ ...store.get().document, blocks: store.get().document.blocks.map((b, i) => (i === 0 ? replaceBlockText(b, text) : b)) });
+    store.edit(typed("E"), true);
+    store.edit(typed("EX"), true);
+    (paused as (() => void) | null)?.();
+    expect(parts).toEqual([["document"]]);
+    expect(seen).toEqual(["EX"]);
+    frames.forEach((tell) => tell());
+    expect(parts).toHaveLength(1);
+  });
 });

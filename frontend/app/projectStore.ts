@@ -68,7 +68,8 @@ export interface ProjectStore {
   /** The editor road: notes moved onto the new text, revision marks, then an undo step keyed by
    *  the one block that changed. Returns the document recorded. With `shown` (the script editor
    *  already shows it) it is the newest at once, `listen`'s listeners are told after the next
-   *  frame and the parts' subscribers once typing pauses, or both with the next change. */
+   *  frame (at the latest once typing pauses) and the parts' subscribers once typing pauses, or
+   *  both with the next change. */
   edit(next: ScriptDocument, shown?: boolean): ScriptDocument;
   /** Tells now what the editor road still holds back. */
   flush(): void;
@@ -147,7 +148,8 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
           flushListeners();
         });
       }
-      pause(flushReaders);
+      // a page that draws no frame (hidden) still tells its listeners, once typing pauses
+      pause(flush);
       return;
     }
     const readers = withHeld(changed, heldReaders);

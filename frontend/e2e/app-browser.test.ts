@@ -142,6 +142,22 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     await app.context.close();
   });
 
+  it("writes typing in a page that draws no frames (hidden behind another window) once typing pauses", async () => {
+    // A hidden page runs its timers but draws no frame.
+    const app = await openApp(site, {}, { init: () => void (window.requestAnimationFrame = () => 0) });
+    const { page } = app;
+    const action = page.locator('.pm-paper [data-type="action"]', { hasText: "Headlights" });
+    await action.click({ position: { x: 4, y: 4 } });
+    await page.clock.runFor(1_000);
+    await page.keyboard.press("Home");
+    await page.keyboard.type("Dusk");
+    await page.clock.runFor(1_000);
+    const draft = JSON.parse((await page.evaluate(() => localStorage.getItem("quillary.draft"))) ?? "{}");
+    expect(draft.blocks?.some((b: { text: string }) => b.text.startsWith("DuskHeadlights"))).toBe(true);
+    expect(await status(app).textContent()).toMatch(/^Saved/);
+    await app.context.close();
+  });
+
   it("saves with Ctrl+S: the toast says it was saved in this browser", async () => {
     const app = await openApp(site);
     await app.page.keyboard.press("Control+s");
