@@ -240,6 +240,76 @@ describe("where the frame puts things", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  // A heading with an error and a warning, a "We see" suggestion, a note, a synopsis, and pages enough for page starts.
+  const marked: ScriptDocument = {
+    id: "doc_marked",
+    format: "feature",
+    titlePage: { title: "Marks" },
+    blocks: [
+      { id: "h1", type: "scene_heading", text: "int barn -- day" },
+      { id: "a1", type: "action", text: "We see the hay fall." },
+      { id: "n1", type: "note", text: "Check the barn's light." },
+      { id: "s1", type: "synopsis", text: "The hay falls." },
+      { id: "c1", type: "character", text: "LENA" },
+      { id: "p1", type: "parenthetical", text: "(Not looking up.)" },
+      { id: "d1", type: "dialogue", text: "Here." },
+      ...Array.from({ length: 70 }, (_, i) => ({ id: `x${i}`, type: "action" as const, text: `Line ${i + 1}.` })),
+    ],
+  };
+  // rgb() in 0-255, or color(srgb ...) in 0-1 as a mixed colour computes
+  const luminance = (colour: string) =>
+    (colour.match(/[\d.]+/g) ?? [])
+      .slice(0, 3)
+      .map((v) => (colour.startsWith("color(") ? Number(v) : Number(v) / 255))
+      .map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+      .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const contrast = (a: string, b: string) => {
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+  };
+
+  it("draws check markers as 8 px dots 32 px left of their block, page starts a little past the text, notes and synopses in their own ink", async () => {
+    for (const { theme, dark } of [{ theme: "linen", dark: false }, { theme: "dusk", dark: true }]) {
+      const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme, quietChecks: false }), "quillary.draft": JSON.stringify(marked) });
+      const { page } = app;
+      await page.clock.runFor(1_000);
+      await page.locator(".pm-paper .marker.warning").waitFor({ state: "attached" });
+      await page.locator(".pm-paper .page-start").first().waitFor({ state: "attached" });
+      const look = await page.evaluate(() => {
+        const paper = document.querySelector<HTMLElement>(".pm-paper")!;
+        const p = getComputedStyle(paper);
+        const box = paper.getBoundingClientRect();
+        const markers = [...paper.querySelectorAll<HTMLElement>(".marker")].map((m) => {
+          const dot = getComputedStyle(m, "::before");
+          return { kind: m.classList[1], size: `${dot.width} ${dot.height}`, left: m.closest(".block")!.getBoundingClientRect().left - (m.getBoundingClientRect().left + parseFloat(dot.marginLeft)) };
+        });
+        const rule = paper.querySelector(".page-start")!.getBoundingClientRect();
+        const ink = (type: string) => getComputedStyle(paper.querySelector(`.block-${type}`)!).color;
+        return {
+          markers,
+          ruleLeft: box.left + parseFloat(p.paddingLeft) - rule.left,
+          ruleRight: rule.right - (box.right - parseFloat(p.paddingRight)),
+          note: ink("note"),
+          synopsis: ink("synopsis"),
+          paper: p.backgroundColor,
+          paperInk: p.color,
+        };
+      });
+      expect(new Set(look.markers.map((m) => m.kind))).toEqual(new Set(["error", "warning", "suggestion"]));
+      for (const m of look.markers) {
+        expect(m.size).toBe("8px 8px");
+        expect(m.left).toBeCloseTo(32, 0);
+      }
+      for (const past of [look.ruleLeft, look.ruleRight]) expect(past > 0 && past <= 24).toBe(true);
+      expect(look.synopsis).toBe(look.note);
+      if (!dark) expect(look.note).toBe("rgb(107, 90, 30)");
+      expect(look.note).not.toBe(look.paperInk);
+      // the notes' ink reads on the paper in a dark theme too
+      expect(contrast(look.note, look.paper)).toBeGreaterThan(4.5);
+      await app.context.close();
+    }
+  });
+
   it.each([
     [1024, 640],
     [1440, 900],
