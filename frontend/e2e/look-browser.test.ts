@@ -310,6 +310,28 @@ describe("where the frame puts things", { timeout: 60_000 }, () => {
     }
   });
 
+  it("keeps more contrast in focus mode's own palette", async () => {
+    const app = await openApp(site, { ...stored("mist"), "quillary.prefs": JSON.stringify({ theme: "mist", contrast: "more" }) });
+    const { page } = app;
+    await page.locator('.pm-paper [data-block="d1"]').click();
+    await page.keyboard.press("Control+Shift+F");
+    await page.locator(".app.focus").waitFor();
+    const [muted, text, bg] = await page.locator(".app").evaluate((app) =>
+      ["--muted", "--text", "--bg"].map((token) => {
+        const probe = app.appendChild(document.createElement("span"));
+        probe.style.color = `var(${token})`;
+        const colour = getComputedStyle(probe).color;
+        probe.remove();
+        return colour;
+      }),
+    );
+    expect(text).toBe("rgb(237, 231, 218)");
+    // the muted text is the text colour mixed 82 % into the focus desk, not the plain focus palette's
+    expect(muted).not.toBe("rgb(163, 155, 140)");
+    expect(contrast(muted, bg)).toBeGreaterThan(contrast("rgb(163, 155, 140)", bg));
+    await app.context.close();
+  });
+
   it.each([
     [1024, 640],
     [1440, 900],
