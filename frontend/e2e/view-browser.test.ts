@@ -43,6 +43,24 @@ describe("view options and themes", { timeout: 30_000 }, () => {
     await app.context.close();
   });
 
+  it("draws the theme picker's swatches 40 × 28 with an 8 px band, the chosen one ringed in the accent", async () => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme: "dusk" }) });
+    const { page } = app;
+    await page.getByRole("button", { name: "View", exact: true }).last().click();
+    const swatches = await page.locator(".theme-picker .swatch").evaluateAll((list) =>
+      list.map((el) => {
+        const r = el.getBoundingClientRect();
+        const band = getComputedStyle(el, "::after");
+        return { size: `${r.width}×${r.height}`, band: band.height, ring: getComputedStyle(el).borderTopColor, chosen: el.closest("[aria-checked]")!.getAttribute("aria-checked") };
+      }),
+    );
+    expect(swatches.map((s) => [s.size, s.band])).toEqual(Array(5).fill(["40×28", "8px"]));
+    const accent = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--accent").trim());
+    expect(accent).toBe("#d9b98a");
+    expect(swatches.filter((s) => s.ring === "rgb(217, 185, 138)").map((s) => s.chosen)).toEqual(["true"]);
+    await app.context.close();
+  });
+
   it("switches themes by root attribute only, stores them, and leaves the page's nodes alone", async () => {
     const app = await openApp(site);
     const { page } = app;

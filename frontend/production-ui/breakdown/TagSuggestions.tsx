@@ -56,7 +56,7 @@ export function TagSuggestions({
                 const category = chosen.get(key) ?? s.category;
                 return (
                   <li key={key}>
-                    <span className="swatch" style={{ background: categories.get(category).color }} aria-hidden="true" />
+                    <span className="category-swatch" style={{ background: categories.get(category).color }} aria-hidden="true" />
                     <span className="tag-name">{s.name}</span>
                     <span className="hint">{reasons[s.why]}</span>
                     <select
