@@ -226,6 +226,42 @@ describe("releases and permits", { timeout: 90_000 }, () => {
     expect(await app.page.getByLabel("What or who").nth(89).inputValue()).toBe("Permit 89");
   });
 
+  it.each(["linen", "mist", "dusk", "night"])("shows every status legibly in the %s theme, on its tint and on the panel", async (theme) => {
+    const statuses = ["needed", "sent", "signed", "approved", "expired"];
+    const paperwork = statuses.map((status, i) => ({ id: `pw_${i}`, kind: "permit", title: `Permit ${i}`, status }));
+    const app = await open(emptyProduction(), { "quillary.budget": JSON.stringify({ paperwork }), "quillary.prefs": JSON.stringify({ theme }) });
+    await place(app, "Releases and permits");
+    await app.page.getByLabel("Status").nth(statuses.length - 1).waitFor();
+    // Where the toolkit draws a choice itself (the desktop app's web view), only its text colour is
+    // the page's, so the text must read on the panel behind it as well as on its own tint.
+    const low = await app.page.locator("tbody").evaluate((body) => {
+      const ctx = document.createElement("canvas").getContext("2d", { willReadFrequently: true })!;
+      const rgb = (css: string) => {
+        ctx.clearRect(0, 0, 1, 1);
+        ctx.fillStyle = css;
+        ctx.fillRect(0, 0, 1, 1);
+        return [...ctx.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+      };
+      const lum = (c: number[]) => {
+        const [r, g, b] = c.map((v) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const ratio = (a: number[], b: number[]) => {
+        const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+        return (x + 0.05) / (y + 0.05);
+      };
+      const panel = rgb(getComputedStyle(body.closest(".app")!).getPropertyValue("--panel"));
+      return [...body.querySelectorAll<HTMLSelectElement>("select.paperwork-status")].flatMap((select) => {
+        const style = getComputedStyle(select);
+        const text = rgb(style.color);
+        const worst = Math.min(ratio(text, rgb(style.backgroundColor)), ratio(text, panel));
+        return worst < 4.5 ? [`${select.value}: ${worst.toFixed(2)}`] : [];
+      });
+    });
+    expect(low).toEqual([]);
+    await app.context.close();
+  });
+
   it.each([
     ["America/Los_Angeles", ["Due today due today", "Past was due 2026-03-01"]],
     ["Pacific/Auckland", ["Due today was due 2026-03-02", "Tomorrow due today", "Past was due 2026-03-01"]],
