@@ -120,4 +120,41 @@ describe("the call sheets", { timeout: 60_000 }, () => {
     ]);
     await app.context.close();
   });
+
+  it("shows each shot's number, size, move and lens whole, down to the smallest window", async () => {
+    const app = await openSheets();
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Shot list" }).click();
+    await page.getByRole("button", { name: "Add a shot" }).click();
+    await page.getByLabel("Shot number").fill("12AB");
+    await page.getByLabel("Lens").fill("35mm");
+    await page.getByLabel("What we see").fill("Mara at the door, the long corridor behind her and the rain on the glass");
+    for (const width of [1024, 1280, 1440]) {
+      await page.setViewportSize({ width, height: 800 });
+      // Each text, measured in its field's own font, fits inside the field (a select's beside its arrow):
+      // every choice of the size and move, the number and the lens as typed.
+      const cut = await page.locator(".shot-list tbody").evaluate((body) => {
+        const ctx = document.createElement("canvas").getContext("2d")!;
+        const fields = [...body.querySelectorAll<HTMLInputElement | HTMLSelectElement>("select, input[aria-label='Shot number'], input[aria-label='Lens']")];
+        return fields.flatMap((field) => {
+          const style = getComputedStyle(field);
+          ctx.font = style.font;
+          const arrow = field instanceof HTMLSelectElement ? 18 : 0;
+          const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - arrow;
+          const texts = field instanceof HTMLSelectElement ? [...field.options].map((o) => o.text) : [field.value];
+          return texts.filter((t) => ctx.measureText(t).width > room).map((t) => `${field.getAttribute("aria-label")}: ${t}`);
+        });
+      });
+      expect(cut, `at ${width} px`).toEqual([]);
+      // Nothing is drawn past the card: a table wider than it scrolls inside it.
+      const spill = await page.locator(".shot-list table").evaluate((table) => {
+        const card = table.closest(".sheet-main")!.getBoundingClientRect();
+        for (let el = table.parentElement; el && !el.classList.contains("sheet-main"); el = el.parentElement)
+          if (/auto|scroll/.test(getComputedStyle(el).overflowX)) return Math.max(0, el.getBoundingClientRect().right - card.right);
+        return Math.max(0, table.getBoundingClientRect().right - card.right);
+      });
+      expect(spill, `at ${width} px`).toBe(0);
+    }
+    await app.context.close();
+  });
 });

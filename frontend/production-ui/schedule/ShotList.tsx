@@ -75,72 +75,74 @@ export function ShotList({
             scene: 12A, 12B…
           </p>
           {shots.length > 0 && (
-            <table className="shots">
-              <thead>
-                <tr>
-                  <th scope="col"><span className="visually-hidden">Done</span></th>
-                  <th scope="col">Shot</th>
-                  <th scope="col">Size</th>
-                  <th scope="col">Move</th>
-                  <th scope="col">Lens</th>
-                  <th scope="col">What we see</th>
-                  <th scope="col"><span className="visually-hidden">Remove</span></th>
-                </tr>
-              </thead>
-              <tbody>
-                {shots.map((shot) => (
-                  <tr key={shot.id} className={shot.done ? "done" : undefined}>
-                    <td>
-                      <input
-                        type="checkbox"
-                        aria-label={`Shot ${shot.number} done`}
-                        checked={shot.done === true}
-                        onChange={(e) => edit(shot.id, { done: e.target.checked ? true : undefined })}
-                      />
-                    </td>
-                    <td>
-                      <input aria-label="Shot number" maxLength={16} value={shot.number} onChange={(e) => edit(shot.id, { number: e.target.value })} />
-                    </td>
-                    <td>
-                      <select aria-label="Shot size" value={shot.size} onChange={(e) => edit(shot.id, { size: e.target.value as ShotSize })}>
-                        {shotSizes.map((z) => (
-                          <option key={z}>{z}</option>
-                        ))}
-                      </select>
-                    </td>
-                    <td>
-                      <select
-                        aria-label="Camera move"
-                        value={shot.movement ?? ""}
-                        onChange={(e) => edit(shot.id, { movement: (e.target.value || undefined) as ShotMovement | undefined })}
-                      >
-                        <option value="">—</option>
-                        {shotMovements.map((m) => (
-                          <option key={m}>{m}</option>
-                        ))}
-                      </select>
-                    </td>
-                    <td>
-                      <input aria-label="Lens" placeholder="Lens" maxLength={32} value={shot.lens ?? ""} onChange={(e) => edit(shot.id, { lens: e.target.value })} />
-                    </td>
-                    <td className="shot-description">
-                      <input
-                        aria-label="What we see"
-                        placeholder="Describe the frame"
-                        maxLength={2000}
-                        value={shot.description}
-                        onChange={(e) => edit(shot.id, { description: e.target.value })}
-                      />
-                    </td>
-                    <td>
-                      <button type="button" aria-label={`Remove shot ${shot.number}`} onClick={() => edit(shot.id, null)}>
-                        Remove
-                      </button>
-                    </td>
+            <div className="shots-scroll">
+              <table className="shots">
+                <thead>
+                  <tr>
+                    <th scope="col"><span className="visually-hidden">Done</span></th>
+                    <th scope="col">Shot</th>
+                    <th scope="col">Size</th>
+                    <th scope="col">Move</th>
+                    <th scope="col">Lens</th>
+                    <th scope="col">What we see</th>
+                    <th scope="col"><span className="visually-hidden">Remove</span></th>
                   </tr>
-                ))}
-              </tbody>
-            </table>
+                </thead>
+                <tbody>
+                  {shots.map((shot) => (
+                    <tr key={shot.id} className={shot.done ? "done" : undefined}>
+                      <td>
+                        <input
+                          type="checkbox"
+                          aria-label={`Shot ${shot.number} done`}
+                          checked={shot.done === true}
+                          onChange={(e) => edit(shot.id, { done: e.target.checked ? true : undefined })}
+                        />
+                      </td>
+                      <td>
+                        <input aria-label="Shot number" maxLength={16} value={shot.number} onChange={(e) => edit(shot.id, { number: e.target.value })} />
+                      </td>
+                      <td>
+                        <select aria-label="Shot size" value={shot.size} onChange={(e) => edit(shot.id, { size: e.target.value as ShotSize })}>
+                          {shotSizes.map((z) => (
+                            <option key={z}>{z}</option>
+                          ))}
+                        </select>
+                      </td>
+                      <td>
+                        <select
+                          aria-label="Camera move"
+                          value={shot.movement ?? ""}
+                          onChange={(e) => edit(shot.id, { movement: (e.target.value || undefined) as ShotMovement | undefined })}
+                        >
+                          <option value="">—</option>
+                          {shotMovements.map((m) => (
+                            <option key={m}>{m}</option>
+                          ))}
+                        </select>
+                      </td>
+                      <td>
+                        <input aria-label="Lens" placeholder="Lens" maxLength={32} value={shot.lens ?? ""} onChange={(e) => edit(shot.id, { lens: e.target.value })} />
+                      </td>
+                      <td className="shot-description">
+                        <input
+                          aria-label="What we see"
+                          placeholder="Describe the frame"
+                          maxLength={2000}
+                          value={shot.description}
+                          onChange={(e) => edit(shot.id, { description: e.target.value })}
+                        />
+                      </td>
+                      <td>
+                        <button type="button" aria-label={`Remove shot ${shot.number}`} onClick={() => edit(shot.id, null)}>
+                          Remove
+                        </button>
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
           )}
           <button type="button" className="primary" onClick={add}>
             Add a shot
