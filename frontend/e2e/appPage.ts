@@ -136,8 +136,9 @@ export interface AppPage {
 /**
  * The app inside a stand-in for the desktop window's bridge: it records every command (`__calls`)
  * and menu bar (`__bars`) the page sends, answers from `answers` (else the version, empty lists or
- * nothing), and lets a test choose a native menu entry (`__chooseMenu`). `stored` is put in browser
- * storage before each load; with `time` the page's clock starts there.
+ * nothing), keeps the newest project file it was asked to save (`__saved`), lets a test choose a
+ * native menu entry (`__chooseMenu`) and send any other event the page listens for (`__emit`).
+ * `stored` is put in browser storage before each load; with `time` the page's clock starts there.
  */
 export async function openInStandInApp(
   site: AppSite,
@@ -152,12 +153,15 @@ export async function openInStandInApp(
       const w = window as unknown as Record<string, unknown>;
       const calls: string[] = [];
       const bars: unknown[] = [];
+      const heard = new Map<string, (payload: unknown) => void>();
       w.__calls = calls;
       w.__bars = bars;
+      w.__emit = (event: string, payload: unknown = {}) => heard.get(event)?.(payload);
       w.__framewickBridge = {
-        invoke: async (cmd: string, args: { menu?: unknown }) => {
+        invoke: async (cmd: string, args: { menu?: unknown; contents?: unknown }) => {
           calls.push(cmd);
           if (cmd === "plugin:menu|set_menu") bars.push(args?.menu);
+          if (cmd === "save_project") w.__saved = args?.contents;
           if (cmd in answers) return answers[cmd];
           if (cmd === "plugin:app|version") return "0.2.1";
           if (cmd === "list_projects" || cmd === "list_backups") return [];
@@ -166,6 +170,7 @@ export async function openInStandInApp(
         // The native bar's activations reach the page as "menu" events with the entry's id.
         listen: (event: string, handler: (payload: unknown) => void) => {
           if (event === "menu") w.__chooseMenu = (id: string) => handler({ id });
+          heard.set(event, handler);
           return () => {};
         },
         ready: () => {},

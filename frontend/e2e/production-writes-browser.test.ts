@@ -1,10 +1,11 @@
 // The production's writes to browser storage while a person types in a production screen: one
 // write for a run of keys, no later than 400 ms after the first, and every key kept when the page
-// is left at once.
+// is left at once, also an amount still being typed into its field.
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp } from "./appPage";
+import { openApp, openInStandInApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -44,5 +45,39 @@ describe("production writes", { timeout: 60_000 }, () => {
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
     await expect.poll(() => page.locator("tbody tr").first().getByLabel("Name").inputValue()).toBe("Mara Vell-Okafor");
     await app.context.close();
+  });
+
+  // A money cell stores what it holds when it is left; leaving the page leaves it first.
+  const gear: Production = { ...emptyProduction(), gear: [{ id: "gr_1", department: "camera", name: "Dolly", qty: 1, status: "needed" }] };
+  const dayRate = async (page: Page) => {
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Gear" }).click();
+    return page.getByLabel("Day rate");
+  };
+  const typeRate = async (page: Page) => {
+    const rate = await dayRate(page);
+    await rate.click();
+    await rate.pressSequentially("45");
+  };
+
+  it("keeps an amount typed into a money cell when the page is reloaded from inside the field", async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(gear) });
+    const { page } = app;
+    await typeRate(page);
+    await page.reload();
+    expect(await (await dayRate(page)).inputValue()).toBe("45.00");
+    expect((JSON.parse((await app.storage())["quillary.production"]) as Production).gear?.[0].dayRate).toBe(4500);
+    await app.context.close();
+  });
+
+  it("keeps an amount typed into a money cell when the desktop window is closed from inside the field", async () => {
+    const page = await openInStandInApp(site);
+    await dayRate(page);
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await typeRate(page);
+    await page.evaluate(() => (window as unknown as { __emit(event: string): void }).__emit("close-requested"));
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("plugin:menu|close_ready"));
+    const saved = await page.evaluate(() => (window as unknown as { __saved?: string }).__saved);
+    expect((JSON.parse(saved ?? "{}") as { production?: Production }).production?.gear?.[0].dayRate).toBe(4500);
+    await page.context().close();
   });
 });
