@@ -120,6 +120,23 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it.each([
+    [1024, 640],
+    [1280, 800],
+  ])("at %i × %i shows each strip's place whole and the picked scene's needs beside the board", async (width, height) => {
+    const app = await openBoard({ ...emptyProduction(), schedules: [board] });
+    const { page } = app;
+    await page.setViewportSize({ width, height });
+    await page.locator('[data-strip-index="0"]').click();
+    const place = page.locator('[data-strip-index="0"] .strip-location');
+    expect(await place.textContent()).toBe("PLACE A");
+    expect(await place.evaluate((e) => e.clientWidth > 0 && e.scrollWidth <= e.clientWidth)).toBe(true);
+    const inspector = page.getByRole("complementary", { name: "Picked scene" });
+    expect(await inspector.locator("h3").isVisible()).toBe(true);
+    expect(await inspector.locator("h3").textContent()).toBe("Scene 1 · Day 1");
+    await app.context.close();
+  });
+
   it("ends, merges and dates days, and redrafts only once confirmed", async () => {
     const app = await openBoard({ ...emptyProduction(), schedules: [board] });
     const { page } = app;
