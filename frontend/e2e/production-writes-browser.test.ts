@@ -1,6 +1,6 @@
 // The production's writes to browser storage while a person types in a production screen: one
 // write for a run of keys, no later than 400 ms after the first, and every key kept when the page
-// is left at once, also an amount still being typed into its field.
+// is left at once, also in a field still being typed in that stores what it holds when it is left.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
@@ -79,5 +79,26 @@ describe("production writes", { timeout: 60_000 }, () => {
     const saved = await page.evaluate(() => (window as unknown as { __saved?: string }).__saved);
     expect((JSON.parse(saved ?? "{}") as { production?: Production }).production?.gear?.[0].dayRate).toBe(4500);
     await page.context().close();
+  });
+
+  // Fields of the breakdown that store their text when they are left.
+  const tagged: Production = { ...emptyProduction(), tags: [{ id: "t1", sceneId: doc.blocks[0].id, category: "props", name: "Lamp" }] };
+  const breakdownView = async (page: Page, view: string) => {
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: view }).click();
+  };
+  // [what, how to reach the field, its label, what is typed, what the stored production then holds]
+  it.each<[string, (page: Page) => Promise<unknown>, string, string, (p: Production) => unknown]>([
+    ["an element's vendor", (page) => breakdownView(page, "Elements").then(() => page.getByRole("button", { name: /^Props/ }).click()), "Vendor for Lamp", "Prop House", (p) => p.elements.find((e) => e.name === "Lamp")?.vendor],
+    ["a category's name", (page) => breakdownView(page, "Categories"), "Name of Props", "Hand props", (p) => p.categories?.find((c) => c.id === "props")?.label],
+  ])("keeps %s typed when the page is reloaded from inside its field", async (_, open, label, text, read) => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(tagged) });
+    const { page } = app;
+    await open(page);
+    await page.getByLabel(label, { exact: true }).fill(text);
+    await page.reload();
+    await page.locator(".app").waitFor();
+    expect(read(JSON.parse((await app.storage())["quillary.production"]) as Production)).toBe(text);
+    await app.context.close();
   });
 });
