@@ -124,6 +124,37 @@ describe("the element catalog", { timeout: 60_000 }, () => {
     expect((await stored(app)).tags.find((t) => t.id === "t3")).toMatchObject({ category: "background", name: "Mara Voss" });
     await app.context.close();
   });
+
+  it("shows what is kept again when a field is left with what it cannot keep", async () => {
+    const app = await openView("Elements");
+    const { page } = app;
+    const catalog = page.getByRole("region", { name: "Elements" });
+    await catalog.getByRole("group", { name: "Category" }).getByRole("button", { name: /Props/ }).click();
+    const cost = catalog.getByLabel("Cost of GUN");
+    for (const typed of ["40", "-5"]) {
+      await cost.fill(typed);
+      await cost.press("Tab");
+    }
+    expect(await cost.inputValue()).toBe("40");
+    await catalog.getByRole("button", { name: "GUN", exact: true }).click();
+    const name = catalog.getByLabel("Name", { exact: true });
+    for (const typed of ["  ", "gun"]) {
+      await name.fill(typed);
+      await name.press("Tab");
+      expect(await name.inputValue()).toBe("GUN");
+    }
+    expect((await stored(app)).elements.map((e) => [e.name, e.cost])).toEqual([["GUN", 40]]);
+
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Categories" }).click();
+    for (const label of ["Cast", "Drones"]) {
+      const field = page.getByLabel(`Name of ${label}`);
+      await field.fill("");
+      await field.press("Tab");
+      expect(await field.inputValue()).toBe(label);
+    }
+    expect((await stored(app)).categories?.find((c) => c.id === "custom:drones")?.label).toBe("Drones");
+    await app.context.close();
+  });
 });
 
 // A small opaque PNG, and a file that only starts like a HEIC.

@@ -53,6 +53,8 @@ export function CategoryEditor({
               maxLength={breakdownLimits.maxCategoryLabel}
               onBlur={(e) => {
                 const text = e.target.value.trim();
+                // A blank name keeps the label, which shows again.
+                e.target.value = text || c.label;
                 if (text !== c.label) onProduction((p) => updateCategory(p, c.id, { label: text }));
               }}
               onKeyDown={(e) => {

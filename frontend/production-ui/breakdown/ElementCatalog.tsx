@@ -135,6 +135,7 @@ export function ElementCatalog({
                             placeholder={row.number ?? ""}
                             onBlur={(e) => {
                               const value = e.target.value.trim();
+                              e.target.value = value;
                               if (value !== (r?.number ?? "")) change(row, { number: value || undefined });
                             }}
                           />
@@ -175,7 +176,8 @@ export function ElementCatalog({
                           onBlur={(e) => {
                             const text = e.target.value.trim();
                             const cost = text === "" ? undefined : Number(text);
-                            if (cost !== undefined && !(Number.isFinite(cost) && cost >= 0)) return;
+                            // What cannot be a cost leaves the stored one showing.
+                            if (cost !== undefined && !(Number.isFinite(cost) && cost >= 0)) return void (e.target.value = String(r?.cost ?? ""));
                             if (cost !== r?.cost) change(row, { cost });
                           }}
                         />
@@ -202,6 +204,7 @@ export function ElementCatalog({
                             defaultValue={r?.vendor ?? ""}
                             onBlur={(e) => {
                               const vendor = e.target.value.trim();
+                              e.target.value = vendor;
                               if (vendor !== (r?.vendor ?? "")) change(row, { vendor: vendor || undefined });
                             }}
                           />
@@ -220,7 +223,8 @@ export function ElementCatalog({
                                 defaultValue={row.name}
                                 onBlur={(e) => {
                                   const name = e.target.value.trim();
-                                  if (name === "" || name === row.name) return;
+                                  // A blank name, or one that differs only in case, leaves the name as it is, and showing.
+                                  if (name === "" || name.toLowerCase() === row.name.toLowerCase()) return void (e.target.value = row.name);
                                   onProduction((p) => renameElement(p, row.category, row.name, name));
                                   setOpen(name);
                                 }}
@@ -232,7 +236,11 @@ export function ElementCatalog({
                                 key={(r?.aliases ?? []).join(", ")}
                                 placeholder="the gun, Colt"
                                 defaultValue={(r?.aliases ?? []).join(", ")}
-                                onBlur={(e) => change(row, { aliases: splitAliases(e.target.value) })}
+                                onBlur={(e) => {
+                                  const aliases = splitAliases(e.target.value);
+                                  e.target.value = aliases.join(", ");
+                                  change(row, { aliases });
+                                }}
                               />
                             </label>
                             <label>
