@@ -331,4 +331,28 @@ describe("gear", { timeout: 90_000 }, () => {
     gear = (await stored(app)).gear ?? [];
     expect(gear.find((g) => g.name === "Monitor")).toMatchObject({ department: "electric", qty: 2, days: 3, dayRate: 15000, status: "needed" });
   });
+
+  it("stores a money cell's amount only when it is left: what reads above 0, else nothing", async () => {
+    const app = await open({ ...emptyProduction(), gear: [{ id: "gr_1", department: "camera", name: "Dolly", qty: 1, status: "needed", dayRate: 500 }] });
+    const { page } = app;
+    await place(app, "Gear");
+    const cell = page.getByLabel("Day rate");
+    expect(await cell.inputValue()).toBe("5.00");
+    await cell.fill("7");
+    expect((await stored(app)).gear?.[0].dayRate).toBe(500);
+    // [typed, stored after leaving, shown after leaving]
+    const cases: [string, number | undefined, string][] = [
+      ["12.50", 1250, "12.50"],
+      ["abc", undefined, ""],
+      ["$1,000", 100_000, "1000.00"],
+      ["0", undefined, ""],
+      ["", undefined, ""],
+    ];
+    for (const [typed, want, shown] of cases) {
+      await cell.fill(typed);
+      await cell.press("Tab");
+      expect({ typed, got: [(await stored(app)).gear?.[0].dayRate, await cell.inputValue()] }).toEqual({ typed, got: [want, shown] });
+    }
+    await app.context.close();
+  });
 });
