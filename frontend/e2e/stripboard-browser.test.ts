@@ -137,6 +137,61 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     await app.context.close();
   });
 
+  it("colours each strip by setting and time, heads the unscheduled ones only after a day break, and shows a picked scene's needs", async () => {
+    const long = Array.from({ length: 40 }, (_, i) => `The storm builds over the fields, line ${i + 1}.`).join("\n\n");
+    const looks = parseFountain(
+      "Title: Looks\n\nINT./EXT. CAR - DUSK\n\nMARA\nDrive.\n\nEXT. ROAD - EVENING\n\nQuiet.\n\n" +
+        `EXT. FIELD - DAY\n\n${long}\n\nINT. HOUSE - NIGHT\n\nDark.\n`,
+      "feature",
+    );
+    const [car] = looks.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
+    const unscheduled: Schedule = { id: "sched_2", name: "Shooting schedule", days: [], strips: looks.blocks.filter((b) => b.type === "scene_heading").map((b) => ({ kind: "scene" as const, sceneId: b.id })) };
+    const production: Production = {
+      ...emptyProduction(),
+      schedules: [unscheduled],
+      tags: [
+        { id: "t1", sceneId: car, category: "cast", name: "Mara" },
+        { id: "t2", sceneId: car, category: "cast", name: "Joe" },
+        { id: "t3", sceneId: car, category: "props", name: "Map" },
+      ],
+      shots: [
+        { id: "shot_1", sceneId: car, number: "1", size: "WS", description: "" },
+        { id: "shot_2", sceneId: car, number: "2", size: "CU", description: "" },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(looks), "quillary.production": JSON.stringify(production) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    const strips = page.locator(".strips > li.strip-scene");
+    expect(await strips.evaluateAll((els) => els.map((e) => [...e.classList].find((c) => /^strip-(int|ext)-/.test(c))))).toEqual([
+      "strip-int-night",
+      "strip-ext-night",
+      "strip-ext-day",
+      "strip-int-night",
+    ]);
+    // Without a day break every scene is unscheduled, and no heading says so.
+    expect(await page.locator(".board-count").textContent()).toBe("0 days · 4 not scheduled");
+    expect(await page.getByText("Not scheduled yet").count()).toBe(0);
+    await strips.nth(1).hover();
+    await strips.nth(1).getByRole("button", { name: "End day here" }).click();
+    const rows = page.locator(".strips > li:not(.strip-end-target)");
+    expect(await rows.evaluateAll((els) => els.map((e) => (e.classList.contains("strip-heading") ? e : e.querySelector(".strip-number, .strip-day-end"))?.textContent))).toEqual([
+      "1", "2", "End of Day 1", "Not scheduled yet", "3", "4",
+    ]);
+
+    await strips.first().click();
+    const inspector = page.getByRole("complementary", { name: "Picked scene" });
+    expect(await inspector.locator("h3").textContent()).toBe("Scene 1 · Day 1");
+    expect(await inspector.locator(".strip-details-facts").textContent()).toMatch(/^\d\/8 page · page 1 · 2 shots planned$/);
+    // The speaking cast once, then the tags by category, without the cast tag of a part that speaks.
+    expect(await inspector.locator(".needs li").allTextContents()).toEqual(["MARA", "Cast · Joe", "Props · Map"]);
+    await page.locator(`.strips > li[aria-label^="Scene 3:"]`).press("Enter");
+    expect(await inspector.locator("h3").textContent()).toBe("Scene 3 · not scheduled");
+    expect(await inspector.locator(".strip-details-facts").textContent()).toMatch(/ pages · page 1$/);
+    expect(await inspector.getByText("Nothing tagged yet. Select words in the script and tag them.").count()).toBe(1);
+    await app.context.close();
+  });
+
   it("ends, merges and dates days, and redrafts only once confirmed", async () => {
     const app = await openBoard({ ...emptyProduction(), schedules: [board] });
     const { page } = app;
