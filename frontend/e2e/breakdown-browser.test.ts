@@ -169,4 +169,24 @@ describe("the breakdown", { timeout: 60_000 }, () => {
     await page.screenshot({ path: "/tmp/breakdown-suggestions.png", fullPage: true });
     await app.context.close();
   });
+
+  it("shows a commercial row's length, and no time of day from a heading it does not have", async () => {
+    const spot = {
+      id: "doc_spot",
+      format: "commercial",
+      titlePage: { title: "A spot" },
+      spot: { length: 30 },
+      blocks: [{ id: "a0", type: "av_row", text: "OPEN ON: a kitchen at dawn.", audio: "ANNCR (V.O.): Mornings.", seconds: 20 }],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(spot) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
+    const sheet = page.getByRole("article");
+    const facts = await sheet.locator(".facts > div").evaluateAll((els) => els.map((e) => [e.querySelector("dt")!.textContent, e.querySelector("dd")!.textContent]));
+    expect(facts).toEqual([["Sheet", "1"], ["Scene", "1"], ["Int / Ext", "–"], ["Day / Night", "–"], ["Length", ":20"], ["Set", "OPEN ON: a kitchen at dawn."]]);
+    expect((await sheet.getByLabel("Time of day").locator("option").allTextContents())[0]).toBe("From the heading");
+    await sheet.getByLabel("Time of day").selectOption("DAWN");
+    expect(await sheet.locator(".facts > div").nth(3).locator("dd").textContent()).toBe("DAWN");
+    await app.context.close();
+  });
 });

@@ -111,7 +111,8 @@ export const BreakdownSheet = memo(function BreakdownSheet(props: {
   };
 
   const status = breakdown.status === "doing" || breakdown.status === "done" ? breakdown.status : "";
-  const headingTime = scene.time;
+  // A commercial's row has no heading: its time is the row's running time, not a time of day.
+  const headingTime = props.commercial ? null : scene.time;
   return (
     <article className="sheet-main breakdown-sheet" aria-label={`Breakdown of scene ${sceneNumber(scene, props.index)}`}>
       <div className="board-bar">

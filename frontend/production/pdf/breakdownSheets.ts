@@ -71,7 +71,8 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
     value("Sheet", String(sheet), 36, 70, y);
     value("Scene", number, 106, 70, y);
     value("Int / Ext", scene.setting === "UNKNOWN" ? "" : scene.setting, 176, 90, y);
-    value("Day / Night", b?.timeOfDay ?? scene.time ?? "", 266, 80, y);
+    // A commercial row's time is its running time, printed as its length.
+    value("Day / Night", b?.timeOfDay ?? (input.commercial ? "" : scene.time) ?? "", 266, 80, y);
     value(scene.seconds !== undefined || input.commercial ? "Length" : "Pages", length, 346, 90, y);
     value("Script day", b?.scriptDay ?? "", 436, 140, y);
     y += 30;

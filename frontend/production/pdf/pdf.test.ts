@@ -139,6 +139,21 @@ describe("production PDFs", () => {
     expect(text(all)).toContain("Nothing tagged in this scene yet.");
   });
 
+  it("prints a commercial row's running time as its length, not as its time of day", async () => {
+    const row = scene("a0", { number: "1", heading: "OPEN ON: a kitchen", setting: "UNKNOWN", time: ":20" });
+    // The value under each label, by the label's left edge.
+    const under = (path: string, label: string) => {
+      const all = words(path);
+      const at = all.find((w) => w.text === label)!;
+      return all.find((w) => Math.abs(w.x - at.x) < 1 && w.y > at.y && w.y - at.y < 20)?.text;
+    };
+    const plain = save(await breakdownSheetsPdf({ scenes: [row], production: emptyProduction(), commercial: true }));
+    expect([under(plain, "DAY"), under(plain, "LENGTH")]).toEqual(["-", ":20"]);
+    const p = { ...emptyProduction(), sceneBreakdowns: [{ sceneId: "a0", timeOfDay: "DAWN" }] };
+    const chosen = save(await breakdownSheetsPdf({ scenes: [row], production: p, commercial: true }));
+    expect([under(chosen, "DAY"), under(chosen, "LENGTH")]).toEqual(["DAWN", ":20"]);
+  });
+
   it("draws PNG and JPEG pictures in the element detail, never WebP or broken ones", async () => {
     const p = production();
     const pic = (src: string) => [{ id: "i", src }];
