@@ -1,6 +1,6 @@
 // The native menu bar of the real application under an X server of the test's own: the bar the page
 // sent, each shortcut acting once whether the page or the bar sees it, typing without rebuilds, and
-// quitting with Ctrl+Q after the work is written.
+// quitting with Ctrl+Q after the work is written, also from a field still being typed in.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -187,6 +187,39 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   const auto after = again.wait_for_json("AGAIN ", 60s);
   ASSERT_TRUE(after) << again.transcript();
   EXPECT_TRUE((*after)["text"].get<std::string>().ends_with("LAST")) << (*after)["text"];
+}
+
+// Ctrl+Q while a production field that keeps its text on leaving is still being typed in: the field
+// is left before the work is written, so the next start shows what was typed.
+TEST(AppMenu, QuitFromAFieldThatKeepsItsTextOnLeavingKeepsTheText) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  const std::string open_categories = e2e::kPageUntil + R"JS(  const click = async (selector, text) =>
+    (await until(() => [...document.querySelectorAll(selector)].find((b) => b.textContent.trim().startsWith(text)))).click();
+  await click('nav[aria-label="Project"] button', "Breakdown");
+  await click('[aria-label="Breakdown view"] button', "Categories");
+  const field = await until(() => document.querySelector('input[aria-label="Name of Props"], input[aria-label="Name of Hand props"]'));
+)JS";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = "(async () => {" + open_categories + R"JS(  field.focus();
+  field.select();
+  await new Promise((r) => setTimeout(r, 2500));
+  console.log("READY");
+})();)JS", .env = {{"DISPLAY", display.name()}}});
+  ASSERT_TRUE(app.wait_for_console("READY", 60s)) << app.transcript();
+  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
+  display.xdotool("type --delay 30 'Hand props'");
+  std::this_thread::sleep_for(300ms);
+  display.xdotool("key ctrl+q");
+  const auto status = app.wait_exit(20s);
+  ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
+
+  e2e::AppUnderXvfb again(folders, {.page_script = "(async () => {" + open_categories + R"JS(  console.log("AGAIN " + JSON.stringify({ name: field.value }));
+})();)JS", .env = {{"DISPLAY", display.name()}}});
+  const auto after = again.wait_for_json("AGAIN ", 60s);
+  ASSERT_TRUE(after) << again.transcript();
+  EXPECT_EQ((*after)["name"], "Hand props");
 }
 
 // The rows that start a script, omit a scene and switch the view's panels are in the bar the page
