@@ -205,6 +205,35 @@ describe("element pictures", { timeout: 60_000 }, () => {
     await expect.poll(async () => (await stored(app)).elements.find((e) => e.name === "Mara")?.images).toBeUndefined();
     await app.context.close();
   });
+
+  it("adds only as many pictures as fit under twelve, the first ones picked, then offers no more", async () => {
+    const src = `data:image/png;base64,${png(4, 4).toString("base64")}`;
+    const ten = Array.from({ length: 10 }, (_, i) => ({ id: `img_old${i}`, src }));
+    const app = await openApp(site, {
+      "quillary.draft": JSON.stringify(doc),
+      "quillary.production": JSON.stringify({ ...production, elements: [{ id: "e1", category: "cast", name: "Mara", images: ten }] }),
+    });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
+    await page.getByRole("group", { name: "Breakdown view" }).getByRole("button", { name: "Elements" }).click();
+    const catalog = page.getByRole("region", { name: "Elements" });
+    await catalog.getByRole("button", { name: "Mara" }).click();
+    await catalog.getByLabel("Pictures of Mara").setInputFiles(
+      [30, 40, 50, 60, 70].map((w) => ({ name: `p${w}.png`, mimeType: "image/png", buffer: png(w, 20) })),
+    );
+    await catalog.getByRole("img", { name: "Picture 12 of Mara" }).waitFor();
+    const images = (await stored(app)).elements.find((e) => e.name === "Mara")?.images ?? [];
+    expect(images.slice(0, 10).map((i) => i.id)).toEqual(ten.map((i) => i.id));
+    // The first two picked, downscaled to JPEGs of their own size.
+    const sizes = await page.evaluate((urls) => Promise.all(urls.map((u) => new Promise<number>((done) => {
+      const img = new Image();
+      img.onload = () => done(img.naturalWidth);
+      img.src = u;
+    }))), images.slice(10).map((i) => i.src));
+    expect(sizes).toEqual([30, 40]);
+    expect(await catalog.getByRole("button", { name: "+ Add" }).count()).toBe(0);
+    await app.context.close();
+  });
 });
 
 describe("the category editor", { timeout: 60_000 }, () => {
