@@ -174,20 +174,23 @@ describe("the media library", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
-  it("previews by the stored file's own type, whatever the record says: a PDF embedded with its link, a page only offered", async () => {
+  it("previews by the stored file's own type, whatever the record says: a PDF embedded with its link, a page and a picture with no small copy only offered", async () => {
     const pdf = join(dir, "lookbook.pdf");
     writeFileSync(pdf, onePagePdf());
     const html = join(dir, "cue.html");
     writeFileSync(html, "<script>alert(1)</script>");
+    // A picture of a kind no small copy is made of.
+    const svg = join(dir, "plan.svg");
+    writeFileSync(svg, '<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60"><rect width="100" height="60" fill="red"/></svg>');
     const app = await openApp(site, seeded);
     const { page } = app;
     await go(page, "Previs and references");
     const library = page.getByRole("region", { name: "Previs and references" });
-    await library.getByTestId("media-upload").setInputFiles([pdf, html]);
+    await library.getByTestId("media-upload").setInputFiles([pdf, html, svg]);
     // A picture dropped on the library is filed there, not opened as a script by the window.
     const draft = (await app.storage())["quillary.draft"];
     await dropFiles(page, library.getByText("Drop any file here"), [png("still.png", 40, 30)]);
-    await expect.poll(async () => (await stored(app)).media.length).toBe(3);
+    await expect.poll(async () => (await stored(app)).media.length).toBe(4);
     expect((await app.storage())["quillary.draft"]).toBe(draft);
     expect(await alerts(page).count()).toBe(0);
     // Another device says the page is a video.
@@ -202,6 +205,9 @@ describe("the media library", { timeout: 120_000 }, () => {
     const pageCard = library.getByRole("listitem", { name: "cue.html" });
     await pageCard.getByRole("link", { name: "File · download" }).waitFor();
     expect(await library.locator("video, iframe, embed").count()).toBe(0);
+    const svgLink = library.getByRole("listitem", { name: "plan.svg" }).getByRole("link", { name: "File · download" });
+    await svgLink.waitFor();
+    expect(await svgLink.getAttribute("download")).toBe("plan.svg");
     await app.context.close();
   });
 

@@ -21,7 +21,8 @@ const wholeProjectValue = "";
 function Preview({ asset, file, visible }: { asset: MediaAsset; file: StoredMedia; visible: boolean }) {
   const kind = mediaKind(file.type, "");
   const thumb = useThumbnail(kind === "image" ? asset.id : undefined, visible);
-  if (kind === "image") return thumb ? <img src={thumb} alt={asset.name} /> : <span className="media-missing" aria-hidden="true" />;
+  // A picture no small copy can be made of (a kind the page cannot read, or too many pixels) is offered as a file.
+  if (kind === "image" && thumb !== null) return thumb ? <img src={thumb} alt={asset.name} /> : <span className="media-missing" aria-hidden="true" />;
   if (kind === "video") return <video controls preload="metadata" src={file.url} aria-label={asset.name} />;
   if (kind === "audio") return <audio controls src={file.url} aria-label={asset.name} />;
   if (kind === "pdf")
