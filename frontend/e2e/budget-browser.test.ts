@@ -208,5 +208,11 @@ describe("the budget", { timeout: 60_000 }, () => {
     await page.keyboard.press("Enter");
     expect(await page.getByRole("button", { name: /^▾ 1400 / }).getAttribute("aria-expanded")).toBe("true");
     expect(await page.getByRole("button", { name: "Add a line here" }).count()).toBe(1);
+    // The open account's columns, each line's cells under them.
+    const lineTable = page.locator(".account-lines table");
+    expect(await lineTable.locator("thead th").allTextContents()).toEqual(["Detail", "Description", "Qty", "Units", "×", "Rate", "Fringe %", "Total", "Actual", ""]);
+    const first = lineTable.locator("tbody tr:not(.detail-row)").first();
+    expect(await first.locator("td").count()).toBe(10);
+    expect(await first.locator("td").nth(7).textContent()).toBe("$0.00");
   });
 });

@@ -27,7 +27,7 @@ export function AccountLines({ account, budget, onBudget, onAdd }: { account: st
       const runTotal = (end < 0 ? run : run.slice(0, end)).reduce((sum, x) => sum + lineTotal(x), 0);
       rows.push(
         <tr key={"d:" + l.id} className="detail-row">
-          <td colSpan={8}>{l.detail ? `${l.detail} ${subAccountName(l.detail) ?? ""}` : ""}</td>
+          <td colSpan={7}>{l.detail ? `${l.detail} ${subAccountName(l.detail) ?? ""}` : ""}</td>
           <td>{money(runTotal)}</td>
           <td colSpan={2} />
         </tr>,
@@ -47,7 +47,6 @@ export function AccountLines({ account, budget, onBudget, onAdd }: { account: st
             <th>×</th>
             <th>Rate</th>
             <th>Fringe %</th>
-            <th />
             <th>Total</th>
             <th>Actual</th>
             <th />
@@ -105,7 +104,6 @@ const LineRow = memo(function LineRow({ line: l, details, currency, onBudget }: 
       <td>
         <NumberCell label="Fringe %" max={100} value={l.fringePct} onChange={(n) => set(l.id, (x) => (n === undefined ? without(x, "fringePct") : { ...x, fringePct: n }))} />
       </td>
-      <td />
       <td className="total">{money(lineTotal(l))}</td>
       <td>
         <AmountCell currency={currency} value={l.actual ?? 0} onChange={(c) => set(l.id, (x) => (c ? { ...x, actual: c } : without(x, "actual")))} />
