@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
-import type { PrevisData } from "../production/previs";
+import type { MediaAsset, PrevisData } from "../production/previs";
 import { openApp, type AppPage } from "./appPage";
 import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 import { hugePng, solidPng } from "./pngFixtures";
@@ -149,6 +149,28 @@ describe("the media library", { timeout: 120_000 }, () => {
     expect(await page.getByRole("navigation", { name: "Scenes" }).getByRole("button", { name: /Whole project/ }).textContent()).toBe("Whole project1 files");
     await library.getByRole("button", { name: "Remove" }).click();
     expect(await library.getByText("Nothing uploaded here yet.").count()).toBe(1);
+    await app.context.close();
+  });
+
+  it("lists a file whose scene left the script with the whole project, where it can be seen and refiled", async () => {
+    const [hall] = doc.blocks.filter((b) => b.type === "scene_heading");
+    const asset = (id: string, name: string, sceneId?: string): MediaAsset => ({
+      id, kind: "other", category: "previs", name, mime: "", size: 1, uri: `local:${id}`, createdAt: "2026-03-01T00:00:00.000Z", ...(sceneId ? { sceneId } : {}),
+    });
+    const previs: PrevisData = { media: [asset("m_1", "hall.bin", hall.id), asset("m_2", "cut scene.bin", "b_gone"), asset("m_3", "project.bin")], frames: [] };
+    const app = await openApp(site, { ...seeded, "quillary.previs": JSON.stringify(previs) });
+    const { page } = app;
+    await go(page, "Previs and references");
+    const library = page.getByRole("region", { name: "Previs and references" });
+    const scenes = page.getByRole("navigation", { name: "Scenes" });
+    expect(await scenes.getByRole("button", { name: /Whole project/ }).textContent()).toBe("Whole project2 files");
+    expect(await library.locator(".media-card").evaluateAll((cards) => cards.map((c) => c.getAttribute("aria-label")))).toEqual(["cut scene.bin", "project.bin"]);
+    const card = library.getByRole("listitem", { name: "cut scene.bin" });
+    expect(await card.getByLabel("Scene").inputValue()).toBe("");
+    await card.getByLabel("Scene").selectOption({ label: "1. INT. HALL - DAY" });
+    await expect.poll(async () => (await stored(app)).media[1].sceneId).toBe(hall.id);
+    expect(await scenes.getByRole("button", { name: /Whole project/ }).textContent()).toBe("Whole project1 files");
+    expect(await scenes.getByRole("button", { name: /HALL/ }).textContent()).toBe("1. INT. HALL - DAY2 files");
     await app.context.close();
   });
 

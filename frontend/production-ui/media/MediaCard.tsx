@@ -58,7 +58,7 @@ export function MediaCard({ asset, scenes, onChange, onRemove }: MediaCardProps)
       </label>
       <label>
         <span className="visually-hidden">Scene</span>
-        <select value={asset.sceneId ?? wholeProjectValue} onChange={(e) => onChange(asset.id, { sceneId: e.target.value || undefined })}>
+        <select value={asset.sceneId !== undefined && scenes.some((s) => s.id === asset.sceneId) ? asset.sceneId : wholeProjectValue} onChange={(e) => onChange(asset.id, { sceneId: e.target.value || undefined })}>
           <option value={wholeProjectValue}>Whole project</option>
           {scenes.map((s, i) => (
             <option key={s.id} value={s.id}>

@@ -1,11 +1,12 @@
 // The previs place: any files, filed under the whole project or a scene, kept on this device.
-import { useRef, useState, type DragEvent } from "react";
+import { useMemo, useRef, useState, type DragEvent } from "react";
 import { sendNotice } from "../../app/notices";
 import {
   mediaCategoryLabels,
   removeMediaAsset,
   updateMediaAsset,
   wholeProject,
+  type MediaAsset,
   type MediaCategory,
   type PrevisData,
 } from "../../production/previs";
@@ -31,7 +32,11 @@ export function MediaLibrary({ scenes, previs, onPrevis }: MediaLibraryProps) {
   const [over, setOver] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
   const sceneId = picked === wholeProject ? undefined : picked;
-  const shown = previs.media.filter((a) => a.sceneId === sceneId);
+  // A file filed under a scene no longer in the script is listed with the whole project, where it
+  // can be refiled or removed; it goes back to its scene if the scene comes back.
+  const known = useMemo(() => new Set(scenes.map((s) => s.id)), [scenes]);
+  const filedUnder = (a: MediaAsset) => (a.sceneId !== undefined && known.has(a.sceneId) ? a.sceneId : undefined);
+  const shown = previs.media.filter((a) => filedUnder(a) === sceneId);
 
   const upload = async (files: readonly File[]) => {
     for (const file of files) {
@@ -64,7 +69,7 @@ export function MediaLibrary({ scenes, previs, onPrevis }: MediaLibraryProps) {
           onPick={setPicked}
           unit="files"
           countOf={(id) => previs.media.filter((a) => a.sceneId === id).length}
-          wholeCount={previs.media.filter((a) => a.sceneId === undefined).length}
+          wholeCount={previs.media.filter((a) => filedUnder(a) === undefined).length}
         />
         <div className="sheet-main">
           <div className="board-bar">
