@@ -311,8 +311,13 @@ class AppUnderXvfb {
       for (const auto& [k, _] : env) replaced = replaced || k == name;
       if (!replaced) vars.emplace_back(kv);
     }
-    for (const auto& [k, v] : env)
-      if (v) vars.push_back(k + "=" + *v);
+    // A later entry of a name (the options' own) wins over an earlier one (the defaults).
+    for (size_t i = 0; i < env.size(); i++) {
+      const auto& [k, v] = env[i];
+      bool later = false;
+      for (size_t j = i + 1; j < env.size(); j++) later = later || env[j].first == k;
+      if (v && !later) vars.push_back(k + "=" + *v);
+    }
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);

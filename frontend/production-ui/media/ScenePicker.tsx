@@ -16,11 +16,14 @@ export interface ScenePickerProps {
   wholeCount?: number;
 }
 
-/** Drawn again only when one of its props changes: a caption typed on the board leaves it be. */
+/**
+ * Drawn again only when one of its props changes: a caption typed on the board leaves it be. A row out
+ * of view is not laid out, so its button is named by an attribute, not by its text alone.
+ */
 export const ScenePicker = memo(function ScenePicker({ scenes, picked, onPick, unit, countOf, wholeCount }: ScenePickerProps) {
   const entry = (id: string, label: string, count: number) => (
     <li key={id}>
-      <button type="button" title={label} aria-current={picked === id ? "true" : undefined} onClick={() => onPick(id)}>
+      <button type="button" title={label} aria-label={`${label} ${count} ${unit}`} aria-current={picked === id ? "true" : undefined} onClick={() => onPick(id)}>
         <span className="scene-label">{label}</span>
         <span className="day-list-date">
           {count} {unit}

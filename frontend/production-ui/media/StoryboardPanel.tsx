@@ -41,6 +41,8 @@ function PanelPicture({ frame, number, onPick }: { frame: StoryboardFrame; numbe
   );
 }
 
+// A panel out of view is not laid out, and a screen reader in some engines then hears no text of
+// it: every control is named by an attribute as well as by its visible label.
 function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, onPicture }: StoryboardPanelProps) {
   const picker = useRef<HTMLInputElement>(null);
   const number = index + 1;
@@ -73,7 +75,7 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
       <div className="panel-fields">
         <label>
           Size
-          <select value={frame.shotSize ?? ""} onChange={(e) => onChange(frame.id, { shotSize: e.target.value || undefined })}>
+          <select aria-label="Size" value={frame.shotSize ?? ""} onChange={(e) => onChange(frame.id, { shotSize: e.target.value || undefined })}>
             <option value="" />
             {panelShotSizes.map((s) => (
               <option key={s}>{s}</option>
@@ -82,7 +84,7 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
         </label>
         <label>
           Move
-          <select value={frame.movement ?? ""} onChange={(e) => onChange(frame.id, { movement: e.target.value || undefined })}>
+          <select aria-label="Move" value={frame.movement ?? ""} onChange={(e) => onChange(frame.id, { movement: e.target.value || undefined })}>
             <option value="" />
             {cameraMoves.map((m) => (
               <option key={m}>{m}</option>
@@ -94,6 +96,7 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
           <input
             type="number"
             className="panel-seconds"
+            aria-label="Seconds"
             min={0}
             step={0.5}
             placeholder="2s"
@@ -104,12 +107,13 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
       </div>
       <label className="panel-text">
         <span className="visually-hidden">Caption</span>
-        <textarea rows={2} placeholder="Action / caption" value={frame.caption} onChange={(e) => onChange(frame.id, { caption: e.target.value })} />
+        <textarea rows={2} aria-label="Caption" placeholder="Action / caption" value={frame.caption} onChange={(e) => onChange(frame.id, { caption: e.target.value })} />
       </label>
       <label className="panel-text">
         <span className="visually-hidden">Camera notes</span>
         <input
           type="text"
+          aria-label="Camera notes"
           placeholder="Camera, lens, blocking"
           value={frame.cameraNotes ?? ""}
           onChange={(e) => onChange(frame.id, { cameraNotes: e.target.value || undefined })}
@@ -122,7 +126,7 @@ function StoryboardPanelView({ frame, index, last, onChange, onMove, onDelete, o
         <button type="button" title="Move later" aria-label="Move later" disabled={last} onClick={() => onMove(frame.id, index + 1)}>
           →
         </button>
-        <button type="button" className="danger" onClick={() => onDelete(frame.id)}>
+        <button type="button" className="danger" aria-label="Delete" onClick={() => onDelete(frame.id)}>
           Delete
         </button>
       </div>

@@ -166,15 +166,18 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
         groups.map((g) => {
           const first = g.takes[g.takes.length - 1];
           const named = first.shotId !== undefined ? production.shots.find((x) => x.id === first.shotId) : undefined;
+          // A group out of view is not laid out and some engines then give a screen reader none of its
+          // text: the heading and the take's texts are named by attributes too.
           return (
             <section key={g.slate.trim().toUpperCase()} className="take-group" aria-label={`Slate ${g.slate}`}>
-              <h3>
+              <h3 aria-label={named ? `${g.slate} · ${named.size} ${named.description}` : g.slate}>
                 {g.slate}
                 {named && ` · ${named.size} ${named.description}`}
                 {named && (
                   <label className="shot-done">
                     <input
                       type="checkbox"
+                      aria-label="Shot done"
                       checked={named.done === true}
                       onChange={(e) => onProduction((p) => editShot(p, named.id, { done: e.target.checked ? true : undefined }))}
                     />
@@ -209,7 +212,9 @@ const TakeRow = memo(function TakeRow({
 }) {
   return (
     <tr>
-      <td className="take-n">{t.take}</td>
+      <td className="take-n" aria-label={String(t.take)}>
+        {t.take}
+      </td>
       <td>
         <button
           type="button"
@@ -222,8 +227,10 @@ const TakeRow = memo(function TakeRow({
           {t.circled ? "◉" : "○"}
         </button>
       </td>
-      <td className="take-time">{t.time}</td>
-      <td>{t.camera}</td>
+      <td className="take-time" aria-label={t.time || undefined}>
+        {t.time}
+      </td>
+      <td aria-label={t.camera || undefined}>{t.camera}</td>
       <td>
         <LabelSelect
           label="How it went"
