@@ -12,7 +12,7 @@ import { newestParts, type PartName, type ProjectStore } from "./projectStore";
 import { initialSaveState, type SaveState } from "./saveState";
 import { browserStorage } from "./secureStorage";
 import { partKeys, writePointer } from "./startup";
-import { useWriteOnLeave } from "./closeRequest";
+import { leaveFocusedField, useWriteOnLeave } from "./closeRequest";
 import type { ToastSpec } from "../ui/Toast";
 
 export const saveNotices = {
@@ -146,6 +146,7 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   // Writes what is still pending (browser storage, the project file) before a restart.
   const writePending = useRef<() => Promise<unknown>>(async () => {});
   writePending.current = async () => {
+    leaveFocusedField();
     partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
     if (isNativeApp()) await saveToProjectFile();
