@@ -91,6 +91,8 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     await line.click();
     await page.keyboard.press("Home");
     await page.keyboard.type("Late. ");
+    // the page keeps the note on its words while the typing goes on, before the project hears of it
+    expect(await page.locator(".pm-paper .note-mark").allTextContents()).toEqual(["Somebody is awake."]);
     await page.clock.runFor(1_200);
     const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}").comments);
     await page.clock.runFor(400);

@@ -76,6 +76,30 @@ describe("blockMarksPlugin", () => {
     expect(described(inAction)).toEqual(expect.arrayContaining(["spell-miss 23-26", "spell-miss 32-36", "bd-tag 23-27"]));
   });
 
+  it("moves tags and notes worked out on an older text of their block onto the text it shows", () => {
+    const values = inputs();
+    // given on "Teh rain fals." while the page shows "Oh. Teh rain fals." already
+    const older = "Teh rain fals.";
+    values.ranges = {
+      a: [
+        { kind: "tag", start: 4, end: 8, label: "Weather", blockText: older },
+        { kind: "note", start: 9, end: 13, noteId: "n1", blockText: older },
+        { kind: "note", start: 3, end: 3, noteId: "n2", blockText: older },
+      ],
+    };
+    const { state } = setup(values);
+    const typed = state.apply(state.tr.insertText("Oh. ", 19));
+    const texts = blockMarks(typed)
+      .find()
+      .flatMap((d) => {
+        const spec = d.spec as { key?: string };
+        const cls = (d as unknown as { type: { attrs?: Record<string, string> } }).type.attrs?.class;
+        if (cls === "bd-tag" || cls === "note-mark") return [`${cls} ${typed.doc.textBetween(d.from, d.to)}`];
+        return spec.key?.startsWith("pin") ? [`pin after ${typed.doc.textBetween(19, d.from)}`] : [];
+      });
+    expect(texts.sort()).toEqual(["bd-tag rain", "note-mark fals", "pin after Oh. Teh"]);
+  });
+
   it("redraws blocks whose inputs differ when told, and leaves the others' decorations as they were", () => {
     const values = inputs();
     const { state } = setup(values);

@@ -6,6 +6,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirr
 import type { Mapping } from "prosemirror-transform";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import { revisionColor } from "../model";
+import { movedRange } from "../script-logic/notes";
 import { changedRanges } from "./changedRanges";
 import { blockAt, blockIndexAt, forEachBlock } from "./chunks";
 import { textKey } from "./missCache";
@@ -33,6 +34,8 @@ export interface MarkRange {
   noteId?: string;
   active?: boolean;
   text?: string;
+  /** The block's text the offsets were worked out on; on another text they move as a note follows the edit. */
+  blockText?: string;
 }
 
 export interface BlockMarkInputs {
@@ -146,7 +149,12 @@ function blockDecorations(node: PMNode, pos: number, first: boolean, inputs: Blo
       Decoration.widget(start, widget(`marker ${worst.severity}`, hint), { side: -1, key: `mark${worst.severity}${hint}`, ignoreSelection: true }),
     );
   }
-  for (const r of inputs.ranges(id) ?? []) {
+  // Ranges worked out on an older text (the project hears of typing once it pauses) follow the edit
+  // since, as the application will move them.
+  const ranges = inputs.ranges(id) ?? [];
+  const text = ranges.length > 0 ? node.textContent : "";
+  for (const given of ranges) {
+    const r = given.blockText === undefined || given.blockText === text ? given : { ...given, ...movedRange(given.start, given.end, given.blockText, text) };
     if (r.kind === "tag") {
       if (r.end <= r.start) continue;
       out.push(

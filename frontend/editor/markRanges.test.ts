@@ -24,12 +24,12 @@ describe("scriptMarkRanges", () => {
     };
     const ranges = scriptMarkRanges(blocks, production, [note("n1", "b1", 5, 10), note("n2", "b1", 0, 4, true), note("n3", "constructor", 9, 20)], "n1");
     expect(ranges.b1).toEqual([
-      { start: 0, end: 4, kind: "tag", color: "#E53935", label: "Cast" },
-      { start: 5, end: 10, kind: "note", noteId: "n1", active: true, text: "note n1" },
-      { start: 15, end: 18, kind: "tag", color: "#123456", label: "Props!" },
+      { start: 0, end: 4, kind: "tag", color: "#E53935", label: "Cast", blockText: "Anna lifts the gun." },
+      { start: 5, end: 10, kind: "note", noteId: "n1", active: true, text: "note n1", blockText: "Anna lifts the gun." },
+      { start: 15, end: 18, kind: "tag", color: "#123456", label: "Props!", blockText: "Anna lifts the gun." },
     ]);
     // a tag whose words are gone draws nothing; a note past the text is clamped to its end
-    expect(ranges.constructor).toEqual([{ start: 5, end: 5, kind: "note", noteId: "n3", active: false, text: "note n3" }]);
+    expect(ranges.constructor).toEqual([{ start: 5, end: 5, kind: "note", noteId: "n3", active: false, text: "note n3", blockText: "Rain." }]);
   });
 
   it("gives nothing when there are no tags or notes", () => {

@@ -41,11 +41,11 @@ export function scriptMarkRanges(
     const ranges: MarkRange[] = [];
     for (const m of tags ? tagMarks(block, tags) : []) {
       const category = categories.get(m.category);
-      ranges.push({ start: m.from, end: m.to, kind: "tag", color: category?.color, label: category?.label });
+      ranges.push({ start: m.from, end: m.to, kind: "tag", color: category?.color, label: category?.label, blockText: block.text });
     }
     for (const note of notes ?? []) {
       const { from, to } = commentRange(block.text, note);
-      ranges.push({ start: from, end: to, kind: "note", noteId: note.id, active: note.id === activeNote, text: note.text });
+      ranges.push({ start: from, end: to, kind: "note", noteId: note.id, active: note.id === activeNote, text: note.text, blockText: block.text });
     }
     out[block.id] = ranges.sort((a, b) => a.start - b.start);
   }
@@ -54,7 +54,7 @@ export function scriptMarkRanges(
 
 const sameRange = (a: MarkRange, b: MarkRange): boolean =>
   a.start === b.start && a.end === b.end && a.kind === b.kind && a.color === b.color && a.label === b.label &&
-  a.noteId === b.noteId && a.active === b.active && a.text === b.text;
+  a.noteId === b.noteId && a.active === b.active && a.text === b.text && a.blockText === b.blockText;
 
 /**
  * `next`, keeping the ranges of `previous` for every block whose ranges are equal, and `previous`

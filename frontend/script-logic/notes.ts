@@ -172,10 +172,19 @@ function textChange(a: string, b: string): TextChange {
   return { c, p: a.length - h, m: b.length - h, g: b.length - a.length };
 }
 
-function moveNote(note: Comment, text: string, t: TextChange): Comment {
+function moveOffsets(from: number, to: number, t: TextChange): { start: number; end: number } {
   const { c, p, m, g } = t;
-  const start = note.start < c ? note.start : note.start >= p ? note.start + g : c;
-  const end = Math.max(start, note.end <= c ? note.end : note.end >= p ? note.end + g : m);
+  const start = from < c ? from : from >= p ? from + g : c;
+  return { start, end: Math.max(start, to <= c ? to : to >= p ? to + g : m) };
+}
+
+/** A range of `before` moved onto `after` the way notes follow an edit of their block's text. */
+export function movedRange(start: number, end: number, before: string, after: string): { start: number; end: number } {
+  return before === after ? { start, end } : moveOffsets(start, end, textChange(before, after));
+}
+
+function moveNote(note: Comment, text: string, t: TextChange): Comment {
+  const { start, end } = moveOffsets(note.start, note.end, t);
   const words = cutText(text.slice(start, end), noteLimits.maxQuote);
   const quote = words === "" ? note.quote : words;
   if (start === note.start && end === note.end && quote === note.quote) return note;
