@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { Block, ScriptDocument } from "../model";
 import { generateScript } from "../model/generated-scripts";
-import { openApp } from "./appPage";
+import { caretBlock, openApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -163,6 +163,29 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
     await page.keyboard.type("x");
     // by the frame that shows the letter
     await expect.poll(caretInView).toBe(true);
+    await app.context.close();
+  });
+
+  it("brings a scene opened from its card to the middle of the workspace on a 128-page script, over chunks not drawn yet", async () => {
+    const doc = generateScript({ blocks: 2500, seed: 7 });
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+    const { page } = app;
+    await page.locator(".pm-paper p.block").nth(doc.blocks.length - 1).waitFor({ state: "attached" });
+    // the page's own clock: the scroll glides over the chunks as they are drawn
+    await page.clock.resume();
+    const headings = doc.blocks.filter((b) => b.type === "scene_heading");
+    const inMiddle = () =>
+      page.evaluate(() => {
+        const ws = document.querySelector(".workspace")!.getBoundingClientRect();
+        const at = getSelection()!.anchorNode!;
+        const box = (at instanceof Element ? at : at.parentElement!).closest("[data-block]")!.getBoundingClientRect();
+        return box.top >= ws.top + ws.height / 4 && box.bottom <= ws.bottom - ws.height / 4;
+      });
+    for (const n of [headings.length - 2, Math.floor(headings.length / 2)]) {
+      await page.locator(".scene-card").nth(n).click();
+      await expect.poll(() => caretBlock(page)).toBe(headings[n].id);
+      await expect.poll(inMiddle, { timeout: 15_000 }).toBe(true);
+    }
     await app.context.close();
   });
 

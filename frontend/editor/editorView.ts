@@ -174,9 +174,60 @@ export function revealPage(view: EditorView): void {
   if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
 }
 
+/** Stops the scroll to a block a view is still bringing to the middle. */
+const gliding = new WeakMap<EditorView, () => void>();
+
+/** Whether the block could be brought nearer the middle of the scroller's view by more than a quarter of it. */
+function offMiddle(dom: HTMLElement, scroller: Element): boolean {
+  const box = dom.getBoundingClientRect();
+  const page = scroller === document.scrollingElement;
+  const top = page ? 0 : scroller.getBoundingClientRect().top;
+  const height = page ? window.innerHeight : scroller.clientHeight;
+  const want = (box.top + box.bottom) / 2 - (top + height / 2);
+  const room = want > 0 ? scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop : -scroller.scrollTop;
+  return Math.abs(want > 0 ? Math.min(want, room) : Math.max(want, room)) > height / 4;
+}
+
+/**
+ * Scrolls a block to the middle of the view. The chunks a scroll passes stand at a guessed height
+ * until they are drawn, so a long scroll ends where the guesses put the block: once the scroll has
+ * stopped the block is brought to the middle again (a few times at most), unless the writer
+ * scrolls, clicks or types first.
+ */
 export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
   revealPage(view);
+  gliding.get(view)?.();
   const at = blockPosition(view.state.doc, blockId);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
-  dom?.scrollIntoView?.({ block: "center", behavior: smooth ? "smooth" : "auto" });
+  if (!dom?.scrollIntoView) return;
+  const go = () => dom.scrollIntoView({ block: "center", behavior: smooth ? "smooth" : "auto" });
+  go();
+  const scroller = view.dom.closest(".workspace") ?? document.scrollingElement;
+  if (!scroller || typeof requestAnimationFrame !== "function") return;
+  const writer = ["wheel", "keydown", "pointerdown", "touchstart"] as const;
+  let frame = 0;
+  let tries = 0;
+  let still = 0;
+  let last = Number.NaN;
+  const stop = () => {
+    cancelAnimationFrame(frame);
+    for (const type of writer) window.removeEventListener(type, stop, true);
+    if (gliding.get(view) === stop) gliding.delete(view);
+  };
+  const watch = () => {
+    if (view.isDestroyed || !dom.isConnected) return stop();
+    const top = scroller.scrollTop;
+    still = top === last ? still + 1 : 0;
+    last = top;
+    if (still >= 4) {
+      if (tries === 3 || !offMiddle(dom, scroller)) return stop();
+      tries++;
+      still = 0;
+      go();
+    }
+    frame = requestAnimationFrame(watch);
+  };
+  for (const type of writer) window.addEventListener(type, stop, true);
+  gliding.set(view, stop);
+  frame = requestAnimationFrame(watch);
 }
