@@ -173,6 +173,13 @@ describe("the script editor in a browser", () => {
     await page.waitForFunction(() => window.editorDemo!.caret()?.blockId === window.editorDemo!.doc().blocks[2].id);
     await page.keyboard.press("Control+d");
     expect(await page.evaluate(() => window.editorDemo!.doc().blocks[1].dual)).toBeUndefined();
+    // where it switches nothing, the key is still kept from the browser, which would bookmark the page
+    await page.evaluate(() => {
+      const w = window as unknown as { kept?: boolean };
+      window.addEventListener("keydown", (e) => void (e.key === "d" && (w.kept = e.defaultPrevented)));
+    });
+    await page.keyboard.press("Control+d");
+    expect(await page.evaluate(() => (window as unknown as { kept?: boolean }).kept)).toBe(true);
   });
 
   it("carries bold typed with Ctrl+B, and moves styles with the text on Enter", async () => {

@@ -32,6 +32,9 @@ const lineBreak: Command = (state, dispatch) => {
   return true;
 };
 
+/** A key of the editor's that does nothing where it is pressed is still kept from the browser (Ctrl+D bookmarks the page). */
+const keepKey = (command: Command): Command => (state, dispatch, view) => (command(state, dispatch, view), true);
+
 /** Undo and redo belong to the application's whole-document history; the page keeps none. */
 const leaveToApplication: Command = () => true;
 
@@ -41,7 +44,7 @@ export function editorKeymap(host: CommandHost): Plugin {
     "Shift-Tab": cycleCommand(true, host),
     Enter: enterCommand(host),
     "Shift-Enter": lineBreak,
-    "Mod-d": dualCommand(host),
+    "Mod-d": keepKey(dualCommand(host)),
     "Mod-b": styleCommand("strong"),
     "Mod-i": styleCommand("em"),
     "Mod-u": styleCommand("underline"),
