@@ -158,6 +158,37 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     await app.context.close();
   });
 
+  it("marks a line typed during a colour revision as revised at once, and keeps the mark when Enter follows straight away", async () => {
+    const doc = {
+      id: "doc_rev",
+      format: "feature",
+      titlePage: { title: "Rev" },
+      revisions: [{ color: "blue", label: "Blue", date: "2026-03-01" }],
+      blocks: [
+        { id: "h1", type: "scene_heading", text: "INT. HOUSE - DAY" },
+        { id: "a1", type: "action", text: "Rain falls." },
+        { id: "a2", type: "action", text: "Wind." },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+    const { page } = app;
+    await page.locator('.pm-paper [data-block="a1"]').click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Hard.");
+    expect(await page.locator('.pm-paper [data-block="a1"] .rev-bar').count()).toBe(1);
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Thunder.");
+    await page.clock.runFor(1_000);
+    const blocks = JSON.parse((await app.storage())["quillary.draft"]).blocks as { text: string; revision?: string }[];
+    expect(blocks.map((b) => [b.text, b.revision])).toEqual([
+      ["INT. HOUSE - DAY", undefined],
+      ["Rain falls. Hard.", "blue"],
+      ["Thunder.", "blue"],
+      ["Wind.", undefined],
+    ]);
+    await app.context.close();
+  });
+
   it("saves with Ctrl+S: the toast says it was saved in this browser", async () => {
     const app = await openApp(site);
     await app.page.keyboard.press("Control+s");

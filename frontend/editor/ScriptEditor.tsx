@@ -190,6 +190,17 @@ export function ScriptEditor(props: ScriptEditorProps) {
     const recorded = propsRef.current.onChange(doc);
     if (recorded) baseRef.current = recorded;
     known.add(baseRef.current);
+    // Blocks the application marked as revised show the mark at once: the next report is built
+    // from the page's blocks, and one without the mark would take it away again.
+    const view = viewRef.current;
+    if (!recorded || recorded.blocks === doc.blocks || !view) return;
+    if (view.composing) {
+      pendingRef.current = recorded;
+      return;
+    }
+    lastDocRef.current = recorded;
+    const tr = syncEditorState(view.state, recorded.blocks);
+    if (tr) view.dispatch(markFromOutside(tr));
   }, [known]);
 
   const host = useMemo<CommandHost>(
