@@ -22,7 +22,7 @@ export const notices = {
 
 export function useNotices(start: StartingProject, store: ProjectStore, holdStart: MutableRefObject<boolean>) {
   const [notice, setNotice] = useState<string | null>(null);
-  const toasts = useRef(createToastSlot()).current;
+  const [toasts] = useState(createToastSlot);
 
   useEffect(() => {
     const onNotice = (e: Event) => setNotice(cutNotice((e as CustomEvent).detail));

@@ -105,7 +105,7 @@ export function scrollToCaret(view: EditorView): boolean {
  * window: nothing to scroll, found from two boxes. The editing toolkit's own way, taken otherwise,
  * measures and styles every ancestor up to the window, on every key.
  */
-export function caretAlreadyInView(view: EditorView): boolean {
+function caretAlreadyInView(view: EditorView): boolean {
   const scroller = view.dom.closest<HTMLElement>(".workspace");
   if (!scroller) return false;
   const caret = view.coordsAtPos(view.state.selection.head, 1);
