@@ -1,0 +1,100 @@
+// Positions of a shared list's items as keys kept apart from the items: each key a fraction in base 62
+// that sorts by plain code-unit order, so an insert or a move sets the keys of what moved and nothing
+// else, and two people moving one item leave it once, where the later key puts it.
+import { compareText } from "./jsonText";
+
+const digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const base = digits.length;
+const digitOf = (ch: string | undefined): number => (ch === undefined ? 0 : digits.indexOf(ch));
+
+/** Whether a value is a key this module makes: base-62 digits, not ending in "0". */
+export function isOrderKey(value: unknown): value is string {
+  if (typeof value !== "string" || value.length === 0 || value.length > 256 || value.endsWith("0")) return false;
+  for (const ch of value) if (digits.indexOf(ch) < 0) return false;
+  return true;
+}
+
+// The digits strictly between fractions a (or 0 when empty) and b (or 1 when null).
+function midpoint(a: string, b: string | null): string {
+  if (b !== null) {
+    let n = 0;
+    while (n < b.length && (a[n] ?? "0") === b[n]) n++;
+    if (n > 0) return b.slice(0, n) + midpoint(a.slice(n), b.slice(n));
+  }
+  const da = digitOf(a[0]);
+  const db = b === null ? base : digitOf(b[0]);
+  if (db - da > 1) return digits[Math.round((da + db) / 2)];
+  // Neighbouring digits: b's first digit alone lies between when b goes on, else go one digit deeper.
+  if (b !== null && b.length > 1) return b[0];
+  return digits[da] + midpoint(a.slice(1), null);
+}
+
+/** A key strictly between `a` and `b` (null: the list's start or end); `a` must sort before `b`. */
+export function keyBetween(a: string | null, b: string | null): string {
+  if (a !== null && b !== null && compareText(a, b) >= 0) throw new Error("Order keys out of order");
+  return midpoint(a ?? "", b);
+}
+
+/** `n` keys in order strictly between `a` and `b`, their lengths growing with the log of `n`. */
+export function keysBetween(a: string | null, b: string | null, n: number): string[] {
+  if (n <= 0) return [];
+  if (n === 1) return [keyBetween(a, b)];
+  const mid = keyBetween(a, b);
+  const left = Math.floor((n - 1) / 2);
+  return [...keysBetween(a, mid, left), mid, ...keysBetween(mid, b, n - 1 - left)];
+}
+
+/** Orders items by key, then id; items without a usable key come last, by id. */
+export function compareOrder(a: { id: string; key: string | undefined }, b: { id: string; key: string | undefined }): number {
+  if (a.key !== undefined && b.key !== undefined) return compareText(a.key, b.key) || compareText(a.id, b.id);
+  if (a.key === undefined && b.key !== undefined) return 1;
+  if (b.key === undefined && a.key !== undefined) return -1;
+  return compareText(a.id, b.id);
+}
+
+/**
+ * The keys to set so that `ids` read in this order: the longest run of items whose keys already rise
+ * in this order keeps its keys, every other item (moved, new, or with no usable key) gets a key between
+ * its kept neighbours.
+ */
+export function reorderKeys(ids: readonly string[], keyOf: (id: string) => string | undefined): Map<string, string> {
+  const keys = ids.map((id) => {
+    const key = keyOf(id);
+    return isOrderKey(key) ? key : undefined;
+  });
+  // Longest strictly rising subsequence of the usable keys (patience sorting).
+  const tails: number[] = [];
+  const before = new Array<number>(ids.length).fill(-1);
+  keys.forEach((key, i) => {
+    if (key === undefined) return;
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (compareText(keys[tails[mid]]!, key) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0) before[i] = tails[lo - 1];
+    tails[lo] = i;
+  });
+  const kept = new Array<boolean>(ids.length).fill(false);
+  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) kept[i] = true;
+
+  const out = new Map<string, string>();
+  let i = 0;
+  let lower: string | null = null;
+  while (i < ids.length) {
+    if (kept[i]) {
+      lower = keys[i]!;
+      i++;
+      continue;
+    }
+    let j = i;
+    while (j < ids.length && !kept[j]) j++;
+    const upper = j < ids.length ? keys[j]! : null;
+    const fresh = keysBetween(lower, upper, j - i);
+    for (let k = i; k < j; k++) out.set(ids[k], fresh[k - i]);
+    i = j;
+  }
+  return out;
+}
