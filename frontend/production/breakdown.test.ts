@@ -10,6 +10,7 @@ import {
   listCategories,
   mergeElements,
   moveCategory,
+  moveElement,
   removeCategory,
   removeTag,
   renameElement,
@@ -187,6 +188,22 @@ describe("elements", () => {
     expect(names(mergeElements(q, "vehicles", ["Car"], "Red car"))).toEqual(["s1/vehicles/Red car"]);
     q = { ...q, tags: [{ ...q.tags[0], blockId: "b1" }, q.tags[1]] };
     expect(names(mergeElements(q, "vehicles", ["Car"], "Red car"))).toEqual(["s1/vehicles/Red car", "s1/vehicles/Red car"]);
+  });
+
+  it("moving an element to another category keeps every tag the target had none of in that scene", () => {
+    // "Car" and "Red car" tagged at two places of one scene, merged, then moved
+    const tag = (id: string, name: string, start: number): Tag => ({ id, sceneId: "s1", category: "vehicles", name, blockId: "b1", range: { start, end: start + 3 } });
+    let q: Production = { ...empty, tags: [tag("t1", "Car", 0), tag("t2", "Red car", 8)] };
+    q = mergeElements(q, "vehicles", ["Red car"], "Car");
+    expect(names(q)).toEqual(["s1/vehicles/Car", "s1/vehicles/Car"]);
+    const moved = moveElement(q, "vehicles", "Car", "props");
+    expect(moved.tags.map((t) => [t.category, t.range?.start])).toEqual([
+      ["props", 0],
+      ["props", 8],
+    ]);
+    // a tag the target already has in the scene still displaces the moved one
+    const there = addTag(q, "s1", "props", "Car");
+    expect(names(moveElement(there, "vehicles", "Car", "props"))).toEqual(["s1/props/Car"]);
   });
 
   it("merging unions aliases and re-points links to the merged names", () => {

@@ -707,8 +707,8 @@ export function moveElement(production: Production, category: string, name: stri
       continue;
     }
     changed = true;
+    // only a tag the target held before the move displaces one: moved tags never displace each other
     if (inTarget.has(t.sceneId)) continue;
-    inTarget.add(t.sceneId);
     tags.push({ ...t, category: target });
   }
   const source = production.elements.find((e) => elementKey(e.category, e.name) === key);
