@@ -129,8 +129,29 @@ describe("on set", { timeout: 90_000 }, () => {
     const csv = readFileSync(join(out, "takes.csv"), "utf8");
     expect(csv.split("\r\n").slice(0, 2)).toEqual([
       "Day,Scene,Slate,Take,Camera,Time,Length (s),Circled,Status,Shot,Lens,Sound,Note",
-      'Day 2,12,12A,1,A,10:00,,,,"WS Hall, wide",,,Soft focus',
+      'Day 2,12,12A,1,A,10:00,,,Good,"WS Hall, wide",,,Soft focus',
     ]);
+  });
+
+  it("keeps what was typed when the take log is full", async () => {
+    const full: Production = {
+      ...production,
+      takes: Array.from({ length: 5000 }, (_, i) => ({ id: `t${i}`, sceneId: s12, slate: `S${Math.floor(i / 999)}`, take: (i % 999) + 1, dayId: "d2" })),
+    };
+    const app = await openApp(site, { ...seed, "quillary.production": JSON.stringify(full) });
+    const { page } = app;
+    await place(app);
+    await page.getByRole("button", { name: /^Day 2/ }).click();
+    const logger = page.locator(".take-fields");
+    await logger.getByLabel("How it went").selectOption({ label: "No good" });
+    const note = logger.getByLabel("Note");
+    await note.fill("Boom in shot");
+    await note.press("Enter");
+    await expect(page.locator(".toast").textContent()).resolves.toContain("The take log holds at most 5,000 takes; this take was not logged.");
+    expect(await note.inputValue()).toBe("Boom in shot");
+    expect(await logger.getByLabel("How it went").inputValue()).toBe("ng");
+    expect((await stored(app)).takes).toHaveLength(5000);
+    await app.context.close();
   });
 
   it("fills the daily report with scenes picked up", async () => {

@@ -171,7 +171,8 @@ export function takeLogCsv(production: Production, scenes: readonly SceneSummary
       t.time,
       t.seconds,
       t.circled ? "Yes" : "",
-      t.status !== undefined ? takeStatusLabels[t.status] : "",
+      // a take without a status is a good one: the logger stores only the others
+      takeStatusLabels[t.status ?? "good"],
       shot ? `${shot.size} ${shot.description}`.trim() : "",
       t.lens ?? shot?.lens,
       t.sound,

@@ -3,6 +3,7 @@ import { memo, useCallback, useMemo, useState } from "react";
 import { onMacKeys } from "../../app/menus";
 import { localClockText } from "../../production/clock";
 import { takeStatusLabels, type TakeStatus } from "../../production/enumerations";
+import { productionLimits } from "../../production/production";
 import { addTake, loggerStart, nextTakeNumber, removeTake, takeGroups, takeSlate, updateTake } from "../../production/onSet";
 import type { Production, Take } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
@@ -15,6 +16,7 @@ import { editShot, sceneNumber, type ProductionUpdate } from "../shared/producti
 const cameraLimit = 32;
 const noteLimit = 2000;
 const slateLimit = 16;
+export const takeLimitReached = `The take log holds at most ${productionLimits.maxRecords.toLocaleString("en-US")} takes; this take was not logged.`;
 
 /** "<number>. <location, else heading>", the scene as the set names it. */
 export const setSceneLabel = (scene: SceneSummary, index: number) => `${sceneNumber(scene, index)}. ${scene.location?.trim() || scene.heading}`;
@@ -61,6 +63,11 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
 
   const log = (circled: boolean) => {
     if (!picked || slate === "") return;
+    if (takes.length >= productionLimits.maxRecords) {
+      // nothing is stored, so the note and the choices stay for the writer to keep elsewhere
+      onToast({ message: takeLimitReached });
+      return;
+    }
     const fields: Omit<Take, "id" | "take"> = { dayId: day.day.id, sceneId: picked.s.id, slate, time: localClockText(now()) };
     if (shot) fields.shotId = shot.id;
     if (camera.trim() !== "") fields.camera = camera.trim().slice(0, cameraLimit);
