@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { dayOutOfDays } from "./dayOutOfDays";
+import { dayOutOfDays, dayOutOfDaysRows } from "./dayOutOfDays";
 import { emptyProduction, type Production, type Schedule, type Strip } from "./production";
 import { scene } from "./testFixtures";
 
@@ -34,6 +34,14 @@ describe("dayOutOfDays", () => {
   ])("%s", (_name, days, on, drop, expected) => {
     const production = drop === undefined ? undefined : withDrop("ANNA", drop);
     expect(row(dayOutOfDays(boardOf(days), scenesOf(days, "ANNA", on), production).get("ANNA"))).toBe(expected);
+  });
+
+  it("lays codes out under the schedule's days by id, whatever their listed order", () => {
+    // a board from a file or a peer: days listed 3, 1, 2; a fourth listed day has no break
+    const board = boardOf(3);
+    const listed = { ...board, days: [board.days[2], board.days[0], { id: "d9", label: "Day 9" }, board.days[1]] };
+    const rows = dayOutOfDaysRows(listed, scenesOf(3, "ANNA", [1, 2]));
+    expect(rows.map(([name, codes]) => [name, row(codes)])).toEqual([["ANNA", ",SW,,WF"]]);
   });
 
   it("counts cast tags, lists people in order of first appearance and ignores unscheduled scenes", () => {

@@ -73,3 +73,17 @@ export function dayOutOfDays(
   for (const [name, list] of worked) out.set(name, codesFor(list, days.length, drops.get(name)));
   return out;
 }
+
+/** The chart laid out under the schedule's own list of days: each column reads its day's codes by id,
+ * whatever order the days are listed in; a day without a break on the board has no codes. */
+export function dayOutOfDaysRows(schedule: Schedule, scenes: readonly SceneSummary[], production?: Production): [string, (DayCode | null)[]][] {
+  const column = new Map<string, number>();
+  scheduleDays(schedule, scenes).days.forEach((d, i) => column.has(d.day.id) || column.set(d.day.id, i));
+  return [...dayOutOfDays(schedule, scenes, production)].map(([name, codes]) => [
+    name,
+    schedule.days.map((d) => {
+      const at = column.get(d.id);
+      return at === undefined ? null : (codes[at] ?? null);
+    }),
+  ]);
+}

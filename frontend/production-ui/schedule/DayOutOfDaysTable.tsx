@@ -1,6 +1,6 @@
 // The cast's day out of days: who works, holds or drops on each shoot day.
 import { memo, useMemo } from "react";
-import { dayOutOfDays } from "../../production/dayOutOfDays";
+import { dayOutOfDaysRows } from "../../production/dayOutOfDays";
 import type { Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 
@@ -13,7 +13,7 @@ export const DayOutOfDaysTable = memo(function DayOutOfDaysTable({
   scenes: readonly SceneSummary[];
   production: Production;
 }) {
-  const chart = useMemo(() => dayOutOfDays(schedule, scenes, production), [schedule, scenes, production]);
+  const chart = useMemo(() => dayOutOfDaysRows(schedule, scenes, production), [schedule, scenes, production]);
   return (
     <section className="day-out-of-days" aria-label="Day out of days">
       <h3>Day out of days</h3>
@@ -30,7 +30,7 @@ export const DayOutOfDaysTable = memo(function DayOutOfDaysTable({
             </tr>
           </thead>
           <tbody>
-            {[...chart].map(([name, codes]) => (
+            {chart.map(([name, codes]) => (
               <tr key={name}>
                 <th scope="row">{name}</th>
                 {schedule.days.map((d, i) => (
