@@ -27,7 +27,8 @@ export function headingSetting(heading: string): SceneSetting {
   return "UNKNOWN";
 }
 
-const locationPrefix = /^(?:INT\.\/EXT\.|EXT\.\/INT\.|I\/E\.?|INT\.?|EXT\.?|EST\.?)\s+([\s\S]*)$/;
+// every prefix the setting reader knows, then the plain ones
+const locationPrefix = /^(?:INT\.?\/EXT\.?|EXT\.?\/INT\.?|I\/E\.?|INT\.?|EXT\.?|EST\.?)\s+([\s\S]*)$/;
 const timeSeparator = /\s+-{1,2}\s+/;
 const timeSeparators = /\s+-{1,2}\s+/g;
 
