@@ -70,7 +70,8 @@ export function scriptCommands(host: ScriptCommandsHost): MenuHandlers {
     },
     setFormat: (format: FormatId) => change((d) => (d.format === format ? d : { ...d, format })),
     numberScenes: (keep) => change((d) => numberScenes(d, keep)),
-    lockPages: () => change((d) => lockPages(numberScenes(d, false))),
+    // scenes are numbered first, keeping the numbers there are when any heading has one
+    lockPages: () => change((d) => lockPages(numberScenes(d, d.blocks.some((b) => b.type === "scene_heading" && b.sceneNumber)))),
     unlockPages: () => change(unlockPages),
     omitScene: () => {
       const heading = host.caretScene();
