@@ -1,7 +1,7 @@
 // The sharing panels in a plain browser: reachable from the File menu, keyboard-operable, and
 // without pairing or joining outside the app.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
+import { openApp, openInStandInApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -62,5 +62,21 @@ describe("sharing panels in a browser", { timeout: 30_000 }, () => {
     if (shots) await page.screenshot({ path: `${shots}/share-settings.png` });
     await panel.getByRole("button", { name: "Close" }).click();
     expect(await page.getByRole("dialog").count()).toBe(0);
+  });
+
+  it("keeps the co-writer name typed in People and devices for notes and sign-offs after a restart", async () => {
+    const page = await openInStandInApp(site);
+    const people = async () => {
+      await page.evaluate(() => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu("File/People and Devices…"));
+      const panel = page.getByRole("dialog", { name: "People and devices" });
+      await panel.waitFor();
+      return panel.getByLabel("Your name, shown beside your cursor");
+    };
+    await (await people()).fill("Dana Reyes");
+    expect(await page.evaluate(() => localStorage.getItem("quillary.name"))).toBe("Dana Reyes");
+    await page.reload();
+    await page.locator(".app").waitFor();
+    expect(await (await people()).inputValue()).toBe("Dana Reyes");
+    await page.context().close();
   });
 });

@@ -1,5 +1,6 @@
 // The writer's tools as the application hosts them: rename, margin notes, the new-draft review
 // and the draft comparison, with their state, toasts and notices.
+import { storedCoWriterName } from "../app/coWriterName";
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { DocumentError, getFormat, validateDocument, type ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
@@ -50,17 +51,8 @@ export interface WriterToolsHost {
   showNotesTab(): void;
 }
 
-/** The co-writer name from plain browser storage; empty on any failure. */
-function storedName(): string {
-  try {
-    return localStorage.getItem("quillary.name") ?? "";
-  } catch {
-    return "";
-  }
-}
-
 /** The name used for notes: the co-writer name, else the first author, else "Co-writer". */
-export function displayName(doc: ScriptDocument, stored: string = storedName()): string {
+export function displayName(doc: ScriptDocument, stored: string = storedCoWriterName()): string {
   return stored.trim() || doc.titlePage.authors?.[0]?.trim() || "Co-writer";
 }
 
