@@ -1,28 +1,11 @@
 // Changing the case of the selected text in place, keeping marks and the selection.
 import { TextSelection, type EditorState, type Transaction } from "prosemirror-state";
+import { titleCase } from "../model";
 import { scriptSchema } from "./schema";
 
 export type CaseChange = "upper" | "lower" | "title";
 
-const opensWord = (ch: string | undefined): boolean => ch === undefined || /\s/.test(ch) || ch === "(" || ch === "\u201C" || ch === '"' || ch === "-";
-
-/**
- * The text in title case: lower case, with a capital for every letter that begins the text or
- * follows white space, "(", an opening double quote or a hyphen. An apostrophe counts only when
- * it opens a word itself ("'tis", "'hello'"), never inside one ("don't").
- */
-export function titleCase(text: string, before = ""): string {
-  let out = "";
-  let prev = before.length > 0 ? before[before.length - 1] : undefined;
-  let prev2 = before.length > 1 ? before[before.length - 2] : undefined;
-  for (const ch of text) {
-    const start = opensWord(prev) || (prev === "'" && opensWord(prev2));
-    out += start ? ch.toUpperCase() : ch.toLowerCase();
-    prev2 = prev;
-    prev = ch;
-  }
-  return out;
-}
+export { titleCase };
 
 export function changeCase(state: EditorState, to: CaseChange): Transaction | null {
   const { from, to: end } = state.selection;

@@ -199,7 +199,9 @@ describe("element flow", () => {
 describe("titleCase", () => {
   it.each([
     ["don't stop", "Don't Stop"],
-    ["o'neil", "O'neil"],
+    ["o'neil", "O'Neil"],
+    ["(beat) mara-lee", "(Beat) Mara-Lee"],
+    ["\u201Cyes\u201D she said", "\u201CYes\u201D She Said"],
     ["'hello' world", "'Hello' World"],
     ["ÉLAN VITAL", "Élan Vital"],
   ])("%s", (text, expected) => {

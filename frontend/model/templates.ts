@@ -124,19 +124,23 @@ const isLetter = (ch: string): boolean => /\p{L}/u.test(ch);
 const isWordChar = (ch: string): boolean => /[\p{L}\p{N}]/u.test(ch);
 
 /**
- * All lower case, then capitals at the start of each word: "BAYOU ROAD" is "Bayou Road". A letter
- * after an apostrophe inside a word does not start one: "DON'T" is "Don't", "JOE'S" is "Joe's";
- * after a lone initial it does: "O'BRIEN" is "O'Brien".
+ * All lower case, then capitals at the start of each word: "BAYOU ROAD" is "Bayou Road", and so
+ * after "(", a hyphen or an opening quote. A letter after an apostrophe inside a word does not
+ * start one: "DON'T" is "Don't", "JOE'S" is "Joe's"; after a lone initial it does: "O'BRIEN" is
+ * "O'Brien". `before` is the text just before, for a piece cut from a longer line.
  */
-export function titleCase(text: string): string {
-  const lower = text.toLowerCase();
+export function titleCase(text: string, before = ""): string {
+  const context = [...before.slice(-3)].slice(-3).map((ch) => ch.toLowerCase());
+  const at = (k: number) => context[context.length - k] ?? "";
   let out = "";
-  for (let i = 0; i < lower.length; i++) {
-    const ch = lower[i];
-    const prev = lower[i - 1] ?? "";
-    const initial = isLetter(lower[i - 2] ?? "") && !isWordChar(lower[i - 3] ?? "");
-    const apostrophe = (prev === "'" || prev === "\u2019") && isWordChar(lower[i - 2] ?? "") && !initial;
-    out += isLetter(ch) && !isWordChar(prev) && !apostrophe ? ch.toUpperCase() : ch;
+  for (const original of text) {
+    const ch = original.toLowerCase();
+    const prev = at(1);
+    const initial = isLetter(at(2)) && !isWordChar(at(3));
+    const apostrophe = (prev === "'" || prev === "\u2019") && isWordChar(at(2)) && !initial;
+    out += isLetter(ch) && !isWordChar(prev) && !apostrophe ? original.toUpperCase() : ch;
+    context.push(ch);
+    if (context.length > 3) context.shift();
   }
   return out;
 }
