@@ -7,6 +7,8 @@ export interface ShortcutMenu {
   label?: string;
   items?: readonly ShortcutMenu[];
   keys?: string;
+  /** A top-level menu of the Mac's own, which no other platform shows. */
+  macOnly?: boolean;
 }
 
 export interface ShortcutRow {
@@ -24,10 +26,12 @@ export const writingKeys = (mac: boolean): ShortcutRow[] => [
   { keys: mac ? "⌘1 to ⌘7" : "Ctrl+1 to Ctrl+7", label: "Pick an element type directly" },
 ];
 
-/** One section per top-level menu with the plain items that have a shortcut, submenus walked into. */
-export function shortcutSections(menus: readonly ShortcutMenu[], glyphs: (keys: string) => string): { title: string; rows: ShortcutRow[] }[] {
+/** One section per top-level menu with the plain items that have a shortcut, submenus walked into;
+ * the Mac's own menus only on the Mac. */
+export function shortcutSections(menus: readonly ShortcutMenu[], glyphs: (keys: string) => string, mac: boolean): { title: string; rows: ShortcutRow[] }[] {
   const out: { title: string; rows: ShortcutRow[] }[] = [];
   for (const top of menus) {
+    if (top.macOnly && !mac) continue;
     const rows: ShortcutRow[] = [];
     const walk = (items: readonly ShortcutMenu[], path: string[]) => {
       for (const item of items) {
@@ -53,7 +57,7 @@ export interface ShortcutsSheetProps {
 }
 
 export function ShortcutsSheet({ menus, glyphs, mac, onClose }: ShortcutsSheetProps) {
-  const sections = [{ title: "Writing", rows: writingKeys(mac) }, ...shortcutSections(menus, glyphs)];
+  const sections = [{ title: "Writing", rows: writingKeys(mac) }, ...shortcutSections(menus, glyphs, mac)];
   return (
     <Popover title="Keyboard shortcuts" wide onClose={onClose}>
       <div className="shortcuts">
