@@ -1,10 +1,14 @@
 // The writer's tools in a plain browser: rename, margin notes, the outline and beat board, a new
 // draft brought in over the production's planning, and the draft comparison.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { parseFountain } from "../formats/fountain";
+import { wordPackage, wordParagraph } from "../formats/wordFixtures";
 import { emptyProduction } from "../production/production";
 import { openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
 
+const repo = join(import.meta.dirname, "../..");
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
@@ -264,6 +268,29 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
     expect(await review.count()).toBe(1);
     await page.keyboard.press("Escape");
     expect(await review.count()).toBe(0);
+    await app.context.close();
+  });
+
+  it.each<[string, () => Uint8Array]>([
+    ["low-tide.pdf", () => readFileSync(join(repo, "testdata/low-tide.pdf"))],
+    ["dock.docx", () => wordPackage([wordParagraph({ text: "EXT. PIER - DAY" }), wordParagraph({ text: "Gulls wheel over the pier." })].join(""))],
+    [
+      "dock.fdx",
+      () =>
+        new TextEncoder().encode(
+          '<?xml version="1.0"?><FinalDraft DocumentType="Script" Version="5"><Content><Paragraph Type="Scene Heading"><Text>EXT. PIER - DAY</Text></Paragraph><Paragraph Type="Action"><Text>Gulls wheel over the pier.</Text></Paragraph></Content></FinalDraft>',
+        ),
+    ],
+  ])("compares with %s, as Open reads it", async (name, bytes) => {
+    const app = await openApp(site);
+    const { page } = app;
+    const file = await openTopMenu(page, "File");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
+    await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes()) });
+    const sheet = page.getByRole("dialog", { name: "Compare drafts" });
+    await sheet.waitFor({ timeout: 60_000 });
+    expect(await sheet.locator(".compare-head p").textContent()).toBe(`From ${name} to this draft`);
+    expect(await sheet.textContent()).toContain("Gulls wheel over the pier");
     await app.context.close();
   });
 
