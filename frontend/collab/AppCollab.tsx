@@ -2,6 +2,7 @@
 // document, the two sharing panels and the status bar's line. The component hands over its records
 // as it records them; the remote ones come back through its own setters.
 import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { storeCoWriterName, storedCoWriterName } from "../app/coWriterName";
 import type { ProjectParts } from "../app/projectFile";
 import { validateDocument, type ScriptDocument } from "../model";
 import type { Budget } from "../production/budget";
@@ -51,7 +52,7 @@ export function useAppCollab(o: AppCollabOptions) {
   latest.current = o;
   const [incoming, setIncoming] = useState<{ doc: ScriptDocument; by: string } | null>(null);
   const panel = o.panel.name;
-  const [coWriterName, setCoWriterName] = useState("");
+  const [coWriterName, setCoWriterName] = useState(storedCoWriterName);
   const lastCaret = useRef<{ blockId: string; offset?: number; end?: number } | null>(null);
   const documentId = parts.current.document.id;
   const displayName = coWriterName.trim() || parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer";
@@ -127,6 +128,7 @@ export function useAppCollab(o: AppCollabOptions) {
         namePlaceholder={parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer"}
         onName={(name) => {
           setCoWriterName(name);
+          storeCoWriterName(name);
           live.setCaret(name.trim() || "Co-writer", lastCaret.current);
         }}
         client={oneShot}

@@ -36,6 +36,20 @@ async function beginNote(page: import("playwright-core").Page) {
 }
 
 describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
+  it.each([
+    ["focus mode", { focus: true }, ".focus-bar"],
+    ["the checks panel", { showChecks: true }, "aside.format-check"],
+  ])("starting a note leaves %s for the script and its notes", async (_name, prefs, shown) => {
+    const app = await openApp(site, { "quillary.prefs": JSON.stringify(prefs) });
+    const { page } = app;
+    await page.locator(shown).waitFor();
+    await beginNote(page);
+    await expect.poll(() => page.locator(shown).count()).toBe(0);
+    expect(await page.locator(".topbar").isVisible()).toBe(true);
+    expect(JSON.parse((await app.storage())["quillary.prefs"]) as Record<string, unknown>).toMatchObject({ showChecks: false, focus: false });
+    await app.context.close();
+  });
+
   it("renames a character from the palette, and one Ctrl+Z takes it back", async () => {
     const app = await openApp(site);
     const { page } = app;

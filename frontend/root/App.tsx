@@ -136,6 +136,7 @@ export function App({ start }: { start: StartingProject }) {
     keepDraft: (next, nextProduction) => (store.commitWithParts(next, { production: nextProduction }), setPlace("script")),
     // where the inspector is shown the notes are its tab
     showNotesTab: () => inspectorShown.current && setInspectorTab("notes"),
+    showScriptForNote: () => (setPrefs({ focus: false, showChecks: false }), setPlace("script")),
   });
   // The editor draws the tags and categories only: other production edits leave it alone.
   const tags = useProjectValue(store, ["production"], (p) => p.production.tags);

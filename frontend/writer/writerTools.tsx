@@ -1,11 +1,10 @@
 // The writer's tools as the application hosts them: rename, margin notes, the new-draft review
 // and the draft comparison, with their state, toasts and notices.
-import { storedCoWriterName } from "../app/coWriterName";
 import { useCallback, useMemo, useState, type ReactNode } from "react";
-import { DocumentError, getFormat, validateDocument, type ScriptDocument } from "../model";
+import { DocumentError, validateDocument, type ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
-import { importScript, type ImportResult } from "../formats/importScript";
+import type { ImportResult, PdfReader } from "../formats/importScript";
 import type { Production } from "../production/production";
 import { CompareDrafts } from "./CompareDrafts";
 import { cueNames, renameCharacter } from "../script-logic/dialogueTools";
@@ -15,7 +14,9 @@ import { addComment, editComment, removeComment, replyToComment, resolveComment 
 import { NotesPanel, type NoteActions } from "./NotesPanel";
 import { RenameCharacterDialog } from "./RenameCharacterDialog";
 import type { ToastSpec } from "../ui/Toast";
-import { OpenFailure, isProjectFileName } from "../app/openFile";
+import { storedCoWriterName } from "../app/coWriterName";
+import { extractPdfText } from "../app/extractPdfText";
+import { OpenFailure, isProjectFileName, readImportedScript } from "../app/openFile";
 import { maxOpenBytes } from "../app/projectFile";
 import type { OpenPanel } from "../app/openPanel";
 import type { MenuHandlers } from "../app/appMenus";
@@ -49,6 +50,8 @@ export interface WriterToolsHost {
   panel: OpenPanel;
   /** Shows the notes where the window holds them apart from their own panel (the inspector's tab). */
   showNotesTab(): void;
+  /** Leaves focus mode and the checks panel and shows the script, for a note being started. */
+  showScriptForNote(): void;
 }
 
 /** The name used for notes: the co-writer name, else the first author, else "Co-writer". */
@@ -66,12 +69,11 @@ const readFailure = (name: string, error: unknown): string => {
   return known ? `Could not read ${name}: ${(error as Error).message}` : `Could not read ${name}. If it's a script, try exporting it as PDF, Final Draft or Word.`;
 };
 
-/** The document of a file to compare with: a project file's script, or another program's script. */
-export async function readComparedFile(file: File, current: ScriptDocument): Promise<ScriptDocument> {
+/** The document of a file to compare with: a project file's script, or any script Open reads, PDFs too. */
+export async function readComparedFile(file: File, current: ScriptDocument, readPdf: PdfReader = extractPdfText): Promise<ScriptDocument> {
   if (file.size > maxOpenBytes) throw new OpenFailure("That file is too large to be a script.");
   if (isProjectFileName(file.name)) return validateDocument((JSON.parse(await file.text()) as { document?: unknown }).document);
-  const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
-  return (await importScript(file.name, new Uint8Array(await file.arrayBuffer()), { format })).doc;
+  return (await readImportedScript(file, current, { readPdf })).doc;
 }
 
 export function useWriterTools(host: WriterToolsHost) {
@@ -139,6 +141,7 @@ export function useWriterTools(host: WriterToolsHost) {
       setDraft(range);
       setActive(null);
       setNotesOpen(true);
+      host.showScriptForNote();
       host.showNotesTab();
     },
     activeComment: active,
