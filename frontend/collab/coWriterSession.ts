@@ -24,6 +24,8 @@ export const longestRetryMs = 30_000;
 export type CoWriterStatus = "connecting" | "connected" | "offline";
 
 export interface CoWriterHooks {
+  /** The application's newest script, written before a remote update is applied over it. */
+  script?(): ScriptDocument;
   onRemoteScript(doc: ScriptDocument, by: string): void;
   onPresence(cursors: CoWriterCursor[]): void;
   onChange(): void;
@@ -160,6 +162,8 @@ export class CoWriterSession {
   lastActive = "Co-writer";
   status: CoWriterStatus = "connecting";
   private opened = false;
+  /** The script the shared document last took from the application, or read back into it. */
+  private written: ScriptDocument | null = null;
   private unsubscribe: (() => void)[] = [];
 
   constructor(
@@ -168,6 +172,11 @@ export class CoWriterSession {
     readonly env: JoinEnv = nativeJoinEnv,
   ) {
     this.replica = new Replica({ deviceId: code.deviceId, projectId: code.projectId, role: code.role, store: new MemoryUpdateLog(), docNames: [scriptDocName] });
+    // A keystroke the application holds back reaches the shared script before a remote update does.
+    this.replica.beforeRemote = () => {
+      const newest = this.hooks.script?.();
+      if (newest) this.push(newest);
+    };
   }
 
   static async saved(): Promise<PairingCode | null> {
@@ -202,6 +211,7 @@ export class CoWriterSession {
       if (!script.id || !script.blocks.length) return;
       this.hooks.onRemoteScript(script, this.synced ? this.lastActive : this.code.projectName);
       this.synced = true;
+      this.written = this.hooks.script?.() ?? null;
     };
     doc.on("update", onUpdate);
     this.unsubscribe.push(() => doc.off("update", onUpdate));
@@ -226,8 +236,9 @@ export class CoWriterSession {
 
   push(doc: ScriptDocument): void {
     const shared = this.opened ? this.replica.docs.get(scriptDocName) : undefined;
-    if (!shared || !this.synced || readScriptDoc(shared).id !== doc.id) return;
+    if (!shared || !this.synced || doc === this.written || readScriptDoc(shared).id !== doc.id) return;
     writeScriptDoc(shared, doc, coWriteOrigin);
+    this.written = doc;
   }
 
   setCaret(name: string, caret: { blockId: string; offset?: number; end?: number } | null): void {

@@ -182,6 +182,8 @@ export class ProjectSync {
   address: string | null = null;
   readonly onChange: () => void;
   private noticed = false;
+  /** The script the shared document last took from the application, or read back into it. */
+  private written: ScriptDocument | null = null;
   /** Counts cloud starts and stops: a start goes on only while no stop or later start has come. */
   private cloudRun = 0;
 
@@ -194,6 +196,10 @@ export class ProjectSync {
     this.replica = new Replica({ deviceId: desktopDeviceId, projectId, role: "owner", store: this.store ?? undefined, docNames: syncDocNames });
     this.replica.nameOf = (deviceId) => this.registry.devices.get(deviceId)?.name;
     this.replica.onPresence(() => this.emitPresence());
+    // A keystroke the application holds back reaches the shared script before a remote update does.
+    this.replica.beforeRemote = (name) => {
+      if (name === "script:main") this.push(this.hooks.script());
+    };
     this.onChange = () => hooks.onChange();
   }
 
@@ -280,17 +286,21 @@ export class ProjectSync {
     }
     if (tookCloud) {
       this.hooks.onRemoteScript(readScriptDoc(script), "the cloud");
+      this.written = this.hooks.script();
       this.hooks.onRemoteProduction(this.overlayProduction(readProductionDoc(production)));
       this.hooks.onRemoteBudget(readBudgetDoc(budget));
     } else {
-      writeScriptDoc(script, this.hooks.script(), localOrigin);
+      this.written = this.hooks.script();
+      writeScriptDoc(script, this.written, localOrigin);
       writeProductionDoc(production, this.hooks.production(), localOrigin);
       writeBudgetDoc(budget, this.hooks.budget(), localOrigin);
     }
     this.docsReady = true;
     script.on("update", (update: Uint8Array, origin: unknown) => {
       this.checkSize(update);
-      if (origin !== localOrigin) this.hooks.onRemoteScript(readScriptDoc(script), this.nameFor(origin));
+      if (origin === localOrigin) return;
+      this.hooks.onRemoteScript(readScriptDoc(script), this.nameFor(origin));
+      this.written = this.hooks.script();
     });
     production.on("update", (update: Uint8Array, origin: unknown) => {
       this.checkSize(update);
@@ -323,7 +333,9 @@ export class ProjectSync {
 
   push(doc: ScriptDocument): void {
     const shared = this.docsReady ? this.replica.docs.get("script:main") : undefined;
-    if (shared) writeScriptDoc(shared, doc, localOrigin);
+    if (!shared || doc === this.written) return;
+    writeScriptDoc(shared, doc, localOrigin);
+    this.written = doc;
   }
 
   pushProduction(record: SyncedProduction): void {

@@ -146,7 +146,7 @@ export class RelayClient {
           const epoch = boxEpoch(entry.box);
           if (epoch === null) throw new Error("Not a sealed box");
           const update = await openBox(this.key(doc, epoch), entry.box, updateBoxContext(this.replica.projectId, doc));
-          Y.applyUpdate(ydoc, update, { cloud: true, by: entry.by ?? null } satisfies CloudOrigin);
+          this.replica.applyRemote(doc, ydoc, update, { cloud: true, by: entry.by ?? null } satisfies CloudOrigin);
           applied++;
         } catch {
           rejected++;

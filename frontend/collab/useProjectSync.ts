@@ -76,6 +76,7 @@ export function useProjectSync(documentId: string, hooks: Omit<SyncHooks, "onPre
 
   const sessionHooks = useMemo(
     () => ({
+      script: () => latest.current.script(),
       onRemoteScript: (doc: ScriptDocument, by: string) => latest.current.onRemoteScript(doc, by),
       onPresence: setSessionCursors,
       onChange: bump,

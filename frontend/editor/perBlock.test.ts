@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DecorationSet } from "prosemirror-view";
+import { Decoration, DecorationSet } from "prosemirror-view";
 import type { Block } from "../model";
 import { editorDocFromBlocks } from "./conversion";
 import { drawnPerBlock } from "./perBlock";
@@ -51,5 +51,18 @@ describe("unseen marks as drawn", () => {
     expect(blockSet(drawn, 0)).toBe(blockSet(drawn, 0));
     expect(drawnPerBlock(set, mergedMarks)).toBe(drawn);
     expect(look(drawn)).toEqual(look(set));
+  });
+
+  it("draws a block holding its own mark and part of one that runs on from the block before", () => {
+    // "The rain falls." fills 2..17 and "Line 1." 19..26: a co-writer's Enter and typing mark both.
+    const marked = (from: number, to: number) => Decoration.inline(from, to, { class: "unseen", title: unseenHint("Ana", 1) }, { by: "Ana", at: 1 });
+    const set = DecorationSet.create(doc, [marked(12, 22), marked(24, 26)]);
+    const drawn = drawnPerBlock(set, mergedMarks);
+    const spans = (d: DecorationSet) => d.find().map((x) => [x.from, x.to]);
+    expect(spans(blockSet(drawn, 0))).toEqual([[10, 15]]);
+    expect(spans(blockSet(drawn, 1))).toEqual([
+      [0, 3],
+      [5, 7],
+    ]);
   });
 });

@@ -2,11 +2,22 @@
 // the sets of blocks (and chunks) that a change did not touch keep their identity, so the drawn
 // ones do too, and the view compares them by identity.
 import type { Node as PMNode } from "prosemirror-model";
-import { DecorationSet } from "prosemirror-view";
+import { DecorationSet, type Decoration, type DecorationSource } from "prosemirror-view";
 
 type Draw = (blockSet: DecorationSet, block: PMNode) => DecorationSet;
 
 const wrappers = new WeakMap<DecorationSet, WeakMap<Draw, DecorationSet>>();
+
+/**
+ * A child's decorations as one set: a mark running over several blocks comes with the child's own
+ * marks as a group of sets, which has no `find`.
+ */
+function asSet(found: DecorationSource, node: PMNode): DecorationSet {
+  if (found instanceof DecorationSet) return found;
+  const all: Decoration[] = [];
+  found.forEachSet((set) => all.push(...set.find()));
+  return DecorationSet.create(node, all);
+}
 
 function answering(set: DecorationSet, draw: Draw, child: (found: DecorationSet, node: PMNode) => DecorationSet): DecorationSet {
   let byDraw = wrappers.get(set);
@@ -16,8 +27,8 @@ function answering(set: DecorationSet, draw: Draw, child: (found: DecorationSet,
     out = Object.create(set, {
       forChild: {
         value: (offset: number, node: PMNode): DecorationSet => {
-          const found = set.forChild(offset, node) as DecorationSet;
-          return found === DecorationSet.empty ? found : child(found, node);
+          const found = set.forChild(offset, node);
+          return found === DecorationSet.empty ? (found as DecorationSet) : child(asSet(found, node), node);
         },
       },
     }) as DecorationSet;

@@ -41,6 +41,11 @@ export class Replica {
   readonly presenceListeners = new Set<(presence: ReadonlyMap<string, PresenceState>) => void>();
   own: PresenceState | null = null;
   nameOf?: (deviceId: string) => string | undefined;
+  /**
+   * Called with a document's name just before an update from a peer or the cloud is applied to it:
+   * the moment to write what this device holds and has not written yet, so the two are merged.
+   */
+  beforeRemote?: (name: string) => void;
 
   constructor(options: ReplicaOptions) {
     this.deviceId = options.deviceId;
@@ -140,7 +145,7 @@ export class Replica {
         }
         if (!this.docs.has(message.doc) && !mayRead(this.role, message.doc)) return;
         const doc = await this.open(message.doc);
-        Y.applyUpdate(doc, message.update, peer.id);
+        this.applyRemote(message.doc, doc, message.update, peer.id);
         return;
       }
       case "presence": {
@@ -164,6 +169,12 @@ export class Replica {
       default:
         return;
     }
+  }
+
+  /** Applies an update from a peer or the cloud to an open document, after `beforeRemote`. */
+  applyRemote(name: string, doc: Y.Doc, update: Uint8Array, origin: unknown): void {
+    this.beforeRemote?.(name);
+    Y.applyUpdate(doc, update, origin);
   }
 
   setPresence(state: PresenceState | null): void {
