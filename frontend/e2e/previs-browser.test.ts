@@ -103,9 +103,25 @@ describe("storyboards", { timeout: 90_000 }, () => {
     await app.context.close();
   });
 
+  it("makes a panel of a drawing in SVG, shown as a picture", async () => {
+    const app = await openApp(site, seeded);
+    const { page } = app;
+    await go(page, "Storyboards");
+    const board = page.getByRole("region", { name: "Storyboards" });
+    const drawing = '<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="320" height="180"><rect width="320" height="180" fill="#3a6"/></svg>';
+    await dropFiles(page, board.getByText("Drop drawings or frame grabs"), [{ name: "frame.svg", type: "image/svg+xml", bytes: Buffer.from(drawing) }]);
+    await expect.poll(() => board.locator(".panel-picture img").count()).toBe(1);
+    const size = await board.locator(".panel-picture img").evaluate((i) => [(i as HTMLImageElement).naturalWidth, (i as HTMLImageElement).naturalHeight]);
+    expect(size).toEqual([320, 180]);
+    expect(await alerts(page).count()).toBe(0);
+    expect((await stored(app)).media.map((m) => [m.name, m.kind])).toEqual([["frame.svg", "image"]]);
+    await app.context.close();
+  });
+
   it.each([
     ["a 20,000 × 20,000 PNG", { name: "bomb.png", type: "image/png", bytes: hugePng(20_000) }, "bomb.png is over 100 million pixels."],
     ["text called a picture", { name: "fake.png", type: "image/png", bytes: Buffer.from("not a picture at all") }, "fake.png is not a picture this app can read."],
+    ["text called a drawing", { name: "fake.svg", type: "image/svg+xml", bytes: Buffer.from("hello <svg>") }, "fake.svg is not a picture this app can read."],
   ])("refuses %s by name and takes the others", async (_name, bad, sentence) => {
     const app = await openApp(site, seeded);
     const { page } = app;
@@ -202,17 +218,20 @@ describe("the media library", { timeout: 120_000 }, () => {
     const html = join(dir, "cue.html");
     writeFileSync(html, "<script>alert(1)</script>");
     // A picture of a kind no small copy is made of.
+    const tiff = join(dir, "scan.tiff");
+    writeFileSync(tiff, Buffer.from([0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00]));
+    // A drawing: shown as a picture, never opened as a page.
     const svg = join(dir, "plan.svg");
-    writeFileSync(svg, '<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60"><rect width="100" height="60" fill="red"/></svg>');
+    writeFileSync(svg, '<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60"><script>parent.alert(1)</script><rect width="100" height="60" fill="red"/></svg>');
     const app = await openApp(site, seeded);
     const { page } = app;
     await go(page, "Previs and references");
     const library = page.getByRole("region", { name: "Previs and references" });
-    await library.getByTestId("media-upload").setInputFiles([pdf, html, svg]);
+    await library.getByTestId("media-upload").setInputFiles([pdf, html, tiff, svg]);
     // A picture dropped on the library is filed there, not opened as a script by the window.
     const draft = (await app.storage())["quillary.draft"];
     await dropFiles(page, library.getByText("Drop any file here"), [png("still.png", 40, 30)]);
-    await expect.poll(async () => (await stored(app)).media.length).toBe(4);
+    await expect.poll(async () => (await stored(app)).media.length).toBe(5);
     expect((await app.storage())["quillary.draft"]).toBe(draft);
     expect(await alerts(page).count()).toBe(0);
     // Another device says the page is a video.
@@ -227,9 +246,11 @@ describe("the media library", { timeout: 120_000 }, () => {
     const pageCard = library.getByRole("listitem", { name: "cue.html" });
     await pageCard.getByRole("link", { name: "File · download" }).waitFor();
     expect(await library.locator("video, iframe, embed").count()).toBe(0);
-    const svgLink = library.getByRole("listitem", { name: "plan.svg" }).getByRole("link", { name: "File · download" });
-    await svgLink.waitFor();
-    expect(await svgLink.getAttribute("download")).toBe("plan.svg");
+    const tiffLink = library.getByRole("listitem", { name: "scan.tiff" }).getByRole("link", { name: "File · download" });
+    await tiffLink.waitFor();
+    expect(await tiffLink.getAttribute("download")).toBe("scan.tiff");
+    await library.getByRole("listitem", { name: "plan.svg" }).locator("img").waitFor();
+    expect(await library.locator("object[type='image/svg+xml'], iframe").count()).toBe(0);
     await app.context.close();
   });
 

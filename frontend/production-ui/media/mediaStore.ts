@@ -131,7 +131,41 @@ async function fitBitmap(bitmap: ImageBitmap): Promise<ImageBitmap> {
   return small;
 }
 
+/** Whether a file is a drawing in SVG, from its type or its first characters. */
+export async function isSvgPicture(blob: Blob): Promise<boolean> {
+  if (blob.type !== "image/svg+xml") return false;
+  const head = (await blob.slice(0, 4096).text()).replace(/^\uFEFF/, "").trimStart();
+  return /^(<\?xml[^>]*>\s*)?(<!--[\s\S]*?-->\s*)*(<!DOCTYPE svg[^>]*>\s*)?<svg[\s>]/i.test(head);
+}
+
+/** A drawing's small copy: drawn as a picture by the page (never opened as a page, so nothing in it runs). */
+async function drawSvgThumbnail(blob: Blob): Promise<string | null> {
+  const url = URL.createObjectURL(blob);
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const side = Math.max(image.naturalWidth, image.naturalHeight) || thumbnailSide;
+    const scale = Math.min(1, thumbnailSide / side);
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.max(1, Math.round((image.naturalWidth || thumbnailSide) * scale));
+    canvas.height = Math.max(1, Math.round((image.naturalHeight || thumbnailSide) * scale));
+    const g = canvas.getContext("2d");
+    if (!g) return null;
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.drawImage(image, 0, 0, canvas.width, canvas.height);
+    const small = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/jpeg", 0.85));
+    return small ? URL.createObjectURL(small) : null;
+  } catch {
+    return null;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
 async function drawThumbnail(blob: Blob): Promise<string | null> {
+  if (await isSvgPicture(blob)) return drawSvgThumbnail(blob);
   // The header gives the longer side, so the decoder resizes as it decodes; a turned photo is
   // fitted once more.
   const header = readPictureHeader(new Uint8Array(await blob.slice(0, 64 * 1024).arrayBuffer()));

@@ -11,7 +11,7 @@ import {
   type MediaCategory,
   type PrevisData,
 } from "../../production/previs";
-import { putMediaBlob } from "./mediaStore";
+import { isSvgPicture, putMediaBlob } from "./mediaStore";
 import { maxPicturePixels } from "../shared/pictures";
 import { readPictureHeader } from "../shared/pictureHeader";
 
@@ -43,6 +43,7 @@ export const uploadFailure = (e: unknown) => (e instanceof Error && e.message ? 
 export async function panelPictureRefusal(file: File): Promise<string | null> {
   if (!file.type.startsWith("image/")) return `${file.name} is not an image.`;
   if (file.size > maxMediaBytes) return tooLarge(file.name);
+  if (await isSvgPicture(file)) return null;
   const header = readPictureHeader(new Uint8Array(await file.slice(0, 64 * 1024).arrayBuffer()));
   if (!header) return `${file.name} is not a picture this app can read.`;
   if (header.width !== undefined && header.height !== undefined && header.width * header.height > maxPicturePixels)
