@@ -263,58 +263,77 @@ export function writeScriptMeta(doc: Y.Doc, record: ScriptDocument): void {
   }
 }
 
-/** Blocks of a record, each id once. */
-function uniqueBlocks(blocks: readonly Block[]): Block[] {
+/** The ids of blocks, each once. */
+function uniqueIds(blocks: readonly Block[]): string[] {
   const seen = new Set<string>();
-  const out: Block[] = [];
-  for (const block of blocks) {
-    if (seen.has(block.id)) continue;
-    seen.add(block.id);
-    out.push(block);
-  }
-  return out;
+  for (const block of blocks) seen.add(block.id);
+  return [...seen];
 }
 
 export function writeScriptDoc(doc: Y.Doc, record: ScriptDocument, origin: unknown): void {
   const layout = refresh(layoutOf(doc));
-  const { maps, order, legacy } = layout;
-  const blocks = uniqueBlocks(record.blocks);
-  // The same blocks in the same order: only the blocks that changed are written.
-  const inPlace =
-    layout.stray.size === 0 &&
-    !legacyOnly(layout) &&
-    blocks.length === layout.entries.length &&
-    blocks.every((block, i) => layout.entries[i].id === block.id);
+  const { maps, order, legacy, entries, stray } = layout;
+  const blocks = record.blocks;
+  // The record and the document agree on the blocks before `start` and on the last `tail`; only
+  // what lies between is added, removed or put in order. Anything a peer left stray is cleared
+  // with a pass over the whole list.
+  let start = 0;
+  let tail = 0;
+  if (stray.size === 0) {
+    const max = Math.min(blocks.length, entries.length);
+    while (start < max && blocks[start].id === entries[start].id) start++;
+    while (tail < max - start && blocks[blocks.length - 1 - tail].id === entries[entries.length - 1 - tail].id) tail++;
+  }
+  const blockEnd = blocks.length - tail;
+  const entryEnd = entries.length - tail;
+  const migrate = legacyOnly(layout);
   const matched: [BlockMap, Block][] = [];
+  const write = (map: BlockMap, block: Block) => {
+    if (known.get(map) !== block) updateBlockMap(map, block);
+    matched.push([map, block]);
+  };
   doc.transact(() => {
     writeScriptMeta(doc, record);
-    if (inPlace) {
-      blocks.forEach((block, i) => {
-        const map = layout.entries[i].map;
-        if (known.get(map) !== block) updateBlockMap(map, block);
-        matched.push([map, block]);
-      });
-      return;
-    }
     // The earlier form moves over on the first write; written later by an older peer, it stays as it is.
-    if (legacyOnly(layout)) legacy.delete(0, legacy.length);
-    const ids = new Set(blocks.map((b) => b.id));
-    for (const id of [...maps.keys()]) if (!ids.has(id)) maps.delete(id);
-    for (const id of [...order.keys()]) if (!ids.has(id)) order.delete(id);
-    for (const block of blocks) {
-      let map = maps.get(block.id);
-      if (map instanceof Y.Map) {
-        if (known.get(map) !== block) updateBlockMap(map, block);
-      } else {
-        map = blockToYMap(block);
-        maps.set(block.id, map);
+    if (migrate) legacy.delete(0, legacy.length);
+    for (let i = 0; i < start; i++) write(entries[i].map, blocks[i]);
+    for (let k = 1; k <= tail; k++) write(entries[entries.length - k].map, blocks[blocks.length - k]);
+    if (start === blockEnd && start === entryEnd && stray.size === 0) return;
+
+    const ids: string[] = [];
+    const seen = new Set<string>();
+    for (let i = start; i < blockEnd; i++) {
+      const block = blocks[i];
+      if (seen.has(block.id)) continue;
+      seen.add(block.id);
+      ids.push(block.id);
+      const map = maps.get(block.id);
+      if (map instanceof Y.Map) write(map, block);
+      else {
+        const fresh = blockToYMap(block);
+        maps.set(block.id, fresh);
+        matched.push([fresh, block]);
       }
-      matched.push([map as BlockMap, block]);
     }
-    const keys = reorderKeys(
-      blocks.map((b) => b.id),
-      (id) => orderKeyOf(order, id),
-    );
+    const gone = (id: string) => {
+      if (seen.has(id)) return;
+      if (maps.has(id)) maps.delete(id);
+      if (order.has(id)) order.delete(id);
+    };
+    for (let i = start; i < entryEnd; i++) gone(entries[i].id);
+    for (const id of stray) gone(id);
+
+    // Keys for the blocks between, within the keys of the blocks on either side; when those two
+    // would have to change as well, keys for the whole list.
+    const keyOf = (id: string) => orderKeyOf(order, id);
+    const before = start > 0 ? blocks[start - 1].id : undefined;
+    const after = tail > 0 ? blocks[blocks.length - tail].id : undefined;
+    let keys: Map<string, string> | undefined;
+    if (!(before && seen.has(before)) && !(after && seen.has(after))) {
+      keys = reorderKeys([...(before ? [before] : []), ...ids, ...(after ? [after] : [])], keyOf);
+      if ((before && keys.has(before)) || (after && keys.has(after))) keys = undefined;
+    }
+    keys ??= reorderKeys(uniqueIds(blocks), keyOf);
     for (const [id, key] of keys) order.set(id, key);
   }, origin);
   for (const [map, block] of matched) known.set(map, block);
