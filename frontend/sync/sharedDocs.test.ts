@@ -106,21 +106,42 @@ describe("script document", () => {
     expect([movedA, movedB].map((list) => list.map((x) => x.text))).toContainEqual(read.blocks.map((x) => x.text));
   });
 
-  it("keeps what another device types in a block while it is moved, and in the blocks around it", () => {
+  it("keeps what another device types in the blocks of a scene while it is moved", () => {
     const a = new Y.Doc();
     const b = new Y.Doc();
     const record = script(["Scene one.", "Rain.", "Scene two.", "Wind."]);
     writeScriptDoc(a, record, "me");
     Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
-    // A moves the first two blocks to the end while B types into both of them.
+    // A moves the first scene after the second while B types into every block.
     const [one, rain, two, wind] = record.blocks;
     writeScriptDoc(a, { ...record, blocks: [two, wind, one, rain] }, "me");
-    writeScriptDoc(b, { ...record, blocks: [{ ...one, text: "Scene one, at night." }, { ...rain, text: "Rain falls." }, two, wind] }, "me");
+    writeScriptDoc(b, { ...record, blocks: record.blocks.map((x) => ({ ...x, text: x.text.replace(".", ", typed.") })) }, "me");
     Y.applyUpdate(a, Y.encodeStateAsUpdate(b));
     Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
     for (const doc of [a, b]) {
-      expect(readScriptDoc(doc).blocks.map((x) => x.text)).toEqual(["Scene two.", "Wind.", "Scene one, at night.", "Rain falls."]);
+      expect(readScriptDoc(doc).blocks.map((x) => x.text)).toEqual(["Scene two, typed.", "Wind, typed.", "Scene one, typed.", "Rain, typed."]);
     }
+  });
+
+  it("puts blocks two devices inserted at one place in one order, and a block between them where it was typed", () => {
+    const a = new Y.Doc();
+    const b = new Y.Doc();
+    const record = script(["0", "1"]);
+    writeScriptDoc(a, record, "me");
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    const [first, last] = record.blocks;
+    const x = makeBlock("action", "x", { id: "x" });
+    const y = makeBlock("action", "y", { id: "y" });
+    writeScriptDoc(a, { ...record, blocks: [first, x, last] }, "me");
+    writeScriptDoc(b, { ...record, blocks: [first, y, last] }, "me");
+    Y.applyUpdate(a, Y.encodeStateAsUpdate(b));
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    // The two got the same key; the id decides.
+    expect(readScriptDoc(a).blocks.map((k) => k.text)).toEqual(["0", "x", "y", "1"]);
+    const between = makeBlock("action", "between", { id: "m" });
+    writeScriptDoc(a, { ...record, blocks: [first, x, between, y, last] }, "me");
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    for (const doc of [a, b]) expect(readScriptDoc(doc).blocks.map((k) => k.text)).toEqual(["0", "x", "between", "y", "1"]);
   });
 
   it("reads a document of the earlier form, each block once, and moves it over on the first write", () => {
