@@ -10,7 +10,7 @@ import { generateScript } from "../frontend/model/generated-scripts";
 import { newProjectSecret } from "../frontend/sync/boxes";
 import { DeviceRegistry } from "../frontend/sync/devices";
 import { Replica } from "../frontend/sync/replica";
-import { blocksArray, readScriptDoc, writeScriptDoc } from "../frontend/sync/scriptDoc";
+import { readScriptDoc, scriptBlockIds, scriptBlockMap, writeScriptDoc } from "../frontend/sync/scriptDoc";
 import { percentile } from "./model-median";
 
 const doc = generateScript({ blocks: 2500, seed: 7 });
@@ -37,17 +37,17 @@ const firstSync: number[] = [];
 for (let i = 0; i < 5; i++) {
   const start = performance.now();
   const { mac } = await joinedPair();
-  await waitFor(() => (mac.docs.get("script:main") ? blocksArray(mac.docs.get("script:main")!).length === doc.blocks.length : false));
+  await waitFor(() => (mac.docs.get("script:main") ? scriptBlockIds(mac.docs.get("script:main")!).length === doc.blocks.length : false));
   firstSync.push(performance.now() - start);
 }
 console.log(`first sync of a ${pages}-page script to a joining Mac: median ${percentile(firstSync, 0.5).toFixed(1)} ms (target under 1,000 ms)`);
 
 const { hub, mac } = await joinedPair();
-await waitFor(() => (mac.docs.get("script:main") ? blocksArray(mac.docs.get("script:main")!).length === doc.blocks.length : false));
+await waitFor(() => (mac.docs.get("script:main") ? scriptBlockIds(mac.docs.get("script:main")!).length === doc.blocks.length : false));
 const hubDoc = hub.docs.get("script:main")!;
 const macDoc = mac.docs.get("script:main")!;
 const target = Math.floor(doc.blocks.length / 2);
-const text = () => (blocksArray(macDoc).get(target).get("text") as { toString(): string }).toString();
+const text = () => (scriptBlockMap(macDoc, doc.blocks[target].id)!.get("text") as { toString(): string }).toString();
 let current = readScriptDoc(hubDoc);
 const latencies: number[] = [];
 for (let i = 0; i < 200; i++) {

@@ -1,7 +1,8 @@
 // The sync core in Node: a peer's stream of keystrokes through the hub, the writers and readers on a
-// 120-page script, and sealed boxes of 1 MiB.
+// 120-page script, a scene moved in a 364-page one, and sealed boxes of 1 MiB.
 import { bench, describe } from "vitest";
 import * as Y from "yjs";
+import { paginate } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
 import { openBox, sealBox } from "../frontend/sync/boxes";
 import { Replica } from "../frontend/sync/replica";
@@ -80,6 +81,40 @@ async function loadScript() {
   readScriptDoc(await replica.open("script:main"));
 }
 report(`120-page script loaded from one stored update and read back (${(stored.length / 1024).toFixed(0)} KiB) in Node`, await medianAsync(loadScript, 9), 200);
+
+// A 364-page script of 9,112 blocks: its first scene moved to its end, written, sent to a device,
+// applied and read back there.
+const long = generateScript({ blocks: 9_112, short: true, seed: 3 });
+const longPages = paginate(long).pages.length;
+const longMine = new Y.Doc();
+const longTheirs = new Y.Doc();
+writeScriptDoc(longMine, long, "me");
+Y.applyUpdate(longTheirs, Y.encodeStateAsUpdate(longMine), "remote");
+let longCurrent = readScriptDoc(longMine);
+readScriptDoc(longTheirs);
+const moveBytes: number[] = [];
+const moveTimes: number[] = [];
+for (let k = 0; k < 23; k++) {
+  const next = longCurrent.blocks.findIndex((b, i) => i > 0 && b.type === "scene_heading");
+  const moved = { ...longCurrent, blocks: [...longCurrent.blocks.slice(next), ...longCurrent.blocks.slice(0, next)] };
+  const sent: Uint8Array[] = [];
+  const listen = (u: Uint8Array) => sent.push(u);
+  longMine.on("update", listen);
+  const start = performance.now();
+  writeScriptDoc(longMine, moved, "me");
+  for (const u of sent) Y.applyUpdate(longTheirs, u, "remote");
+  const read = readScriptDoc(longTheirs);
+  const ms = performance.now() - start;
+  longMine.off("update", listen);
+  if (read.blocks[read.blocks.length - 1].id !== moved.blocks[moved.blocks.length - 1].id) throw new Error("the scene did not move");
+  if (k >= 3) {
+    moveTimes.push(ms);
+    moveBytes.push(sent.reduce((n, u) => n + u.length, 0));
+  }
+  longCurrent = moved;
+}
+console.log(`first scene of a ${longPages}-page script (${long.blocks.length} blocks) moved to its end: median ${median(moveBytes)} bytes sent`);
+report("the scene move written, applied on another device and read back there", median(moveTimes), 30);
 
 const key = crypto.getRandomValues(new Uint8Array(32));
 const mib = new Uint8Array(1_048_576);

@@ -8,7 +8,7 @@ import { fromBase64Url, toBase64Url } from "../sync/boxes";
 import type { PairingCode } from "../sync/devices";
 import { emptyProductionDoc, type SyncedProduction } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
-import { blocksArray, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
+import { blockMaps, blockOrderMap, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { memorySecrets } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
 import { serveStandInWire } from "../e2e/cloudWire";
@@ -176,7 +176,8 @@ describe("the LAN hub", () => {
     await vi.waitFor(() => expect(scriptText(mac.replica)).toEqual(["INT. BOAT - NIGHT"]));
     const shared = mac.replica.docs.get("script:main")!;
     shared.transact(() => {
-      blocksArray(shared).push([5 as never, null as never]);
+      blockMaps(shared).set("x", 5);
+      blockOrderMap(shared).set("x", null);
       shared.getMap("comments").set("n1", JSON.stringify({ id: "n1", blockId: 7, at: { toString: 1 } }));
     });
     await vi.waitFor(() => expect(a.remote.script).toHaveLength(1));

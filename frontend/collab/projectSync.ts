@@ -14,7 +14,7 @@ import type { PresenceState } from "../sync/messages";
 import { readProductionDoc, syncedCollections, writeProductionDoc, type SyncedProduction } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
 import { syncLimits, type Role } from "../sync/roles";
-import { blocksArray, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
+import { readScriptDoc, scriptBlockIds, writeScriptDoc } from "../sync/scriptDoc";
 import { deleteSecret, readSecret, secretNames, writeSecret } from "../sync/secrets";
 import { hasIndexedDb, SyncStore } from "../sync/syncStore";
 import type { CloudClient } from "./cloudClient";
@@ -282,7 +282,7 @@ export class ProjectSync {
     let tookCloud = false;
     if (fresh && this.cloud) {
       for (const name of syncDocNames) await this.cloud.catchUp(name);
-      tookCloud = blocksArray(script).length > 0;
+      tookCloud = scriptBlockIds(script).length > 0;
     }
     if (tookCloud) {
       this.hooks.onRemoteScript(readScriptDoc(script), "the cloud");

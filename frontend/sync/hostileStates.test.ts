@@ -9,7 +9,7 @@ import { sanitizeBudget } from "../production/sanitizeBudget";
 import { sanitizeProduction } from "../production/sanitizeProduction";
 import { readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
 import { collectionMap, collectionOrderMap, emptyProductionDoc, readProductionDoc, writeProductionDoc, type SyncedProduction } from "./productionDoc";
-import { blocksArray, readScriptDoc, writeScriptDoc } from "./scriptDoc";
+import { blockMaps, blockOrderMap, blocksArray, readScriptDoc, writeScriptDoc } from "./scriptDoc";
 
 const script: ScriptDocument = {
   ...makeDocument("feature", [makeBlock("scene_heading", "INT. BOAT - NIGHT", { id: "b1" }), makeBlock("action", "Rain.", { id: "b2" })], { title: "T" }),
@@ -72,10 +72,27 @@ const cases: Case[] = [
   }),
   ["a big integer inside a frame", (d) => collectionMap(d, "frames").set("evil", { id: "evil", order: 5n }), "same"],
   ["a shared map as a budget line", (d) => d.getMap("lines").set("evil", new Y.Map()), "same"],
-  ...each([...oddJson, ["a list holding a big integer", [5n]], ["a shared text", new Y.Text("x")]], "a block", (d, v) => blocksArray(d).push([v as never])),
-  ["a block whose id is not text", (d) => blocksArray(d).push([new Y.Map<unknown>([["id", new Y.Text("b9")], ["type", "action"]])]), "same"],
-  ["a block field of the wrong type", (d) => blocksArray(d).get(1).set("dual", 5n), "same"],
-  ["a block type that is not text", (d) => blocksArray(d).get(1).set("type", { toString: 1 }), "refused"],
+  ...each([...odd, ["a list holding a big integer", [5n]], ["a shared text", new Y.Text("x")]], "a block", (d, v) => {
+    blockMaps(d).set("evil", v);
+    blockOrderMap(d).set("evil", "0V");
+  }),
+  // Both blocks without a usable key read by id, which is their order here.
+  ...each([...odd, ["a key no device makes", "a0"]], "both blocks' order keys", (d, v) => {
+    blockOrderMap(d).set("b1", v);
+    blockOrderMap(d).set("b2", v);
+  }),
+  [
+    "a shared map as both blocks' order keys",
+    (d) => {
+      blockOrderMap(d).set("b1", new Y.Map());
+      blockOrderMap(d).set("b2", new Y.Map());
+    },
+    "same",
+  ],
+  ["an order key for no block", (d) => blockOrderMap(d).set("ghost", "0V"), "same"],
+  ["a block of the earlier form beside the blocks", (d) => blocksArray(d).push([new Y.Map<unknown>([["id", "b9"], ["type", "action"]])]), "same"],
+  ["a block field of the wrong type", (d) => (blockMaps(d).get("b2") as Y.Map<unknown>).set("dual", 5n), "same"],
+  ["a block type that is not text", (d) => (blockMaps(d).get("b2") as Y.Map<unknown>).set("type", { toString: 1 }), "refused"],
   ...each(
     oddJson.filter(([, v]) => typeof v !== "string"),
     "a note's anchor",

@@ -4,7 +4,7 @@ import { makeBlock, makeDocument, type Block, type ScriptDocument } from "../mod
 import { emptyBudget, type Budget } from "../production/budget";
 import { readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
 import { collectionMap, readProductionDoc, writeProductionDoc } from "./productionDoc";
-import { blocksArray, readScriptDoc, spliceText, writeScriptDoc } from "./scriptDoc";
+import { blockMaps, blockOrderMap, blocksArray, readScriptDoc, scriptBlockIds, scriptBlockMap, spliceText, writeScriptDoc, writeScriptMeta } from "./scriptDoc";
 
 function script(texts: string[]): ScriptDocument {
   return makeDocument("feature", texts.map((t) => makeBlock("action", t)), { title: "T" });
@@ -68,23 +68,25 @@ describe("script document", () => {
     expect(after.blocks.filter((blk, i) => blk !== before.blocks[i]).map((blk) => blk.id)).toEqual([record.blocks[150].id]);
   });
 
-  it("deletes a removed optional field and moves a block by re-creating it", () => {
+  it("deletes a removed optional field and moves a block keeping its map", () => {
     const doc = new Y.Doc();
     const record = script(["0", "1", "2", "3", "4", "5", "6"]);
     record.blocks[1] = { ...record.blocks[1], dual: true };
     writeScriptDoc(doc, record, "me");
     const { dual: _dual, ...plain } = record.blocks[1];
     writeScriptDoc(doc, { ...record, blocks: record.blocks.map((b, i) => (i === 1 ? (plain as Block) : b)) }, "me");
-    expect(blocksArray(doc).get(1).has("dual")).toBe(false);
+    expect(scriptBlockMap(doc, plain.id)!.has("dual")).toBe(false);
     const moved = [...record.blocks];
     moved.splice(2, 0, moved.splice(5, 1)[0]);
-    const oldMap = blocksArray(doc).get(5);
-    writeScriptDoc(doc, { ...record, blocks: moved }, "me");
-    expect(blocksArray(doc).get(2)).not.toBe(oldMap);
+    const oldMap = scriptBlockMap(doc, record.blocks[5].id);
+    const updates = countUpdates(doc, () => writeScriptDoc(doc, { ...record, blocks: moved }, "me"));
+    expect(scriptBlockMap(doc, record.blocks[5].id)).toBe(oldMap);
+    expect(updates).toHaveLength(1);
+    expect(updates[0].length).toBeLessThan(40);
     expect(readScriptDoc(doc).blocks.map((b) => b.text)).toEqual(["0", "1", "5", "2", "3", "4", "6"]);
   });
 
-  it("removes the second copy left by two devices moving one block", () => {
+  it("leaves a block two devices moved at once in one place", () => {
     const a = new Y.Doc();
     const b = new Y.Doc();
     const record = script(["0", "1", "2", "3", "4"]);
@@ -98,14 +100,93 @@ describe("script document", () => {
     writeScriptDoc(b, { ...record, blocks: movedB }, "me");
     Y.applyUpdate(a, Y.encodeStateAsUpdate(b));
     Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
-    expect(blocksArray(a).length).toBe(6);
     const read = readScriptDoc(a);
-    expect(read.blocks).toHaveLength(5);
-    expect(new Set(read.blocks.map((x) => x.id)).size).toBe(5);
-    writeScriptDoc(a, read, "me");
+    expect(readScriptDoc(b)).toEqual(read);
+    expect(blockMaps(a).size).toBe(5);
+    expect([movedA, movedB].map((list) => list.map((x) => x.text))).toContainEqual(read.blocks.map((x) => x.text));
+  });
+
+  it("keeps what another device types in the blocks of a scene while it is moved", () => {
+    const a = new Y.Doc();
+    const b = new Y.Doc();
+    const record = script(["Scene one.", "Rain.", "Scene two.", "Wind."]);
+    writeScriptDoc(a, record, "me");
     Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
-    expect(blocksArray(a).length).toBe(5);
-    expect(readScriptDoc(b).blocks.map((x) => x.text)).toEqual(read.blocks.map((x) => x.text));
+    // A moves the first scene after the second while B types into every block.
+    const [one, rain, two, wind] = record.blocks;
+    writeScriptDoc(a, { ...record, blocks: [two, wind, one, rain] }, "me");
+    writeScriptDoc(b, { ...record, blocks: record.blocks.map((x) => ({ ...x, text: x.text.replace(".", ", typed.") })) }, "me");
+    Y.applyUpdate(a, Y.encodeStateAsUpdate(b));
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    for (const doc of [a, b]) {
+      expect(readScriptDoc(doc).blocks.map((x) => x.text)).toEqual(["Scene two, typed.", "Wind, typed.", "Scene one, typed.", "Rain, typed."]);
+    }
+  });
+
+  it("puts blocks two devices inserted at one place in one order, and a block between them where it was typed", () => {
+    const a = new Y.Doc();
+    const b = new Y.Doc();
+    const record = script(["0", "1"]);
+    writeScriptDoc(a, record, "me");
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    const [first, last] = record.blocks;
+    const x = makeBlock("action", "x", { id: "x" });
+    const y = makeBlock("action", "y", { id: "y" });
+    writeScriptDoc(a, { ...record, blocks: [first, x, last] }, "me");
+    writeScriptDoc(b, { ...record, blocks: [first, y, last] }, "me");
+    Y.applyUpdate(a, Y.encodeStateAsUpdate(b));
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    // The two got the same key; the id decides.
+    expect(readScriptDoc(a).blocks.map((k) => k.text)).toEqual(["0", "x", "y", "1"]);
+    const between = makeBlock("action", "between", { id: "m" });
+    writeScriptDoc(a, { ...record, blocks: [first, x, between, y, last] }, "me");
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    for (const doc of [a, b]) expect(readScriptDoc(doc).blocks.map((k) => k.text)).toEqual(["0", "x", "between", "y", "1"]);
+  });
+
+  it("reads a document of the earlier form, each block once, and moves it over on the first write", () => {
+    const old = new Y.Doc();
+    const record = script(["One", "Two", "Three"]);
+    const earlier = (block: Block) => {
+      const map = new Y.Map<unknown>();
+      map.set("id", block.id);
+      map.set("text", new Y.Text(block.text));
+      map.set("type", block.type);
+      return map;
+    };
+    writeScriptMeta(old, record);
+    // A block that stands twice, as two devices moving it at once left it in that form.
+    blocksArray(old).push([...record.blocks.map(earlier), earlier(record.blocks[0])]);
+    const peer = new Y.Doc();
+    Y.applyUpdate(peer, Y.encodeStateAsUpdate(old));
+    expect(readScriptDoc(old)).toEqual(record);
+    expect(scriptBlockIds(old)).toEqual(record.blocks.map((b) => b.id));
+
+    const typed = withText(record, 1, "Two, typed.");
+    writeScriptDoc(old, typed, "me");
+    expect(blocksArray(old).length).toBe(0);
+    expect(blockMaps(old).size).toBe(3);
+    expect(readScriptDoc(old)).toEqual(typed);
+    Y.applyUpdate(peer, Y.encodeStateAsUpdate(old, Y.encodeStateVector(peer)));
+    expect(readScriptDoc(peer)).toEqual(typed);
+    expect(countUpdates(old, () => writeScriptDoc(old, typed, "me"))).toHaveLength(0);
+  });
+
+  it("reads past order keys a peer broke, and the next write mends them", () => {
+    const [a, b] = pair();
+    const record = script(["0", "1", "2", "3"]);
+    writeScriptDoc(a, record, "me");
+    const ids = record.blocks.map((x) => x.id);
+    blockOrderMap(b).set(ids[0], 7);
+    blockOrderMap(b).set(ids[1], "not a key!");
+    blockOrderMap(b).set("ghost", "V");
+    blockMaps(b).set("junk", "x");
+    // Blocks without a usable key come last, by id; the junk is not a block.
+    expect(readScriptDoc(a).blocks.map((x) => x.id)).toEqual([ids[2], ids[3], ...[ids[0], ids[1]].sort()]);
+    writeScriptDoc(a, record, "me");
+    expect(readScriptDoc(b)).toEqual(record);
+    expect([...blockOrderMap(b).keys()].sort()).toEqual([...ids].sort());
+    expect([...blockMaps(b).keys()].sort()).toEqual([...ids].sort());
   });
 
   it("keeps concurrent typing at two places of one block", () => {
