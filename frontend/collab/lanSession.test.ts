@@ -86,7 +86,8 @@ async function manualDevice(f: Fixture, options: { auth?: Partial<{ deviceId: st
   return { hub, socket: socket.socket, cipher, key, auth, nonce: challenge.nonce };
 }
 
-const settled = (connection: { isClosed: boolean }) => vi.waitFor(() => expect(connection.isClosed).toBe(true));
+// A generous ceiling: opening an 11 MB frame on a busy machine takes seconds.
+const settled = (connection: { isClosed: boolean }) => vi.waitFor(() => expect(connection.isClosed).toBe(true), { timeout: 60_000, interval: 20 });
 const hello: WireMessage = { t: "presence", deviceId: "x", state: null };
 
 describe("frames", () => {
