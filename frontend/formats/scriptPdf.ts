@@ -369,7 +369,7 @@ function scenesOfBlocks(doc: ScriptDocument): Map<string, string> {
 
 /**
  * The PDF made page by page: the generator pauses after the set-up and after each page and
- * returns the file's bytes. Every export runs through it, whole or in slices.
+ * returns the file's bytes with what did not print. Every export runs through it, whole or in slices.
  */
 export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions = {}): Generator<void, ScriptPdfReport, void> {
   const format = getFormat(doc.format);
