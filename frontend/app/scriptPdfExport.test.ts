@@ -5,14 +5,14 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Block, ScriptDocument } from "../model";
 import { scriptOf } from "../model/script-notation";
-import { makeScriptPdf, scriptPdfOptions } from "./scriptPdfExport";
+import { makeScriptPdf, scriptPdfOptions, unprintableNotice, type ScriptPdfFile } from "./scriptPdfExport";
 
 const dir = mkdtempSync(join(tmpdir(), "pdf-export-"));
 
 /** The text of each page as poppler reads it. */
-async function pageTexts(blob: Blob, name: string): Promise<string[]> {
+async function pageTexts(made: ScriptPdfFile, name: string): Promise<string[]> {
   const file = join(dir, name);
-  writeFileSync(file, new Uint8Array(await blob.arrayBuffer()));
+  writeFileSync(file, made.bytes);
   return execFileSync("pdftotext", ["-raw", file, "-"], { encoding: "utf8" }).split("\f").slice(0, -1);
 }
 
@@ -53,5 +53,24 @@ describe("the PDF exports", { timeout: 30_000 }, () => {
     const plain = await pageTexts(await makeScriptPdf(doc, "pdf", " \n "), "plain.pdf");
     expect(plain.join("")).not.toMatch(/COPY/);
     expect(plain[1]).toContain("Page 1 text.");
+  });
+
+  it.each([
+    [1, "Courier", "1 character can't be printed in Courier and shows as ?"],
+    [12, "Courier", "12 characters can't be printed in Courier and show as ?"],
+    [3, "Times", "3 characters can't be printed in Times and show as ?"],
+  ])("says %i unprintable characters in %s", (count, font, sentence) => {
+    expect(unprintableNotice(count, font)).toBe(sentence);
+  });
+
+  it("warns before writing what prints as ?, counting the watermark once, and not for accents typed apart", async () => {
+    const doc = revisedScript();
+    const greek: ScriptDocument = { ...doc, blocks: doc.blocks.map((b) => (b.id === "a0" ? { ...b, text: "Ελλάδα 😀, cafe\u0301." } : b)) };
+    const made = await makeScriptPdf(greek, "pdf", "ΠΡΟΧΕΙΡΟ");
+    expect(made.warning).toBe("15 characters can't be printed in Courier and show as ?");
+    expect((await pageTexts(made, "greek.pdf"))[1]).toContain("?????? ?, café.");
+    expect((await makeScriptPdf(greek, "revised-pdf", "")).warning).toBeUndefined();
+    const accents: ScriptDocument = { ...doc, blocks: doc.blocks.map((b) => (b.id === "a0" ? { ...b, text: "Zoe\u0308 and Rene\u0301e" } : b)) };
+    expect((await makeScriptPdf(accents, "pdf", "")).warning).toBeUndefined();
   });
 });

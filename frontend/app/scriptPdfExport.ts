@@ -11,9 +11,27 @@ export function scriptPdfOptions(kind: ScriptPdfExport, watermark: string): Scri
   return { pages: kind === "pdf" ? "all" : "revised", ...(text !== "" && { watermark: text }) };
 }
 
-/** The PDF of one export; the writer is loaded when first asked for, so the page starts without it. */
-export async function makeScriptPdf(doc: ScriptDocument, kind: ScriptPdfExport, watermark: string): Promise<Blob> {
-  const { exportScriptPdf } = await import("../formats/scriptPdf");
-  const bytes = await exportScriptPdf(doc, scriptPdfOptions(kind, watermark));
-  return new Blob([bytes as Uint8Array<ArrayBuffer>], { type: "application/pdf" });
+/** What an export says before it writes a PDF in which characters print as "?". */
+export function unprintableNotice(count: number, fontName: string): string {
+  return count === 1
+    ? `1 character can't be printed in ${fontName} and shows as ?`
+    : `${count} characters can't be printed in ${fontName} and show as ?`;
+}
+
+export interface ScriptPdfFile {
+  bytes: Uint8Array;
+  /** Said before the file is written when some characters print as "?". */
+  warning?: string;
+}
+
+/** The script's PDF with the warning it needs, if any; the writer is loaded when first asked for. */
+export async function scriptPdfFile(doc: ScriptDocument, options: ScriptPdfOptions): Promise<ScriptPdfFile> {
+  const { exportScriptPdfReport } = await import("../formats/scriptPdf");
+  const { bytes, unprintable, fontName } = await exportScriptPdfReport(doc, options);
+  return unprintable > 0 ? { bytes, warning: unprintableNotice(unprintable, fontName) } : { bytes };
+}
+
+/** The PDF of one export. */
+export function makeScriptPdf(doc: ScriptDocument, kind: ScriptPdfExport, watermark: string): Promise<ScriptPdfFile> {
+  return scriptPdfFile(doc, scriptPdfOptions(kind, watermark));
 }

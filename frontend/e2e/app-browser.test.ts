@@ -348,6 +348,34 @@ describe("the application in a browser", { timeout: 30_000 }, () => {
     await app.context.close();
   });
 
+  it("says before writing a PDF that characters print as ?, writes it when asked, and prints accents typed apart", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const picker = page.locator('input[data-picker="open-script"]');
+    const exportPdf = async () => (await openTopMenu(page, "Export")).getByRole("menuitem", { name: "PDF", exact: true }).click();
+    let downloads = 0;
+    page.on("download", () => void downloads++);
+
+    const fountain = "Title: Low Tide\n\nEXT. PIER - DAY\n\nRene\u0301e waves 👋 at Ζωή.\n";
+    await picker.setInputFiles({ name: "tide.fountain", mimeType: "text/plain", buffer: Buffer.from(fountain) });
+    await page.getByText("Opened tide.fountain (Fountain, 1 scene). Undo puts back what you had.").waitFor();
+    await exportPdf();
+    const toast = page.locator(".toast");
+    await toast.getByText("4 characters can't be printed in Courier and show as ?").waitFor();
+    expect(downloads).toBe(0);
+    const [pdf] = await Promise.all([page.waitForEvent("download"), toast.getByRole("button", { name: "Export anyway" }).click()]);
+    expect(pdf.suggestedFilename()).toBe("Low Tide.pdf");
+    const text = execFileSync("pdftotext", ["-raw", await pdf.path(), "-"], { encoding: "utf8" });
+    expect(text).toContain("Renée waves ? at ???.");
+
+    // Accents alone print: the file is written at once.
+    await picker.setInputFiles({ name: "cafe.fountain", mimeType: "text/plain", buffer: Buffer.from("Title: Cafe\u0301\n\nEXT. PIER - DAY\n\nZoe\u0308 sips.\n") });
+    await page.getByText("Opened cafe.fountain (Fountain, 1 scene). Undo puts back what you had.").waitFor();
+    const [plain] = await Promise.all([page.waitForEvent("download"), exportPdf()]);
+    expect(execFileSync("pdftotext", ["-raw", await plain.path(), "-"], { encoding: "utf8" })).toContain("Zoë sips.");
+    await app.context.close();
+  });
+
   it("opens the welcome project from the palette, then offers it no more; a template is one undo", async () => {
     const app = await openApp(site);
     const { page } = app;

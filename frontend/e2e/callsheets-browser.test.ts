@@ -41,9 +41,9 @@ const contacts = [
   { id: "person_2", name: "Jo Park", role: "Gaffer" },
 ] as Contact[];
 
-async function openSheets(): Promise<AppPage> {
+async function openSheets(script = doc): Promise<AppPage> {
   const production: Production = { ...emptyProduction(), schedules: [board], contacts };
-  const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+  const app = await openApp(site, { "quillary.draft": JSON.stringify(script), "quillary.production": JSON.stringify(production) });
   await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Call sheets" }).click();
   return app;
 }
@@ -93,6 +93,24 @@ describe("the call sheets", { timeout: 60_000 }, () => {
     expect(await page.getByRole("button", { name: "Sun and weather" }).getAttribute("title")).toBe(
       "Give the day a date on the stripboard first",
     );
+    await app.context.close();
+  });
+
+  it("says before writing the sides that characters print as ?, and writes them when asked", async () => {
+    const waves = { ...doc, blocks: doc.blocks.map((b) => (b.type === "dialogue" ? { ...b, text: `${b.text} 👋 Ωmega` } : b)) };
+    const app = await openSheets(waves);
+    const { page } = app;
+    let downloads = 0;
+    page.on("download", () => void downloads++);
+    await page.getByRole("button", { name: "Sides PDF" }).click();
+    const toast = page.locator(".toast");
+    // The page holds all three scenes, the one of another day crossed out.
+    await toast.getByText("6 characters can't be printed in Courier and show as ?").waitFor();
+    expect(downloads).toBe(0);
+    const [sides] = await Promise.all([page.waitForEvent("download"), toast.getByRole("button", { name: "Export anyway" }).click()]);
+    expect(sides.suggestedFilename()).toBe("Sheet Test - Sides - Day 1.pdf");
+    await sides.saveAs(join(out, "waves.pdf"));
+    expect(execFileSync("pdftotext", [join(out, "waves.pdf"), "-"]).toString()).toContain("Line A. ? ?mega");
     await app.context.close();
   });
 

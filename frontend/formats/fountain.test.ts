@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
-import { parseEmphasis, writeEmphasis, type Block, type ScriptDocument } from "../model";
+import { parseEmphasis, writeEmphasis, type Block, type ScriptDocument, type TitlePage } from "../model";
 import { generateScript, seededRandom } from "../model/generated-scripts";
 import { scriptOf } from "../model/script-notation";
 import { parseFountain, splitCue, writeFountain } from "./fountain";
@@ -75,11 +75,30 @@ describe("parseFountain: title page", () => {
     expect(doc.blocks[0].type).toBe("action");
   });
 
-  it("reads emphasis marks out of title page values and writes marks in a value so they read back", () => {
-    const doc = parseFountain("Title: _**THE LAST FERRY**_\nAuthor: *Nora* Quill\nContact:\n   **Quill & Hale**\n   2 Row\n\nText.");
-    expect(doc.titlePage).toEqual({ title: "THE LAST FERRY", authors: ["Nora Quill"], contact: "Quill & Hale\n2 Row" });
-    const marked = { ...doc, titlePage: { title: "M*A*S*H", authors: ["snake_case \\ Ann"] } };
-    expect(parseFountain(writeFountain(marked)).titlePage).toEqual(marked.titlePage);
+  it.each<[string, string, TitlePage]>([
+    ["underscores in a title", "Title: Draft_v2_final", { title: "Draft_v2_final" }],
+    ["underscores in a contact", "Contact:\n   john_doe_x@mail.com\n   *24h*", { contact: "john_doe_x@mail.com\n*24h*" }],
+    ["asterisks in an author", "Author: **Nora** Quill", { authors: ["**Nora** Quill"] }],
+    ["marks in an extra key", "Title: T\nNotes: _see_ p. 2", { title: "T", extra: { notes: "_see_ p. 2" } }],
+    ["a lone backslash", "Title: A\\B", { title: "A\\B" }],
+    ["the escapes a written value holds", "Title: M\\*A\\*S\\*H\nSource: a\\_b \\\\ c", { title: "M*A*S*H", source: "a_b \\ c" }],
+  ])("keeps title page marks as text: %s", (_, text, page) => {
+    expect(parseFountain(`${text}\n\nText.`).titlePage).toEqual(page);
+  });
+
+  it("writes title page values so that they read back as they are", () => {
+    const rnd = seededRandom(40);
+    const chars = ["a", "_", "*", "\\", " ", "@"];
+    for (let n = 0; n < 300; n++) {
+      let value = "x";
+      for (let k = 0; k < 8; k++) value += chars[Math.floor(rnd() * chars.length)];
+      value = `${value}x`;
+      const page: TitlePage = { title: value, authors: [value, "Ann"], contact: `${value}\n${value}`, extra: { Copyright: value } };
+      expect(parseFountain(writeFountain({ ...doc(), titlePage: page })).titlePage, value).toEqual(page);
+    }
+    expect(writeFountain({ ...doc(), titlePage: { title: "Draft_v2_final", contact: "john_doe_x@mail.com" } })).toBe(
+      "Title: Draft_v2_final\nContact: john_doe_x@mail.com\n\n",
+    );
   });
 
   it("takes all lines as the header when there is no blank line", () => {
@@ -95,6 +114,12 @@ describe("parseFountain: body rules", () => {
     ["section with depth", "### Act two", [{ type: "section", text: "Act two", depth: 3 }]],
     ["synopsis", "= They meet.  ", [{ type: "synopsis", text: "They meet." }]],
     ["== is no synopsis", "==x", [{ type: "action", text: "==x" }]],
+    ["synopsis lines under each other are one synopsis", "= One\n=Two\n\n= Three", [{ type: "synopsis", text: "One\nTwo" }, { type: "synopsis", text: "Three" }]],
+    [
+      "a speech line escaped out of parentheses",
+      "BOB\n\\(beat)\n(beat)\n\\\\(x)",
+      [{ type: "character", text: "BOB" }, { type: "dialogue", text: "(beat)" }, { type: "parenthetical", text: "(beat)" }, { type: "dialogue", text: "\\(x)" }],
+    ],
     ["note", "[[ fix this ]]", [{ type: "note", text: "fix this" }]],
     ["centred", ">  THE END  <", [{ type: "centered", text: "THE END" }]],
     ["forced transition", "> Dissolve to:", [{ type: "transition", text: "Dissolve to:" }]],
@@ -221,6 +246,16 @@ describe("writeFountain guards elements that would read back as something else",
     ["a transition that is not plain capitals", [{ id: "t", type: "transition", text: "CUT, TO:" }]],
     ["a first action that looks like a title page", [{ id: "a", type: "action", text: "Title: a word\nabout titles" }]],
     ["an action whose first line is indented capitals", [{ id: "a", type: "action", text: "   BANG\nit echoes." }]],
+    ["a second speaker of dual dialogue", [{ id: "c", type: "character", text: "BOB", dual: true }, { id: "d", type: "dialogue", text: "Hi." }]],
+    ["a cue whose name ends in a caret", [{ id: "c", type: "character", text: "BOB ^" }, { id: "d", type: "dialogue", text: "Hi." }]],
+    ["a dual cue whose name ends in a caret", [{ id: "c", type: "character", text: "Bob^", dual: true }, { id: "d", type: "dialogue", text: "Hi." }]],
+    ["a caret before an extension", [{ id: "c", type: "character", text: "BOB ^", extension: "V.O." }, { id: "d", type: "dialogue", text: "Hi." }]],
+    ["a synopsis of several lines", [{ id: "s", type: "synopsis", text: "They meet.\nShe leaves." }, { id: "t", type: "synopsis", text: "Next." }]],
+    ["a synopsis with an empty line", [{ id: "s", type: "synopsis", text: "One\n\nTwo" }]],
+    ["a speech that is one line in parentheses", [{ id: "c", type: "character", text: "BOB" }, { id: "d", type: "dialogue", text: "(beat)" }]],
+    ["a line in parentheses inside a speech", [{ id: "c", type: "character", text: "BOB" }, { id: "p", type: "parenthetical", text: "(quietly)" }, { id: "d", type: "dialogue", text: "Wait.\n(beat)\nNo." }]],
+    ["a speech line starting with a backslash and a parenthesis", [{ id: "c", type: "character", text: "BOB" }, { id: "d", type: "dialogue", text: "\\(x)\n\\\\(y)\na\\b" }]],
+    ["a styled speech in parentheses", [{ id: "c", type: "character", text: "BOB" }, { id: "d", type: "dialogue", text: "(sotto)", styles: [{ start: 1, end: 6, italic: true }] }]],
   ])("%s", (_, blocks) => {
     const input: ScriptDocument = { ...doc(), blocks };
     expect(read(writeFountain(input))).toEqual(shape(input));
@@ -234,7 +269,6 @@ describe("writeFountain guards elements that would read back as something else",
 
   it.each<[string, Block[], object[]]>([
     // No Fountain mark keeps these; they stay lossy.
-    ["(beat) as a whole line of dialogue", [{ id: "c", type: "character", text: "BOB" }, { id: "d", type: "dialogue", text: "Wait.\n(beat)\nNo." }], [{ type: "character", text: "BOB" }, { type: "dialogue", text: "Wait." }, { type: "parenthetical", text: "(beat)" }, { type: "dialogue", text: "No." }]],
     ["an empty line inside action", [{ id: "a", type: "action", text: "One.\n\nTwo." }], [{ type: "action", text: "One." }, { type: "action", text: "Two." }]],
     ["dialogue after action without a cue", [{ id: "a", type: "action", text: "One." }, { id: "d", type: "dialogue", text: "Two." }], [{ type: "action", text: "One.\nTwo." }]],
     ["a cue with no speech after it", [{ id: "c", type: "character", text: "BOB" }], [{ type: "action", text: "BOB" }]],

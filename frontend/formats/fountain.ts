@@ -90,6 +90,8 @@ const extraKeyNames = new Map([["copyright", "Copyright"]]);
 
 const keyLine = /^([A-Za-z ]+):(.*)$/;
 const isBlank = (line: string | undefined): boolean => line === undefined || line.trim() === "";
+/** True for a trimmed line of a speech that reads as a parenthetical. */
+const inParentheses = (p: string): boolean => p.startsWith("(") && p.endsWith(")");
 
 function isTitleKey(key: string): boolean {
   return titleKeys.has(key) || furtherTitleKeys.has(key);
@@ -105,10 +107,14 @@ function hasTitlePage(header: readonly string[]): boolean {
   });
 }
 
-/** A title page value without its emphasis marks: the title page keeps plain text. */
-function plainValue(value: string): string {
-  return /[*_\\]/.test(value) ? parseEmphasis(value).text : value;
-}
+/**
+ * A title page value as written: marks stay text ("Draft_v2_final" keeps its underscores); a
+ * backslash before "*", "_" or another backslash is an escape, so "Draft\_v2" reads "Draft_v2".
+ */
+const plainValue = (value: string): string => value.replace(/\\([*_\\])/g, "$1");
+
+/** A title page value written so that `plainValue` gives it back. */
+const writtenValue = (value: string): string => value.replace(/\\(?=[*_\\])/g, "\\\\");
 
 function readTitlePage(header: readonly string[]): TitlePage {
   const values = new Map<string, string[]>();
@@ -212,9 +218,13 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
       continue;
     }
     if (inDialogue) {
-      if (p.startsWith("(") && p.endsWith(")")) add("parenthetical", p);
-      else if (lastType() === "dialogue") append(p);
-      else add("dialogue", p);
+      if (inParentheses(p)) add("parenthetical", p);
+      else {
+        // "\(beat)" is a line of the speech that stands in parentheses.
+        const said = p.startsWith("\\") && inParentheses(p.slice(1)) ? p.slice(1) : p;
+        if (lastType() === "dialogue") append(said);
+        else add("dialogue", said);
+      }
       continue;
     }
     const blankBefore = isBlank(at(i - 1));
@@ -229,7 +239,9 @@ export function parseFountain(text: string, format: FormatId = "feature"): Scrip
         break;
       }
       case "synopsis":
-        add("synopsis", p.slice(1).trim());
+        // Lines of one synopsis stand directly under each other.
+        if (lastType() === "synopsis" && !blankBefore) append(p.slice(1).trim());
+        else add("synopsis", p.slice(1).trim());
         break;
       case "note":
         add("note", p.slice(2, -2).trim());
@@ -302,9 +314,8 @@ const titleFields: [keyof TitlePage, string][] = [
 function writeTitlePage(page: TitlePage): string[] {
   const out: string[] = [];
   const entry = (key: string, all: readonly string[]): void => {
-    // An empty line would end the title page, so empty lines of a value are left out; marks
-    // that would read as emphasis are escaped.
-    const lines = all.filter((line) => line.trim() !== "").map((line) => writeEmphasis(line, undefined));
+    // An empty line would end the title page, so empty lines of a value are left out.
+    const lines = all.filter((line) => line.trim() !== "").map(writtenValue);
     if (lines.length === 0) return;
     if (lines.length === 1) out.push(`${key}: ${lines[0]}`);
     else {
@@ -351,7 +362,9 @@ const eachLine = (text: string, before: string, after = ""): string[] =>
 
 function cueLine(block: Block): string {
   const name = block.text;
-  const line = cueText(name, block.extension) + (block.dual ? " ^" : "");
+  // An empty "()" keeps a caret that ends the name from reading as the dual-dialogue mark.
+  const keepCaret = !block.extension && name.trimEnd().endsWith("^") ? " ()" : "";
+  const line = cueText(name, block.extension) + keepCaret + (block.dual ? " ^" : "");
   const reads = plainCueName(name) && !name.startsWith("@") && lineKind(line, true, false) === "cue";
   return reads ? line : `@${line}`;
 }
@@ -395,8 +408,13 @@ function blockLines(block: Block, next: Block | undefined): string[] {
       return [`!VIDEO: ${block.text}`, `AUDIO: ${block.audio ?? ""}${seconds}`];
     }
     case "dialogue":
-      // A line of two spaces is an empty line inside a speech; white space alone would end it.
-      return text.split("\n").map((line) => (line.trim() === "" ? "  " : line));
+      // A line of two spaces is an empty line inside a speech; white space alone would end it. A
+      // backslash keeps a line in parentheses, or one that starts "\(", from reading otherwise.
+      return text.split("\n").map((line) => {
+        const p = line.trim();
+        if (p === "") return "  ";
+        return inParentheses(p) || (p.startsWith("\\") && inParentheses(p.slice(1))) ? `\\${p}` : line;
+      });
     case "action":
       return actionLines(text);
     default:

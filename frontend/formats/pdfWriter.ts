@@ -29,17 +29,22 @@ for (const [cp, byte] of winAnsiByte) {
   else highBytes.set(cp, byte);
 }
 
-/** A line of text in WinAnsi bytes (one char per byte), every unprintable code point as "?". */
-export function winAnsiText(text: string): string {
-  let clean = true;
+/** True when every character of the text is printable ASCII, which is its own WinAnsi text. */
+function plainAscii(text: string): boolean {
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
-    if (c >= 127 || c < 32) {
-      clean = false;
-      break;
-    }
+    if (c >= 127 || c < 32) return false;
   }
-  if (clean) return text;
+  return true;
+}
+
+/**
+ * A line of text in WinAnsi bytes (one char per byte), composed first (so "e" and a combining
+ * accent print as "é"), every code point still unprintable as "?".
+ */
+export function winAnsiText(text: string): string {
+  if (plainAscii(text)) return text;
+  text = text.normalize("NFC");
   let out = "";
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
@@ -52,6 +57,17 @@ export function winAnsiText(text: string): string {
     out += String.fromCharCode(byte);
   }
   return out;
+}
+
+/** The number of code points of a text that print as "?" in WinAnsi text. */
+export function unprintableCount(text: string): number {
+  if (plainAscii(text)) return 0;
+  let n = 0;
+  for (const ch of text.normalize("NFC")) {
+    const c = ch.codePointAt(0) as number;
+    if ((c < 256 ? lowBytes[c] : (highBytes.get(c) ?? 0)) === 0) n++;
+  }
+  return n;
 }
 
 /** The width of WinAnsi text in thousandths of the size. */

@@ -8,7 +8,7 @@ import { fillers, scriptOf } from "../model/script-notation";
 import { makeSpotDocument } from "../script-logic/spotTiming";
 import { parseFountain } from "./fountain";
 import { winAnsiText } from "./pdfWriter";
-import { exportScriptPdf, exportScriptPdfInSlices, type ScriptPdfOptions } from "./scriptPdf";
+import { exportScriptPdf, exportScriptPdfInSlices, exportScriptPdfReport, printableText, type ScriptPdfOptions } from "./scriptPdf";
 
 const dir = mkdtempSync(join(tmpdir(), "script-pdf-"));
 let fileCount = 0;
@@ -164,6 +164,32 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
     expect(text[1]).toContain("1?");
   });
 
+  it("composes an accent typed apart before printing, in plain and in styled text", async () => {
+    expect(winAnsiText("Cafe\u0301 Zoe\u0308 q\u0303")).toBe("Caf\xe9 Zo\xeb q?");
+    expect(printableText("Cafe\u0301 q\u0303", new Set([..."Cafq "].map((c) => c.codePointAt(0) as number).concat(0xe9)))).toBe("Café q?");
+    const doc = { ...scriptOf("feature", "H:INT. CAFE\u0301 - DAY", "A:Rene\u0301e orders a cre\u0300me bru\u0302le\u0301e."), titlePage: { title: "Le Cafe\u0301" } };
+    // bold stops on the "e", before its accent
+    doc.blocks[1] = { ...doc.blocks[1], styles: [{ start: 0, end: 4, bold: true }] };
+    const text = words(await pdfFile(doc)).map((p) => p.map((w) => w.text).join(" "));
+    expect(text[0]).toContain("LE CAFÉ");
+    expect(text[1]).toContain("INT. CAFÉ - DAY");
+    expect(text[1]).toContain("Renée orders a crème brûlée.");
+  });
+
+  it.each<[string, ScriptDocument, ScriptPdfOptions, number, string]>([
+    ["nothing missing", scriptOf("feature", "A:Cafe\u0301 \u2014 \u20ac5"), {}, 0, "Courier"],
+    ["emoji and Greek", scriptOf("feature", "A:Café ☕ and 😀 in Ελλάδα"), {}, 8, "Courier"],
+    ["a mark with no composed letter", scriptOf("feature", "C:BOB", "D:q\u0303"), {}, 1, "Courier"],
+    ["the title page and a styled line", { ...scriptOf("feature", "A:Ω one"), titlePage: { title: "Ω", contact: "☎ 5", extra: { Copyright: "© Ω" } } }, {}, 4, "Courier"],
+    ["the novel", scriptOf("novel", "CH:Ω", "PA:ψ"), {}, 2, "Times"],
+    ["a watermark on every page, once", scriptOf("feature", "A:a", "PB:", "A:b"), { watermark: "Ω DRAFT" }, 1, "Courier"],
+  ])("counts what prints as ?: %s", async (_, doc, options, count, fontName) => {
+    const report = await exportScriptPdfReport(doc, { now, ...options });
+    expect(report.unprintable).toBe(count);
+    expect(report.fontName).toBe(fontName);
+    expect(Buffer.from(report.bytes).equals(Buffer.from(await exportScriptPdf(doc, { now, ...options })))).toBe(true);
+  });
+
   it("prints only the pages of the current revision's colour, without a title page", async () => {
     const blocks: Block[] = [];
     for (let p = 0; p < 4; p++) {
@@ -237,8 +263,8 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
     close(at("(c)").y, foot - 1 / 6);
   });
 
-  it("prints a title page value of several lines one line each, centred, and never prints emphasis marks", async () => {
-    const doc = parseFountain("Title:\n   _**The Last**_\n   Ferry\nCredit:\n   Written\n   by\nAuthor: *Nora* Quill\n\nINT. A\n\nText.");
+  it("prints a title page value of several lines one line each, centred", async () => {
+    const doc = parseFountain("Title:\n   The Last\n   Ferry\nCredit:\n   Written\n   by\nAuthor: Nora Quill\n\nINT. A\n\nText.");
     const [page] = words(await pdfFile(doc));
     const line = (y: number) => page.filter((w) => Math.abs(w.y - y) < 0.01);
     const centre = (ws: Word[]) => (ws[0].x + ws[ws.length - 1].right) / 2;

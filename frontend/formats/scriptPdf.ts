@@ -9,13 +9,22 @@ import {
   type PageLine,
   type Pagination,
   type ScriptDocument,
+  type StyleRun,
 } from "../model";
-import { num, pdfString, StandardFontPdf, textUnits, winAnsiText, type StandardFont } from "./pdfWriter";
+import { num, pdfString, StandardFontPdf, textUnits, unprintableCount, winAnsiText, type StandardFont } from "./pdfWriter";
 
-/** The text with every character outside `printable` (code points) as one "?" each. */
+/**
+ * The text composed (NFC, so "e" and a combining accent are one "é"), with every character outside
+ * `printable` (code points) as one "?" each.
+ */
 export function printableText(text: string, printable: ReadonlySet<number>): string {
   let out = "";
   let clean = true;
+  const composed = text.normalize("NFC");
+  if (composed !== text) {
+    text = composed;
+    clean = false;
+  }
   for (const ch of text) {
     if (printable.has(ch.codePointAt(0) as number)) out += ch;
     else {
@@ -24,6 +33,14 @@ export function printableText(text: string, printable: ReadonlySet<number>): str
     }
   }
   return clean ? text : out;
+}
+
+/** A script's PDF, with the number of characters its fonts could not print (each printed as "?"). */
+export interface ScriptPdfReport {
+  bytes: Uint8Array;
+  unprintable: number;
+  /** The family of the fonts it is printed in: "Courier" or "Times". */
+  fontName: string;
 }
 
 export interface ScriptPdfOptions {
@@ -70,6 +87,8 @@ function standardFonts(pdf: StandardFontPdf, times: boolean): Fonts {
  * Texts given to it are already in WinAnsi bytes (`winAnsiText`).
  */
 class Sheet {
+  /** Characters drawn as "?" so far. */
+  unprintable = 0;
   private ops: string[] = [];
   private current: StandardFont | undefined;
   private inText = false;
@@ -87,6 +106,12 @@ class Sheet {
 
   baseline(y: number): number {
     return (this.heightIn - y) * 72 - 0.8 * this.size;
+  }
+
+  /** A text to draw in WinAnsi bytes; what does not print is counted. */
+  shown(text: string): string {
+    this.unprintable += unprintableCount(text);
+    return winAnsiText(text);
   }
 
   /** The width in inches of WinAnsi text. */
@@ -127,13 +152,13 @@ class Sheet {
 
   /** Text ending at x inches. */
   rightText(text: string, right: number, y: number, font: StandardFont = this.fonts.regular): void {
-    const shown = winAnsiText(text);
+    const shown = this.shown(text);
     this.text(shown, right - this.width(shown, font), y, font);
   }
 
   /** Text centred on the paper. */
   centredText(text: string, y: number, font: StandardFont = this.fonts.regular): void {
-    const shown = winAnsiText(text);
+    const shown = this.shown(text);
     this.text(shown, (this.widthIn - this.width(shown, font)) / 2, y, font);
   }
 
@@ -168,21 +193,34 @@ function fontOf(fonts: Fonts, bold: boolean, italic: boolean): StandardFont {
   return fonts.regular;
 }
 
+/** The runs of a styled line, each combining mark kept in the run of the letter it goes on. */
+function composedRuns(text: string, styles: PageLine["styles"]): StyleRun[] {
+  const runs = styleRuns(text, styles);
+  for (let k = 1; k < runs.length; k++) {
+    const marks = /^\p{M}+/u.exec(runs[k].text)?.[0];
+    if (!marks) continue;
+    runs[k - 1] = { ...runs[k - 1], text: runs[k - 1].text + marks };
+    runs[k] = { ...runs[k], text: runs[k].text.slice(marks.length) };
+  }
+  return runs;
+}
+
 function drawLine(sheet: Sheet, line: PageLine, y: number): void {
   if (line.kind === "blank" || line.text === "") return;
   const { fonts } = sheet;
-  const shown = winAnsiText(line.text);
+  const styled = line.styles !== undefined && line.styles.length > 0;
+  const shown = styled ? winAnsiText(line.text) : sheet.shown(line.text);
   const textWidth = sheet.width(shown);
   let x = line.left;
   if (line.align === "right") x = line.left + line.width - textWidth;
   else if (line.align === "center") x = line.left + (line.width - textWidth) / 2;
-  if (!line.styles || line.styles.length === 0) {
+  if (!styled) {
     sheet.text(shown, x, y);
   } else {
     let at = x;
-    for (const run of styleRuns(line.text, line.styles)) {
+    for (const run of composedRuns(line.text, line.styles)) {
       const font = fontOf(fonts, run.bold, run.italic);
-      const piece = winAnsiText(run.text);
+      const piece = sheet.shown(run.text);
       const width = sheet.width(piece, font);
       sheet.text(piece, at, y, font);
       if (run.underline && !line.underline) sheet.underline(at, width, y);
@@ -206,7 +244,7 @@ function drawScriptPage(sheet: Sheet, page: Page, blocks: ReadonlyMap<string, Bl
     if (line.kind !== "scene_heading" || line.blockId === undefined) continue;
     const block = blocks.get(line.blockId);
     if (block?.sceneNumber && lines[i - 1]?.blockId !== line.blockId) {
-      const number = winAnsiText(block.sceneNumber);
+      const number = sheet.shown(block.sceneNumber);
       sheet.text(number, line.left - 0.75, y);
       sheet.text(number, sheet.widthIn - 1.1, y);
     }
@@ -310,7 +348,7 @@ function drawTitlePage(sheet: Sheet, doc: ScriptDocument, lineHeight: number): v
   const left = tp.contact ? tp.contact.split("\n") : [];
   if (tp.draftDate) left.push("", tp.draftDate);
   left.forEach((line, k) => {
-    sheet.text(winAnsiText(line), 1.5, footLast - (left.length - 1 - k) * lineHeight);
+    sheet.text(sheet.shown(line), 1.5, footLast - (left.length - 1 - k) * lineHeight);
   });
   const right = tp.extra?.Copyright ? tp.extra.Copyright.split("\n") : [];
   right.forEach((line, k) => {
@@ -331,9 +369,9 @@ function scenesOfBlocks(doc: ScriptDocument): Map<string, string> {
 
 /**
  * The PDF made page by page: the generator pauses after the set-up and after each page and
- * returns the file's bytes. Every export runs through it, whole or in slices.
+ * returns the file's bytes with what did not print. Every export runs through it, whole or in slices.
  */
-export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions = {}): Generator<void, Uint8Array, void> {
+export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions = {}): Generator<void, ScriptPdfReport, void> {
   const format = getFormat(doc.format);
   if (!format) throw new Error(`Unknown script format ${doc.format}`);
   const pagination = options.pagination ?? paginate(doc);
@@ -348,7 +386,8 @@ export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions =
     date: options.now ?? new Date(),
   });
 
-  const fonts = standardFonts(pdf, format.page.font.toLowerCase().includes("times"));
+  const times = format.page.font.toLowerCase().includes("times");
+  const fonts = standardFonts(pdf, times);
   const { widthIn, heightIn, fontSizePt, marginTop } = format.page;
   const lineHeight = 1 / format.page.linesPerInch;
   const sheet = new Sheet(pdf, fonts, fontSizePt, widthIn, heightIn);
@@ -375,6 +414,10 @@ export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions =
     sheet.finish();
   }
   const blocks = new Map(doc.blocks.map((b) => [b.id, b]));
+  // The watermark and the sides header print on every page but are counted once.
+  let repeated = 0;
+  if (options.watermark && pages.length > 0) repeated += unprintableCount(options.watermark);
+  if (options.sides && pages.length > 0) repeated += unprintableCount(options.sides.header);
   yield;
 
   for (const page of pages) {
@@ -391,11 +434,16 @@ export function* scriptPdfSteps(doc: ScriptDocument, options: ScriptPdfOptions =
     sheet.text(winAnsiText(noRevisedPages), 1.5, marginTop);
     sheet.finish();
   }
-  return pdf.finish();
+  return { bytes: pdf.finish(), unprintable: sheet.unprintable + repeated, fontName: times ? "Times" : "Courier" };
 }
 
 /** The bytes of the script's PDF. */
 export async function exportScriptPdf(doc: ScriptDocument, options: ScriptPdfOptions = {}): Promise<Uint8Array> {
+  return runToEnd(scriptPdfSteps(doc, options)).bytes;
+}
+
+/** The script's PDF with the count of the characters that print as "?". */
+export async function exportScriptPdfReport(doc: ScriptDocument, options: ScriptPdfOptions = {}): Promise<ScriptPdfReport> {
   return runToEnd(scriptPdfSteps(doc, options));
 }
 
@@ -430,7 +478,7 @@ export async function exportScriptPdfInSlices(doc: ScriptDocument, options: Scri
   let started = clock();
   for (;;) {
     const step = steps.next();
-    if (step.done) return step.value;
+    if (step.done) return step.value.bytes;
     if (clock() - started >= sliceMs) {
       await pause();
       started = clock();

@@ -12,7 +12,7 @@ import { extractPdfText } from "../app/extractPdfText";
 import { importedToast, isProjectFileName, openFailureNotice, readOpenedProject, readScriptCancellably } from "../app/openFile";
 import { projectFileText } from "../app/projectFile";
 import type { ProjectStore } from "../app/projectStore";
-import { makeScriptPdf } from "../app/scriptPdfExport";
+import { makeScriptPdf, type ScriptPdfFile } from "../app/scriptPdfExport";
 import { localTime, saveNotices } from "../app/useProjectFile";
 import type { ToastSpec } from "../ui/Toast";
 
@@ -71,16 +71,24 @@ export function useFileCommands(host: FileCommandsHost) {
 
   /** Downloads one export of the newest document under its file name. */
   const exportAs = async (kind: ScriptExport) => {
-    const { store, setNotice } = latest.current;
+    const { store, setNotice, setToast } = latest.current;
     const project = store.get();
     const current = project.document;
     let blob: Blob;
     try {
       if (kind === "pdf" || kind === "revised-pdf") {
+        let made: ScriptPdfFile;
         try {
-          blob = await makeScriptPdf(current, kind, watermarkRef.current);
+          made = await makeScriptPdf(current, kind, watermarkRef.current);
         } catch {
           setNotice(pdfFailed);
+          return;
+        }
+        blob = new Blob([made.bytes as Uint8Array<ArrayBuffer>], { type: "application/pdf" });
+        if (made.warning) {
+          // Said before the file is written; the writer can still have it.
+          const file = blob;
+          setToast({ message: made.warning, action: { label: "Export anyway", run: () => downloadFile(file, exportFileName(current, kind)) } });
           return;
         }
       } else if (kind === "fdx") blob = new Blob([writeFdx(current)], { type: "application/xml" });

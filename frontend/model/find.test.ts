@@ -18,6 +18,24 @@ describe("findMatches", () => {
     ["a$b ^c|d", "$b ^c|", {}, [[1, 7]]],
     ["x-y [z]", "-y [z]", {}, [[1, 7]]],
     ["😀 hi 😀", "hi", { wholeWord: true }, [[3, 5]]],
+    // canonically equivalent text matches, in the text's own offsets
+    ["cafe\u0301 au lait", "café", {}, [[0, 5]]],
+    ["café au lait", "cafe\u0301", {}, [[0, 4]]],
+    ["a cafe\u0301!", "café", { wholeWord: true }, [[2, 7]]],
+    ["Zoe\u0308 and zoë", "ZOË", {}, [[0, 4], [9, 12]]],
+    ["Zoe\u0308 and zoë", "zoë", { matchCase: true }, [[9, 12]]],
+    ["x e\u0301\u0323 e\u0323\u0301 \u1eb9\u0301", "e\u0323\u0301", {}, [[2, 5], [6, 9], [10, 12]]],
+    // a hit never ends or starts inside a character sequence
+    ["cafe\u0301 cafe", "cafe", {}, [[6, 10]]],
+    ["café", "cafe", {}, []],
+    ["cafe\u0301", "cafe", { wholeWord: true }, []],
+    ["e\u0301cole ecole", "cole", { wholeWord: true }, []],
+    ["e\u0301\u0301 e\u0301", "e\u0301", {}, [[4, 6]]],
+    ["👨\u200d👩\u200d👧 👩", "👩", {}, [[9, 11]]],
+    ["👨\u200d👩\u200d👧", "👨\u200d👩", {}, []],
+    ["🇫🇷🇩🇪", "🇷🇩", {}, []],
+    ["🇫🇷🇩🇪", "🇩🇪", {}, [[4, 8]]],
+    ["한 ᄒ", "ᄒ", {}, [[2, 3]]],
   ])("%s / %s %j", (text, query, options, hits) => {
     expect(findMatches([text], query, options)).toEqual(hits.map(([start, end]) => ({ index: 0, start, end })));
   });
@@ -55,6 +73,21 @@ describe("replaceAllMatches", () => {
     const out = replaceAllMatches(doc, query, replacement).doc.blocks[0];
     expect(out.text).toBe(expected);
     expect(out.styles).toEqual(expectedStyles);
+  });
+
+  it.each<[string, string, string, string, number]>([
+    ["cafe\u0301 au lait", "café", "tea", "tea au lait", 1],
+    ["café au lait", "cafe", "tea", "café au lait", 0],
+    ["cafe\u0301 au lait", "cafe", "tea", "cafe\u0301 au lait", 0],
+    ["cafe\u0301, cafe", "cafe", "tea", "cafe\u0301, tea", 1],
+    ["Zoe\u0308 met ZOË", "zoë", "Ann", "Ann met Ann", 2],
+    ["We 👨\u200d👩\u200d👧 and 👩", "👩", "👵", "We 👨\u200d👩\u200d👧 and 👵", 1],
+  ])("in %j replaces %j with %j whole characters only", (text, query, replacement, expected, count) => {
+    const doc = makeDocument("feature", [makeBlock("action", text)]);
+    const out = replaceAllMatches(doc, query, replacement);
+    expect(out.doc.blocks[0].text).toBe(expected);
+    expect(out.count).toBe(count);
+    if (count === 0) expect(out.doc).toBe(doc);
   });
 
   it("changes only hit blocks, only their text, and returns the document itself without hits", () => {

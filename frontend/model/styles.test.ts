@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { makeBlock, type TextStyle } from "./document";
-import { normalizeStyles, parseEmphasis, replaceBlockText, styleMask, styleRuns, wrapStyles, writeEmphasis } from "./styles";
+import { seededRandom } from "./generated-scripts";
+import { normalizeStyles, parseEmphasis, rangesFromMasks, replaceBlockText, styleMask, styleRuns, wrapStyles, writeEmphasis } from "./styles";
 
 const b = (start: number, end: number): TextStyle => ({ start, end, bold: true });
 const i = (start: number, end: number): TextStyle => ({ start, end, italic: true });
@@ -118,6 +119,69 @@ describe("writeEmphasis", () => {
     ];
     for (const [text, styles] of cases) {
       expect(parseEmphasis(writeEmphasis(text, styles))).toEqual({ text, styles: normalizeStyles(text, styles) });
+    }
+  });
+
+  const bi = (start: number, end: number): TextStyle => ({ start, end, bold: true, italic: true });
+  const bu = (start: number, end: number): TextStyle => ({ start, end, bold: true, underline: true });
+  const iu = (start: number, end: number): TextStyle => ({ start, end, italic: true, underline: true });
+  const wj = "\u2060";
+
+  it.each<[string, TextStyle[]]>([
+    // touching runs
+    ["ab", [b(0, 1), i(1, 2)]],
+    ["ab", [i(0, 1), b(1, 2)]],
+    ["ab", [b(0, 1), bi(1, 2)]],
+    ["ab", [bi(0, 1), b(1, 2)]],
+    ["ab", [iu(0, 1), u(1, 2)]],
+    ["ab", [u(0, 1), iu(1, 2)]],
+    ["abc", [b(0, 1), i(1, 2), u(2, 3)]],
+    ["abcd", [bi(0, 1), i(1, 2), bu(2, 3), b(3, 4)]],
+    // runs inside words
+    ["unbelievable", [i(2, 9)]],
+    ["snake_case", [b(0, 5), i(6, 10)]],
+    ["x*y*z", [b(1, 4)]],
+    ["a\\b", [b(0, 2), i(2, 4)]],
+    // next to punctuation
+    ["Hi, there!", [b(0, 2), i(4, 9)]],
+    ["(beat) no.", [i(0, 6)]],
+    ["\"Go!\" she said", [b(1, 3), u(3, 4)]],
+    ["*bold* text", [i(1, 5)]],
+    // a word joiner of the writer's own, beside markers
+    [`a${wj}b`, [b(0, 1), i(2, 3)]],
+    [`ab${wj}`, [b(0, 1), i(1, 2)]],
+    [wj, [b(0, 1)]],
+    [`${wj}${wj}x`, [b(0, 2), i(2, 3)]],
+  ])("reads back %j %j as written", (text, styles) => {
+    expect(parseEmphasis(writeEmphasis(text, styles))).toEqual({ text, styles: normalizeStyles(text, styles) });
+  });
+
+  it("writes touching runs with a word joiner between their markers", () => {
+    expect(writeEmphasis("ab", [b(0, 1), i(1, 2)])).toBe(`**a**${wj}*b*`);
+    expect(writeEmphasis("a b", [b(0, 1), i(2, 3)])).toBe("**a** *b*");
+  });
+
+  it("reads back random styled texts, styles on white space at a run's edge aside", () => {
+    const rnd = seededRandom(40);
+    const alphabet = ["a", "b", " ", "*", "_", "\\", ",", "!", "(", "é", wj];
+    for (let n = 0; n < 1500; n++) {
+      const length = 1 + Math.floor(rnd() * 9);
+      let text = "";
+      const masks: number[] = [];
+      for (let k = 0; k < length; k++) {
+        text += alphabet[Math.floor(rnd() * alphabet.length)];
+        masks.push(rnd() < 0.4 ? 0 : 1 + Math.floor(rnd() * 7));
+      }
+      const styles = rangesFromMasks(masks);
+      // The markers sit inside a run's surrounding white space, which is written without them.
+      const expected = masks.slice();
+      for (const run of styles) {
+        let s = run.start;
+        while (s < run.end && /\s/.test(text[s])) expected[s++] = 0;
+        let e = run.end;
+        while (e > s && /\s/.test(text[e - 1])) expected[--e] = 0;
+      }
+      expect(parseEmphasis(writeEmphasis(text, styles)), JSON.stringify([text, styles])).toEqual({ text, styles: rangesFromMasks(expected) });
     }
   });
 });

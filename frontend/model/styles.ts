@@ -172,12 +172,27 @@ export function wrapStyles(text: string, styles: readonly TextStyle[] | undefine
 
 type Token = { marker: false; ch: string } | { marker: true; text: string };
 
+/**
+ * Written between two markers that would otherwise run together ("**a**" then "*b*"); the reader
+ * drops it there. Any further ones directly after it are text.
+ */
+const markerBreak = "\u2060";
+
+/** True when `text[i]`, a marker break, stands before (other breaks and then) a marker character. */
+function breaksMarkers(text: string, i: number): boolean {
+  let j = i + 1;
+  while (j < text.length && text[j] === markerBreak) j++;
+  return text[j] === "*" || text[j] === "_";
+}
+
 function tokenize(text: string): Token[] {
   const tokens: Token[] = [];
   let i = 0;
   while (i < text.length) {
     const ch = text[i];
-    if (ch === "\\" && i + 1 < text.length && "*_\\".includes(text[i + 1])) {
+    if (ch === markerBreak && tokens[tokens.length - 1]?.marker && breaksMarkers(text, i)) {
+      for (i++; text[i] === markerBreak; i++) tokens.push({ marker: false, ch: markerBreak });
+    } else if (ch === "\\" && i + 1 < text.length && "*_\\".includes(text[i + 1])) {
       tokens.push({ marker: false, ch: text[i + 1] });
       i += 2;
     } else if (ch === "*") {
@@ -258,21 +273,39 @@ export function writeEmphasis(text: string, styles: readonly TextStyle[] | undef
     // A backslash pair would be read back as one backslash, so it is escaped too.
     return /[*_]|\\\\/.test(text) ? escapeMarkup(text) : text;
   }
-  let out = "";
+  // Pieces of the output, each either markers or text (escaped, so it holds no marker character).
+  const pieces: { text: string; marker: boolean }[] = [];
+  const put = (piece: string, marker: boolean) => {
+    if (piece !== "") pieces.push({ text: piece, marker });
+  };
   for (const run of styleRuns(text, normal)) {
     if (!run.bold && !run.italic && !run.underline) {
-      out += escapeMarkup(run.text);
+      put(escapeMarkup(run.text), false);
       continue;
     }
     const m = /^(\s*)([\s\S]*?)(\s*)$/.exec(run.text) as RegExpExecArray;
     const [, lead, core, trail] = m;
     if (core === "") {
-      out += run.text;
+      put(run.text, false);
       continue;
     }
     const marker = run.bold && run.italic ? "***" : run.bold ? "**" : run.italic ? "*" : "";
     const u = run.underline ? "_" : "";
-    out += `${lead}${u}${marker}${escapeMarkup(core)}${marker}${u}${trail}`;
+    put(lead, false);
+    put(u + marker, true);
+    put(escapeMarkup(core), false);
+    put(marker + u, true);
+    put(trail, false);
   }
+  // Markers that touch the next markers, or only marker breaks and then markers, would read as
+  // other markers: a break goes between them.
+  let out = "";
+  pieces.forEach((piece, k) => {
+    out += piece.text;
+    if (!piece.marker) return;
+    let next = k + 1;
+    while (next < pieces.length && !pieces[next].marker && /^\u2060+$/.test(pieces[next].text)) next++;
+    if (pieces[next]?.marker) out += markerBreak;
+  });
   return out;
 }

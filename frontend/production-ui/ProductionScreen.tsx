@@ -137,6 +137,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
             onStripboard={() => props.onSection("stripboard")}
             projectTitle={props.projectTitle}
             doc={props.doc}
+            onToast={props.onToast}
           />
         </>
       )}

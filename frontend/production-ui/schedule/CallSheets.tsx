@@ -2,6 +2,7 @@
 // weather, exported as the call sheet PDF and the day's sides.
 import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { sendNotice } from "../../app/notices";
+import { scriptPdfFile, type ScriptPdfFile } from "../../app/scriptPdfExport";
 import type { ScriptDocument } from "../../model";
 import { draftCallSheet } from "../../production/callSheets";
 import { contactDisplayName, locationDisplayName } from "../../production/displayNames";
@@ -12,6 +13,7 @@ import { offerDownload } from "../shared/files";
 import { cleanRecord, pages, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 import { fillSunAndWeather } from "../weather/weather";
 import { ShootDayList, ShootDayTitle } from "../shared/ShootDayList";
+import type { ToastSpec } from "../../ui/Toast";
 
 /** The production with the day's sheet changed; a day without a sheet is left alone. */
 export function editSheet(production: Production, dayId: string, change: (sheet: CallSheet) => CallSheet): Production {
@@ -38,6 +40,7 @@ export interface CallSheetsProps {
   onStripboard: () => void;
   projectTitle: string;
   doc: ScriptDocument;
+  onToast: (toast: ToastSpec) => void;
   /** The current time in milliseconds; tests move it. */
   now?: () => number;
 }
@@ -108,13 +111,17 @@ export function CallSheets(props: CallSheetsProps) {
   };
 
   const exportSides = async () => {
+    let made: ScriptPdfFile;
     try {
-      const { exportScriptPdf } = await import("../../formats/scriptPdf");
-      const bytes = await exportScriptPdf(props.doc, { sides: { sceneIds: day.sceneIds, header: sidesHeader(day, scenes) } });
-      offerDownload("sides", bytes, projectTitle, day.day.label);
+      made = await scriptPdfFile(props.doc, { sides: { sceneIds: day.sceneIds, header: sidesHeader(day, scenes) } });
     } catch {
       sendNotice("Could not make the sides.");
+      return;
     }
+    const save = () => offerDownload("sides", made.bytes, projectTitle, day.day.label);
+    // Said before the file is written; the crew can still have it.
+    if (made.warning) props.onToast({ message: made.warning, action: { label: "Export anyway", run: save } });
+    else save();
   };
 
   return (

@@ -221,6 +221,14 @@ describe("production PDFs", () => {
     expect(anna.x).toBeLessThan(306 - 12);
   });
 
+  it("composes accents typed apart, so they print as the letters they make", async () => {
+    const credits = save(
+      await creditsPdf({ sections: [{ id: "c", heading: "Cafe\u0301", entries: [{ role: "Zoe\u0308", names: ["Rene\u0301e q\u0303"] }] }], projectTitle: "Ete\u0301" }),
+    );
+    const t = text(credits);
+    for (const s of ["Eté", "CAFÉ", "Zoë", "Renée q?"]) expect(t).toContain(s);
+  });
+
   it("prints only what a reader sees", () => {
     const doc = {
       ...makeDocument("feature", [makeBlock("scene_heading", "INT. A - DAY"), makeBlock("note", "secret"), makeBlock("page_break", ""), makeBlock("action", "Hi.")]),
