@@ -1,9 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
+import * as Y from "yjs";
+import { generateScript } from "../model/generated-scripts";
 import { deviceMac, newProjectSecret, openBox } from "../sync/boxes";
 import { DeviceRegistry, type PairingCode } from "../sync/devices";
 import { joinLabel, lanFrameContext } from "../sync/labels";
 import type { WireMessage } from "../sync/messages";
 import { Replica } from "../sync/replica";
+import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { FrameCipher, decodeFrame, encodeFrame, frameLimit, handshakeFrameLimit, lanBaseLabel, lanSessionKey } from "./lanFrames";
 import { DeviceHandshake, HostHandshake, anotherProject, type FrameSocket } from "./lanSession";
 import { serialQueue } from "./serialQueue";
@@ -36,7 +39,7 @@ function wire(log: string[], name: string): Wire {
   return w;
 }
 
-async function fixture(role: "writer" | "crew" = "writer") {
+async function fixture(role: "writer" | "crew" | "read_only" = "writer") {
   let now = 1_000_000;
   const registry = new DeviceRegistry([], () => now);
   const pairing = await registry.pair({ role, name: "Phone", projectId, projectName: "Show", projectSecret: newProjectSecret() });
@@ -302,5 +305,42 @@ describe("the device closes the connection", () => {
     await settled(s.device);
     expect(s.device.closeReason).toBe("Decryption failed: wrong key or tampered data");
     expect(s.deviceReplica.peers.size).toBe(0);
+  });
+});
+
+describe("a device that floods the hub with requests for the whole script", () => {
+  it("gets the 6,000-block script sealed once, and only the newest request answered once that has left", async () => {
+    const f = await fixture("read_only");
+    writeScriptDoc(f.hubReplica.docs.get("script:main")!, generateScript({ blocks: 6000, seed: 3 }), "me");
+    const d = await manualDevice(f);
+    // The transport takes nothing until the test lets it.
+    let letGo = () => {};
+    const taken = new Promise<void>((ok) => (letGo = ok));
+    const record = d.socket.send.bind(d.socket);
+    d.socket.send = (bytes) => (record(bytes), taken);
+    const seen: WireMessage[] = [];
+    const answers = async () => {
+      for (const frame of d.socket.frames.slice(1 + seen.length)) seen.push((await d.cipher.open(frame))!);
+      return seen.flatMap((m) => (m.t === "sync2" ? [m.update] : []));
+    };
+
+    d.hub.receive(encodeFrame(d.auth));
+    await vi.waitFor(() => expect(d.hub.role).toBe("read_only"));
+    const empty = Y.encodeStateVector(new Y.Doc());
+    for (let i = 0; i < 100; i++) d.hub.receive(await d.cipher.seal({ t: "sync1", doc: "script:main", stateVector: empty }));
+    d.hub.receive(await d.cipher.seal({ t: "presence", deviceId: "x", state: { user: "A", color: "#f00" } }));
+    await vi.waitFor(() => expect(f.hubReplica.presence.size).toBe(1));
+    await vi.waitFor(async () => expect(await answers()).toHaveLength(1));
+    letGo();
+    await vi.waitFor(async () => expect(await answers()).toHaveLength(2));
+
+    const [whole, newest] = await answers();
+    const sealed = d.socket.frames.reduce((sum, frame) => sum + frame.length, 0);
+    expect(newest.length).toBeLessThan(100);
+    expect(sealed).toBeLessThan(whole.length * 1.4 + 4_096);
+    const copy = new Y.Doc();
+    for (const update of [whole, newest]) Y.applyUpdate(copy, update);
+    expect(readScriptDoc(copy).blocks).toHaveLength(6000);
+    expect(d.hub.isClosed).toBe(false);
   });
 });

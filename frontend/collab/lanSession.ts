@@ -9,7 +9,8 @@ import { FrameCipher, decodeFrame, encodeFrame, frameLimit, handshakeFrameLimit,
 import { serialQueue } from "./serialQueue";
 
 export interface FrameSocket {
-  send(bytes: Uint8Array): void;
+  /** Takes one frame; a promise it answers settles once the transport has taken the bytes. */
+  send(bytes: Uint8Array): unknown;
   close(): void;
 }
 
@@ -48,7 +49,8 @@ const isHandshake = (message: WireMessage | null): boolean => !message || messag
 
 /**
  * A replica peer whose messages are sealed in call order and leave in that order; nothing leaves
- * before `gate` settles or once the session has closed.
+ * before `gate` settles or once the session has closed. `flushed` waits for the socket to take the
+ * last message, which later messages do not.
  */
 function sealedPeer(
   id: string,
@@ -58,6 +60,7 @@ function sealedPeer(
   gate: Promise<void> = Promise.resolve(),
 ): Peer {
   let chain = gate;
+  let left: Promise<unknown> = gate;
   return {
     id,
     role,
@@ -65,13 +68,19 @@ function sealedPeer(
       if (session.isClosed) return;
       const sealed = cipher.seal(message);
       sealed.catch(() => {});
+      let taken: unknown;
       chain = chain
         .then(() => sealed)
         .then((bytes) => {
-          if (!session.isClosed) session.socket.send(bytes);
+          if (!session.isClosed) taken = session.socket.send(bytes);
         })
         .catch((error) => session.fail(error));
+      left = chain.then(() => taken);
     },
+    flushed: () => left.then(
+      () => {},
+      () => {},
+    ),
   };
 }
 

@@ -3,6 +3,7 @@
 import * as Y from "yjs";
 import { deniedRead, deniedWrite, validateMessage, type PresenceState, type WireMessage } from "./messages";
 import { isDocName, mayRead, mayWrite, type Role } from "./roles";
+import { SyncAnswers } from "./syncAnswers";
 import { MemoryUpdateLog, type UpdateStore } from "./updateLog";
 
 export const hostPeerId = "host";
@@ -14,6 +15,8 @@ export interface Peer {
   id: string;
   role: Role;
   send(message: WireMessage): void;
+  /** Settles once every message sent so far has left; the peer's next answer waits for it. */
+  flushed?(): Promise<void>;
 }
 
 /** The documents a project's hub serves: the script, the production and the budget. */
@@ -41,6 +44,7 @@ export class Replica {
   readonly presenceListeners = new Set<(presence: ReadonlyMap<string, PresenceState>) => void>();
   own: PresenceState | null = null;
   nameOf?: (deviceId: string) => string | undefined;
+  readonly answers = new SyncAnswers((peer) => this.peers.get(peer.id) === peer);
 
   constructor(options: ReplicaOptions) {
     this.deviceId = options.deviceId;
@@ -128,7 +132,7 @@ export class Replica {
           return;
         }
         const doc = await this.open(message.doc);
-        peer.send({ t: "sync2", doc: message.doc, update: Y.encodeStateAsUpdate(doc, message.stateVector) });
+        this.answers.request(peer, message.doc, doc, message.stateVector);
         return;
       }
       case "sync2":
