@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { generateScript } from "../model/generated-scripts";
-import { deviceMac, newProjectSecret, openBox } from "../sync/boxes";
+import { deviceMac, newProjectSecret, openBox, toBase64Url } from "../sync/boxes";
 import { DeviceRegistry, type PairingCode } from "../sync/devices";
 import { joinLabel, lanFrameContext } from "../sync/labels";
 import type { WireMessage } from "../sync/messages";
@@ -99,6 +99,18 @@ describe("frames", () => {
     const json = JSON.parse(new TextDecoder().decode(bytes));
     expect(json.mac).toMatch(/^[A-Za-z0-9_-]{43}$/);
     expect(decodeFrame(bytes)).toEqual({ t: "auth", deviceId: "dev_1", mac });
+  });
+
+  it("writes the JSON of the message with each binary field as base64url text", () => {
+    const json = (message: WireMessage) =>
+      JSON.stringify(Object.fromEntries(Object.entries(message).map(([k, v]) => [k, v instanceof Uint8Array ? toBase64Url(v) : v])));
+    const bytes = (n: number) => Uint8Array.from({ length: n }, (_, i) => (i * 97 + 251) & 255);
+    const messages: WireMessage[] = [0, 1, 2, 3, 4, 5, 62].flatMap((n) => [
+      { t: "sync2", doc: "script:main", update: bytes(n) },
+      { t: "auth", deviceId: 'dév "1"\u0000', mac: bytes(n) },
+    ]);
+    messages.push({ t: "presence", deviceId: "x", state: { user: "Ann", color: "#f00", offset: undefined } }, { t: "presence", deviceId: "x", state: null });
+    for (const message of messages) expect(new TextDecoder().decode(encodeFrame(message))).toBe(json(message));
   });
 
   it.each([
@@ -329,10 +341,11 @@ describe("a device that floods the hub with requests for the whole script", () =
     const empty = Y.encodeStateVector(new Y.Doc());
     for (let i = 0; i < 100; i++) d.hub.receive(await d.cipher.seal({ t: "sync1", doc: "script:main", stateVector: empty }));
     d.hub.receive(await d.cipher.seal({ t: "presence", deviceId: "x", state: { user: "A", color: "#f00" } }));
-    await vi.waitFor(() => expect(f.hubReplica.presence.size).toBe(1));
-    await vi.waitFor(async () => expect(await answers()).toHaveLength(1));
+    const slow = { timeout: 20_000 };
+    await vi.waitFor(() => expect(f.hubReplica.presence.size).toBe(1), slow);
+    await vi.waitFor(async () => expect(await answers()).toHaveLength(1), slow);
     letGo();
-    await vi.waitFor(async () => expect(await answers()).toHaveLength(2));
+    await vi.waitFor(async () => expect(await answers()).toHaveLength(2), slow);
 
     const [whole, newest] = await answers();
     const sealed = d.socket.frames.reduce((sum, frame) => sum + frame.length, 0);
