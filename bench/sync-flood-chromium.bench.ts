@@ -65,13 +65,14 @@ async function flood(frames: number, perTenMs: number, typing: boolean) {
 }
 
 const frames = Number(process.env.FLOOD_FRAMES ?? 100);
+const typingFrames = Number(process.env.FLOOD_TYPING_FRAMES ?? frames * 10);
 const kib = (n: number) => `${(n / 1024).toFixed(1)} KiB`;
 // The first flood warms the page up.
 await flood(Math.min(frames, 20), frames + 1, false);
 for (const [label, count, perTenMs, typing] of [
   [`${frames} requests at once`, frames, frames + 1, false],
   [`${frames} requests at 400 a second`, frames, 4, false],
-  [`${frames * 10} requests at 400 a second, typing meanwhile`, frames * 10, 4, true],
+  [`${typingFrames} requests at 400 a second, typing meanwhile`, typingFrames, 4, true],
 ] as const) {
   const r = await flood(count, perTenMs, typing);
   const keys = r.keys.length

@@ -45,6 +45,8 @@ export interface DeviceHandshakeOptions {
 
 export const anotherProject = "Pairing is for another project";
 
+const noop = (): void => {};
+
 const isHandshake = (message: WireMessage | null): boolean => !message || message.t === "challenge" || message.t === "auth";
 
 /**
@@ -77,10 +79,7 @@ function sealedPeer(
         .catch((error) => session.fail(error));
       left = chain.then(() => taken);
     },
-    flushed: () => left.then(
-      () => {},
-      () => {},
-    ),
+    flushed: () => left.then(noop, noop),
   };
 }
 

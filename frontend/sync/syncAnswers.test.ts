@@ -96,6 +96,27 @@ describe("answers to a state vector", () => {
     expect(device.getText("t").toString()).toBe("FADE IN:");
   });
 
+  it("passes on an update still waiting for what it builds on, to every asking", async () => {
+    const { hub, doc } = await hubWith("");
+    const writer = new Y.Doc();
+    typeAt(writer, "ab");
+    const first = Y.encodeStateAsUpdate(writer);
+    const before = Y.encodeStateVector(writer);
+    typeAt(writer, "c");
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(writer, before));
+    expect(doc.store.pendingStructs).not.toBeNull();
+    const phone = answered();
+    hub.connect(phone.peer);
+    await hub.receive("phone", sync1());
+    await hub.receive("phone", sync1());
+    for (const answer of phone.answers) {
+      const device = new Y.Doc();
+      Y.applyUpdate(device, answer);
+      Y.applyUpdate(device, first);
+      expect(device.getText("t").toString()).toBe("abc");
+    }
+  });
+
   it("encodes equal answers once per document state", async () => {
     const { hub, doc } = await hubWith("FADE IN:");
     const [a, b, c] = ["a", "b", "c"].map(answered);

@@ -23,7 +23,7 @@ interface Slot {
 }
 
 /** How many answers a document keeps until it next changes. */
-export const cachedAnswers = 4;
+const cachedAnswers = 4;
 
 export class SyncAnswers {
   private readonly slots = new WeakMap<AnswerPeer, Map<string, Slot>>();
@@ -50,7 +50,7 @@ export class SyncAnswers {
 
   private answer(peer: AnswerPeer, name: string, doc: Y.Doc, slot: Slot, wanted: Clocks): void {
     const current = Y.decodeStateVector(Y.encodeStateVector(doc));
-    const update = this.encode(doc, slot.answered ? atLeast(wanted, slot.answered) : wanted, current);
+    const update = this.encode(doc, wanted, slot.answered, current);
     slot.answered = current;
     peer.send({ t: "sync2", doc: name, update });
     if (!peer.flushed) return;
@@ -63,13 +63,15 @@ export class SyncAnswers {
     });
   }
 
-  private encode(doc: Y.Doc, known: Clocks, current: Clocks): Uint8Array {
+  private encode(doc: Y.Doc, wanted: Clocks, answered: Clocks | null, current: Clocks): Uint8Array {
     // Updates waiting for what they build on are answered too, and filtered by the full vector.
-    if (doc.store.pendingStructs || doc.store.pendingDs) return Y.encodeStateAsUpdate(doc, Y.encodeStateVector(known));
+    if (doc.store.pendingStructs || doc.store.pendingDs) {
+      return Y.encodeStateAsUpdate(doc, Y.encodeStateVector(answered ? atLeast(wanted, answered) : wanted));
+    }
     // Only the document's own clients, each up to its clock, shape the answer.
     const shaping: Clocks = new Map();
     for (const [client, clock] of current) {
-      const has = Math.min(known.get(client) ?? 0, clock);
+      const has = Math.min(Math.max(wanted.get(client) ?? 0, answered?.get(client) ?? 0), clock);
       if (has > 0) shaping.set(client, has);
     }
     const key = [...shaping].sort((a, b) => a[0] - b[0]).join(";");
