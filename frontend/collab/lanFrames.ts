@@ -1,6 +1,6 @@
 // The frames of one LAN session: plain JSON handshake frames, the per-connection session key and the
 // cipher that seals every later frame with a counter in each direction.
-import { fromBase64Url, hmacSha256, openBox, sealBox, toBase64Url } from "../sync/boxes";
+import { fromBase64Url, hmacSha256, openBox, sealBox } from "../sync/boxes";
 import { fixedLabels, joinLabel } from "../sync/labels";
 import { validateMessage, type WireMessage } from "../sync/messages";
 import { syncLimits } from "../sync/roles";
@@ -18,13 +18,58 @@ export type DirectionTag = "to-hub" | "to-device";
 const utf8 = new TextEncoder();
 const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
 
-export function encodeFrame(message: WireMessage): Uint8Array {
-  const copy: Record<string, unknown> = { ...message };
-  for (const field of binaryFields) {
-    const value = copy[field];
-    if (value instanceof Uint8Array) copy[field] = toBase64Url(value);
+const urlAlphabet = utf8.encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+
+/** The base64url text of the bytes, without padding, as ASCII bytes. */
+function base64UrlAscii(bytes: Uint8Array): Uint8Array {
+  const out = new Uint8Array(Math.ceil((bytes.length * 4) / 3));
+  const whole = bytes.length - (bytes.length % 3);
+  let k = 0;
+  for (let i = 0; i < whole; i += 3) {
+    const n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[k++] = urlAlphabet[n >> 18];
+    out[k++] = urlAlphabet[(n >> 12) & 63];
+    out[k++] = urlAlphabet[(n >> 6) & 63];
+    out[k++] = urlAlphabet[n & 63];
   }
-  return utf8.encode(JSON.stringify(copy));
+  if (whole < bytes.length) {
+    const n = (bytes[whole] << 16) | ((bytes[whole + 1] ?? 0) << 8);
+    out[k++] = urlAlphabet[n >> 18];
+    out[k++] = urlAlphabet[(n >> 12) & 63];
+    if (bytes.length - whole === 2) out[k++] = urlAlphabet[(n >> 6) & 63];
+  }
+  return out;
+}
+
+const isBinaryField = (key: string): boolean => (binaryFields as readonly string[]).includes(key);
+
+/** The UTF-8 JSON of the message; the base64url of each binary field goes straight into the bytes. */
+export function encodeFrame(message: WireMessage): Uint8Array {
+  const pieces: Uint8Array[] = [];
+  let json = "{";
+  let first = true;
+  for (const [key, value] of Object.entries(message)) {
+    const bytes = isBinaryField(key) && value instanceof Uint8Array ? value : null;
+    const text = bytes ? null : JSON.stringify(value);
+    if (text === undefined) continue;
+    json += `${first ? "" : ","}${JSON.stringify(key)}:`;
+    first = false;
+    if (text !== null) {
+      json += text;
+      continue;
+    }
+    pieces.push(utf8.encode(`${json}"`), base64UrlAscii(bytes!));
+    json = '"';
+  }
+  pieces.push(utf8.encode(`${json}}`));
+  if (pieces.length === 1) return pieces[0];
+  const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    out.set(piece, at);
+    at += piece.length;
+  }
+  return out;
 }
 
 /** The message a frame holds, validated; null for anything else. */

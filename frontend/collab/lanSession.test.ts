@@ -1,9 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
-import { deviceMac, newProjectSecret, openBox } from "../sync/boxes";
+import * as Y from "yjs";
+import { generateScript } from "../model/generated-scripts";
+import { deviceMac, newProjectSecret, openBox, toBase64Url } from "../sync/boxes";
 import { DeviceRegistry, type PairingCode } from "../sync/devices";
 import { joinLabel, lanFrameContext } from "../sync/labels";
 import type { WireMessage } from "../sync/messages";
 import { Replica } from "../sync/replica";
+import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { FrameCipher, decodeFrame, encodeFrame, frameLimit, handshakeFrameLimit, lanBaseLabel, lanSessionKey } from "./lanFrames";
 import { DeviceHandshake, HostHandshake, anotherProject, type FrameSocket } from "./lanSession";
 import { serialQueue } from "./serialQueue";
@@ -36,7 +39,7 @@ function wire(log: string[], name: string): Wire {
   return w;
 }
 
-async function fixture(role: "writer" | "crew" = "writer") {
+async function fixture(role: "writer" | "crew" | "read_only" = "writer") {
   let now = 1_000_000;
   const registry = new DeviceRegistry([], () => now);
   const pairing = await registry.pair({ role, name: "Phone", projectId, projectName: "Show", projectSecret: newProjectSecret() });
@@ -97,6 +100,18 @@ describe("frames", () => {
     const json = JSON.parse(new TextDecoder().decode(bytes));
     expect(json.mac).toMatch(/^[A-Za-z0-9_-]{43}$/);
     expect(decodeFrame(bytes)).toEqual({ t: "auth", deviceId: "dev_1", mac });
+  });
+
+  it("writes the JSON of the message with each binary field as base64url text", () => {
+    const json = (message: WireMessage) =>
+      JSON.stringify(Object.fromEntries(Object.entries(message).map(([k, v]) => [k, v instanceof Uint8Array ? toBase64Url(v) : v])));
+    const bytes = (n: number) => Uint8Array.from({ length: n }, (_, i) => (i * 97 + 251) & 255);
+    const messages: WireMessage[] = [0, 1, 2, 3, 4, 5, 62].flatMap((n) => [
+      { t: "sync2", doc: "script:main", update: bytes(n) },
+      { t: "auth", deviceId: 'dév "1"\u0000', mac: bytes(n) },
+    ]);
+    messages.push({ t: "presence", deviceId: "x", state: { user: "Ann", color: "#f00", offset: undefined } }, { t: "presence", deviceId: "x", state: null });
+    for (const message of messages) expect(new TextDecoder().decode(encodeFrame(message))).toBe(json(message));
   });
 
   it.each([
@@ -303,5 +318,43 @@ describe("the device closes the connection", () => {
     await settled(s.device);
     expect(s.device.closeReason).toBe("Decryption failed: wrong key or tampered data");
     expect(s.deviceReplica.peers.size).toBe(0);
+  });
+});
+
+describe("a device that floods the hub with requests for the whole script", () => {
+  it("gets the 6,000-block script sealed once, and only the newest request answered once that has left", async () => {
+    const f = await fixture("read_only");
+    writeScriptDoc(f.hubReplica.docs.get("script:main")!, generateScript({ blocks: 6000, seed: 3 }), "me");
+    const d = await manualDevice(f);
+    // The transport takes nothing until the test lets it.
+    let letGo = () => {};
+    const taken = new Promise<void>((ok) => (letGo = ok));
+    const record = d.socket.send.bind(d.socket);
+    d.socket.send = (bytes) => (record(bytes), taken);
+    const seen: WireMessage[] = [];
+    const answers = async () => {
+      for (const frame of d.socket.frames.slice(1 + seen.length)) seen.push((await d.cipher.open(frame))!);
+      return seen.flatMap((m) => (m.t === "sync2" ? [m.update] : []));
+    };
+
+    d.hub.receive(encodeFrame(d.auth));
+    await vi.waitFor(() => expect(d.hub.role).toBe("read_only"));
+    const empty = Y.encodeStateVector(new Y.Doc());
+    for (let i = 0; i < 100; i++) d.hub.receive(await d.cipher.seal({ t: "sync1", doc: "script:main", stateVector: empty }));
+    d.hub.receive(await d.cipher.seal({ t: "presence", deviceId: "x", state: { user: "A", color: "#f00" } }));
+    const slow = { timeout: 20_000 };
+    await vi.waitFor(() => expect(f.hubReplica.presence.size).toBe(1), slow);
+    await vi.waitFor(async () => expect(await answers()).toHaveLength(1), slow);
+    letGo();
+    await vi.waitFor(async () => expect(await answers()).toHaveLength(2), slow);
+
+    const [whole, newest] = await answers();
+    const sealed = d.socket.frames.reduce((sum, frame) => sum + frame.length, 0);
+    expect(newest.length).toBeLessThan(100);
+    expect(sealed).toBeLessThan(whole.length * 1.4 + 4_096);
+    const copy = new Y.Doc();
+    for (const update of [whole, newest]) Y.applyUpdate(copy, update);
+    expect(readScriptDoc(copy).blocks).toHaveLength(6000);
+    expect(d.hub.isClosed).toBe(false);
   });
 });

@@ -9,7 +9,8 @@ import { FrameCipher, decodeFrame, encodeFrame, frameLimit, handshakeFrameLimit,
 import { serialQueue } from "./serialQueue";
 
 export interface FrameSocket {
-  send(bytes: Uint8Array): void;
+  /** Takes one frame; a promise it answers settles once the transport has taken the bytes. */
+  send(bytes: Uint8Array): unknown;
   close(): void;
 }
 
@@ -44,11 +45,14 @@ export interface DeviceHandshakeOptions {
 
 export const anotherProject = "Pairing is for another project";
 
+const noop = (): void => {};
+
 const isHandshake = (message: WireMessage | null): boolean => !message || message.t === "challenge" || message.t === "auth";
 
 /**
  * A replica peer whose messages are sealed in call order and leave in that order; nothing leaves
- * before `gate` settles or once the session has closed.
+ * before `gate` settles or once the session has closed. `flushed` waits for the socket to take the
+ * last message, which later messages do not.
  */
 function sealedPeer(
   id: string,
@@ -58,6 +62,7 @@ function sealedPeer(
   gate: Promise<void> = Promise.resolve(),
 ): Peer {
   let chain = gate;
+  let left: Promise<unknown> = gate;
   return {
     id,
     role,
@@ -65,13 +70,16 @@ function sealedPeer(
       if (session.isClosed) return;
       const sealed = cipher.seal(message);
       sealed.catch(() => {});
+      let taken: unknown;
       chain = chain
         .then(() => sealed)
         .then((bytes) => {
-          if (!session.isClosed) session.socket.send(bytes);
+          if (!session.isClosed) taken = session.socket.send(bytes);
         })
         .catch((error) => session.fail(error));
+      left = chain.then(() => taken);
     },
+    flushed: () => left.then(noop, noop),
   };
 }
 

@@ -386,7 +386,7 @@ export class ProjectSync {
         const connection = HostHandshake({
           connectionId: conn,
           socket: {
-            send: (bytes) => void env.lanSend(conn, bytesToBase64(bytes)).catch(() => {}),
+            send: (bytes) => env.lanSend(conn, bytesToBase64(bytes)).catch(() => {}),
             close: () => void env.lanClose(conn).catch(() => {}),
           },
           replica: this.replica,

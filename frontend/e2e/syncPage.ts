@@ -1,7 +1,11 @@
 // The sync layer's page script for browser and real-app runs: the calls a test makes on the page's
 // real IndexedDB, WebCrypto and, inside the app, the host's keychain.
 import * as Y from "yjs";
-import { fromBase64Url, openBox, sealBox, toBase64Url } from "../sync/boxes";
+import { bytesToBase64 } from "../app/base64";
+import { FrameCipher, decodeFrame, encodeFrame, lanBaseLabel, lanSessionKey } from "../collab/lanFrames";
+import { HostHandshake } from "../collab/lanSession";
+import { deviceMac, fromBase64Url, newProjectSecret, openBox, sealBox, toBase64Url } from "../sync/boxes";
+import { DeviceRegistry } from "../sync/devices";
 import { Replica } from "../sync/replica";
 import { readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
 import { SyncStore } from "../sync/syncStore";
@@ -41,6 +45,77 @@ async function deleteRows(projectId: string, name: string, keep: (update: Uint8A
   };
   await new Promise((ok) => (tx.oncomplete = ok));
   db.close();
+}
+
+/** A hub serving a script, and a paired read-only device that floods it with requests for all of it. */
+interface Flood {
+  sealedBytes: number;
+  sealedFrames: number;
+  delivered: number;
+  done: boolean;
+  startedAt: number;
+  endedAt: number;
+}
+let flooding: Flood | null = null;
+let startFlooding = (): void => {};
+
+async function floodHub(script: ScriptDocument, frames: number, perTenMs: number): Promise<void> {
+  const projectId = "flood";
+  const hub = new Replica({ deviceId: "desktop", projectId, role: "owner" });
+  writeScriptDoc(await hub.open("script:main"), script, "me");
+  const registry = new DeviceRegistry();
+  const pairing = await registry.pair({ role: "read_only", name: "Phone", projectId, projectName: "Show", projectSecret: newProjectSecret() });
+  const flood: Flood = { sealedBytes: 0, sealedFrames: 0, delivered: 0, done: false, startedAt: 0, endedAt: 0 };
+  const outgoing: Uint8Array[] = [];
+  // As the app's hub: each frame crosses the bridge as base64, and the host takes it later.
+  const connection = HostHandshake({
+    connectionId: 1,
+    socket: {
+      send: (bytes) => {
+        outgoing.push(bytes);
+        flood.sealedBytes += bytes.length;
+        flood.sealedFrames++;
+        const text = bytesToBase64(bytes);
+        return new Promise((ok) => setTimeout(() => ok(text.length), 0));
+      },
+      close: () => {},
+    },
+    replica: hub,
+    registry,
+  });
+  const challenge = decodeFrame(outgoing[0]);
+  if (challenge?.t !== "challenge") throw new Error("no challenge");
+  const mac = await deviceMac(pairing.deviceSecret, challenge.nonce);
+  const cipher = new FrameCipher(await lanSessionKey(pairing.deviceSecret, challenge.nonce), lanBaseLabel(projectId, pairing.deviceId), "to-hub");
+  connection.receive(encodeFrame({ t: "auth", deviceId: pairing.deviceId, mac }));
+  while (connection.role === null) await new Promise((r) => setTimeout(r, 1));
+  // What the hub sends while connecting is not the flood's.
+  await new Promise((r) => setTimeout(r, 50));
+  Object.assign(flood, { sealedBytes: 0, sealedFrames: 0 });
+  const request = encodeFrame({ t: "sync1", doc: "script:main", stateVector: Y.encodeStateVector(new Y.Doc()) });
+  flooding = flood;
+  const sealed: Uint8Array[] = [];
+  for (let i = 0; i < frames; i++) sealed.push(await cipher.seal(decodeFrame(request)!));
+  sealed.push(await cipher.seal({ t: "presence", deviceId: "x", state: { user: "Phone", color: "#f00" } }));
+  startFlooding = () => void (async () => {
+    flood.startedAt = performance.now();
+    // At the relay's rate: a few frames every 10 ms.
+    for (let i = 0; i < sealed.length; i += perTenMs) {
+      for (const frame of sealed.slice(i, i + perTenMs)) connection.receive(frame);
+      flood.delivered = Math.min(frames, i + perTenMs);
+      if (i + perTenMs < sealed.length) await new Promise((r) => setTimeout(r, 10));
+    }
+    while (!hub.presence.size) await new Promise((r) => setTimeout(r, 1));
+    // The hub is done once its answers have left and no other follows.
+    const peer = hub.peers.get(pairing.deviceId)!;
+    for (let seen = -1; seen !== flood.sealedFrames; ) {
+      seen = flood.sealedFrames;
+      await peer.flushed?.();
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    flood.endedAt = performance.now();
+    flood.done = true;
+  })();
 }
 
 type Bridge = { invoke(cmd: string, args: Record<string, unknown>): Promise<unknown> };
@@ -100,6 +175,10 @@ const syncPage = {
   async open(key: string, box: string, context: string): Promise<string> {
     return new TextDecoder().decode(await openBox(fromBase64Url(key), fromBase64Url(box), context));
   },
+  /** Sets up a hub with the script and a read-only device with `frames` requests for all of it, `perTenMs` every 10 ms. */
+  prepareFlood: (script: ScriptDocument, frames: number, perTenMs: number) => floodHub(script, frames, perTenMs),
+  startFlood: () => startFlooding(),
+  flood: () => (flooding ? { ...flooding } : null),
   /** Figures for the benchmarks, measured inside the page. */
   async timings(script: ScriptDocument | null): Promise<Record<string, number>> {
     const out: Record<string, number> = {};

@@ -3,6 +3,7 @@
 import * as Y from "yjs";
 import { deniedRead, deniedWrite, validateMessage, type PresenceState, type WireMessage } from "./messages";
 import { isDocName, mayRead, mayWrite, type Role } from "./roles";
+import { SyncAnswers } from "./syncAnswers";
 import { MemoryUpdateLog, type UpdateStore } from "./updateLog";
 
 export const hostPeerId = "host";
@@ -14,6 +15,8 @@ export interface Peer {
   id: string;
   role: Role;
   send(message: WireMessage): void;
+  /** Settles once every message sent so far has left; the peer's next answer waits for it. */
+  flushed?(): Promise<void>;
 }
 
 /** The documents a project's hub serves: the script, the production and the budget. */
@@ -46,6 +49,7 @@ export class Replica {
    * the moment to write what this device holds and has not written yet, so the two are merged.
    */
   beforeRemote?: (name: string) => void;
+  readonly answers = new SyncAnswers((peer) => this.peers.get(peer.id) === peer);
 
   constructor(options: ReplicaOptions) {
     this.deviceId = options.deviceId;
@@ -133,7 +137,7 @@ export class Replica {
           return;
         }
         const doc = await this.open(message.doc);
-        peer.send({ t: "sync2", doc: message.doc, update: Y.encodeStateAsUpdate(doc, message.stateVector) });
+        this.answers.request(peer, message.doc, doc, message.stateVector);
         return;
       }
       case "sync2":
