@@ -1,5 +1,6 @@
 // The cloud parts of People and devices: the project's cloud switch and invitations by link.
 import { useState } from "react";
+import { CloudDeviceUnreadable, forgetUnreadableCloudDevice, unreadableCloudDevice } from "../sync/account";
 import { AccountForm } from "./AccountForm";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
@@ -16,6 +17,19 @@ const statusLines: Record<CloudStatus, string> = {
   offline: "Couldn't reach the cloud. Your work is saved here. Turn this off and on to try again; it also tries each time Framewick Studio opens.",
   off: "Turn on to write together from anywhere, not just the same Wi-Fi.",
 };
+
+/** A registration that cannot be read: what happened, and a button that registers this project again. */
+export function UnreadableRegistration({ busy, onRegister }: { busy: boolean; onRegister: () => void }) {
+  return (
+    <div className="unreadable-registration" role="alert">
+      <p className="warning">{unreadableCloudDevice}</p>
+      <p className="hint">Registering again gives this project a new place in your cloud. People who joined it through the cloud need a new invite.</p>
+      <button type="button" disabled={busy} onClick={onRegister}>
+        Register again
+      </button>
+    </div>
+  );
+}
 
 export function useCloudSettings(): [CloudSettings | null, (next: CloudSettings) => void] {
   const [settings, setSettings] = useState(() => cloudSettings());
@@ -47,6 +61,14 @@ export function CloudSyncSwitch({
   const [busy, setBusy] = useState(false);
   const [, redraw] = useState(0);
   const on = sync.cloudStatus !== "off" || cloudSyncOn(documentId);
+  const unreadable = sync.cloudStatus === "offline" && sync.cloudFailure instanceof CloudDeviceUnreadable;
+  const turn = async (turnOn: boolean, address: string) => {
+    setBusy(true);
+    setCloudSync(documentId, turnOn);
+    await (turnOn ? sync.startCloud(address, ownerName) : sync.stopCloud()).catch(() => {});
+    setBusy(false);
+    redraw((n) => n + 1);
+  };
   let body;
   if (!settings) body = <CloudAddressForm initial={null} onSave={onSettings} />;
   else if (account === undefined) body = <p>Loading…</p>;
@@ -60,18 +82,18 @@ export function CloudSyncSwitch({
             type="checkbox"
             checked={on}
             disabled={busy}
-            onChange={async (e) => {
-              const turnOn = e.target.checked;
-              setBusy(true);
-              setCloudSync(documentId, turnOn);
-              await (turnOn ? sync.startCloud(settings.convexUrl, ownerName) : sync.stopCloud()).catch(() => {});
-              setBusy(false);
-              redraw((n) => n + 1);
-            }}
+            onChange={(e) => void turn(e.target.checked, settings.convexUrl)}
           />
           Live through the cloud
         </label>
-        <p className="hint">{statusLines[sync.cloudStatus]}</p>
+        {unreadable ? (
+          <UnreadableRegistration
+            busy={busy}
+            onRegister={() => void forgetUnreadableCloudDevice(sync.projectId).then(() => turn(true, settings.convexUrl), () => redraw((n) => n + 1))}
+          />
+        ) : (
+          <p className="hint">{statusLines[sync.cloudStatus]}</p>
+        )}
       </>
     );
   return (
@@ -88,7 +110,25 @@ export function InviteByLink({ sync, projectName, inviter, settings }: { sync: P
   const [busy, setBusy] = useState(false);
   const [made, setMade] = useState<{ name: string; url: string; expiresAt: number } | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [unreadable, setUnreadable] = useState(false);
   const hint = roleChoices.find((c) => c.role === role)?.hint;
+  const failed = "Couldn't make the invite. Check your connection and the cloud address.";
+  /** Makes the invite; with `again`, a registration that cannot be read is replaced first. */
+  const make = async (again = false) => {
+    setBusy(true);
+    setError(null);
+    setUnreadable(false);
+    try {
+      if (again) await forgetUnreadableCloudDevice(sync.projectId);
+      const invite = await sync.inviteByLink({ name, role, projectName, invitedBy: inviter, convexUrl: settings.convexUrl, webUrl: settings.readerUrl, days: 7 });
+      setMade({ name: name.trim() || "Guest", ...invite });
+      setName("");
+    } catch (e) {
+      if (e instanceof CloudDeviceUnreadable) setUnreadable(true);
+      else setError(failed);
+    }
+    setBusy(false);
+  };
   return (
     <section aria-label="Invite by link">
       <h3>Invite by link</h3>
@@ -101,18 +141,7 @@ export function InviteByLink({ sync, projectName, inviter, settings }: { sync: P
       <button
         type="button"
         disabled={busy || !name.trim()}
-        onClick={async () => {
-          setBusy(true);
-          setError(null);
-          try {
-            const invite = await sync.inviteByLink({ name, role, projectName, invitedBy: inviter, convexUrl: settings.convexUrl, webUrl: settings.readerUrl, days: 7 });
-            setMade({ name: name.trim() || "Guest", ...invite });
-            setName("");
-          } catch {
-            setError("Couldn't make the invite. Check your connection and the cloud address.");
-          }
-          setBusy(false);
-        }}
+        onClick={() => void make()}
       >
         {busy ? "Making…" : "Make invite link"}
       </button>
@@ -127,6 +156,7 @@ export function InviteByLink({ sync, projectName, inviter, settings }: { sync: P
           </p>
         </div>
       )}
+      {unreadable && <UnreadableRegistration busy={busy} onRegister={() => void make(true)} />}
       {error && <p className="warning">{error}</p>}
     </section>
   );

@@ -2,8 +2,9 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { ScriptDocument } from "../model/document";
 import { platformWords } from "../model/platformWords";
+import { CloudDeviceUnreadable } from "../sync/account";
 import { AccountForm } from "./AccountForm";
-import { useCloudSettings } from "./CloudSections";
+import { UnreadableRegistration, useCloudSettings } from "./CloudSections";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
 import { cloudConfigurable } from "./cloudSettings";
@@ -44,10 +45,11 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
   const [made, setMade] = useState<SavedShareLink[]>([]);
   const [listed, setListed] = useState<ListedShareLink[] | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [unreadable, setUnreadable] = useState(false);
 
   const relist = useCallback(() => {
     if (!links) return;
-    links.list().then(setListed, () => setError(listFailed));
+    links.list().then(setListed, (e: unknown) => (e instanceof CloudDeviceUnreadable ? setUnreadable(true) : setError(listFailed)));
   }, [links]);
   useEffect(relist, [relist]);
 
@@ -56,6 +58,19 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
       Cloud settings
     </button>
   );
+
+  const run = async (work: () => Promise<void>) => {
+    setBusy(true);
+    setError(null);
+    setUnreadable(false);
+    try {
+      await work();
+    } catch (e) {
+      if (e instanceof CloudDeviceUnreadable) setUnreadable(true);
+      else setError(shareFailure(e));
+    }
+    setBusy(false);
+  };
 
   let body;
   if (!settings || editing) {
@@ -79,16 +94,6 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
     );
   } else {
     const count = recipientList(names).length;
-    const run = async (work: () => Promise<void>) => {
-      setBusy(true);
-      setError(null);
-      try {
-        await work();
-      } catch (e) {
-        setError(shareFailure(e));
-      }
-      setBusy(false);
-    };
     body = (
       <>
         <section aria-label="New links">
@@ -185,6 +190,7 @@ export function ShareDialog({ doc, onClose, client, printable }: ShareDialogProp
   return (
     <Popover title="Share a read-only link" onClose={onClose} wide className="collab-panel">
       {body}
+      {unreadable && links && <UnreadableRegistration busy={busy} onRegister={() => void run(async () => (await links.registerAgain(), relist()))} />}
       {error && <p className="warning">{error}</p>}
     </Popover>
   );

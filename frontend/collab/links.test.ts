@@ -1,14 +1,14 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { makeDocument, type ScriptDocument } from "../model/document";
 import { saveAccountSession } from "../sync/account";
 import { openBox, toBase64Url } from "../sync/boxes";
 import { inviteBoxContext, shareBoxContext } from "../sync/labels";
-import { memorySecrets } from "../sync/secrets";
+import { installSecretStore, memorySecrets, secretLimit } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
 import { answerBytes } from "./cloudClient";
 import { accountApi } from "./cloudFunctions";
 import { deriveInviteKey, deriveShareKey, inviteUrl, maxSharePayload, sealInvite, sealShare, shareTooLarge, shareUrl, type PrintableDocument } from "./links";
-import { ShareLinks } from "./shareLinks";
+import { fitShareLinks, ShareLinks, type SavedShareLink } from "./shareLinks";
 import { sharePrintable } from "./AppCollab";
 import { makeBlock } from "../model/document";
 
@@ -147,7 +147,7 @@ describe("ShareLinks", () => {
     expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ana"]);
   }, 30_000);
 
-  it("keeps nothing of a call that failed part-way", async () => {
+  it("keeps every link a call published before it failed, and the failed one only as inactive until old links are cleared", async () => {
     const { cloud, doc, links } = await signedIn();
     await links.create(doc, { recipients: "Ana", password: "", days: 7, allowPdf: true });
     let calls = 0;
@@ -157,6 +157,125 @@ describe("ShareLinks", () => {
       return create(name, args);
     };
     await expect(links.create(doc, { recipients: "Ben, Cy", password: "", days: 7, allowPdf: true })).rejects.toThrow("offline");
+    const saved = await links.saved();
+    for (const shareId of cloud.shares.keys()) expect(saved.map((s) => s.shareId)).toContain(shareId);
+    const listed = await links.list();
+    expect(listed.map((l) => [l.recipient, l.active])).toEqual([["Ben", true], ["Cy", false], ["Ana", true]]);
+    await links.tidy(listed);
+    expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ben", "Ana"]);
+  }, 30_000);
+});
+
+describe("the saved links within one keychain secret", () => {
+  const day = 86_400_000;
+  const link = (n: number, expiresAt: number, recipient = `Reader ${n}`): SavedShareLink => ({
+    shareId: `share${String(n).padStart(17, "0")}`,
+    url: `${standInOrigin}/read/s/share${String(n).padStart(17, "0")}#${"k".repeat(22)}`,
+    recipient,
+    createdAt: 1_700_000_000_000 + n,
+    expiresAt,
+    hasPassword: false,
+    allowPdf: true,
+    revokeToken: "r".repeat(43),
+  });
+  const bytes = (list: readonly SavedShareLink[]) => new TextEncoder().encode(JSON.stringify(list)).length;
+
+  it("fits a list of exactly the limit, and leaves out the oldest gone entries past it, never a live one", () => {
+    const fresh = [link(999, 9e12)];
+    const saved = [link(3, 9e12), link(2, 1), link(1, 1)];
+    const exact = bytes([...fresh, ...saved]);
+    const gone = (s: SavedShareLink) => s.expiresAt === 1;
+    expect(fitShareLinks(fresh, saved, gone, exact)).toEqual([...fresh, ...saved]);
+    expect(fitShareLinks(fresh, saved, gone, exact - 1)).toEqual([...fresh, link(3, 9e12), link(2, 1)]);
+    expect(bytes(fitShareLinks(fresh, saved, gone, exact - 1)!)).toBeLessThanOrEqual(exact - 1);
+    expect(fitShareLinks(fresh, saved, gone, bytes([...fresh, link(3, 9e12)]))).toEqual([...fresh, link(3, 9e12)]);
+    expect(fitShareLinks(fresh, saved, gone, bytes([...fresh, link(3, 9e12)]) - 1)).toBeNull();
+    expect(fitShareLinks(fresh, saved, () => false, exact - 1)).toBeNull();
+  });
+
+  // A keychain that holds no more than the host does, and can be told to refuse writes.
+  let refuseWrites = false;
+  beforeEach(() => {
+    refuseWrites = false;
+    installSecretStore({
+      get: async (name) => memorySecrets.get(name) ?? null,
+      set: async (name, value) => {
+        if (new TextEncoder().encode(value).length > secretLimit) throw new Error("Secret too large");
+        if (refuseWrites) throw new Error("Could not save to the keychain");
+        memorySecrets.set(name, value);
+      },
+      delete: async (name) => void memorySecrets.delete(name),
+    });
+  });
+  afterEach(() => installSecretStore(null));
+
+  /** A signed-in document whose saved list is full: `live` links the cloud holds, then older ones it turned off or that expired. */
+  async function full(turnedOff: number, expired: number) {
+    memorySecrets.clear();
+    const cloud = new CloudStandIn();
+    const client = cloud.client();
+    const session = await accountApi.signUp(client, "d@x.io", "Dana", "long enough pass");
+    await saveAccountSession(standInOrigin, { ...session, email: "d@x.io", name: "Dana" });
+    const doc = script();
+    const links = new ShareLinks(settings, doc.id, client, printable, () => cloud.now);
+    const { projectId } = await links.device();
+    const old: SavedShareLink[] = [];
+    let n = 0;
+    for (; n < expired; n++) old.unshift(link(n, cloud.now - day));
+    for (; n < expired + turnedOff; n++) old.unshift(link(n, cloud.now + 30 * day));
+    for (const s of old) cloud.shares.set(s.shareId, { projectId, box: new ArrayBuffer(8), revokeHash: "h", hasPassword: false, expiresAt: s.expiresAt, revoked: s.expiresAt > cloud.now, views: 0, lastViewedAt: null });
+    // Live links up to the limit: one more link for "Ana" would not fit.
+    const live: SavedShareLink[] = [];
+    while (bytes([link(n, cloud.now + 30 * day, "Ana"), ...live, ...old]) <= secretLimit) live.unshift(link(n++, cloud.now + 30 * day));
+    for (const s of live) cloud.shares.set(s.shareId, { projectId, box: new ArrayBuffer(8), revokeHash: "h", hasPassword: false, expiresAt: s.expiresAt, revoked: false, views: 0, lastViewedAt: null });
+    await links.save([...live, ...old]);
+    return { cloud, doc, links, live, old, published: () => cloud.log.filter((c) => c.name === "shares:create").length };
+  }
+
+  it.each([
+    ["turned off", 2, 0],
+    ["expired", 0, 2],
+    ["turned off and expired", 1, 1],
+  ])("leaves out the oldest %s links to make room, and keeps every live one", async (_, turnedOff, expired) => {
+    const { doc, links, live, old, published } = await full(turnedOff, expired);
+    const [made] = await links.create(doc, { recipients: "Ana", password: "", days: 7, allowPdf: true });
+    expect(published()).toBe(1);
+    const saved = await links.saved();
+    expect(bytes(saved)).toBeLessThanOrEqual(secretLimit);
+    expect(saved.slice(0, live.length + 1)).toEqual([made, ...live]);
+    // The newest of the old ones stays while it still fits; the oldest goes first.
+    expect(saved.slice(live.length + 1)).toEqual(old.slice(0, saved.length - live.length - 1));
+    expect(saved.length).toBeLessThan(live.length + 1 + old.length);
+  }, 30_000);
+
+  it("refuses a link past the limit with how many are live, publishing nothing", async () => {
+    const { doc, links, live, published } = await full(0, 0);
+    const before = await links.saved();
+    await expect(links.create(doc, { recipients: "Ana", password: "", days: 7, allowPdf: true })).rejects.toThrow(
+      `This script already has ${live.length} live links, as many as this computer can keep. Turn off the ones no longer needed, then try again.`,
+    );
+    expect(live.length).toBeGreaterThan(200);
+    expect(published()).toBe(0);
+    expect(await links.saved()).toEqual(before);
+  }, 30_000);
+
+  it("publishes nothing when the list cannot be saved", async () => {
+    const { cloud, doc, links } = await signedIn();
+    await links.create(doc, { recipients: "Ana", password: "", days: 7, allowPdf: true });
+    refuseWrites = true;
+    await expect(links.create(doc, { recipients: "Ben", password: "", days: 7, allowPdf: true })).rejects.toThrow("Could not save to the keychain");
+    expect(cloud.shares.size).toBe(1);
+    refuseWrites = false;
     expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ana"]);
   }, 30_000);
+
+  async function signedIn() {
+    memorySecrets.clear();
+    const cloud = new CloudStandIn();
+    const client = cloud.client();
+    const session = await accountApi.signUp(client, "d@x.io", "Dana", "long enough pass");
+    await saveAccountSession(standInOrigin, { ...session, email: "d@x.io", name: "Dana" });
+    const doc = script();
+    return { cloud, doc, links: new ShareLinks(settings, doc.id, client, printable, () => cloud.now) };
+  }
 });

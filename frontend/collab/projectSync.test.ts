@@ -1,15 +1,15 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { base64ToBytes, bytesToBase64 } from "../app/base64";
 import { makeBlock, makeDocument, type ScriptDocument } from "../model/document";
 import { emptyBudget } from "../production/budget";
 import type { Budget } from "../production/budget";
-import { saveAccountSession } from "../sync/account";
+import { CloudDeviceUnreadable, forgetUnreadableCloudDevice, saveAccountSession, unreadableCloudDevice } from "../sync/account";
 import { fromBase64Url, toBase64Url } from "../sync/boxes";
 import type { PairingCode } from "../sync/devices";
 import { emptyProductionDoc, type SyncedProduction } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
 import { blockMaps, blockOrderMap, readScriptDoc, writeScriptDoc } from "../sync/scriptDoc";
-import { memorySecrets } from "../sync/secrets";
+import { installSecretStore, memorySecrets } from "../sync/secrets";
 import { CloudStandIn, standInOrigin } from "../e2e/cloudStandIn";
 import { serveStandInWire } from "../e2e/cloudWire";
 import { liveConvexClient, oneShotConvexClient } from "./convexAdapter";
@@ -253,6 +253,58 @@ describe("pairing codes", () => {
   });
 });
 
+describe("devices changed while the cloud starts", () => {
+  /** The keychain, with the next read of `name` held until `release`; it answers what was stored when it was asked. */
+  function holdNextRead(name: string) {
+    let release!: () => void;
+    const released = new Promise<void>((r) => (release = r));
+    let asked = false;
+    installSecretStore({
+      get: async (key) => {
+        const value = memorySecrets.get(key) ?? null;
+        if (key === name && !asked) {
+          asked = true;
+          await released;
+        }
+        return value;
+      },
+      set: async (key, value) => void memorySecrets.set(key, value),
+      delete: async (key) => void memorySecrets.delete(key),
+    });
+    return { asked: () => asked, release };
+  }
+  afterEach(() => installSecretStore(null));
+
+  it.each([
+    ["a pairing keeps its new device", "pair"],
+    ["a removal keeps the device removed", "remove"],
+  ] as const)("%s", async (_, change) => {
+    const w = world();
+    await signIn(w.cloud);
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    // The documents are open already (the hub runs), so the start is the only load of the keys.
+    await engine.ensureDocs();
+    const before = await engine.pair("Old tab", "crew", "P");
+    const read = holdNextRead("devices:doc1");
+    const starting = engine.startCloud(standInOrigin, "Dana");
+    await vi.waitFor(() => expect(read.asked()).toBe(true));
+    // The start has read the keys but not yet the devices when the change comes.
+    const changing = change === "pair" ? engine.pair("New tab", "crew", "P") : engine.remove(before.deviceId);
+    read.release();
+    await Promise.all([starting, changing]);
+    const stored = (JSON.parse(memorySecrets.get("devices:doc1")!) as { name: string; revoked?: boolean }[]).map((d) => [d.name, !!d.revoked]);
+    const listed = engine.devices.map((d) => d.name);
+    if (change === "pair") {
+      expect(listed).toEqual(["Old tab", "New tab"]);
+      expect(stored).toEqual([["Old tab", false], ["New tab", false]]);
+    } else {
+      expect(listed).toEqual([]);
+      expect(stored).toEqual([["Old tab", true]]);
+    }
+    await engine.stopCloud();
+  }, 30_000);
+});
+
 describe("keys", () => {
   it("keeps the stored epoch's secret after a key change that stopped half-way", async () => {
     const old = toBase64Url(new Uint8Array(32).fill(1));
@@ -345,6 +397,21 @@ describe("the cloud side", () => {
     w.cloud.errors.set("projects:rotate", "offline");
     await expect(engine.changeKeys()).rejects.toThrow("offline");
     expect([engine.epoch, memorySecrets.get("project-epoch:doc1"), memorySecrets.get("project-secret:doc1")]).toEqual([1, "1", secret]);
+    await engine.stopCloud();
+  }, 30_000);
+
+  it("keeps why a start failed on an unreadable registration, and goes live once registered again", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    memorySecrets.set("cloud-device:doc1", "{");
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    await expect(engine.startCloud(standInOrigin, "Dana")).rejects.toThrow(unreadableCloudDevice);
+    expect(engine.cloudStatus).toBe("offline");
+    expect(engine.cloudFailure).toBeInstanceOf(CloudDeviceUnreadable);
+    expect(await forgetUnreadableCloudDevice("doc1")).toBe(true);
+    await engine.startCloud(standInOrigin, "Dana");
+    expect([engine.cloudStatus, engine.cloudFailure]).toEqual(["live", null]);
+    expect(w.cloud.projects.size).toBe(1);
     await engine.stopCloud();
   }, 30_000);
 

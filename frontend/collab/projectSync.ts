@@ -15,7 +15,7 @@ import { readProductionDoc, syncedCollections, writeProductionDoc, type SyncedPr
 import { Replica } from "../sync/replica";
 import { syncLimits, type Role } from "../sync/roles";
 import { readScriptDoc, scriptBlockIds, writeScriptDoc } from "../sync/scriptDoc";
-import { deleteSecret, readSecret, secretNames, writeSecret } from "../sync/secrets";
+import { deleteSecret, readSecret, secretLimit, secretNames, writeSecret } from "../sync/secrets";
 import { hasIndexedDb, SyncStore } from "../sync/syncStore";
 import type { CloudClient } from "./cloudClient";
 import { liveCloudClient, oneShotCloudClient } from "./convexLoader";
@@ -25,6 +25,7 @@ import { HostHandshake, type HostConnection } from "./lanSession";
 import { dayMs, inviteUrl, sealInvite } from "./links";
 import { presenceColor, scriptCursors, type CoWriterCursor } from "./presence";
 import { RelayClient, isCloudOrigin } from "./relayClient";
+import { serialRunner } from "./serialQueue";
 import { projectRegistrar } from "./shareLinks";
 
 export const localOrigin: unique symbol = Symbol("this Mac's records");
@@ -37,8 +38,7 @@ export const cloudStartLimitMs = 15_000;
 export const cloudStopWaitMs = 5_000;
 export const positionsEveryMs = 5_000;
 export const caretEveryMs = 250;
-/** The keychain's limit on one secret. */
-export const secretLimit = 65_536;
+export { secretLimit };
 
 export type CloudStatus = "off" | "connecting" | "live" | "offline";
 
@@ -186,6 +186,10 @@ export class ProjectSync {
   private written: ScriptDocument | null = null;
   /** Counts cloud starts and stops: a start goes on only while no stop or later start has come. */
   private cloudRun = 0;
+  /** Loading the keys and changing the devices, one at a time: a load never replaces a registry being changed. */
+  private readonly keyWork = serialRunner();
+  /** Why the last cloud start failed; null once a start is under way again. */
+  cloudFailure: Error | null = null;
 
   constructor(
     readonly projectId: string,
@@ -217,7 +221,11 @@ export class ProjectSync {
 
   // ---- keys ----
 
-  async loadSecrets(): Promise<void> {
+  loadSecrets(): Promise<void> {
+    return this.keyWork(() => this.readKeys());
+  }
+
+  private async readKeys(): Promise<void> {
     const stored = await readSecret(secretNames.projectSecret(this.projectId));
     const epochText = await readSecret(secretNames.projectEpoch(this.projectId));
     const epoch = Number(epochText);
@@ -449,6 +457,7 @@ export class ProjectSync {
     if (this.cloud || this.cloudStatus === "connecting") return;
     const run = ++this.cloudRun;
     const current = () => run === this.cloudRun;
+    this.cloudFailure = null;
     this.cloudStatus = "connecting";
     this.onChange();
     // The registration has its 15 s; after it, the start gives up only when the cloud falls silent
@@ -500,6 +509,7 @@ export class ProjectSync {
       if (!current()) return;
       await this.stopCloud();
       this.cloudStatus = "offline";
+      this.cloudFailure = error instanceof Error ? error : new Error(String(error));
       this.onChange();
       throw error;
     } finally {
@@ -593,8 +603,12 @@ export class ProjectSync {
 
   // ---- devices ----
 
-  async pair(name: string, role: unknown, projectName: string, options: { cloud?: boolean } = {}): Promise<PairingCode> {
-    if (!this.secret) await this.loadSecrets();
+  pair(name: string, role: unknown, projectName: string, options: { cloud?: boolean } = {}): Promise<PairingCode> {
+    return this.keyWork(() => this.pairNow(name, role, projectName, options));
+  }
+
+  private async pairNow(name: string, role: unknown, projectName: string, options: { cloud?: boolean }): Promise<PairingCode> {
+    if (!this.secret) await this.readKeys();
     const host = this.address && this.port ? `${this.address}:${this.port}` : undefined;
     const withCloud = options.cloud && this.cloudMe ? this.cloudMe : null;
     const code = await this.registry.pair({
@@ -658,16 +672,20 @@ export class ProjectSync {
       this.cloudNames.set(pairing.deviceId, name);
       return { url: inviteUrl(invite.webUrl, sealed.inviteId, sealed.linkKey), expiresAt: expiresAt ?? asked };
     } catch (error) {
-      this.registry.revoke(pairing.deviceId);
-      await this.saveDevices();
+      await this.keyWork(async () => {
+        this.registry.revoke(pairing.deviceId);
+        await this.saveDevices();
+      });
       this.onChange();
       throw error;
     }
   }
 
   async remove(deviceId: string): Promise<void> {
-    this.registry.revoke(deviceId);
-    await this.saveDevices();
+    await this.keyWork(async () => {
+      this.registry.revoke(deviceId);
+      await this.saveDevices();
+    });
     for (const [conn, connection] of this.conns) {
       if (connection.deviceId !== deviceId) continue;
       connection.closed();

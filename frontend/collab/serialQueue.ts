@@ -6,3 +6,13 @@ export function serialQueue<T>(handler: (input: T) => Promise<void> | void, onFa
     tail = tail.then(() => handler(input)).catch(onFailure);
   };
 }
+
+/** Runs each piece of asynchronous work after every earlier one has settled; each call answers its own work. */
+export function serialRunner(): <T>(work: () => Promise<T>) => Promise<T> {
+  let tail: Promise<unknown> = Promise.resolve();
+  return <T>(work: () => Promise<T>): Promise<T> => {
+    const run = tail.then(work);
+    tail = run.catch(() => {});
+    return run;
+  };
+}

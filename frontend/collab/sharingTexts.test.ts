@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { CloudDeviceUnreadable, SignInRequired } from "../sync/account";
+import { ShareListFull } from "./shareLinks";
 import { makeLinkLabel, onSetLine, recipientList, roleChoices, shareFailure, shareStatusText, shortDate } from "./sharingTexts";
 
 describe("sharing texts", () => {
@@ -25,6 +27,14 @@ describe("sharing texts", () => {
     expect(shareFailure(new Error("This script is too large to share as a link."))).toBe("This script is too large to share as a link.");
     expect(shareFailure(new Error("Part is TOO LARGE"))).toBe("Part is TOO LARGE");
     expect(shareFailure(new Error("socket"))).toBe("That didn't go through. Check your connection and try again.");
+  });
+
+  it.each([
+    [new ShareListFull(218), "This script already has 218 live links, as many as this computer can keep. Turn off the ones no longer needed, then try again."],
+    [new CloudDeviceUnreadable(), "This project's cloud registration on this computer can't be read."],
+    [new SignInRequired(), "Sign in to your Framewick Studio account first."],
+  ])("says what happened instead of blaming the connection: %s", (error, text) => {
+    expect(shareFailure(error)).toBe(text);
   });
 
   it("tells the assistant director's rights apart from the producer's", () => {

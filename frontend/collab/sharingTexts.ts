@@ -1,6 +1,7 @@
 // The choices and status lines the sharing screens show.
 import type { Role } from "../sync/roles";
-import type { ListedShareLink } from "./shareLinks";
+import { CloudDeviceUnreadable, SignInRequired } from "../sync/account";
+import { ShareListFull, type ListedShareLink } from "./shareLinks";
 
 export const roleChoices: readonly { role: Exclude<Role, "owner">; name: string; hint: string }[] = [
   { role: "writer", name: "Writer", hint: "Reads and edits the script and notes" },
@@ -37,8 +38,9 @@ export const recipientList = (text: string): string[] =>
 
 export const makeLinkLabel = (busy: boolean, names: number): string => (busy ? "Making…" : names > 1 ? `Make ${names} links` : "Make link");
 
-/** An action's failure as one line: its own message when it is about size, else the general one. */
+/** An action's failure as one line: its own message when it is about size or says what happened, else the general one. */
 export const shareFailure = (error: unknown): string => {
+  if (error instanceof ShareListFull || error instanceof CloudDeviceUnreadable || error instanceof SignInRequired) return error.message;
   const message = error instanceof Error ? error.message : String(error);
   return /too large/i.test(message) ? message : "That didn't go through. Check your connection and try again.";
 };

@@ -139,18 +139,26 @@ export interface AppPage {
  * nothing), keeps the newest project file it was asked to save (`__saved`), lets a test choose a
  * native menu entry (`__chooseMenu`) and send any other event the page listens for (`__emit`).
  * `stored` is put in browser storage before each load; with `time` the page's clock starts there.
+ * With `secrets`, the keychain commands keep their values in a map that starts with them (`__secrets`).
  */
 export async function openInStandInApp(
   site: AppSite,
-  { answers = {}, stored = {}, time }: { answers?: Record<string, unknown>; stored?: Record<string, string>; time?: Date | number } = {},
+  {
+    answers = {},
+    stored = {},
+    time,
+    secrets,
+  }: { answers?: Record<string, unknown>; stored?: Record<string, string>; time?: Date | number; secrets?: Record<string, string> } = {},
 ): Promise<Page> {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   if (time) await page.clock.install({ time });
   await page.addInitScript(
-    ({ answers, stored }) => {
+    ({ answers, stored, secrets }) => {
       for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
       const w = window as unknown as Record<string, unknown>;
+      const keychain = secrets ? new Map(Object.entries(secrets)) : null;
+      w.__secrets = keychain;
       const calls: string[] = [];
       const bars: unknown[] = [];
       const heard = new Map<string, (payload: unknown) => void>();
@@ -158,8 +166,11 @@ export async function openInStandInApp(
       w.__bars = bars;
       w.__emit = (event: string, payload: unknown = {}) => heard.get(event)?.(payload);
       w.__framewickBridge = {
-        invoke: async (cmd: string, args: { menu?: unknown; contents?: unknown }) => {
+        invoke: async (cmd: string, args: { menu?: unknown; contents?: unknown; key?: string; value?: string }) => {
           calls.push(cmd);
+          if (keychain && cmd === "secret_get") return keychain.get(args.key!) ?? null;
+          if (keychain && cmd === "secret_set") return (keychain.set(args.key!, args.value!), null);
+          if (keychain && cmd === "secret_delete") return (keychain.delete(args.key!), null);
           if (cmd === "plugin:menu|set_menu") bars.push(args?.menu);
           if (cmd === "save_project") w.__saved = args?.contents;
           if (cmd in answers) return answers[cmd];
@@ -176,7 +187,7 @@ export async function openInStandInApp(
         ready: () => {},
       };
     },
-    { answers, stored },
+    { answers, stored, secrets },
   );
   await page.goto(site.url);
   await page.locator(".app").waitFor();

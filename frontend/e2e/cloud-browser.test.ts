@@ -1,7 +1,10 @@
 // The shipped cloud client in Chromium: the app's account form against the stand-in's wire face on
 // loopback, admitted by a test build's connection rule.
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
+import { accountApi } from "../collab/cloudFunctions";
+import { makeBlock, makeDocument } from "../model/document";
+import { openApp, openInStandInApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 import { CloudStandIn } from "./cloudStandIn";
 import { serveStandInWire, type StandInWire } from "./cloudWire";
 
@@ -13,7 +16,8 @@ const shots = process.env.FRAMEWICK_SHOTS;
 beforeAll(async () => {
   wire = await serveStandInWire(model);
   const before = process.env.FRAMEWICK_TEST_CONNECT;
-  process.env.FRAMEWICK_TEST_CONNECT = wire.origin;
+  // Its calls and its live socket.
+  process.env.FRAMEWICK_TEST_CONNECT = `${wire.origin},${wire.origin.replace(/^http/, "ws")}`;
   try {
     site = await startAppSite();
   } finally {
@@ -52,5 +56,60 @@ describe("the cloud client in a browser", { timeout: 30_000 }, () => {
     expect(calls).toEqual(expect.arrayContaining(["accounts:signUp", "accounts:signOut", "accounts:signIn"]));
     expect(wire.received.every((m) => m.kind === "http")).toBe(true);
     expect(errors).toEqual([]);
+  });
+
+  /** The desktop app signed in to the stand-in, holding a document whose cloud registration is damaged. */
+  async function withDamagedRegistration(id: string, stored: Record<string, string> = {}) {
+    const email = `${id}@example.com`;
+    const session = await accountApi.signUp(model.client(), email, "Rae", "long enough pass");
+    const doc = { ...makeDocument("feature", [makeBlock("action", "Fog on the water.")]), id };
+    return openInStandInApp(site, {
+      stored: { "quillary.draft": JSON.stringify(doc), "quillary.cloud": JSON.stringify({ convexUrl: wire.origin, readerUrl: "https://read.example.com" }), ...stored },
+      secrets: { [`account:${wire.origin}`]: JSON.stringify({ ...session, email, name: "Rae" }), [`cloud-device:${id}`]: "{" },
+    });
+  }
+  const storedDevice = async (page: Page, id: string) =>
+    JSON.parse((await page.evaluate((name) => (window as unknown as { __secrets: Map<string, string> }).__secrets.get(name), `cloud-device:${id}`)) ?? "null") as {
+      convexUrl: string;
+      projectId: string;
+    } | null;
+
+  it("says when this project's cloud registration can't be read, and registers it again from the share dialog", async () => {
+    const page = await withDamagedRegistration("doc_share1");
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    const projects = model.projects.size;
+    await (await openTopMenu(page, "Export")).getByRole("menuitem", { name: "Share a read-only link…" }).click();
+    const panel = page.getByRole("dialog", { name: "Share a read-only link" });
+    await panel.getByRole("button", { name: "Make link" }).click();
+    await panel.getByText("This project's cloud registration on this computer can't be read.").waitFor();
+    expect(await panel.getByText("Check your connection", { exact: false }).count()).toBe(0);
+    if (shots) await page.screenshot({ path: `${shots}/share-unreadable-registration.png` });
+    await panel.getByRole("button", { name: "Register again" }).click();
+    await expect.poll(() => model.projects.size).toBe(projects + 1);
+    await panel.getByRole("button", { name: "Register again" }).waitFor({ state: "detached" });
+    await panel.getByRole("button", { name: "Make link" }).click();
+    await panel.locator(".made-links code").waitFor();
+    const device = (await storedDevice(page, "doc_share1"))!;
+    expect(device.convexUrl).toBe(wire.origin);
+    expect([...model.shares.values()].map((s) => s.projectId)).toEqual([device.projectId]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("says so under the cloud switch when the start found the registration unreadable, and goes live once registered again", async () => {
+    const page = await withDamagedRegistration("doc_cloud1", { "quillary.cloudSync.doc_cloud1": "on" });
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "People and devices…" }).click();
+    const panel = page.getByRole("dialog", { name: "People and devices" });
+    await panel.getByText("This project's cloud registration on this computer can't be read.").waitFor();
+    expect(await panel.getByText("Couldn't reach the cloud.", { exact: false }).count()).toBe(0);
+    await panel.getByRole("button", { name: "Register again" }).click();
+    await panel.getByText("On. Changes and cursors reach your co-writers anywhere within a moment", { exact: false }).waitFor();
+    const device = (await storedDevice(page, "doc_cloud1"))!;
+    expect(model.projects.has(device.projectId)).toBe(true);
+    expect(errors).toEqual([]);
+    await page.context().close();
   });
 });

@@ -29,20 +29,30 @@ describe("sharing panels in a browser", { timeout: 30_000 }, () => {
     if (shots) await page.screenshot({ path: `${shots}/people-addresses.png` });
     // Typed from the keyboard: the first field has the focus.
     await page.keyboard.type("http://cloud.example.com");
+    await panel.getByText("Use an https address; plain http works only for 127.0.0.1 or localhost.").waitFor();
     await page.keyboard.press("Tab");
     await page.keyboard.type("https://read.example.com/reader/");
     expect(await save.isDisabled()).toBe(true);
+    // The page's connection rule admits no such cloud: refused here, with the hosts it does admit.
     await panel.getByLabel("Cloud address").fill("https://cloud.example.com/path?q=1");
+    const own = new URL(site.url);
+    await panel.getByText(`Framewick Studio can reach only these cloud hosts: ${own.host}, *.convex.cloud, cloud.framewick.example. This address isn't on one of them.`).waitFor();
+    expect(await panel.getByLabel("Cloud address").getAttribute("aria-invalid")).toBe("true");
+    expect(await save.isDisabled()).toBe(true);
+    if (shots) await page.screenshot({ path: `${shots}/people-address-refused.png` });
+    // The page's own origin is admitted; it answers no cloud calls.
+    await panel.getByLabel("Cloud address").fill(`${own.origin}/path?q=1`);
+    expect(await panel.getByText("Framewick Studio can reach only", { exact: false }).count()).toBe(0);
     expect(await save.isDisabled()).toBe(false);
     await save.click();
-    expect(JSON.parse((await storage())["quillary.cloud"])).toEqual({ convexUrl: "https://cloud.example.com", readerUrl: "https://read.example.com/reader" });
+    expect(JSON.parse((await storage())["quillary.cloud"])).toEqual({ convexUrl: own.origin, readerUrl: "https://read.example.com/reader" });
     await panel.getByRole("button", { name: "Sign in" }).waitFor();
     await panel.getByRole("heading", { name: "Invite by link" }).waitFor();
     expect(await panel.getByRole("button", { name: "Sign in" }).isDisabled()).toBe(true);
     await panel.getByRole("button", { name: "Create an account" }).click();
     await panel.getByLabel("Password (at least 10 characters)").waitFor();
     if (shots) await page.screenshot({ path: `${shots}/people-signup.png`, fullPage: true });
-    // The page's connection rule admits no such cloud, so a sign-up says it couldn't be made.
+    // The page's own server is no cloud, so a sign-up says it couldn't be made.
     await panel.getByLabel("Email").fill("dana@example.com");
     await panel.getByLabel("Password (at least 10 characters)").fill("long enough pass");
     await panel.getByRole("button", { name: "Create account" }).click();

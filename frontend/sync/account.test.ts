@@ -2,7 +2,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import {
   activeAccountSession,
   clearAccountSession,
+  CloudDeviceUnreadable,
   ensureCloudDevice,
+  forgetUnreadableCloudDevice,
   loadAccountSession,
   saveAccountSession,
   unreadableCloudDevice,
@@ -108,12 +110,25 @@ describe("ensureCloudDevice", () => {
     ["not JSON", "{"],
     ["missing its token", JSON.stringify({ convexUrl: cloud, projectId: "cp", deviceId: "mac-AAAAAAAAAAAA" })],
     ["a malformed device id", JSON.stringify({ convexUrl: cloud, projectId: "cp", deviceId: "x", token: "a".repeat(43) })],
-  ])("fails on a stored record %s instead of registering anew", async (_, text) => {
+  ])("fails on a stored record %s instead of registering anew, until it is registered again", async (_, text) => {
     await signIn();
     await writeSecret("cloud-device:doc_p1", text);
     const client = recordingClient();
-    await expect(ensureCloudDevice(client, cloud, "doc_p1")).rejects.toThrow(unreadableCloudDevice);
+    await expect(ensureCloudDevice(client, cloud, "doc_p1")).rejects.toThrow(CloudDeviceUnreadable);
     expect(client.calls).toHaveLength(0);
+    expect(await forgetUnreadableCloudDevice("doc_p1")).toBe(true);
+    const fresh = await ensureCloudDevice(client, cloud, "doc_p1");
+    expect(client.calls).toHaveLength(1);
+    expect(JSON.parse((await readSecret("cloud-device:doc_p1"))!)).toEqual(fresh);
+  });
+
+  it("says what happened to an unreadable registration, and keeps a readable one when asked to register again", async () => {
+    expect(unreadableCloudDevice).toBe("This project's cloud registration on this computer can't be read.");
+    await signIn();
+    const first = await ensureCloudDevice(recordingClient(), cloud, "doc_p1");
+    expect(await forgetUnreadableCloudDevice("doc_p1")).toBe(false);
+    expect(await forgetUnreadableCloudDevice("doc_never")).toBe(false);
+    expect(await ensureCloudDevice(recordingClient(), cloud, "doc_p1")).toEqual(first);
   });
 
   it("stores nothing when the cloud refuses", async () => {

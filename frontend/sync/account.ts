@@ -2,7 +2,7 @@
 import { randomBytes, toBase64Url } from "./boxes";
 import { platformWords } from "../model/platformWords";
 import { keyPattern } from "./devices";
-import { readSecret, secretNames, writeSecret } from "./secrets";
+import { deleteSecret, readSecret, secretNames, writeSecret } from "./secrets";
 
 export interface AccountSession {
   token: string;
@@ -31,6 +31,14 @@ export class SignInRequired extends Error {
 }
 
 export const unreadableCloudDevice = `This project's cloud registration on this ${platformWords().computer} can't be read.`;
+
+/** The stored registration is damaged; `forgetUnreadableCloudDevice` lets the project register again. */
+export class CloudDeviceUnreadable extends Error {
+  constructor() {
+    super(unreadableCloudDevice);
+    this.name = "CloudDeviceUnreadable";
+  }
+}
 
 export const accountSecretName = (cloudAddress: string): string => secretNames.account(cloudAddress);
 
@@ -61,7 +69,7 @@ function readCloudDevice(text: string): CloudDevice {
   try {
     value = JSON.parse(text);
   } catch {
-    throw new Error(unreadableCloudDevice);
+    throw new CloudDeviceUnreadable();
   }
   const d = value as Partial<CloudDevice> | null;
   const valid =
@@ -74,7 +82,7 @@ function readCloudDevice(text: string): CloudDevice {
     /^mac-[A-Za-z0-9_-]{12}$/.test(d.deviceId) &&
     typeof d.token === "string" &&
     keyPattern.test(d.token);
-  if (!valid) throw new Error(unreadableCloudDevice);
+  if (!valid) throw new CloudDeviceUnreadable();
   return d as CloudDevice;
 }
 
@@ -98,6 +106,23 @@ export function ensureCloudDevice(
     });
   inFlight.set(projectId, { cloudAddress, run });
   return run;
+}
+
+/**
+ * Removes the project's registration only when it cannot be read, so that the next
+ * `ensureCloudDevice` registers anew; a readable one is kept. Answers whether it was removed.
+ */
+export async function forgetUnreadableCloudDevice(projectId: string): Promise<boolean> {
+  const name = secretNames.cloudDevice(projectId);
+  const stored = await readSecret(name);
+  if (!stored) return false;
+  try {
+    readCloudDevice(stored);
+    return false;
+  } catch {
+    await deleteSecret(name);
+    return true;
+  }
 }
 
 async function registerCloudDevice(

@@ -9,6 +9,9 @@ export interface SecretStore {
 
 export const memorySecrets = new Map<string, string>();
 
+/** The most bytes (UTF-8) one secret may hold in the keychain. */
+export const secretLimit = 65_536;
+
 const memoryStore: SecretStore = {
   get: async (name) => memorySecrets.get(name) ?? null,
   set: async (name, value) => void memorySecrets.set(name, value),
