@@ -105,10 +105,18 @@ describe("encrypted browser storage inside the app", () => {
 
   it("keeps the newest of two quick writes when the first encryption finishes last", async () => {
     let calls = 0;
+    // The first encryption is held until the second has been written, then let go.
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let firstDone = () => {};
+    const first = new Promise<void>((r) => (firstDone = r));
     const slowFirst = {
       encrypt: async (...args: Parameters<SubtleCrypto["encrypt"]>) => {
         const result = await crypto.subtle.encrypt(...args);
-        if (++calls === 1) await new Promise((r) => setTimeout(r, 50));
+        if (++calls === 1) {
+          await held;
+          setTimeout(firstDone, 0);
+        }
         return result;
       },
       decrypt: (...args: Parameters<SubtleCrypto["decrypt"]>) => crypto.subtle.decrypt(...args),
@@ -120,7 +128,9 @@ describe("encrypted browser storage inside the app", () => {
     st.secureSet("quillary.draft", "first");
     st.secureSet("quillary.draft", "second");
     expect(st.secureGet("quillary.draft")).toBe("second");
-    await new Promise((r) => setTimeout(r, 100));
+    await vi.waitFor(() => expect(s.storage.getItem("quillary.draft")).not.toBeNull(), { timeout: 30_000 });
+    release();
+    await first;
     expect(await plainOf(s, s.storage.getItem("quillary.draft")!)).toBe("second");
   });
 
