@@ -463,7 +463,9 @@ describe("the cloud side", () => {
     const before = w.cloud.log.filter((c) => c.name === "presence:set").length;
     const sent = vi.spyOn(engine.cloud!, "setPresence");
     for (let i = 0; i < 10; i++) engine.setCaret("Dana", { blockId: "b1", offset: i });
-    await new Promise((r) => setTimeout(r, 400));
+    // the window closes once its one send has gone; the cloud then logs it
+    await vi.waitFor(() => expect([engine.caretTimer, sent.mock.calls.length]).toEqual([null, 1]), { timeout: 20_000 });
+    await vi.waitFor(() => expect(w.cloud.log.filter((c) => c.name === "presence:set").length).toBeGreaterThan(before), { timeout: 20_000 });
     const sets = w.cloud.log.filter((c) => c.name === "presence:set").slice(before);
     expect(sets).toHaveLength(1);
     expect(sent.mock.calls).toEqual([
