@@ -43,7 +43,7 @@ const lines = (text: string) =>
     .map((l) => l.trim())
     .filter((l) => l !== "");
 
-describe.skipIf(!existsSync(soffice))("LibreOffice reads our Word fixture as we do", { timeout: 120_000 }, () => {
+describe.skipIf(!existsSync(soffice))("LibreOffice reads our Word fixture as we do", { timeout: 600_000 }, () => {
   let ours: string[];
   beforeAll(() => {
     dir = mkdtempSync(join(tmpdir(), "framewick-lo-"));
@@ -55,11 +55,12 @@ describe.skipIf(!existsSync(soffice))("LibreOffice reads our Word fixture as we 
     const convert = (to: string) =>
       execFileSync(soffice, [`-env:UserInstallation=file://${join(dir, "profile")}`, "--headless", "--convert-to", to, "--outdir", dir, join(dir, "script.docx")], {
         stdio: "pipe",
-        timeout: 90_000,
+        // a generous ceiling: a first start of LibreOffice on a busy machine takes minutes
+        timeout: 280_000,
       });
     convert("txt:Text");
     convert("rtf");
-  });
+  }, 600_000);
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
   it("has the same paragraphs as LibreOffice's text", () => {
