@@ -63,7 +63,11 @@ export function reorderKeys(ids: readonly string[], keyOf: (id: string) => strin
     const key = keyOf(id);
     return isOrderKey(key) ? key : undefined;
   });
-  const entry = (i: number) => ({ id: ids[i], key: keys[i] });
+  // Whether item i reads before item j, both with usable keys.
+  const readsBefore = (i: number, j: number): boolean => {
+    const byKey = compareText(keys[i]!, keys[j]!);
+    return byKey < 0 || (byKey === 0 && compareText(ids[i], ids[j]) < 0);
+  };
   // Longest subsequence already in read order among the items with usable keys (patience sorting).
   const tails: number[] = [];
   const before = new Array<number>(ids.length).fill(-1);
@@ -73,7 +77,7 @@ export function reorderKeys(ids: readonly string[], keyOf: (id: string) => strin
     let hi = tails.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (compareOrder(entry(tails[mid]), entry(i)) < 0) lo = mid + 1;
+      if (readsBefore(tails[mid], i)) lo = mid + 1;
       else hi = mid;
     }
     if (lo > 0) before[i] = tails[lo - 1];

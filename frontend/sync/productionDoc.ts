@@ -47,14 +47,23 @@ export const orderKeyMap = (doc: Y.Doc, name: SyncedCollection): Y.Map<unknown> 
 export const collectionMap = (doc: Y.Doc, name: SyncedCollection): Y.Map<unknown> => doc.getMap<unknown>(`c:${name}`);
 export const collectionOrderMap = (doc: Y.Doc, name: SyncedCollection): Y.Map<number> => doc.getMap<number>(`o:${name}`);
 
+// Each strip's key, made once per strip: the same text each time is cheaper to look up.
+const stripBases = new WeakMap<PlainRecord, string | undefined>();
+
+function stripBase(strip: PlainRecord): string | undefined {
+  if (stripBases.has(strip)) return stripBases.get(strip);
+  const what = strip.kind === "scene" ? strip.sceneId : strip.kind === "day_break" ? strip.dayId : strip.kind === "banner" ? strip.text : undefined;
+  const base = typeof what === "string" ? `${(strip.kind as string)[0]}:${what}` : undefined;
+  stripBases.set(strip, base);
+  return base;
+}
+
 /** A strip's key on its board: what it shows, then a count for a repeat of the same. */
 function stripKeys(strips: readonly PlainRecord[]): (string | undefined)[] {
   const seen = new Set<string>();
   return strips.map((strip) => {
-    const what =
-      strip.kind === "scene" ? strip.sceneId : strip.kind === "day_break" ? strip.dayId : strip.kind === "banner" ? strip.text : undefined;
-    if (typeof what !== "string") return undefined;
-    const base = `${(strip.kind as string)[0]}:${what}`;
+    const base = stripBase(strip);
+    if (base === undefined) return undefined;
     let key = base;
     for (let n = 1; seen.has(key); n++) key = `${base}\u0000${n}`;
     seen.add(key);

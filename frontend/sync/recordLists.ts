@@ -40,7 +40,14 @@ export function hasFieldForm(maps: readonly Y.Map<unknown>[]): boolean {
 }
 
 export function clearMap<T>(map: Y.Map<T>): void {
-  for (const key of [...map.keys()]) map.delete(key);
+  for (const key of keysOf(map)) map.delete(key);
+}
+
+/** A map's keys, taken before any is deleted. */
+function keysOf<T>(map: Y.Map<T>): string[] {
+  const keys: string[] = [];
+  map.forEach((_value, key) => keys.push(key));
+  return keys;
 }
 
 // ---- reading, with each record and list remembered so that unchanged ones read as the same objects ----
@@ -52,69 +59,98 @@ interface RecordMemo {
   item: PlainRecord;
 }
 interface ListMemo {
-  entries: { id: string; key: string | undefined; value: PlainRecord }[];
+  /** Each item by id as last seen: its stored order key as it was, and the item. */
+  entries: Map<string, { raw: unknown; value: PlainRecord }>;
   list: PlainRecord[];
 }
 type RecordShape = Extract<ListShape, { kind: "records" }>;
+type FieldsShape = { idField?: string; nested?: RecordShape["nested"] };
 const records = new WeakMap<Y.Map<unknown>, RecordMemo>();
 const lists = new WeakMap<Y.Map<unknown>, ListMemo>();
 // A whole item's stored copy → the writer's item it was copied from.
 const copies = new WeakMap<object, PlainRecord>();
 
-function storedFields(map: Y.Map<unknown>, shape: { idField?: string; nested?: RecordShape["nested"] }): Field[] {
+/** Whether a value is plain JSON, quickly for the texts and numbers most fields hold. */
+const plainJson = (value: unknown): boolean =>
+  typeof value === "string" || typeof value === "boolean" || value === null || (typeof value === "number" ? Number.isFinite(value) : isJsonValue(value));
+
+// A shared map's forEach, unlike its iterators, walks its entries directly; these walks allocate
+// nothing when nothing changed, so that reading a large unchanged list stays cheap.
+function sameFields(map: Y.Map<unknown>, fields: readonly Field[], shape: FieldsShape): boolean {
+  let i = 0;
+  let same = true;
+  map.forEach((stored, field) => {
+    if (!same || field === shape.idField) return;
+    const seen = fields[i++];
+    if (seen === undefined || seen[0] !== field) same = false;
+    else if (seen[2]) {
+      const maps = nestedMaps(stored);
+      same = maps !== null && readList(maps, shape.nested![field]) === seen[1];
+    } else same = seen[1] === stored;
+  });
+  return same && i === fields.length;
+}
+
+function storedFields(map: Y.Map<unknown>, shape: FieldsShape): Field[] {
   const fields: Field[] = [];
-  for (const [field, stored] of map.entries()) {
-    if (field === shape.idField) continue;
+  map.forEach((stored, field) => {
+    if (field === shape.idField) return;
     const inner = shape.nested?.[field];
     const maps = inner ? nestedMaps(stored) : null;
     fields.push(maps ? [field, readList(maps, inner!), true] : [field, stored, false]);
-  }
+  });
   return fields;
 }
 
-const sameFields = (a: readonly Field[], b: readonly Field[]): boolean =>
-  a.length === b.length && a.every(([field, value], i) => b[i][0] === field && b[i][1] === value);
-
-/** The fields as one record, the memo's when none changed. A value that is not plain JSON counts as
- * absent; fields come in code-unit order, the same on every device. */
-function fieldsRecord(map: Y.Map<unknown>, fields: Field[], start: PlainRecord): PlainRecord {
+/** A map's fields as one record, the memo's when none changed. A value that is not plain JSON counts
+ * as absent; fields come in code-unit order, the same on every device. */
+function fieldsRecord(map: Y.Map<unknown>, shape: FieldsShape, id?: string): PlainRecord {
   const memo = records.get(map);
-  if (memo && sameFields(memo.fields, fields)) return memo.item;
-  const item = start;
+  if (memo && sameFields(map, memo.fields, shape)) return memo.item;
+  const fields = storedFields(map, shape);
+  const item: PlainRecord = shape.idField === undefined ? {} : { [shape.idField]: id };
   for (const [field, value, nested] of [...fields].sort((a, b) => compareText(a[0], b[0]))) {
-    if (nested || isJsonValue(value)) item[field] = value;
+    if (nested || plainJson(value)) item[field] = value;
   }
   records.set(map, { fields, item });
   return item;
 }
 
-const readRecord = (map: Y.Map<unknown>, id: string, shape: RecordShape): PlainRecord =>
-  fieldsRecord(map, storedFields(map, shape), { [shape.idField]: id });
+function itemOf(stored: unknown, id: string, shape: ListShape): PlainRecord | null {
+  if (shape.kind === "records") return stored instanceof Y.Map ? fieldsRecord(stored, shape, id) : null;
+  const plain = jsonRecord(stored);
+  return plain && (copies.get(plain) ?? plain);
+}
+
+function sameEntries(maps: ListMaps, entries: ListMemo["entries"], shape: ListShape): boolean {
+  let count = 0;
+  let same = true;
+  maps.items.forEach((stored, id) => {
+    if (!same) return;
+    const value = itemOf(stored, id, shape);
+    if (!value) return;
+    count++;
+    const seen = entries.get(id);
+    same = seen !== undefined && seen.value === value && seen.raw === maps.order.get(id);
+  });
+  return same && count === entries.size;
+}
 
 /** The list in its order keys' order; an item without a usable key comes last, by id. Anything a peer
  * stored that is not a record of the list's kind is left out. */
 export function readList(maps: ListMaps, shape: ListShape): PlainRecord[] {
-  const entries: ListMemo["entries"] = [];
-  for (const [id, stored] of maps.items.entries()) {
-    let value: PlainRecord | null;
-    if (shape.kind === "records") value = stored instanceof Y.Map ? readRecord(stored, id, shape) : null;
-    else {
-      const plain = jsonRecord(stored);
-      value = plain && (copies.get(plain) ?? plain);
-    }
-    if (!value) continue;
-    const key = maps.order.get(id);
-    entries.push({ id, key: isOrderKey(key) ? key : undefined, value });
-  }
   const memo = lists.get(maps.items);
-  if (
-    memo &&
-    memo.entries.length === entries.length &&
-    memo.entries.every((e, i) => e.id === entries[i].id && e.key === entries[i].key && e.value === entries[i].value)
-  ) {
-    return memo.list;
-  }
-  const list = [...entries].sort(compareOrder).map((e) => e.value);
+  if (memo && sameEntries(maps, memo.entries, shape)) return memo.list;
+  const entries: ListMemo["entries"] = new Map();
+  const sorted: { id: string; key: string | undefined; value: PlainRecord }[] = [];
+  maps.items.forEach((stored, id) => {
+    const value = itemOf(stored, id, shape);
+    if (!value) return;
+    const raw = maps.order.get(id);
+    entries.set(id, { raw, value });
+    sorted.push({ id, key: isOrderKey(raw) ? raw : undefined, value });
+  });
+  const list = sorted.sort(compareOrder).map((e) => e.value);
   lists.set(maps.items, { entries, list });
   return list;
 }
@@ -150,7 +186,7 @@ function newNestedList(parent: Y.Map<unknown>, field: string): ListMaps {
 /** Writes one record's fields into its map: changed fields set, absent ones deleted. True when the map now reads as the item. */
 function writeRecord(map: Y.Map<unknown>, item: PlainRecord, shape: RecordShape): boolean {
   let faithful = true;
-  for (const field of [...map.keys()]) {
+  for (const field of keysOf(map)) {
     if (field === shape.idField || item[field] === undefined) map.delete(field);
   }
   for (const field of Object.keys(item)) {
@@ -162,28 +198,29 @@ function writeRecord(map: Y.Map<unknown>, item: PlainRecord, shape: RecordShape)
       faithful = writeList(maps, value, inner) && faithful;
     } else {
       setField(map, field, value);
-      if (!isJsonValue(value)) faithful = false;
+      if (!plainJson(value)) faithful = false;
     }
   }
   return faithful;
 }
 
-/** Keys of a list's items; an item without one, or repeating an earlier one, gets none. */
-function listKeys(list: readonly unknown[], shape: ListShape): (string | undefined)[] {
+/** Keys of a list's items, an item without one or repeating an earlier one getting none, and the set of them. */
+function listKeys(list: readonly unknown[], shape: ListShape): { keys: (string | undefined)[]; kept: Set<string> } {
   const plain = list.map((item) => (typeof item === "object" && item !== null && !Array.isArray(item) ? (item as PlainRecord) : null));
-  const keys: (string | undefined)[] =
+  const given: (string | undefined)[] =
     shape.kind === "records"
       ? plain.map((item) => {
           const id = item?.[shape.idField];
           return typeof id === "string" ? id : undefined;
         })
       : shape.keysOf(plain.map((item) => item ?? {}));
-  const seen = new Set<string>();
-  return keys.map((key, i) => {
-    if (key === undefined || plain[i] === null || seen.has(key)) return undefined;
-    seen.add(key);
+  const kept = new Set<string>();
+  const keys = given.map((key, i) => {
+    if (key === undefined || plain[i] === null || kept.has(key)) return undefined;
+    kept.add(key);
     return key;
   });
+  return { keys, kept };
 }
 
 /**
@@ -192,13 +229,13 @@ function listKeys(list: readonly unknown[], shape: ListShape): (string | undefin
  * one arrives: then items already stored that keep their place among one another keep their keys,
  * or none, and only moved and new items get keys, so no move on its way is undone.
  */
-function orderKeysToSet(ids: readonly string[], order: Y.Map<unknown>, stored: ReadonlySet<string>): Map<string, string> {
+function orderKeysToSet(ids: readonly string[], order: Y.Map<unknown>, fresh: ReadonlySet<string>): Map<string, string> {
   const keyOf = (id: string): string | undefined => {
     const key = order.get(id);
     return isOrderKey(key) ? key : undefined;
   };
   const entries = ids.map((id) => ({ id, key: keyOf(id) }));
-  const placed = entries.every((e, i) => (e.key !== undefined || stored.has(e.id)) && (i === 0 || compareOrder(entries[i - 1], e) < 0));
+  const placed = entries.every((e, i) => (e.key !== undefined || !fresh.has(e.id)) && (i === 0 || compareOrder(entries[i - 1], e) < 0));
   if (placed) return new Map();
   const store = order.doc?.store;
   if (!store || (store.pendingStructs === null && store.pendingDs === null)) return reorderKeys(ids, keyOf);
@@ -206,7 +243,7 @@ function orderKeysToSet(ids: readonly string[], order: Y.Map<unknown>, stored: R
   // The stored items in the order they read in now, and the longest run of them the list keeps.
   const rank = new Map(
     entries
-      .filter((e) => stored.has(e.id))
+      .filter((e) => !fresh.has(e.id))
       .sort(compareOrder)
       .map((e, i) => [e.id, i]),
   );
@@ -258,23 +295,12 @@ function orderKeysToSet(ids: readonly string[], order: Y.Map<unknown>, stored: R
 export function writeList(maps: ListMaps, list: readonly unknown[], shape: ListShape): boolean {
   // The very list last written or read, with nothing changed since: nothing to do.
   if (lists.get(maps.items)?.list === list && readList(maps, shape) === list) return true;
-  const keys = listKeys(list, shape);
-  const kept = new Set<string>();
-  const ids: string[] = [];
-  let faithful = true;
-  keys.forEach((key) => {
-    if (key === undefined) faithful = false;
-    else {
-      kept.add(key);
-      ids.push(key);
-    }
-  });
-  const stored = new Set<string>();
-  for (const key of [...maps.items.keys()]) {
-    if (!kept.has(key)) maps.items.delete(key);
-    else stored.add(key);
-  }
-  for (const key of [...maps.order.keys()]) if (!kept.has(key)) maps.order.delete(key);
+  const { keys, kept } = listKeys(list, shape);
+  const ids = keys.filter((key) => key !== undefined);
+  let faithful = ids.length === list.length;
+  for (const key of keysOf(maps.items)) if (!kept.has(key)) maps.items.delete(key);
+  for (const key of keysOf(maps.order)) if (!kept.has(key)) maps.order.delete(key);
+  const fresh = new Set<string>();
 
   const written = new Map<Y.Map<unknown>, PlainRecord>();
   list.forEach((raw, i) => {
@@ -283,6 +309,7 @@ export function writeList(maps: ListMaps, list: readonly unknown[], shape: ListS
     const item = raw as PlainRecord;
     if (shape.kind === "whole") {
       const present = maps.items.get(key);
+      if (present === undefined) fresh.add(key);
       if (jsonText(present) !== jsonText(item)) {
         const copy = jsonCopy(item);
         maps.items.set(key, copy);
@@ -293,35 +320,44 @@ export function writeList(maps: ListMaps, list: readonly unknown[], shape: ListS
     }
     let map = maps.items.get(key);
     if (!(map instanceof Y.Map)) {
+      if (map === undefined) fresh.add(key);
       map = new Y.Map<unknown>();
       maps.items.set(key, map);
     }
     const record = map as Y.Map<unknown>;
     // A record that reads as this very item is unchanged since it was last written or read.
-    if (records.has(record) && readRecord(record, key, shape) === item) return;
+    if (records.has(record) && fieldsRecord(record, shape, key) === item) return;
     if (writeRecord(record, item, shape)) written.set(record, item);
     else faithful = false;
   });
-  for (const [id, key] of orderKeysToSet(ids, maps.order, stored)) maps.order.set(id, key);
+  for (const [id, key] of orderKeysToSet(ids, maps.order, fresh)) maps.order.set(id, key);
 
   // What was written reads back as the writer's own objects, and so does the whole list.
   for (const [map, item] of written) records.set(map, { fields: storedFields(map, shape as RecordShape), item });
   if (!faithful) return false;
-  const read = readList(maps, shape);
-  if (read.length !== list.length || read.some((item, i) => item !== list[i])) return false;
-  lists.get(maps.items)!.list = list as PlainRecord[];
+  // Every item is stored: the list reads back as itself when its keys now rise along it.
+  const entries: ListMemo["entries"] = new Map();
+  let previous: { id: string; key: string | undefined } | null = null;
+  for (let i = 0; i < ids.length; i++) {
+    const raw = maps.order.get(ids[i]);
+    const entry = { id: ids[i], key: isOrderKey(raw) ? raw : undefined };
+    if (previous && compareOrder(previous, entry) >= 0) return false;
+    previous = entry;
+    entries.set(ids[i], { raw, value: list[i] as PlainRecord });
+  }
+  lists.set(maps.items, { entries, list: list as PlainRecord[] });
   return true;
 }
 
 /** Mirrors a plain record's fields into a map: changed fields set, absent ones deleted. */
 export function writeFields(map: Y.Map<unknown>, fields: Readonly<Record<string, unknown>>): void {
-  for (const field of [...map.keys()]) if (fields[field] === undefined) map.delete(field);
+  for (const field of keysOf(map)) if (fields[field] === undefined) map.delete(field);
   for (const field of Object.keys(fields)) if (fields[field] !== undefined) setField(map, field, fields[field]);
 }
 
 /** A map's plain fields as one record, in code-unit order of the fields, or null when it has none;
  * the same object while no field changes. */
 export function readFields(map: Y.Map<unknown>): PlainRecord | null {
-  const item = fieldsRecord(map, storedFields(map, {}), {});
+  const item = fieldsRecord(map, {});
   return Object.keys(item).length ? item : null;
 }
