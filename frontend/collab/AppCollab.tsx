@@ -6,11 +6,13 @@ import { storeCoWriterName, storedCoWriterName } from "../app/coWriterName";
 import type { ProjectParts } from "../app/projectFile";
 import { validateDocument, type ScriptDocument } from "../model";
 import type { Budget } from "../production/budget";
-import type { Production } from "../production/production";
+import { snapshotCallSheetScenes } from "../production/callSheets";
+import type { CallSheet, Production } from "../production/production";
 import { validatePrevis, type PrevisData } from "../production/previs";
 import type { SyncedProduction } from "../sync/productionDoc";
 import { printableDocument } from "../production/pdf/printable";
 import { sanitizeBudget } from "../production/sanitizeBudget";
+import { projectScenes, type SceneSummary } from "../production/scenes";
 import type { CloudClient } from "./cloudClient";
 import type { Printable } from "./links";
 import { PeopleAndDevices } from "./PeopleAndDevices";
@@ -19,12 +21,44 @@ import { ShareDialog } from "./ShareDialog";
 import { onSetLine } from "./sharingTexts";
 import { useProjectSync } from "./useProjectSync";
 
-/** The production and the previs lists as the shared document holds them. */
-const syncedProduction = (production: Production, previs: PrevisData): SyncedProduction => ({
-  ...production,
-  media: previs.media as unknown as SyncedProduction["media"],
-  frames: previs.frames as unknown as SyncedProduction["frames"],
-});
+// Each call sheet with its scenes, for the scene list it was made from.
+const snapshots = new WeakMap<CallSheet, { scenes: readonly SceneSummary[]; sheet: CallSheet }>();
+
+function withScenes(sheet: CallSheet, scenes: readonly SceneSummary[]): CallSheet {
+  const known = snapshots.get(sheet);
+  if (known?.scenes === scenes) return known.sheet;
+  const out = snapshotCallSheetScenes(sheet, scenes);
+  snapshots.set(sheet, { scenes, sheet: out });
+  return out;
+}
+
+/** The production and the previs lists as the shared document holds them, each call sheet carrying
+ * its day's scenes so that a device without the script can show them. */
+export function syncedProduction(production: Production, previs: PrevisData, scenes: () => readonly SceneSummary[]): SyncedProduction {
+  let callSheets = production.callSheets;
+  if (callSheets.length) {
+    const list = scenes();
+    const sheets = callSheets.map((sheet) => withScenes(sheet, list));
+    if (sheets.some((sheet, i) => sheet !== callSheets[i])) callSheets = sheets;
+  }
+  return {
+    ...production,
+    callSheets,
+    media: previs.media as unknown as SyncedProduction["media"],
+    frames: previs.frames as unknown as SyncedProduction["frames"],
+  };
+}
+
+/** The budget after a remote one: every field the budget shares as the remote has it, one it lacks
+ * removed, while the deals and expenses, which stay in the project file, remain this Mac's. */
+export function remoteBudget(local: Budget, remote: Budget): Budget {
+  const { deals: _deals, expenses: _expenses, paperwork, ...shared } = sanitizeBudget(remote);
+  const next: Budget = shared;
+  if (local.deals) next.deals = local.deals;
+  if (local.expenses) next.expenses = local.expenses;
+  if (paperwork) next.paperwork = paperwork;
+  return next;
+}
 
 export type CollabPanelId = "share" | "devices";
 
@@ -46,6 +80,46 @@ import type { MenuHandlers } from "../app/appMenus";
 
 const oneShot = (address: string): CloudClient => nativeSyncEnv.oneShotClient(address);
 
+/** What the sync engine hears from and tells the application component, through the newest options. */
+export function appSyncHooks(latest: { readonly current: AppCollabOptions }, setIncoming: (incoming: { doc: ScriptDocument; by: string }) => void) {
+  // The scenes of the newest document, worked out once per document.
+  let seen: { doc: ScriptDocument; scenes: SceneSummary[] } | null = null;
+  const scenes = (): SceneSummary[] => {
+    const doc = latest.current.parts.current.document;
+    if (seen?.doc !== doc) seen = { doc, scenes: projectScenes(doc) };
+    return seen.scenes;
+  };
+  const synced = (production: Production, previs: PrevisData) => syncedProduction(production, previs, scenes);
+  return {
+    synced,
+    script: () => latest.current.parts.current.document,
+    production: () => synced(latest.current.parts.current.production, latest.current.parts.current.previs),
+    budget: () => latest.current.parts.current.budget,
+    onRemoteScript: (value: ScriptDocument, by: string) => {
+      let doc: ScriptDocument;
+      try {
+        doc = validateDocument(value);
+      } catch {
+        return;
+      }
+      setIncoming({ doc, by });
+      latest.current.commitRemote(doc);
+    },
+    onRemoteProduction: (record: SyncedProduction) => {
+      const { media, frames, ...production } = record;
+      let previs: ProjectParts["previs"];
+      try {
+        previs = validatePrevis({ media: media ?? [], frames: frames ?? [] });
+      } catch {
+        previs = latest.current.parts.current.previs;
+      }
+      latest.current.setProduction(production as Production, previs);
+    },
+    onRemoteBudget: (remote: Budget) => latest.current.setBudget(remoteBudget(latest.current.parts.current.budget, remote)),
+    onNotice: (text: string) => latest.current.setNotice(text),
+  };
+}
+
 export function useAppCollab(o: AppCollabOptions) {
   const { parts } = o;
   const latest = useRef(o);
@@ -57,41 +131,7 @@ export function useAppCollab(o: AppCollabOptions) {
   const documentId = parts.current.document.id;
   const displayName = coWriterName.trim() || parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer";
 
-  const hooks = useMemo(
-    () => ({
-      script: () => latest.current.parts.current.document,
-      production: () => syncedProduction(latest.current.parts.current.production, latest.current.parts.current.previs),
-      budget: () => latest.current.parts.current.budget,
-      onRemoteScript: (value: ScriptDocument, by: string) => {
-        let doc: ScriptDocument;
-        try {
-          doc = validateDocument(value);
-        } catch {
-          return;
-        }
-        setIncoming({ doc, by });
-        latest.current.commitRemote(doc);
-      },
-      onRemoteProduction: (record: SyncedProduction) => {
-        const { media, frames, ...production } = record;
-        let previs: ProjectParts["previs"];
-        try {
-          previs = validatePrevis({ media: media ?? [], frames: frames ?? [] });
-        } catch {
-          previs = latest.current.parts.current.previs;
-        }
-        latest.current.setProduction(production as Production, previs);
-      },
-      onRemoteBudget: (remote: Budget) => {
-        const clean = sanitizeBudget(remote);
-        const next: Budget = { ...latest.current.parts.current.budget, ...clean };
-        if (!remote.paperwork) delete next.paperwork;
-        latest.current.setBudget(next);
-      },
-      onNotice: (text: string) => latest.current.setNotice(text),
-    }),
-    [],
-  );
+  const hooks = useMemo(() => appSyncHooks(latest, setIncoming), []);
 
   const live = useProjectSync(documentId, hooks, displayName);
 
@@ -145,8 +185,7 @@ export function useAppCollab(o: AppCollabOptions) {
     /** Sharing's rows of the menus. */
     commands: { dialogs: { share: () => o.panel.open("share"), devices: () => o.panel.open("devices") } } as MenuHandlers,
     pushScript: live.pushScript,
-    pushProduction: (production: Production, previs: ProjectParts["previs"]) =>
-      live.sync.pushProduction(syncedProduction(production, previs)),
+    pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(hooks.synced(production, previs)),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };
 }

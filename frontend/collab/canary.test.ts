@@ -105,7 +105,7 @@ it.each(["in process", "through the shipped client over loopback"])("keeps the c
   state.budget = { ...state.budget, lines: [{ id: "l1", account: "2100", description: word, amount: 100 } as never] };
   engine.pushBudget(state.budget);
   engine.setCaret(word, { blockId: "b1", offset: 2 });
-  await vi.waitFor(() => expect(phone.docs.get("budget")?.getMap("lines").size).toBe(1));
+  await vi.waitFor(() => expect(phone.docs.get("budget")?.getMap("r:lines").size).toBe(1));
   await new Promise((r) => setTimeout(r, 300));
   await engine.cloud!.flush();
   const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, oneShot(), sharePrintable);

@@ -128,7 +128,7 @@ describe("the LAN hub", () => {
     await engine.start();
     const code = await engine.pair("", "crew", "Night Ferry");
     const phone = w.connect(code);
-    await vi.waitFor(() => expect(phone.replica.docs.get("production")?.getMap("c:contacts").size).toBe(1));
+    await vi.waitFor(() => expect(phone.replica.docs.get("production")?.getMap("r:contacts").size).toBe(1));
     expect(w.trusted).toEqual([phone.conn]);
     expect(engine.devices).toEqual([expect.objectContaining({ name: "Phone", role: "crew", connected: true })]);
     expect(phone.replica.docs.has("script:main")).toBe(false);

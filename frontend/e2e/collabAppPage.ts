@@ -70,7 +70,7 @@ async function run(): Promise<unknown> {
   const receive = phone.receive.bind(phone);
   phone.receive = (peer, message) => (answers.push(message as WireMessage), receive(peer, message));
   const stopPhone = LanJoin({ ...crewCode, host: `127.0.0.1:${hub.port}` }, phone, () => {}, nativeJoinEnv);
-  await until(() => (phone.docs.get("production")?.getMap("c:contacts").size ?? 0) > 0);
+  await until(() => (phone.docs.get("production")?.getMap("r:contacts").size ?? 0) > 0);
   const forged = new Y.Doc();
   writeScriptDoc(forged, { ...script, blocks: [makeBlock("action", "Forged.", { id: "f" })] }, null);
   const scriptsBefore = hubSeen.length;

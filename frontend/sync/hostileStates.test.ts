@@ -7,8 +7,8 @@ import { emptyBudget, type Budget } from "../production/budget";
 import { validatePrevis } from "../production/previs";
 import { sanitizeBudget } from "../production/sanitizeBudget";
 import { sanitizeProduction } from "../production/sanitizeProduction";
-import { readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
-import { collectionMap, collectionOrderMap, emptyProductionDoc, readProductionDoc, writeProductionDoc, type SyncedProduction } from "./productionDoc";
+import { budgetHeaderMap, budgetListMaps, readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
+import { collectionMap, emptyProductionDoc, orderKeyMap, readProductionDoc, recordMap, writeProductionDoc, type SyncedProduction } from "./productionDoc";
 import { blockMaps, blockOrderMap, blocksArray, readScriptDoc, writeScriptDoc } from "./scriptDoc";
 
 const script: ScriptDocument = {
@@ -42,6 +42,13 @@ function seen(doc: Y.Doc) {
 }
 
 type Attack = (doc: Y.Doc) => void;
+
+/** A record as a map of its fields, as the production and budget documents keep them. */
+function record(items: Y.Map<unknown>, id: string, fields: Record<string, unknown>): void {
+  const map = new Y.Map<unknown>();
+  items.set(id, map);
+  for (const [field, value] of Object.entries(fields)) map.set(field, value);
+}
 type Case = [string, Attack, "same" | "refused"];
 
 const odd: [string, unknown][] = [
@@ -60,18 +67,26 @@ const note = (fields: Record<string, unknown>) => JSON.stringify({ ...script.com
 
 // Each case: what a hostile peer does, and whether the script as a whole is then refused.
 const cases: Case[] = [
-  ...each(odd, "a budget line", (d, v) => d.getMap("lines").set("evil", v)),
-  ...each(odd, "a paperwork item", (d, v) => d.getMap("paperwork").set("evil", v)),
+  ...each(odd, "a budget line", (d, v) => budgetListMaps(d, "lines").items.set("evil", v)),
+  ...each(odd, "a budget line's field", (d, v) => record(budgetListMaps(d, "lines").items, "evil", { account: v, rate: v })),
+  ...each(odd, "a paperwork item", (d, v) => budgetListMaps(d, "paperwork").items.set("evil", v)),
+  ...each(
+    odd.filter(([, v]) => typeof v !== "string"),
+    "a budget header field",
+    (d, v) => budgetHeaderMap(d).set("director", v),
+  ),
   ...each(odd, "two storyboard frames", (d, v) => {
-    collectionMap(d, "frames").set("evil1", v);
-    collectionMap(d, "frames").set("evil2", v);
+    recordMap(d, "frames").set("evil1", v);
+    record(recordMap(d, "frames"), "evil2", { order: v });
   }),
   ...each(odd, "a shot's position", (d, v) => {
-    collectionOrderMap(d, "shots").set("s1", v as number);
-    collectionMap(d, "shots").set("s0", { id: "s0", sceneId: "b1", number: 5n });
+    orderKeyMap(d, "shots").set("s1", v);
+    record(recordMap(d, "shots"), "s0", { sceneId: "b1", number: 5n });
   }),
-  ["a big integer inside a frame", (d) => collectionMap(d, "frames").set("evil", { id: "evil", order: 5n }), "same"],
-  ["a shared map as a budget line", (d) => d.getMap("lines").set("evil", new Y.Map()), "same"],
+  ...each(odd, "a schedule's days", (d, v) => record(recordMap(d, "schedules"), "evil", { name: "Board", strips: [], days: v })),
+  ["a big integer inside a frame", (d) => record(recordMap(d, "frames"), "evil", { order: 5n }), "same"],
+  ["a shared text as a budget line's field", (d) => record(budgetListMaps(d, "lines").items, "evil", { account: new Y.Text("1100") }), "same"],
+  ["a shot written in the earlier form", (d) => collectionMap(d, "shots").set("s9", { id: "s9", sceneId: "b1", number: "9" }), "same"],
   ...each([...odd, ["a list holding a big integer", [5n]], ["a shared text", new Y.Text("x")]], "a block", (d, v) => {
     blockMaps(d).set("evil", v);
     blockOrderMap(d).set("evil", "0V");

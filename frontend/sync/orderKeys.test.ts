@@ -85,4 +85,14 @@ describe("order keys", () => {
     for (const [id, key] of reorderKeys(list, (id) => keys.get(id))) keys.set(id, key);
     expect(readOrder(keys, list)).toEqual(list);
   });
+
+  it("leaves two items with one key alone when nothing goes between them", () => {
+    const keys = new Map([
+      ["a", "V"],
+      ["b", "V"],
+      ["c", "W"],
+    ]);
+    expect([...reorderKeys(["c", "a", "b"], (id) => keys.get(id)).keys()]).toEqual(["c"]);
+    expect(reorderKeys(["a", "b", "c"], (id) => keys.get(id)).size).toBe(0);
+  });
 });

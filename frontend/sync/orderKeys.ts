@@ -53,16 +53,22 @@ export function compareOrder(a: { id: string; key: string | undefined }, b: { id
 }
 
 /**
- * The keys to set so that `ids` read in this order: the longest run of items whose keys already rise
- * in this order keeps its keys, every other item (moved, new, or with no usable key) gets a key between
- * its kept neighbours.
+ * The keys to set so that `ids` read in this order: the longest run of items that already read in
+ * this order (by key, then id) keeps its keys, every other item (moved, new, or with no usable key)
+ * gets a key between its kept neighbours. Of two items with one key (two people inserting at one
+ * place at once), one is re-keyed only when something goes between them.
  */
 export function reorderKeys(ids: readonly string[], keyOf: (id: string) => string | undefined): Map<string, string> {
   const keys = ids.map((id) => {
     const key = keyOf(id);
     return isOrderKey(key) ? key : undefined;
   });
-  // Longest strictly rising subsequence of the usable keys (patience sorting).
+  // Whether item i reads before item j, both with usable keys.
+  const readsBefore = (i: number, j: number): boolean => {
+    const byKey = compareText(keys[i]!, keys[j]!);
+    return byKey < 0 || (byKey === 0 && compareText(ids[i], ids[j]) < 0);
+  };
+  // Longest subsequence already in read order among the items with usable keys (patience sorting).
   const tails: number[] = [];
   const before = new Array<number>(ids.length).fill(-1);
   keys.forEach((key, i) => {
@@ -71,7 +77,7 @@ export function reorderKeys(ids: readonly string[], keyOf: (id: string) => strin
     let hi = tails.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (compareText(keys[tails[mid]]!, key) < 0) lo = mid + 1;
+      if (readsBefore(tails[mid], i)) lo = mid + 1;
       else hi = mid;
     }
     if (lo > 0) before[i] = tails[lo - 1];
@@ -89,8 +95,9 @@ export function reorderKeys(ids: readonly string[], keyOf: (id: string) => strin
       i++;
       continue;
     }
+    // A kept item with the lower bound's own key leaves no room: it joins the run.
     let j = i;
-    while (j < ids.length && !kept[j]) j++;
+    while (j < ids.length && (!kept[j] || keys[j] === lower)) j++;
     const upper = j < ids.length ? keys[j]! : null;
     const fresh = keysBetween(lower, upper, j - i);
     for (let k = i; k < j; k++) out.set(ids[k], fresh[k - i]);

@@ -14,6 +14,7 @@ const isPlainObject = (v: object): boolean => {
 
 /** Whether a value is JSON all the way down: null, booleans, finite numbers, texts, arrays, plain objects. */
 export function isJsonValue(value: unknown): boolean {
+  if (typeof value === "object" && value !== null && plain.has(value)) return true;
   const stack: unknown[] = [value];
   const seen: object[] = [];
   while (stack.length) {

@@ -3,7 +3,7 @@ import * as Y from "yjs";
 import { makeBlock, makeDocument, type Block, type ScriptDocument } from "../model";
 import { emptyBudget, type Budget } from "../production/budget";
 import { readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
-import { collectionMap, readProductionDoc, writeProductionDoc } from "./productionDoc";
+import { readProductionDoc, recordMap, writeProductionDoc } from "./productionDoc";
 import { blockMaps, blockOrderMap, blocksArray, readScriptDoc, scriptBlockIds, scriptBlockMap, spliceText, writeScriptDoc, writeScriptMeta } from "./scriptDoc";
 
 function script(texts: string[]): ScriptDocument {
@@ -237,10 +237,10 @@ describe("production document", () => {
     const doc = new Y.Doc();
     writeProductionDoc(doc, { shots: [{ id: "s1" } as never], tags: [tag("t1"), { name: "no id" } as never] }, "me");
     writeProductionDoc(doc, { tags: [tag("t1")] }, "me");
-    expect([...collectionMap(doc, "shots").keys()]).toEqual(["s1"]);
-    expect([...collectionMap(doc, "tags").keys()]).toEqual(["t1"]);
+    expect([...recordMap(doc, "shots").keys()]).toEqual(["s1"]);
+    expect([...recordMap(doc, "tags").keys()]).toEqual(["t1"]);
     writeProductionDoc(doc, { shots: [] }, "me");
-    expect(collectionMap(doc, "shots").size).toBe(0);
+    expect(recordMap(doc, "shots").size).toBe(0);
   });
 
   it("reads frames by their order and every list in the writer's order on another device", () => {
@@ -251,8 +251,8 @@ describe("production document", () => {
     writeProductionDoc(b, { schedules: [{ id: "a" }, { id: "z" }] as never }, "me");
     expect(readProductionDoc(a).schedules.map((s) => s.id)).toEqual(["a", "z"]);
     // An item the order map does not know comes last, by id.
-    collectionMap(a, "schedules").set("m", { id: "m" });
-    collectionMap(a, "schedules").set("b", { id: "b" });
+    recordMap(a, "schedules").set("m", new Y.Map());
+    recordMap(a, "schedules").set("b", new Y.Map());
     expect(readProductionDoc(b).schedules.map((s) => s.id)).toEqual(["a", "z", "b", "m"]);
   });
 
