@@ -109,10 +109,13 @@ TEST_F(CommandsTest, StopClosesHostedConnectionsAndLeavesJoinedOnes) {
     std::atomic<bool>* done;
   };
   std::atomic<bool> responder_gone = false;
-  host.state->mdns.with([&](auto& m) { m = std::make_unique<Flag>(&responder_gone); });
   net::io_context server_io;
   lan::StopReceiver stop(server_io.get_executor());
-  host.state->shutdown.with([&](auto& s) { s.emplace(stop); });
+  host.state->hosting.with([&](auto& h) {
+    h.start = 1;
+    h.stop.emplace(stop);
+    h.mdns = std::make_unique<Flag>(&responder_gone);
+  });
 
   EXPECT_EQ(host.call("lan_stop").value(), nullptr);
   EXPECT_FALSE(registered(1));
@@ -124,8 +127,7 @@ TEST_F(CommandsTest, StopClosesHostedConnectionsAndLeavesJoinedOnes) {
     EXPECT_EQ(m->kind, lan::OutMessage::Kind::close);
   }
   EXPECT_FALSE(take(*joined));  // nothing queued for the joined one
-  EXPECT_FALSE(host.state->shutdown.with([](auto& s) { return s.has_value(); }));
-  EXPECT_FALSE(host.state->mdns.with([](auto& m) { return m != nullptr; }));
+  EXPECT_FALSE(host.state->hosting.with([](auto& h) { return h.held() || h.stop || h.mdns; }));
   auto stopped = net::co_spawn(server_io, stop.wait(), net::use_future);
   server_io.run_for(200ms);
   EXPECT_EQ(stopped.wait_for(0s), std::future_status::ready);

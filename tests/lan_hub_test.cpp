@@ -24,8 +24,76 @@ TEST_F(HubTest, StartAnswersThePortAndRefusesWhileHosting) {
   // A port in use by someone else, and nothing left behind: starting elsewhere still works after.
   Host other;
   EXPECT_EQ(other.call("lan_start", {{"port", port}}).error(), "Could not open the network port");
-  EXPECT_FALSE(other.state->shutdown.with([](auto& s) { return s.has_value(); }));
+  EXPECT_FALSE(other.state->hosting.with([](auto& h) { return h.held(); }));
   EXPECT_NE(other.start(), 0);
+}
+
+// Responders that count how many of them are still up.
+struct CountedResponders {
+  struct Responder : lan::MdnsResponder {
+    explicit Responder(std::shared_ptr<std::atomic<int>> l) : live(std::move(l)) { ++*live; }
+    ~Responder() override { --*live; }
+    std::shared_ptr<std::atomic<int>> live;
+  };
+  lan::ResponderFactory factory() {
+    return [live = live](const lan::ServiceDescription&) { return std::make_unique<Responder>(live); };
+  }
+  // Waits until the count is n (responders are shut down on threads of their own).
+  bool settle_at(int n) {
+    for (int i = 0; i < 500 && *live != n; ++i) std::this_thread::sleep_for(10ms);
+    return *live == n;
+  }
+  std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>>(0);
+};
+
+bool serves(Host& host, std::uint16_t port, std::size_t nth_open) {
+  Peer peer;
+  return !peer.connect(port) && host.events.opened("lan-open", nth_open, 5s).has_value();
+}
+
+// The second start comes while the first has its listener open but has not taken up hosting yet.
+TEST_F(HubTest, OverlappingStartsAnswerTheTruthAndAStartThatSucceedsIsServing) {
+  CountedResponders responders;
+  Host host(std::make_shared<lan::Clock>(), responders.factory());
+  std::optional<lib::Outcome> second;
+  bool first = true;
+  host.state->while_starting = [&]() -> net::awaitable<void> {
+    if (std::exchange(first, false)) second = co_await lan::lan_start(host.state, host.app, 0);
+  };
+  const auto answer = host.call("lan_start", {{"port", 0}});
+  ASSERT_TRUE(second);
+  std::vector<std::uint16_t> serving;
+  if (answer.ok()) serving.push_back(answer.value().get<std::uint16_t>());
+  if (second->ok) serving.push_back(second->value.get<std::uint16_t>());
+  ASSERT_EQ(serving.size(), 1u) << answer.envelope.dump() << " and " << (second->ok ? "ok" : second->error);
+  EXPECT_EQ(second->error, "On-set sync is already running");
+  EXPECT_TRUE(serves(host, serving[0], 0));
+  EXPECT_TRUE(responders.settle_at(1));
+
+  EXPECT_TRUE(host.call("lan_stop").ok());
+  EXPECT_TRUE(responders.settle_at(0));
+  host.state->while_starting = nullptr;
+  EXPECT_NE(host.start(), 0);  // nothing of either start is left holding the slot
+}
+
+TEST_F(HubTest, AStopDuringAStartEndsIt) {
+  CountedResponders responders;
+  Host host(std::make_shared<lan::Clock>(), responders.factory());
+  host.state->while_starting = [&]() -> net::awaitable<void> {
+    EXPECT_TRUE(lan::lan_stop(*host.state).ok);
+    co_return;
+  };
+  const auto answer = host.call("lan_start", {{"port", 0}});
+  EXPECT_FALSE(answer.ok()) << answer.envelope.dump();
+  EXPECT_EQ(answer.error(), "On-set sync was stopped before it could start");
+  EXPECT_TRUE(responders.settle_at(0));  // nothing advertised
+  EXPECT_TRUE(host.state->hosting.with([](auto& h) { return !h.held(); }));
+
+  // The next start is a start, not "already running", and it serves.
+  host.state->while_starting = nullptr;
+  const auto port = host.start();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(serves(host, port, 0));
 }
 
 TEST_F(HubTest, FramesReachThePageInOrderAndSendTrustAndCloseReachThePeer) {
@@ -93,7 +161,14 @@ TEST_F(HubTest, EveryReceivedMessageIsHeldToItsLimit) {
          p.send("m");
        },
        true, 0},
-      {"pings alone never close", false, [](Peer& p) { for (int i = 0; i < 450; ++i) p.ping(); }, false, 0},
+      {"401 pings in one window", false, [](Peer& p) { for (int i = 0; i < 401; ++i) p.ping(); }, true, 0},
+      {"400 pings, a pause of a second, 400 pings", false,
+       [](Peer& p) {
+         for (int i = 0; i < 400; ++i) p.ping();
+         std::this_thread::sleep_for(1100ms);
+         for (int i = 0; i < 400; ++i) p.ping();
+       },
+       false, 0},
   };
   Host host;
   const auto port = host.start();
@@ -167,10 +242,13 @@ TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnceWhenAllThirtyTwoAreTrusted
   EXPECT_TRUE(host.events.opened("lan-open", 32));
 }
 
-// 32 idle unauthenticated sockets and 64 half-sent requests fill both limits; a newcomer still gets in at
-// once, in the place of the oldest of each, and the others keep their time.
-TEST_F(HubTest, ANewcomerTakesThePlaceOfTheOldestUntrustedConnectionAndHandshake) {
-  Host host;
+// 32 untrusted connections fill the hub, as devices that are pairing would. A flood of newcomers is
+// turned away and none of them is dropped; once they have been untrusted for longer than a pairing takes,
+// a newcomer takes the place of the oldest untrusted one. 64 half-sent requests fill the handshakes and
+// the oldest gives way too.
+TEST_F(HubTest, AFloodNeverEvictsAPairingDeviceButANewcomerTakesAStaleUntrustedPlace) {
+  auto clock = std::make_shared<lan::ManualClock>();
+  Host host(clock);
   const auto port = host.start();
   std::vector<std::unique_ptr<Peer>> idle;
   std::vector<std::uint64_t> ids;
@@ -180,6 +258,22 @@ TEST_F(HubTest, ANewcomerTakesThePlaceOfTheOldestUntrustedConnectionAndHandshake
     ids.push_back(host.events.opened("lan-open", i).value());
   }
   host.call("lan_trust", {{"conn", ids[0]}});  // a trusted connection keeps its place, however old
+
+  for (int i = 0; i < 40; ++i) {
+    Peer flood;
+    EXPECT_TRUE(flood.connect(port)) << i;  // accepted by the system, closed by the hub
+  }
+  clock->advance(lan::kPairingGrace - 1s);
+  Peer late;
+  EXPECT_TRUE(late.connect(port));
+  // Every pairing connection is still there and still heard.
+  for (int i = 1; i < 32; ++i) ASSERT_FALSE(idle[i]->send("auth " + std::to_string(i))) << i;
+  ASSERT_TRUE(host.events.wait_for([](const auto& events) {
+    return std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == "lan-frame"; }) == 31;
+  }));
+  for (const auto& [name, payload] : host.events.all()) EXPECT_NE(name, "lan-close") << payload.dump();
+
+  clock->advance(1s);
   std::vector<std::unique_ptr<RawPeer>> half;
   for (unsigned i = 0; i < lan::kHandshakingLimit; ++i) {
     half.push_back(std::make_unique<RawPeer>());
@@ -270,6 +364,29 @@ TEST_F(HubTest, StopClosesHostedSessionsAndIdsKeepRisingAcrossRestarts) {
   Peer second;
   ASSERT_FALSE(second.connect(port));
   EXPECT_EQ(host.events.opened("lan-open", 1), 2u);
+}
+
+// 20,000 pings from a trusted peer that reads nothing, all in one rate window.
+TEST_F(HubTest, APingFloodIsHeldToTheRateLimitAndEndsWithOneCloseEvent) {
+  Host host(std::make_shared<StoppedClock>());
+  const auto port = host.start();
+  Peer peer;
+  ASSERT_FALSE(peer.connect(port));
+  std::size_t pongs = 0;
+  peer.count_pongs(pongs);
+  auto id = host.events.opened("lan-open");
+  ASSERT_TRUE(id);
+  host.call("lan_trust", {{"conn", *id}});
+  for (int i = 0; i < 20000; ++i)
+    if (peer.ping()) break;  // the hub may have shut the socket by then
+
+  // The session ends although the peer never answers the hub's close.
+  ASSERT_TRUE(host.events.wait_event("lan-close", *id));
+  EXPECT_TRUE(peer.closed_within(5s));  // what the hub wrote before it shut the socket
+  EXPECT_GE(pongs, lan::kRateLimit);
+  EXPECT_LT(pongs, 2 * lan::kRateLimit);
+  host.runtime.stop();  // nothing more can be reported
+  EXPECT_EQ(host.events.names_for(*id), (std::vector<std::string>{"lan-open", "lan-close"}));
 }
 
 TEST_F(HubTest, APeerThatStopsReadingIsCutOffAndStillGetsOneCloseEvent) {

@@ -147,7 +147,7 @@ TEST_F(MdnsTest, WithoutADaemonHostingWorksUnadvertised) {
   Host host(std::make_shared<lan::Clock>(), lan::avahi_responder_factory());
   const auto port = host.start(0);
   ASSERT_NE(port, 0);
-  EXPECT_FALSE(host.state->mdns.with([](auto& m) { return m != nullptr; }));
+  EXPECT_FALSE(host.state->hosting.with([](auto& h) { return h.mdns != nullptr; }));
   Peer peer;
   EXPECT_FALSE(peer.connect(port));
   EXPECT_TRUE(host.events.opened("lan-open"));

@@ -2,6 +2,8 @@
 // event, and an accept loop that runs out of descriptors pauses instead of spinning, then accepts again.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -46,6 +48,54 @@ TEST_F(StallTest, APeerThatStopsReadingIsCutOffByTheWriteLimitWithOneCloseEvent)
   EXPECT_EQ(host.call("lan_send", {{"conn", *id}, {"data", b64("late")}}).error(), "Not connected");
   EXPECT_TRUE(peer.closed_within(5s));  // the socket was shut, not left open
   EXPECT_TRUE(host.state->peers.with([](auto& peers) { return peers.empty(); }));
+}
+
+// A trusted peer that pings within the rate limit and never reads: the pongs that the WebSocket layer
+// writes by itself fill the socket (a small segment size keeps the hub's send buffer small), and the
+// write limit cuts the peer off as it does for frames. The limit is read from the sessions' clock.
+TEST_F(StallTest, APeerThatPingsAndNeverReadsIsCutOffByTheWriteLimitWithOneCloseEvent) {
+  auto clock = std::make_shared<StoppedClock>();
+  Host host(clock);
+  const auto port = host.start();
+  Peer peer;
+  peer.ws.next_layer().open(tcp::v4());
+  peer.ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096));
+  const int segment = 88;
+  ASSERT_EQ(setsockopt(peer.ws.next_layer().native_handle(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment), 0);
+  set_send_timeout(peer.ws.next_layer().native_handle(), 5s);  // a send to a hub that reads no more fails
+  ASSERT_FALSE(peer.connect(port));
+  auto id = host.events.opened("lan-open");
+  ASSERT_TRUE(id);
+  host.call("lan_trust", {{"conn", *id}});
+
+  // Batches of pings, each in a rate window of its own and followed by a frame that shows the hub has
+  // read them all. The clock moves on while a batch is waited for, so a write stuck meanwhile passes its
+  // limit.
+  const std::string payload(125, 'p');
+  auto frames = [](const std::vector<WaitingEvents::Event>& events) {
+    return std::size_t(std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == "lan-frame"; }));
+  };
+  bool closed = false;
+  for (std::size_t batch = 1; !closed && batch <= 200; ++batch) {
+    clock->advance(lan::kRateWindow);
+    bool sent = true;
+    for (unsigned i = 1; sent && i < lan::kRateLimit; ++i) sent = !peer.ping(payload);
+    if (sent) peer.send("read so far");
+    bool answered = false;
+    for (int tries = 0; !answered && tries < 150; ++tries) {
+      answered = host.events.wait_for([&](const auto& events) {
+        return frames(events) == batch || WaitingEvents::has(events, "lan-close", *id);
+      }, 100ms);
+      if (!answered) clock->advance(lan::kRateWindow);
+    }
+    closed = WaitingEvents::has(host.events.all(), "lan-close", *id);
+    if (!answered) break;  // stuck, and nothing ends it
+  }
+  EXPECT_TRUE(closed);
+  host.runtime.stop();  // nothing more can be reported
+  const auto names = host.events.names_for(*id);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "lan-close"), 1);
+  EXPECT_EQ(names.back(), "lan-close");
 }
 
 // Lowers the process's descriptor limit to what is open now, so no new descriptor can be made;

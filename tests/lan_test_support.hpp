@@ -14,6 +14,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -107,6 +108,18 @@ class WaitingEvents : public shell::EventSink {
   std::vector<Event> events_;
 };
 
+// A clock that stands still unless moved: a whole test runs inside one rate window and one deadline.
+class StoppedClock : public lan::Clock {
+ public:
+  time_point now() const override { return origin_ + duration(offset_.load(std::memory_order_relaxed)); }
+  duration tick() const override { return std::chrono::milliseconds(10); }
+  void advance(duration d) { offset_.fetch_add(d.count(), std::memory_order_relaxed); }
+
+ private:
+  const time_point origin_ = std::chrono::steady_clock::now();
+  std::atomic<duration::rep> offset_{0};
+};
+
 inline lan::ResponderFactory no_responder() {
   return [](const lan::ServiceDescription&) { return std::unique_ptr<lan::MdnsResponder>(); };
 }
@@ -155,6 +168,11 @@ inline void set_receive_timeout(int fd, std::chrono::milliseconds limit) {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
+inline void set_send_timeout(int fd, std::chrono::milliseconds limit) {
+  timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
 // A blocking WebSocket client on loopback, as a phone would connect.
 struct Peer {
   net::io_context io;
@@ -175,10 +193,16 @@ struct Peer {
     ws.write(net::buffer(bytes), ec);
     return ec;
   }
-  boost::system::error_code ping() {
+  boost::system::error_code ping(const std::string& payload = {}) {
     boost::system::error_code ec;
-    ws.ping({}, ec);
+    ws.ping(websocket::ping_data(payload.c_str()), ec);
     return ec;
+  }
+  // Counts the pongs this peer's reads come across.
+  void count_pongs(std::size_t& pongs) {
+    ws.control_callback([&pongs](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::pong) ++pongs;
+    });
   }
   // Reads one message; nothing on an error (the close included) or when none came within the limit.
   std::optional<std::string> read(std::chrono::milliseconds limit = 15s) {

@@ -41,10 +41,10 @@ lib::Outcome lan_close(LanState& state, std::uint64_t conn) {
 }
 
 lib::Outcome lan_stop(LanState& state) {
-  auto stop = state.shutdown.with([](auto& s) { return std::exchange(s, std::nullopt); });
-  if (stop) stop->fire();
-  auto responder = state.mdns.with([](auto& m) { return std::move(m); });
-  shut_down_without_waiting(std::move(responder));
+  // Taking the slot also ends a start in progress: it finds the slot gone and does not take up hosting.
+  auto hosting = state.hosting.with([](Hosting& h) { return std::exchange(h, Hosting{}); });
+  if (hosting.stop) hosting.stop->fire();
+  shut_down_without_waiting(std::move(hosting.mdns));
   state.peers.with([](auto& peers) {
     for (auto it = peers.begin(); it != peers.end();) {
       if (it->second.joined) {

@@ -53,7 +53,7 @@ net::awaitable<void> handle_connection(tcp::socket socket, std::shared_ptr<LanSt
   if (handshake->dropped) co_return;
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  WebSocket ws(std::move(socket));
+  WebSocket ws(std::move(socket), state->clock);
   configure_websocket(ws);
   handshake->ws = &ws;
   auto [ec] = co_await ws.async_accept(tuple_awaitable);
@@ -65,13 +65,17 @@ net::awaitable<void> handle_connection(tcp::socket socket, std::shared_ptr<LanSt
   co_await run_peer(std::move(ws), std::move(state), std::move(emitter), id, false);
 }
 
-// Unregisters the oldest hosted connection that has not been trusted, as lan_close does, so that a
-// newcomer gets its place. False when every registered connection is trusted or joined.
-bool drop_oldest_untrusted(LanState& state) {
-  return state.peers.with([](auto& peers) {
+// Whether a newcomer may be registered: below the limit, or in the place of the oldest hosted connection
+// that is still untrusted after the pairing grace, which is unregistered as lan_close does. A connection
+// in its grace is never displaced, so a flood of newcomers cannot cut off a device that is pairing.
+bool make_room(LanState& state) {
+  const auto now = state.clock->now();
+  return state.peers.with([&](auto& peers) {
+    if (peers.size() < kRegisteredLimit) return true;
     for (auto it = peers.begin(); it != peers.end(); ++it) {
-      if (it->second.joined || it->second.trusted->load()) continue;
-      it->second.tx->push(OutMessage::close());
+      const Peer& peer = it->second;
+      if (peer.joined || peer.trusted->load() || now - peer.registered < kPairingGrace) continue;
+      peer.tx->push(OutMessage::close());
       peers.erase(it);
       return true;
     }
@@ -117,9 +121,7 @@ net::awaitable<void> accept_loop(net::io_context& io, tcp::acceptor& acceptor, s
       if ((co_await net::this_coro::cancellation_state).cancelled() != net::cancellation_type::none) co_return;
       continue;
     }
-    // At the limit, an untrusted connection makes way for the newcomer; trusted ones keep their places.
-    const std::size_t registered = state->peers.with([](auto& peers) { return peers.size(); });
-    if (registered >= kRegisteredLimit && !drop_oldest_untrusted(*state)) {
+    if (!make_room(*state)) {
       boost::system::error_code ignored;
       socket.close(ignored);
       continue;
@@ -154,8 +156,20 @@ net::awaitable<void> wait_for_ended_servers(LanState& state) {
 
 net::awaitable<lib::Outcome> lan_start(std::shared_ptr<LanState> state, const shell::AppHandle& app,
                                        std::uint16_t port) {
-  if (state->shutdown.with([](auto& s) { return s.has_value(); }))
-    co_return lib::Outcome::failure("On-set sync is already running");
+  const std::uint64_t start = state->next_start.fetch_add(1) + 1;
+  const bool taken = state->hosting.with([&](Hosting& h) {
+    if (h.held()) return false;
+    h.start = start;
+    return true;
+  });
+  if (!taken) co_return lib::Outcome::failure("On-set sync is already running");
+  // Frees the slot unless a lan_stop has already taken it.
+  auto give_up = [&](std::string sentence) {
+    state->hosting.with([&](Hosting& h) {
+      if (h.start == start) h = Hosting{};
+    });
+    return lib::Outcome::failure(std::move(sentence));
+  };
   co_await wait_for_ended_servers(*state);
 
   auto strand = net::make_strand(*app.io);
@@ -166,13 +180,20 @@ net::awaitable<lib::Outcome> lan_start(std::shared_ptr<LanState> state, const sh
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(128, ec);
-  if (ec) co_return lib::Outcome::failure("Could not open the network port");
+  if (ec) co_return give_up("Could not open the network port");
   const auto local = acceptor.local_endpoint(ec);
-  if (ec || !(local.address().is_v4() || local.address().is_v6()))
-    co_return lib::Outcome::failure("No local address");
+  if (ec || !(local.address().is_v4() || local.address().is_v6())) co_return give_up("No local address");
 
+  if (state->while_starting) co_await state->while_starting();
+
+  // Takes up hosting, unless a lan_stop came meanwhile; the stop then ends this start.
   StopReceiver stop(strand);
-  state->shutdown.with([&](auto& s) { s.emplace(stop); });
+  const bool hosting = state->hosting.with([&](Hosting& h) {
+    if (h.start != start) return false;
+    h.stop.emplace(stop);
+    return true;
+  });
+  if (!hosting) co_return lib::Outcome::failure("On-set sync was stopped before it could start");
 
   ServiceDescription service;
   service.type = "_quillary._tcp.local.";
@@ -182,8 +203,11 @@ net::awaitable<lib::Outcome> lan_start(std::shared_ptr<LanState> state, const sh
   service.txt = {"v=1"};
   if (state->make_responder) {
     if (auto responder = state->make_responder(service)) {
-      auto older = state->mdns.with([&](auto& m) { return std::exchange(m, std::move(responder)); });
-      shut_down_without_waiting(std::move(older));
+      // A lan_stop since hosting began has fired the stop signal already: the advertisement goes too.
+      state->hosting.with([&](Hosting& h) {
+        if (h.start == start) std::swap(h.mdns, responder);
+      });
+      shut_down_without_waiting(std::move(responder));
     }
   }
 

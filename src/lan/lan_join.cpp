@@ -22,7 +22,7 @@ constexpr auto tuple_awaitable = net::as_tuple(net::use_awaitable);
 
 // On the connection's strand: connect and shake hands, then start the session; answers the id.
 net::awaitable<lib::Outcome> join(tcp::endpoint endpoint, std::shared_ptr<LanState> state, LanEmitter emitter) {
-  WebSocket ws(co_await net::this_coro::executor);
+  WebSocket ws(co_await net::this_coro::executor, state->clock);
   auto& tcp_stream = beast::get_lowest_layer(ws);
   tcp_stream.expires_after(kConnectTimeout);
   auto [connect_error] = co_await tcp_stream.async_connect(endpoint, tuple_awaitable);

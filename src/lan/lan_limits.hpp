@@ -18,8 +18,9 @@ constexpr auto kRateWindow = 1s;
 constexpr auto kHandshakeTimeout = 10s;                // also bounds the closing handshake
 constexpr auto kConnectTimeout = 10s;
 constexpr auto kTrustDeadline = 30s;
+constexpr auto kPairingGrace = 10s;                    // after registration, no newcomer may displace it
 constexpr auto kIdleLimit = 86400s;
-constexpr auto kWriteTimeout = 30s;                    // one message to a peer that stopped reading
+constexpr auto kWriteTimeout = 30s;                    // one socket write to a peer that stopped reading
 constexpr std::size_t kQueuedBytesLimit = 32u << 20;   // outgoing bytes waiting for one connection
 constexpr auto kAcceptErrorPause = 100ms;
 

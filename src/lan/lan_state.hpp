@@ -2,6 +2,7 @@
 // lock of its own, held only for a lookup, an insertion, a removal or a take, never across a wait.
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,18 @@ struct Peer {
   std::shared_ptr<OutQueue> tx;                   // read by the connection's writer
   std::shared_ptr<std::atomic<bool>> trusted;    // set by lan_trust, read by the session
   bool joined = false;                           // made by lan_join; lan_stop leaves it alone
+  Clock::time_point registered{};                // on the sessions' clock
+};
+
+// The hub's slot. A lan_start holds it from its first check to its end, so a second start is refused
+// and a lan_stop during the start ends it; while hosting it holds the server task's stop signal and the
+// advertisement.
+struct Hosting {
+  std::uint64_t start = 0;             // the lan_start that took the slot; 0 when free
+  std::optional<StopSender> stop;      // present once that start has taken up hosting
+  std::unique_ptr<MdnsResponder> mdns;
+
+  bool held() const { return start != 0; }
 };
 
 // A value behind its own lock.
@@ -45,13 +58,15 @@ struct LanState {
       : clock(std::move(clock)), make_responder(std::move(make_responder)) {}
 
   Locked<std::map<std::uint64_t, Peer>> peers;
-  Locked<std::optional<StopSender>> shutdown;  // present while hosting
+  Locked<Hosting> hosting;
   std::atomic<std::uint64_t> next_id{0};       // a new connection takes the incremented value
-  Locked<std::unique_ptr<MdnsResponder>> mdns;
+  std::atomic<std::uint64_t> next_start{0};
 
   // Seams: the sessions' clock and how the advertisement is made.
   const std::shared_ptr<const Clock> clock;
   const ResponderFactory make_responder;
+  // Test seam: awaited by lan_start while it holds the slot, once its listener is open.
+  std::function<boost::asio::awaitable<void>()> while_starting;
 
   // Accepted sockets still in their WebSocket handshake, oldest first, each with the call that drops it;
   // and server tasks that have not ended yet.

@@ -16,6 +16,35 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using net::experimental::awaitable_operators::operator&&;
 
+void LanStream::WriteWatch::began() {
+  ++write;
+  deadline = clock->now() + kWriteTimeout;
+  wait();
+}
+
+void LanStream::WriteWatch::ended() {
+  ++write;
+  timer.cancel();
+}
+
+void LanStream::WriteWatch::stop() {
+  stream = nullptr;
+  ended();
+}
+
+// Sleeps at most the clock's tick at a time, so a clock that jumps is noticed.
+void LanStream::WriteWatch::wait() {
+  const auto left = std::max(deadline - clock->now(), Clock::duration::zero());
+  timer.expires_after(std::chrono::duration_cast<net::steady_timer::duration>(std::min(left, clock->tick())));
+  timer.async_wait([self = shared_from_this(), timed = write](boost::system::error_code ec) {
+    if (ec || !self->stream || self->write != timed) return;
+    if (self->clock->now() >= self->deadline)
+      self->stream->close();
+    else
+      self->wait();
+  });
+}
+
 void teardown(beast::role_type, LanStream& stream, boost::system::error_code& ec) {
   ec = {};
   boost::system::error_code ignored;
@@ -48,7 +77,6 @@ struct Session : std::enable_shared_from_this<Session> {
         id(i),
         trusted(std::make_shared<std::atomic<bool>>(trusted_at_start)),
         watch_timer(ws.get_executor()),
-        write_timer(ws.get_executor()),
         end_timer(ws.get_executor()) {}
 
   WebSocket ws;
@@ -64,7 +92,6 @@ struct Session : std::enable_shared_from_this<Session> {
   bool ending = false;    // the session has begun its end: nothing more is reported
   bool finished = false;  // the read side is done
   net::steady_timer watch_timer;
-  net::steady_timer write_timer;
   net::steady_timer end_timer;
   bool end_timer_armed = false;
 
@@ -82,7 +109,8 @@ struct Session : std::enable_shared_from_this<Session> {
   // Re-arms the deadline; the trusted flag is read here only.
   void arm() { deadline = trusted->load() ? clock.now() + kIdleLimit : start + kTrustDeadline; }
 
-  void count_message() {
+  // Counts a received message in the rate window; false once the window holds too many.
+  bool count_message() {
     const auto now = clock.now();
     if (now - window_start >= kRateWindow) {
       window_start = now;
@@ -90,6 +118,7 @@ struct Session : std::enable_shared_from_this<Session> {
     } else {
       ++count;
     }
+    return count <= kRateLimit;
   }
 
   // The first half of the end: unregister, and queue a Close when the entry was still there.
@@ -128,8 +157,7 @@ net::awaitable<void> read_loop(std::shared_ptr<Session> s) {
     if (!co_await read_message(*s, buffer)) break;
     // Re-armed before the frame is handed on, so whoever sees the frame sees the new deadline.
     s->arm();
-    s->count_message();
-    if (s->count > kRateLimit) break;
+    if (!s->count_message()) break;
     const auto bytes = buffer.cdata();
     emit_lan_event(s->emitter, {LanEvent::Kind::frame, s->id,
                                 std::string_view(static_cast<const char*>(bytes.data()), bytes.size())});
@@ -153,8 +181,8 @@ net::awaitable<void> watchdog(std::shared_ptr<Session> s) {
   }
 }
 
-// Writes the queued messages one at a time; each write is bounded, so a peer that stops reading is cut
-// off instead of holding the session's end forever.
+// Writes the queued messages one at a time; the stream bounds each write, so a peer that stops reading
+// is cut off instead of holding the session's end forever.
 net::awaitable<void> peer_writer(std::shared_ptr<Session> s) {
   for (;;) {
     auto message = co_await s->queue->next();
@@ -164,12 +192,7 @@ net::awaitable<void> peer_writer(std::shared_ptr<Session> s) {
       co_await s->ws.async_close(websocket::close_reason(), tuple_awaitable);
       break;
     }
-    s->write_timer.expires_after(kWriteTimeout);
-    s->write_timer.async_wait([w = std::weak_ptr<Session>(s)](boost::system::error_code ec) {
-      if (auto s = w.lock(); s && !ec) beast::get_lowest_layer(s->ws).close();
-    });
     auto [ec, written] = co_await s->ws.async_write(net::buffer(message->bytes), tuple_awaitable);
-    s->write_timer.cancel();
     if (ec) break;
   }
   s->queue->close();
@@ -183,17 +206,19 @@ net::awaitable<void> run_peer(WebSocket ws, std::shared_ptr<LanState> state, Lan
   s->queue = std::make_shared<OutQueue>(s->ws.get_executor(), kQueuedBytesLimit, [w = std::weak_ptr<Session>(s)] {
     if (auto s = w.lock()) beast::get_lowest_layer(s->ws).close();
   });
-  s->state->peers.with([&](auto& peers) { peers[id] = Peer{s->queue, s->trusted, initially_trusted}; });
+  const auto registered = s->clock.now();
+  s->state->peers.with([&](auto& peers) { peers[id] = Peer{s->queue, s->trusted, initially_trusted, registered}; });
   emit_lan_event(s->emitter, {LanEvent::Kind::open, id, {}});
 
-  s->start = s->window_start = s->clock.now();
+  s->start = s->window_start = registered;
   s->count = 0;
   s->arm();
-  // Pings and pongs are messages too: they count toward the window and re-arm the deadline.
+  // Pings and pongs are messages too: they re-arm the deadline and count toward the window, and one past
+  // its limit ends the session as a binary message does (the WebSocket layer still answers that ping).
   s->ws.control_callback([raw = s.get()](websocket::frame_type kind, beast::string_view) {
-    if (kind == websocket::frame_type::close) return;
-    raw->count_message();
+    if (kind == websocket::frame_type::close || raw->ending) return;
     raw->arm();
+    if (!raw->count_message()) raw->begin_end();
   });
 
   co_await (read_loop(s) && peer_writer(s) && watchdog(s));

@@ -2,25 +2,81 @@
 // it receives, its writer, and exactly one close event at its end.
 #pragma once
 
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/compose.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <cstdint>
 #include <memory>
 
+#include "lan/lan_clock.hpp"
 #include "lan/lan_events.hpp"
 #include "lan/lan_state.hpp"
 
 namespace lan {
 
-// The connection's TCP stream. Its teardown after a closing handshake (or after the WebSocket layer has
-// failed the connection) shuts the socket at once instead of reading until the other side goes, so a
-// hostile peer cannot keep a failed session waiting.
+// The connection's TCP stream. Every socket write on it is bounded, the WebSocket layer's own pongs and
+// close frame included: one that has not finished kWriteTimeout after it began (on the sessions' clock)
+// shuts the socket, so a peer that never reads cannot hold the connection. Its teardown after a closing
+// handshake (or after the WebSocket layer has failed the connection) shuts the socket at once instead of
+// reading until the other side goes, so a hostile peer cannot keep a failed session waiting.
 class LanStream : public boost::beast::tcp_stream {
  public:
-  using boost::beast::tcp_stream::tcp_stream;
+  // from: a socket or an executor, as for the TCP stream.
+  template <class From>
+  LanStream(From&& from, std::shared_ptr<const Clock> clock)
+      : boost::beast::tcp_stream(std::forward<From>(from)),
+        watch_(std::make_shared<WriteWatch>(this, std::move(clock), get_executor())) {}
+  ~LanStream() { watch_->stop(); }
+  LanStream(const LanStream&) = delete;
+  LanStream& operator=(const LanStream&) = delete;
+
+  template <class ConstBufferSequence, class WriteToken>
+  auto async_write_some(const ConstBufferSequence& buffers, WriteToken&& token) {
+    return boost::asio::async_compose<WriteToken, void(boost::system::error_code, std::size_t)>(
+        BoundedWrite<ConstBufferSequence>{this, buffers}, token, *this);
+  }
+
+ private:
+  // Times the write in flight on the stream's executor; outlives the stream while its timer waits.
+  struct WriteWatch : std::enable_shared_from_this<WriteWatch> {
+    WriteWatch(LanStream* s, std::shared_ptr<const Clock> c, const executor_type& e)
+        : stream(s), clock(std::move(c)), timer(e) {}
+    void began();
+    void ended();
+    void stop();
+    void wait();
+
+    LanStream* stream;
+    const std::shared_ptr<const Clock> clock;
+    boost::asio::steady_timer timer;
+    Clock::time_point deadline{};
+    std::uint64_t write = 0;  // the write being timed; advanced by each new write and each end
+  };
+
+  template <class ConstBufferSequence>
+  struct BoundedWrite {
+    LanStream* stream;
+    ConstBufferSequence buffers;
+    bool started = false;
+
+    template <class Self>
+    void operator()(Self& self, boost::system::error_code ec = {}, std::size_t written = 0) {
+      if (!std::exchange(started, true)) {
+        stream->watch_->began();
+        stream->boost::beast::tcp_stream::async_write_some(buffers, std::move(self));
+        return;
+      }
+      stream->watch_->ended();
+      self.complete(ec, written);
+    }
+  };
+
+  std::shared_ptr<WriteWatch> watch_;
 };
 
 void teardown(boost::beast::role_type, LanStream& stream, boost::system::error_code& ec);
