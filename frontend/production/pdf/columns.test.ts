@@ -166,7 +166,7 @@ const production: Production = {
       locationId: "l1",
       synopsis: `${unbroken(100)} ${long("Synopsis", 40)}`,
       notes: long("Note", 60),
-      flags: ["water", "stunts", "animals", "weapons", "night"],
+      flags: ["water", "stunts", "animals", "weapons", "night_exterior"],
     },
   ],
   takes: Array.from({ length: 3 }, (_, i) => ({
