@@ -120,6 +120,30 @@ describe("the crew's papers", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
+  it("leave an undated day's date field empty to the eye, and show a day's date once given", async () => {
+    const app = await openApp(site, seed);
+    const { page } = app;
+    await go(page, "Stripboard");
+    // The field as drawn, and as drawn with its date or time parts hidden by force.
+    const drawn = async (label: string) => {
+      const field = page.getByLabel(label);
+      const shown = await field.screenshot();
+      await field.evaluate((el) => el.classList.add("parts-hidden"));
+      const hidden = await field.screenshot();
+      await field.evaluate((el) => el.classList.remove("parts-hidden"));
+      return { shown, hidden };
+    };
+    await page.addStyleTag({ content: ".parts-hidden::-webkit-datetime-edit-fields-wrapper { visibility: hidden !important; }" });
+    const undated = await drawn("Date for Day 2");
+    expect(undated.shown.equals(undated.hidden)).toBe(true);
+    await page.getByLabel("Date for Day 1").fill("2026-03-10");
+    await page.getByLabel("Date for Day 1").blur();
+    const dated = await drawn("Date for Day 1");
+    expect(dated.shown.equals(dated.hidden)).toBe(false);
+    await inBothThemes(page, "stripboard");
+    await app.context.close();
+  });
+
   it("call cast added after the sheet was drafted, an hour after the general call", async () => {
     const app = await openApp(site, seed);
     const { page } = app;
