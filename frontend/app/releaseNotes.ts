@@ -1,7 +1,18 @@
 // The release notes the app carries, and the reading of them into sections.
+import { feedbackConfigured } from "./feedback";
 import { appVersion } from "./version";
 
-export const builtInReleaseNotes = `# What's new in Framewick Studio
+/** What the notes say of feedback and crash reports: what this copy does, sent or not. */
+function feedbackItems(sends: boolean): string {
+  return sends
+    ? `- Send Feedback… in the Help menu reaches us in two clicks, and the tester checklist keeps your notes as you go.
+- When something goes wrong, the app offers to send the technical details, with your script's lines and your folders taken out first.`
+    : `- The tester checklist keeps your notes as you go. This copy of Framewick Studio sends no feedback, so Send Feedback… in the Help menu stays off.
+- When something goes wrong, your work stays saved. This copy sends no crash reports: the technical details never leave your computer.`;
+}
+
+/** The release notes of a copy that sends feedback and crash reports, or of one that sends none. */
+export const releaseNotesText = (sendsFeedback: boolean): string => `# What's new in Framewick Studio
 
 The changes of each version, newest first. Thank you for trying them out and telling us how they feel.
 
@@ -9,8 +20,7 @@ The changes of each version, newest first. Thank you for trying them out and tel
 
 - Backups can now go to a folder of your choice, as PDF, Final Draft, Fountain or the whole project, once a day or as often as every ten minutes.
 - Updates arrive signed and are checked before they are installed; Help › Check for Updates… looks right away.
-- Send Feedback… in the Help menu reaches us in two clicks, and the tester checklist keeps your notes as you go.
-- When something goes wrong, the app offers to send the technical details, with your script's lines and your folders taken out first.
+${feedbackItems(sendsFeedback)}
 - The Backups panel shows where your copies go and when the last one was made, and says plainly when one didn't go through.
 
 ## 0.2.0
@@ -23,6 +33,9 @@ The changes of each version, newest first. Thank you for trying them out and tel
 - Your project saves as you write and keeps earlier versions you can go back to.
 - Work together on one script over your local network.
 `;
+
+/** The notes built into this copy. */
+export const builtInReleaseNotes = releaseNotesText(feedbackConfigured());
 
 export interface ReleaseSection {
   version: string;

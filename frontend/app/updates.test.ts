@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { releaseNotes, resetWhatsNewDecision, shouldShowWhatsNew, whatsNewSeenKey } from "./releaseNotes";
+import { feedbackConfigured } from "./feedback";
+import { builtInReleaseNotes, releaseNotes, releaseNotesText, resetWhatsNewDecision, shouldShowWhatsNew, whatsNewSeenKey } from "./releaseNotes";
 import { checkForUpdates, runUpdateCheck, updateCheckDue, updateOutcome, updatesLastKey, type UpdaterApi } from "./updates";
 import { MemoryStorage } from "./testStorage";
 
@@ -115,6 +116,21 @@ describe("release notes", () => {
     ["markers, spaces and empty items", "intro\n## 1.0 \n  * Star\n-Dash without space\n- \n-   Trimmed  \n", [["1.0", 2]]],
   ])("%s", (_, text, expected) => {
     expect(releaseNotes(text).map((s) => [s.version, s.items.length])).toEqual(expected);
+  });
+
+  it.each<[string, boolean, RegExp, RegExp]>([
+    ["a copy that sends them offers to send", true, /offers to send the technical details/, /sends no/],
+    ["a copy without a feedback address says it sends none", false, /sends no feedback, so Send Feedback… in the Help menu stays off[\s\S]*sends no crash reports/, /reaches us|offers to send/],
+  ])("of feedback and crash reports, %s", (_, sends, says, never) => {
+    const text = releaseNotesText(sends);
+    expect(releaseNotes(text).map((s) => [s.version, s.items.length])).toEqual([["0.2.1", 5], ["0.2.0", 7]]);
+    expect(text).toMatch(says);
+    expect(text).not.toMatch(never);
+  });
+
+  it("the notes built in follow this copy's feedback address", () => {
+    expect(feedbackConfigured()).toBe(false);
+    expect(builtInReleaseNotes).toBe(releaseNotesText(false));
   });
 
   it("What's new: not on the very first start, once after an update, then not again", () => {

@@ -1,7 +1,8 @@
 // The planning and shooting places: each place's screen over the production record, every change
 // handed back as an updater of the newest record.
-import { useMemo } from "react";
+import { useCallback, useMemo } from "react";
 import type { ScriptDocument } from "../model";
+import { callLinkedCast } from "../production/callSheets";
 import type { PrevisData } from "../production/previs";
 import type { Paperwork, Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
@@ -58,6 +59,12 @@ export function ProductionScreen(props: ProductionScreenProps) {
   const first = production.schedules[0];
   // The working board follows the script; the first edit writes it back.
   const schedule = useMemo(() => (first ? syncScheduleScenes(first, scenes) : undefined), [first, scenes]);
+  // Cast linked to a part on the people screens are called on the sheets already drafted for their days.
+  const { onProduction } = props;
+  const onPeople = useCallback(
+    (update: ProductionUpdate) => onProduction((p) => callLinkedCast(p, update(p), scenes)),
+    [onProduction, scenes],
+  );
   return (
     <div className={"production-screen" + (section === "stripboard" || section === "paperwork" ? " wide" : "")}>
       {section === "stripboard" && (
@@ -82,7 +89,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
           projectTitle={props.projectTitle}
         />
       )}
-      {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={props.onProduction} />}
+      {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={onPeople} />}
       {section === "onset" && (
         <OnSet
           scenes={scenes}
@@ -97,7 +104,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
       {section === "storyboards" && <StoryboardBoard scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
       {section === "previs" && <MediaLibrary scenes={scenes} previs={props.previs} onPrevis={props.onPrevis} />}
       {section === "casting" && (
-        <CastingScreen scenes={scenes} production={production} onProduction={props.onProduction} onToast={props.onToast} projectTitle={props.projectTitle} />
+        <CastingScreen scenes={scenes} production={production} onProduction={onPeople} onToast={props.onToast} projectTitle={props.projectTitle} />
       )}
       {section === "locations" && <LocationsScreen scenes={scenes} production={production} onProduction={props.onProduction} onToast={props.onToast} />}
       {section === "paperwork" && (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { draftCallSheet, snapshotCallSheetScenes } from "./callSheets";
+import { callLinkedCast, draftCallSheet, snapshotCallSheetScenes } from "./callSheets";
 import { addMinutesToClock } from "./clock";
 import { contactDisplayName, locationDisplayName } from "./displayNames";
 import { emptyProduction, type Contact, type Location, type Production, type Schedule } from "./production";
@@ -131,5 +131,38 @@ describe("snapshotCallSheetScenes", () => {
     const out = snapshotCallSheetScenes({ ...sheet, sceneIds: ["h1"] }, long);
     expect(sanitizeProduction({ callSheets: [out] }).callSheets).toEqual([out]);
     expect(out.scenes?.[0].heading).toHaveLength(2000);
+  });
+});
+
+describe("callLinkedCast", () => {
+  // Day 1 drafted with Bo and Ann called; Day 2 (where CY speaks) drafted at 6:30 with nobody of its cast yet.
+  const drafted: Production = {
+    ...production,
+    contacts: production.contacts.filter((c) => c.id !== "c2"),
+    callSheets: [draftCallSheet(production, board, "d1", scenes), { ...draftCallSheet(production, board, "d2", scenes, "6:30"), people: [] }],
+  };
+  const people = (p: Production) => p.callSheets.map((s) => s.people.map((x) => `${x.contactId} ${x.callTime}`));
+  const withContacts = (change: (contacts: Contact[]) => Contact[]): Production => ({ ...drafted, contacts: change(drafted.contacts) });
+
+  it.each<[string, Production, string[][]]>([
+    ["a new cast member whose part speaks that day", withContacts((l) => [...l, { id: "c9", name: "Cyd", role: "Actor", character: "cy" }]), [["c1 8:00 AM", "c3 8:00 AM"], ["c9 7:30"]]],
+    ["a crew member given a part", withContacts((l) => l.map((c) => (c.id === "c4" ? { ...c, character: "ANNA" } : c))), [["c1 8:00 AM", "c3 8:00 AM", "c4 8:00 AM"], []]],
+    ["a part changed to one of another day", withContacts((l) => l.map((c) => (c.id === "c1" ? { ...c, character: "CY" } : c))), [["c1 8:00 AM", "c3 8:00 AM"], ["c1 7:30"]]],
+  ])("calls %s on the sheets already drafted", (_case, after, expected) => {
+    expect(people(callLinkedCast(drafted, after, scenes))).toEqual(expected);
+  });
+
+  it.each<[string, Production]>([
+    ["contacts that did not change", { ...drafted, shots: [] }],
+    ["a part that speaks on no sheet", withContacts((l) => [...l, { id: "c9", name: "Dee", role: "Actor", character: "DEE" }])],
+    ["a person without a part", withContacts((l) => [...l, { id: "c9", name: "Gus", role: "Grip" }])],
+  ])("leaves the sheets as they are for %s", (_case, after) => {
+    expect(callLinkedCast(drafted, after, scenes)).toBe(after);
+  });
+
+  it("does not call again someone taken off a sheet when other details of theirs change", () => {
+    const removed: Production = { ...drafted, callSheets: [{ ...drafted.callSheets[0], people: [drafted.callSheets[0].people[0]] }, drafted.callSheets[1]] };
+    const after = { ...removed, contacts: removed.contacts.map((c) => (c.id === "c3" ? { ...c, name: "Annie" } : c)) };
+    expect(callLinkedCast(removed, after, scenes)).toBe(after);
   });
 });

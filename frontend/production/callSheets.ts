@@ -47,6 +47,37 @@ export function draftCallSheet(
   return sheet;
 }
 
+const castKey = (character: string | undefined) => (character ?? "").trim().toUpperCase();
+
+/**
+ * `after` with the cast who were linked to a part between `before` and `after` (a new contact with a
+ * character, or a character changed) called on every drafted sheet whose scenes that part speaks in,
+ * an hour after the sheet's general call, as drafting calls them. The very `after` comes back when
+ * nobody new is linked or everyone is already called.
+ */
+export function callLinkedCast(before: Production, after: Production, scenes: readonly SceneSummary[]): Production {
+  if (before.contacts === after.contacts || after.callSheets.length === 0) return after;
+  const was = new Map(before.contacts.map((c) => [c.id, castKey(c.character)]));
+  const linked = after.contacts.filter((c) => castKey(c.character) !== "" && castKey(c.character) !== was.get(c.id));
+  if (linked.length === 0) return after;
+  const speaking = new Map<string, readonly string[]>();
+  for (const s of scenes) if (!speaking.has(s.id)) speaking.set(s.id, s.speaking);
+  let changed = false;
+  const callSheets = after.callSheets.map((sheet) => {
+    const speakers = new Set(sheet.sceneIds.flatMap((id) => speaking.get(id) ?? []));
+    const called = new Set(sheet.people.map((p) => p.contactId));
+    const callTime = addMinutesToClock(sheet.generalCall, 60).slice(0, 32);
+    const added: CallSheetPerson[] = linked
+      .filter((c) => speakers.has(castKey(c.character)) && !called.has(c.id))
+      .map((c) => ({ contactId: c.id, callTime, status: "pending" }));
+    const room = productionLimits.maxRecords - sheet.people.length;
+    if (added.length === 0 || room <= 0) return sheet;
+    changed = true;
+    return { ...sheet, people: [...sheet.people, ...added.slice(0, room)] };
+  });
+  return changed ? { ...after, callSheets } : after;
+}
+
 function sameSnapshot(a: CallSheetScene, b: CallSheetScene): boolean {
   return (
     a.id === b.id &&

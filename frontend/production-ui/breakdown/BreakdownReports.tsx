@@ -8,7 +8,7 @@ import type { Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { markSceneReviewed, type BreakdownReview } from "../../production/suggestions";
 import type { CategoryIndex } from "./categoryIndex";
-import { offerDownload } from "../shared/files";
+import { makePdf, offerDownload } from "../shared/files";
 import type { DownloadKind } from "../shared/downloadNames";
 import { sceneLabel, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 
@@ -43,7 +43,7 @@ export function BreakdownReports({
   const pdf = async (make: () => Promise<Uint8Array>, kind: DownloadKind) => {
     setBusy(true);
     try {
-      offerDownload(kind, await make(), projectTitle, deptLabel);
+      offerDownload(kind, await makePdf(make), projectTitle, deptLabel);
     } catch {
       sendNotice("Could not make the breakdown PDF.");
     } finally {

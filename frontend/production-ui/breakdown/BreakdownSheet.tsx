@@ -26,7 +26,7 @@ import {
   type TagSuggestion,
 } from "../../production/suggestions";
 import type { CategoryIndex } from "./categoryIndex";
-import { offerDownload } from "../shared/files";
+import { makePdf, offerDownload } from "../shared/files";
 import { pages, sceneLabel, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 
 export const suggestionChips = 12;
@@ -95,13 +95,15 @@ export const BreakdownSheet = memo(function BreakdownSheet(props: {
     setBusy(true);
     try {
       const { breakdownSheetsPdf } = await import("../../production/pdf/breakdownSheets");
-      const bytes = await breakdownSheetsPdf({
-        scenes: props.scenes,
-        production,
-        projectTitle: props.projectTitle,
-        sceneIds: [scene.id],
-        commercial: props.commercial,
-      });
+      const bytes = await makePdf(() =>
+        breakdownSheetsPdf({
+          scenes: props.scenes,
+          production,
+          projectTitle: props.projectTitle,
+          sceneIds: [scene.id],
+          commercial: props.commercial,
+        }),
+      );
       offerDownload("breakdownSheet", bytes, props.projectTitle, sceneNumber(scene, props.index));
     } catch {
       sendNotice("Could not make the breakdown PDF.");

@@ -5,9 +5,9 @@ import { dealCost, dealLines } from "../../production/budgetMath";
 import { shortId } from "../../production/ids";
 import { formatMoney } from "../../production/money";
 import type { Contact } from "../../production/production";
-import { dealMemoPdf } from "../../production/pdf";
 import { shootDates } from "../../production/stripboard";
-import { offerDownload } from "../shared/files";
+import { sendNotice } from "../../app/notices";
+import { makePdf, offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { MoneyCell } from "../shared/MoneyCell";
 import { without, type BudgetTabProps } from "./budgetRecord";
@@ -25,7 +25,6 @@ export function Deals(props: BudgetTabProps) {
   const { budget, onBudget } = props;
   const contacts = props.production.contacts;
   const [pick, setPick] = useState("");
-  const [notice, setNotice] = useState<string | null>(null);
   const { days, dates } = dealDays(props);
   const deals = budget.deals ?? [];
   const money = (cents: number) => formatMoney(cents, budget.currency);
@@ -43,10 +42,11 @@ export function Deals(props: BudgetTabProps) {
     const deal = deals.find((d) => d.contactId === contactId);
     if (!contact) return;
     try {
-      const bytes = await dealMemoPdf({ contact, deal: deal?.rate ? deal : undefined, projectTitle: props.projectTitle, shootDates: dates });
+      const { dealMemoPdf } = await import("../../production/pdf/dealMemo");
+      const bytes = await makePdf(() => dealMemoPdf({ contact, deal: deal?.rate ? deal : undefined, projectTitle: props.projectTitle, shootDates: dates }));
       offerDownload("dealMemo", bytes, props.projectTitle, memoName(contact));
     } catch {
-      setNotice("Could not make the deal memo.");
+      sendNotice("Could not make the deal memo.");
     }
   };
   return (
@@ -65,7 +65,6 @@ export function Deals(props: BudgetTabProps) {
         )}
       </div>
       <p className="hint">What each person is paid, kept in the budget so crew never see each other's rates. Deal memos print with the shoot dates they're free for.</p>
-      {notice && <p role="alert">{notice}</p>}
       {!offered.length ? (
         <p className="hint">Add people in Shoot › Cast and crew, then set their pay here.</p>
       ) : (
@@ -113,8 +112,9 @@ export function Deals(props: BudgetTabProps) {
               return (
                 <tr key={d.contactId}>
                   <td>
-                    {c ? c.name.trim() || "Not cast yet" : "Removed"}
-                    {c && (c.character || c.role) ? <span className="hint"> {c.character || c.role}</span> : null}
+                    {/* The name and the part each on a line of its own, never run together. */}
+                    <div className="deal-person">{c ? c.name.trim() || "Not cast yet" : "Removed"}</div>
+                    {c && (c.character || c.role) ? <div className="hint deal-part">{c.character || c.role}</div> : null}
                   </td>
                   <td>
                     <MoneyCell label="Rate" value={d.rate} onChange={(cents) => set({ rate: cents ?? 0 })} />

@@ -8,7 +8,7 @@ import type { SceneSummary } from "../../production/sceneSummary";
 import { scheduleDays } from "../../production/stripboard";
 import type { ToastSpec } from "../../ui/Toast";
 import { DailyReportForm } from "./DailyReportForm";
-import { offerDownload } from "../shared/files";
+import { makePdf, offerDownload } from "../shared/files";
 import type { ProductionUpdate } from "../shared/productionRecord";
 import { ScreenTabs } from "../shared/ScreenTabs";
 import { TakeLogger } from "./TakeLogger";
@@ -65,7 +65,7 @@ export function OnSet(props: OnSetProps) {
   const exportPdf = async () => {
     try {
       const { dailyReportPdf } = await import("../../production/pdf/dailyReport");
-      const bytes = await dailyReportPdf({ production, scenes, schedule, dayId: day.day.id, projectTitle });
+      const bytes = await makePdf(() => dailyReportPdf({ production, scenes, schedule, dayId: day.day.id, projectTitle }));
       offerDownload("productionReport", bytes, projectTitle, day.day.label);
     } catch {
       sendNotice("Could not make the report PDF.");

@@ -6,7 +6,7 @@ import { creditsText, draftCredits } from "../../production/post";
 import { missingSections, moveSection, settledCreditNames, typedCreditNames } from "../../production/postLists";
 import type { CreditBlock, CreditEntry, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { offerDownload } from "../shared/files";
+import { makePdf, offerDownload } from "../shared/files";
 import { speakingParts } from "../shared/productionRecord";
 
 const textLimit = 120;
@@ -42,7 +42,7 @@ export function CreditsEditor({ production, scenes, projectTitle, onProduction }
   const pdf = async () => {
     try {
       const { creditsPdf } = await import("../../production/pdf/credits");
-      const bytes = await creditsPdf({ sections, projectTitle });
+      const bytes = await makePdf(() => creditsPdf({ sections, projectTitle }));
       offerDownload("creditsPdf", bytes, projectTitle);
     } catch {
       sendNotice("Could not make the credits PDF.");

@@ -17,7 +17,7 @@ import {
 import type { EditNote, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { parseTimecode } from "../../production/timecode";
-import { offerDownload } from "../shared/files";
+import { makePdf, offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
 import { hexId, sceneLabel } from "../shared/productionRecord";
 
@@ -265,7 +265,7 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
   const pdf = async () => {
     try {
       const { cueSheetPdf } = await import("../../production/pdf/cueSheet");
-      const bytes = await cueSheetPdf({ cues, projectTitle });
+      const bytes = await makePdf(() => cueSheetPdf({ cues, projectTitle }));
       offerDownload("cueSheetPdf", bytes, projectTitle);
     } catch {
       sendNotice("Could not make the cue sheet PDF.");

@@ -9,7 +9,7 @@ import { contactDisplayName, locationDisplayName } from "../../production/displa
 import type { CallSheet, CallSheetPerson, Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { scheduleDays, type ScheduledDay } from "../../production/stripboard";
-import { offerDownload } from "../shared/files";
+import { makePdf, offerDownload } from "../shared/files";
 import { cleanRecord, pages, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
 import { fillSunAndWeather } from "../weather/weather";
 import { ShootDayList, ShootDayTitle } from "../shared/ShootDayList";
@@ -103,7 +103,7 @@ export function CallSheets(props: CallSheetsProps) {
     if (!sheet) return;
     try {
       const { callSheetPdf } = await import("../../production/pdf/callSheet");
-      const bytes = await callSheetPdf({ sheet, day: day.day, totalDays: days.length, scenes, data: production, projectTitle });
+      const bytes = await makePdf(() => callSheetPdf({ sheet, day: day.day, totalDays: days.length, scenes, data: production, projectTitle }));
       offerDownload("callSheet", bytes, projectTitle, day.day.label);
     } catch {
       sendNotice("Could not make the call sheet PDF.");
@@ -113,7 +113,7 @@ export function CallSheets(props: CallSheetsProps) {
   const exportSides = async () => {
     let made: ScriptPdfFile;
     try {
-      made = await scriptPdfFile(props.doc, { sides: { sceneIds: day.sceneIds, header: sidesHeader(day, scenes) } });
+      made = await makePdf(() => scriptPdfFile(props.doc, { sides: { sceneIds: day.sceneIds, header: sidesHeader(day, scenes) } }));
     } catch {
       sendNotice("Could not make the sides.");
       return;

@@ -52,10 +52,12 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
     l.draw(`Sheet ${n} of ${scenes.length}`, l.right, l.height - 20, { size: 7, color: muted }, "right");
 
   const value = (label: string, text: string, x: number, width: number, y: number) => {
-    l.draw(label.toUpperCase(), x, y, { size: 6.5, bold: true, color: muted });
-    const first = w.wrap(text.trim() === "" ? "-" : text, width - 6, 10, true)[0] ?? "-";
+    l.draw(w.fit(label.toUpperCase(), width - 6, 6.5, true), x, y, { size: 6.5, bold: true, color: muted });
+    const first = w.cell(text.trim() === "" ? "-" : text, width - 6, 10, true)[0] ?? "-";
     l.draw(first, x, y + 12, { size: 10, bold: true });
   };
+  const sheetLabel = "BREAKDOWN SHEET";
+  const titleRoom = l.textWidth - w.width(sheetLabel, 9, true) - 12;
 
   scenes.forEach((scene, index) => {
     if (chosen && !chosen.has(scene.id)) return;
@@ -63,8 +65,8 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
     const number = scene.number ?? String(sheet);
     const b = breakdowns.get(scene.id);
     l.newPage();
-    l.draw(title, m, m + 13, { size: 13, bold: true });
-    l.draw("BREAKDOWN SHEET", l.right, m + 13, { size: 9, bold: true, color: muted }, "right");
+    l.draw(w.fit(title, titleRoom, 13, true), m, m + 13, { size: 13, bold: true });
+    l.draw(sheetLabel, l.right, m + 13, { size: 9, bold: true, color: muted }, "right");
     let y = m + 35;
     const length =
       scene.seconds !== undefined ? formatSeconds(scene.seconds) : input.commercial ? (scene.time ?? "") : formatEighths(scene.eighths);
@@ -91,20 +93,20 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
     const flags = sceneFlags(production, scene.id);
     if (flags.length > 0) {
       l.draw("FLAGS", m, y, { size: 6.5, bold: true, color: muted });
-      const text = flags.map((f) => sceneFlagLabels[f]).join("  ·  ");
-      w.wrap(text, l.textWidth - 40, 9.5, true).forEach((line, k) => l.draw(line, m + 40, y + k * 12, { size: 9.5, bold: true, color: brown }));
-      y += 12 * Math.max(1, w.wrap(text, l.textWidth - 40, 9.5, true).length) + 6;
+      const lines = w.cell(flags.map((f) => sceneFlagLabels[f]).join("  ·  "), l.textWidth - 40, 9.5, true);
+      lines.forEach((line, k) => l.draw(line, m + 40, y + k * 12, { size: 9.5, bold: true, color: brown }));
+      y += 12 * Math.max(1, lines.length) + 6;
     }
     l.draw("SYNOPSIS", m, y, { size: 6.5, bold: true, color: muted });
     y += 12;
-    const synopsis = w.wrap(b?.synopsis?.trim() ? b.synopsis : "-", l.textWidth, 10).slice(0, 4);
+    const synopsis = w.cell(b?.synopsis?.trim() ? b.synopsis : "-", l.textWidth, 10).slice(0, 4);
     synopsis.forEach((line, k) => l.draw(line, m, y + k * 13, { size: 10 }));
     y += synopsis.length * 13;
     l.rule(m, l.right, y - 6, 0.5, ruleGray);
     y += 8;
 
     // The notes sit just above the bottom margin of the scene's first page.
-    const notes = b?.notes?.trim() ? w.wrap(b.notes, l.textWidth, 9).slice(0, 6) : [];
+    const notes = b?.notes?.trim() ? w.cell(b.notes, l.textWidth, 9).slice(0, 6) : [];
     const notesTop = l.bottom - (notes.length > 0 ? 14 + notes.length * 11 : 0);
     if (notes.length > 0) {
       l.draw("NOTES", m, notesTop + 6, { size: 6.5, bold: true, color: muted });
@@ -146,7 +148,7 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
       col += 1;
       if (col > 1) {
         l.newPage();
-        l.draw(`${title} · Scene ${number} continued`, m, m + 9, { size: 9, bold: true, color: muted });
+        l.draw(w.fit(`${title} · Scene ${number} continued`, l.textWidth, 9, true), m, m + 9, { size: 9, bold: true, color: muted });
         footer(sheet);
         col = 0;
         y = m + 24;
@@ -170,7 +172,7 @@ export async function breakdownSheetsPdf(input: BreakdownSheetsPdfInput): Promis
         const x = xs[col];
         l.rect(x, top, colWidth, height, mixWhite(c.color, 0.08), mixWhite(c.color, 0.5), 0.6);
         l.rect(x, top, colWidth, bandHeight, mixWhite(c.color, 0.85));
-        l.draw(`${c.label.toUpperCase()}${first ? "" : " (continued)"}`, x + 6, top + 10.5, { size: 7.5, bold: true, color: white });
+        l.draw(w.fit(`${c.label.toUpperCase()}${first ? "" : " (continued)"}`, colWidth - 12, 7.5, true), x + 6, top + 10.5, { size: 7.5, bold: true, color: white });
         piece.forEach((row, k) => {
           const baseline = top + bandHeight + 12 + k * rowHeight;
           if (row.note) l.draw(w.fit(row.text, colWidth - 24, 8), x + 18, baseline, { size: 8, color: muted });

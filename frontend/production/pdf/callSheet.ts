@@ -25,13 +25,16 @@ export async function callSheetPdf({ sheet, day, totalDays, scenes, data, projec
   l.newPage();
   const m = l.margin;
 
-  // Head.
+  // Head: the title and the day line give way to the general call at the right.
+  const gap = 12;
   l.y += 16;
-  l.draw(title, m, l.y, { size: 16, bold: true });
-  l.draw("GENERAL CALL", l.right, l.y - 8, { size: 8, bold: true, color: muted }, "right");
+  const callLabel = "GENERAL CALL";
+  l.draw(w.fit(title, l.textWidth - w.width(callLabel, 8, true) - gap, 16, true), m, l.y, { size: 16, bold: true });
+  l.draw(callLabel, l.right, l.y - 8, { size: 8, bold: true, color: muted }, "right");
   l.y += 18;
-  l.draw(`Call sheet · ${day.label} of ${totalDays}${day.date ? ` · ${day.date}` : ""}`, m, l.y, { size: 10, color: muted });
-  l.draw(sheet.generalCall, l.right, l.y + 2, { size: 20, bold: true }, "right");
+  const dayLine = w.fit(`Call sheet · ${day.label} of ${totalDays}${day.date ? ` · ${day.date}` : ""}`, l.textWidth / 2, 10);
+  l.draw(dayLine, m, l.y, { size: 10, color: muted });
+  l.draw(w.fit(sheet.generalCall, l.textWidth - w.width(dayLine, 10) - gap, 20, true), l.right, l.y + 2, { size: 20, bold: true }, "right");
   l.y += 14;
   const sky = [
     sheet.weather ? `Weather: ${sheet.weather}` : "",
@@ -39,8 +42,10 @@ export async function callSheetPdf({ sheet, day, totalDays, scenes, data, projec
     sheet.sunset ? `Sunset ${sheet.sunset}` : "",
   ].filter((x) => x !== "");
   if (sky.length > 0) {
-    l.draw(sky.join("   "), m, l.y, { size: 9, color: muted });
-    l.y += 12;
+    for (const line of w.cell(sky.join("   "), l.textWidth, 9)) {
+      l.draw(line, m, l.y, { size: 9, color: muted });
+      l.y += 12;
+    }
   }
 
   // Locations and the hospital.
@@ -53,7 +58,7 @@ export async function callSheetPdf({ sheet, day, totalDays, scenes, data, projec
   }
   for (const place of places) {
     l.ensure(14);
-    l.draw(locationDisplayName(place), m, l.y + 10, { size: 10, bold: true });
+    l.draw(w.fit(locationDisplayName(place), l.textWidth, 10, true), m, l.y + 10, { size: 10, bold: true });
     l.y += 14;
     const details = [place.address ?? "", place.parking ? `Parking: ${place.parking}` : ""].filter((x) => x !== "").join("\n");
     if (details !== "") l.paragraph(details, m, l.textWidth, { size: 9 }, 12);
@@ -72,6 +77,8 @@ export async function callSheetPdf({ sheet, day, totalDays, scenes, data, projec
     for (const [label, x] of cols) l.draw(label, x, l.y + 7, { size: 7, bold: true, color: muted });
     l.y += 12;
   };
+  // Each column keeps to its own box, a few points short of the next one.
+  const box = (x: number, next: number) => next - x - 4;
   headers([["SC", 40], ["SET", 76], ["D/N", 380], ["PGS", 440], ["CAST", 480]]);
   const index = new Map<string, number>();
   scenes.forEach((s, i) => index.has(s.id) || index.set(s.id, i));
@@ -82,15 +89,16 @@ export async function callSheetPdf({ sheet, day, totalDays, scenes, data, projec
     const s = scenes[i];
     eighths += s.eighths;
     const set = `${s.setting === "UNKNOWN" ? "" : `${s.setting}. `}${s.location ?? s.heading}`;
-    const setLines = w.wrap(set, 296, 9);
-    const castLines = w.wrap(s.speaking.join(", "), l.right - 480, 9);
-    const rows = Math.max(1, setLines.length, castLines.length);
+    const setLines = w.cell(set, 296, 9);
+    const timeLines = w.cell(s.time ?? "", box(380, 440), 9);
+    const castLines = w.cell(s.speaking.join(", "), l.right - 480, 9);
+    const rows = Math.max(1, setLines.length, timeLines.length, castLines.length);
     l.ensure(rows * 12);
     const top = l.y + 9;
-    l.draw(s.number ?? String(i + 1), 40, top, { size: 9, bold: true });
+    l.draw(w.fit(s.number ?? String(i + 1), box(40, 76), 9, true), 40, top, { size: 9, bold: true });
     setLines.forEach((line, k) => l.draw(line, 76, top + k * 12, { size: 9 }));
-    l.draw(s.time ?? "", 380, top, { size: 9 });
-    l.draw(formatEighths(s.eighths), 440, top, { size: 9 });
+    timeLines.forEach((line, k) => l.draw(line, 380, top + k * 12, { size: 9 }));
+    l.draw(w.fit(formatEighths(s.eighths), box(440, 480), 9), 440, top, { size: 9 });
     castLines.forEach((line, k) => l.draw(line, 480, top + k * 12, { size: 9 }));
     l.y += rows * 12;
   }
@@ -110,14 +118,15 @@ export async function callSheetPdf({ sheet, day, totalDays, scenes, data, projec
   } else headers([["NAME", 40], ["ROLE", 210], ["CALL", 370], ["NOTE", 430]]);
   for (const { p, c } of people) {
     const contact = c!;
-    const noteLines = p.note ? w.wrap(p.note, l.right - 430, 9) : [];
-    const rows = Math.max(1, noteLines.length);
+    const noteLines = p.note ? w.cell(p.note, l.right - 430, 9) : [];
+    const callLines = w.cell(p.callTime, box(370, 430), 9);
+    const rows = Math.max(1, noteLines.length, callLines.length);
     l.ensure(rows * 12);
     const top = l.y + 9;
-    l.draw(w.fit(contactDisplayName(contact), 165, 9, true), 40, top, { size: 9, bold: true });
+    l.draw(w.fit(contactDisplayName(contact), box(40, 210), 9, true), 40, top, { size: 9, bold: true });
     const role = contact.character ? `${contact.role} (${contact.character})` : contact.role;
-    l.draw(w.fit(role, 155, 9), 210, top, { size: 9 });
-    l.draw(p.callTime, 370, top, { size: 9 });
+    l.draw(w.fit(role, box(210, 370), 9), 210, top, { size: 9 });
+    callLines.forEach((line, k) => l.draw(line, 370, top + k * 12, { size: 9 }));
     noteLines.forEach((line, k) => l.draw(line, 430, top + k * 12, { size: 9 }));
     l.y += rows * 12;
   }

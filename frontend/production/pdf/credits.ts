@@ -16,11 +16,11 @@ export async function creditsPdf({ sections, projectTitle }: CreditsPdfInput): P
   l.newPage();
   const centre = l.width / 2;
   l.y += 20;
-  l.draw(title, centre, l.y + 18, { size: 18, bold: true }, "center");
+  l.draw(w.fit(title, l.textWidth, 18, true), centre, l.y + 18, { size: 18, bold: true }, "center");
   l.y += 44;
   for (const block of sections) {
     l.ensure(50);
-    l.draw(block.heading.toUpperCase(), centre, l.y + 10, { size: 10, bold: true, color: muted }, "center");
+    l.draw(w.fit(block.heading.toUpperCase(), l.textWidth, 10, true), centre, l.y + 10, { size: 10, bold: true, color: muted }, "center");
     l.y += 20;
     for (const entry of block.entries) {
       const names = entry.names.length > 0 ? entry.names : [""];

@@ -39,9 +39,9 @@ export async function cueSheetPdf({ cues, projectTitle, company, fps = 24 }: Cue
   });
   l.newPage();
   l.y += 16;
-  l.draw(title, l.margin, l.y, { size: 16, bold: true });
+  l.draw(w.fit(title, l.textWidth, 16, true), l.margin, l.y, { size: 16, bold: true });
   l.y += 16;
-  l.draw(`Music cue sheet${company ? ` · ${company}` : ""}`, l.margin, l.y, { size: 10, color: muted });
+  l.draw(w.fit(`Music cue sheet${company ? ` · ${company}` : ""}`, l.textWidth, 10), l.margin, l.y, { size: 10, color: muted });
   l.y += 18;
   header(l);
   started = true;

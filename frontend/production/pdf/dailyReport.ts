@@ -29,9 +29,9 @@ export async function dailyReportPdf(input: DailyReportPdfInput): Promise<Uint8A
   const s = daySummary(production, scenes, schedule, dayId);
   const report = dayReport(production, dayId);
   l.y += 16;
-  l.draw(title, m, l.y, { size: 16, bold: true });
+  l.draw(w.fit(title, l.textWidth, 16, true), m, l.y, { size: 16, bold: true });
   l.y += 16;
-  l.draw(`Daily production report · ${label} of ${s.toDate.totalDays}${day?.date ? ` · ${day.date}` : ""}`, m, l.y, { size: 10, color: muted });
+  l.draw(w.fit(`Daily production report · ${label} of ${s.toDate.totalDays}${day?.date ? ` · ${day.date}` : ""}`, l.textWidth, 10), m, l.y, { size: 10, color: muted });
   l.y += 8;
 
   l.section("The day");
@@ -41,8 +41,8 @@ export async function dailyReportPdf(input: DailyReportPdfInput): Promise<Uint8A
     if (col === 0 && i > 0) l.y += 28;
     l.ensure(28);
     const x = m + col * colWidth;
-    l.draw(f.label.toUpperCase(), x, l.y + 7, { size: 7, bold: true, color: muted });
-    l.draw(report[f.key]?.trim() || "-", x, l.y + 20, { size: 11, bold: true });
+    l.draw(w.fit(f.label.toUpperCase(), colWidth - 6, 7, true), x, l.y + 7, { size: 7, bold: true, color: muted });
+    l.draw(w.fit(report[f.key]?.trim() || "-", colWidth - 6, 11, true), x, l.y + 20, { size: 11, bold: true });
   });
   l.y += 30;
   if (s.hours !== undefined) {
@@ -84,7 +84,7 @@ export async function dailyReportPdf(input: DailyReportPdfInput): Promise<Uint8A
   table.forEach((row, k) => {
     l.ensure(12);
     const style = { size: 9, bold: k === 0, color: k === 0 ? muted : undefined };
-    row.forEach((cell, c) => l.draw(cell, [40, 200, 360][c], l.y + 9, style));
+    row.forEach((cell, c) => l.draw(w.fit(cell, 156, 9, style.bold), [40, 200, 360][c], l.y + 9, style));
     l.y += 12;
   });
   const d = t.aheadEighths;
@@ -122,17 +122,18 @@ export async function dailyReportPdf(input: DailyReportPdfInput): Promise<Uint8A
     };
     header();
     for (const take of takes) {
-      const note = take.note ? w.wrap(take.note, l.right - 276, 8) : [];
+      const note = take.note ? w.cell(take.note, l.right - 276, 8) : [];
       const rows = Math.max(1, note.length);
       l.ensure(rows * 11);
       const y = l.y + 8;
-      l.draw(w.fit(take.slate, 48, 8, true), 40, y, { size: 8, bold: true });
-      l.draw(String(take.take), 90, y, { size: 8 });
-      l.draw(w.fit(take.camera ?? "", 28, 8), 124, y, { size: 8 });
-      l.draw(take.time ?? "", 154, y, { size: 8 });
-      l.draw(take.seconds !== undefined ? mss(take.seconds) : "", 192, y, { size: 8 });
+      // Each cell keeps to its column, a few points short of the next one.
+      l.draw(w.fit(take.slate, 90 - 40 - 4, 8, true), 40, y, { size: 8, bold: true });
+      l.draw(w.fit(String(take.take), 124 - 90 - 4, 8), 90, y, { size: 8 });
+      l.draw(w.fit(take.camera ?? "", 154 - 124 - 4, 8), 124, y, { size: 8 });
+      l.draw(w.fit(take.time ?? "", 192 - 154 - 4, 8), 154, y, { size: 8 });
+      l.draw(w.fit(take.seconds !== undefined ? mss(take.seconds) : "", 228 - 192 - 4, 8), 192, y, { size: 8 });
       if (take.circled) l.draw("Circled", 228, y, { size: 8, bold: true });
-      else if (take.status && take.status !== "good") l.draw(w.fit(takeStatusLabels[take.status], 46, 8), 228, y, { size: 8 });
+      else if (take.status && take.status !== "good") l.draw(w.fit(takeStatusLabels[take.status], 276 - 228 - 4, 8), 228, y, { size: 8 });
       note.forEach((line, k) => l.draw(line, 276, y + k * 11, { size: 8, color: muted }));
       l.y += rows * 11;
     }

@@ -28,7 +28,7 @@ export async function dealMemoPdf(input: DealMemoPdfInput): Promise<Uint8Array> 
   const l = new Layout(w, letter, 56, () => undefined, muted);
   l.newPage();
   l.draw("DEAL MEMO", 56, 52, { size: 20, bold: true });
-  l.draw(`${a(title)}${input.company ? ` · ${a(input.company)}` : ""}`, 56, 70, { size: 11, color: muted });
+  l.draw(w.fit(`${a(title)}${input.company ? ` · ${a(input.company)}` : ""}`, l.textWidth, 11), 56, 70, { size: 11, color: muted });
   const cast = contact.character !== undefined && contact.character.trim() !== "";
   const available = input.shootDates.filter((d) => !(contact.unavailable ?? []).includes(d));
   const rows: [string, string][] = [
@@ -49,7 +49,7 @@ export async function dealMemoPdf(input: DealMemoPdfInput): Promise<Uint8Array> 
   const signatures = 2 * 70;
   for (const [label, value] of rows) {
     if (value.trim() === "" && label !== "Name" && label !== "Role" && label !== "Position") continue;
-    const lines = w.wrap(value, 360, 11);
+    const lines = w.cell(value, 360, 11);
     l.draw(label, 56, l.y, { size: 10, bold: true, color: muted });
     for (const line of lines) {
       // Long terms go on to a further page, so the signatures always come last and whole.
@@ -75,7 +75,8 @@ export async function dealMemoPdf(input: DealMemoPdfInput): Promise<Uint8Array> 
   labels.forEach((label, k) => {
     const y = top + k * 70;
     l.rule(56, 300, y, 0.6, gray(0.3));
-    l.draw(label, 56, y + 12, { size: 9, color: muted });
+    // The label stays under its own line, clear of "Date".
+    w.cell(label, 244, 9).slice(0, 4).forEach((line, n) => l.draw(line, 56, y + 12 + n * 11, { size: 9, color: muted }));
     l.rule(340, 540, y, 0.6, gray(0.3));
     l.draw("Date", 340, y + 12, { size: 9, color: muted });
   });

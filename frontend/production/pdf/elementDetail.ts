@@ -37,9 +37,11 @@ export async function elementDetailPdf(input: ElementDetailPdfInput): Promise<Ui
   const { scenes, production } = input;
   const title = titleOf(input.projectTitle);
   const w = await PdfWriter.create(`${title} element detail`);
+  const label = "ELEMENT DETAIL";
   const head = (layout: Layout) => {
-    layout.draw(title, layout.margin, layout.margin + 13, { size: 13, bold: true });
-    layout.draw("ELEMENT DETAIL", layout.right, layout.margin + 13, { size: 9, bold: true, color: muted }, "right");
+    const room = layout.textWidth - w.width(label, 9, true) - 12;
+    layout.draw(w.fit(title, room, 13, true), layout.margin, layout.margin + 13, { size: 13, bold: true });
+    layout.draw(label, layout.right, layout.margin + 13, { size: 9, bold: true, color: muted }, "right");
     layout.y = layout.margin + 30;
   };
   const l = new Layout(w, letter, 36, head, muted, ruleGray);
@@ -64,7 +66,7 @@ export async function elementDetailPdf(input: ElementDetailPdfInput): Promise<Ui
       const c = categories.get(e.category);
       l.ensure(40);
       l.rect(m, l.y, l.textWidth, 16, mixWhite(c?.color ?? "#78909C", 0.85));
-      l.draw((c?.label ?? e.category).toUpperCase(), m + 6, l.y + 11, { size: 8, bold: true, color: white });
+      l.draw(w.fit((c?.label ?? e.category).toUpperCase(), l.textWidth - 12, 8, true), m + 6, l.y + 11, { size: 8, bold: true, color: white });
       l.y += 24;
     }
     const r = e.record;
@@ -102,7 +104,7 @@ export async function elementDetailPdf(input: ElementDetailPdfInput): Promise<Ui
       r?.flags?.length ? `Flags: ${r.flags.map((f) => sceneFlagLabels[f]).join(", ")}` : "",
       sceneParts.length ? `Scenes: ${sceneParts.join(", ")}` : "",
     ].filter((x) => x !== "");
-    const lines = info.flatMap((text) => w.wrap(text, width - 8, 8.5));
+    const lines = info.flatMap((text) => w.cell(text, width - 8, 8.5));
     const textHeight = 16 + lines.length * 11;
     l.ensure(Math.min(Math.max(textHeight, image ? 100 : 0), l.bottom - l.margin - 30) + 8);
     const top = l.y;

@@ -58,7 +58,10 @@ export class PdfWriter {
     return bold ? this.bold : this.regular;
   }
 
-  /** The width of cleaned text, from cached widths of its words and spaces. */
+  /**
+   * The width of cleaned text as it is drawn, from cached widths of its words and spaces. Text is
+   * drawn without kerning, so a word's width is the sum of its characters' own widths.
+   */
   width(text: string, size: number, bold?: boolean): number {
     const font = this.font(bold);
     let total = 0;
@@ -67,7 +70,8 @@ export class PdfWriter {
       const key = `${bold ? "b" : "r"}${part}`;
       let w = this.widths.get(key);
       if (w === undefined) {
-        w = font.widthOfTextAtSize(part, 1);
+        w = 0;
+        for (const ch of part) w += font.widthOfTextAtSize(ch, 1);
         this.widths.set(key, w);
       }
       total += w;
@@ -99,12 +103,25 @@ export class PdfWriter {
     return lines;
   }
 
+  /** The text wrapped inside a column's box: a word wider than the box is cut with an ellipsis. */
+  cell(value: string, width: number, size: number, bold?: boolean): string[] {
+    return this.wrap(value, width, size, bold).map((line) => this.fit(line, width, size, bold));
+  }
+
   /** The text cut to the width, an ellipsis added where it was cut. */
   fit(value: string, width: number, size: number, bold?: boolean): string {
-    let text = this.text(value).replace(/\n/g, " ");
+    const text = this.text(value).replace(/\n/g, " ");
     if (this.width(text, size, bold) <= width) return text;
-    while (text.length > 0 && this.width(`${text}…`, size, bold) > width) text = text.slice(0, -1);
-    return `${text}…`;
+    const room = width - this.width("…", size, bold);
+    const font = this.font(bold);
+    let used = 0;
+    let end = 0;
+    for (const ch of text) {
+      used += font.widthOfTextAtSize(ch, size);
+      if (used > room) break;
+      end += ch.length;
+    }
+    return `${text.slice(0, end).trimEnd()}…`;
   }
 
   async save(): Promise<Uint8Array> {
@@ -179,9 +196,9 @@ export class Layout {
     });
   }
 
-  /** Wrapped lines from the current y, `leading` apart, breaking pages as needed. */
+  /** Lines wrapped inside the width from the current y, `leading` apart, breaking pages as needed. */
   paragraph(value: string, x: number, width: number, style: TextStyle, leading = style.size + 3): void {
-    for (const line of this.w.wrap(value, width, style.size, style.bold)) {
+    for (const line of this.w.cell(value, width, style.size, style.bold)) {
       this.ensure(leading);
       this.draw(line, x, this.y + style.size, style);
       this.y += leading;
