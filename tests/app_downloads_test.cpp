@@ -45,7 +45,8 @@ TEST(AppDownloads, EachDownloadTakesAFreeNameInTheFolder) {
 
 // A suggested name of 120 characters of three bytes each (364 bytes with its extension) is more than a
 // file system takes: the file lands under the name cut to 255 bytes, and the window goes on.
-constexpr const char* kLongName = R"JS((async () => {
+const std::string kLongName = e2e::kPageUntil + R"JS((async () => {
+  await until(() => document.querySelector(".title-field"));
   const url = URL.createObjectURL(new Blob(["long"], { type: "application/pdf" }));
   const a = document.createElement("a");
   a.href = url;
@@ -53,8 +54,12 @@ constexpr const char* kLongName = R"JS((async () => {
   document.body.appendChild(a);
   a.click();
   a.remove();
-  await new Promise((r) => setTimeout(r, 2000));
-  console.log("DONE " + document.querySelectorAll(".app").length);
+  // The host still answers: its window did not freeze over the name.
+  const answered = await Promise.race([
+    new Promise((r) => setTimeout(r, 1500)).then(() => window.__framewickBridge.invoke("list_projects")).then(() => true),
+    new Promise((r) => setTimeout(() => r(false), 15000)),
+  ]);
+  console.log("DONE " + answered);
 })();)JS";
 
 TEST(AppDownloads, ANameTooLongForTheFileSystemIsCutKeepingItsExtension) {
@@ -63,7 +68,7 @@ TEST(AppDownloads, ANameTooLongForTheFileSystemIsCutKeepingItsExtension) {
   const auto target = folders.root / "downloads";
   std::filesystem::create_directories(target);
   e2e::AppUnderXvfb app(folders, {.page_script = kLongName, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
-  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(40)), "1") << app.transcript();
+  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(60)), "true") << app.transcript();
   std::string east;
   for (int i = 0; i < 83; ++i) east += "\xE6\x9D\xB1";
   const auto expected = target / (east + ".pdf");
