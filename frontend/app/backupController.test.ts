@@ -264,6 +264,7 @@ describe("the folder", () => {
     controller.noteChange();
     await vi.advanceTimersByTimeAsync(30 * minute);
     expect(writes).toHaveLength(2);
+    expect(controller.state().folderError).toBeNull();
   });
 
   it("a failure that is not text reads as the general sentence; the next change that works clears it", async () => {
@@ -275,6 +276,7 @@ describe("the folder", () => {
       },
     });
     await controller.start();
+    await vi.advanceTimersByTimeAsync(0);
     await controller.forgetFolder();
     expect(controller.state().folderError).toBe("The backup folder couldn't be changed.");
     await controller.forgetFolder();

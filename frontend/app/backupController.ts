@@ -35,7 +35,10 @@ export interface BackupState {
   settings: BackupSettings;
   folder: string | null;
   busy: boolean;
-  /** The host's sentence when choosing or forgetting the folder failed; the folder is what it holds. */
+  /**
+   * The host's sentence when choosing or forgetting the folder failed (the folder is what the host
+   * holds), until a change of folder or a backup goes through.
+   */
   folderError: string | null;
 }
 
@@ -139,7 +142,7 @@ export function makeBackupController(env: BackupEnv): BackupController {
       await env.host.write(files);
       backedUp = counted;
       const { lastError: _cleared, ...rest } = state.settings;
-      set({ busy: false, settings: { ...rest, last: env.clock.now() } });
+      set({ busy: false, folderError: null, settings: { ...rest, last: env.clock.now() } });
     } catch (error) {
       set({ busy: false, settings: { ...state.settings, lastError: typeof error === "string" && error !== "" ? error : backupFailed } });
       await readFolder();
