@@ -75,4 +75,52 @@ TEST(AppBackups, AChosenFolderGetsDatedCopiesOtherProgramsOpen) {
   EXPECT_EQ((*after)["choose"], true);
 }
 
+// Two projects of one title, in letters outside ASCII, backed up on one day into one folder: each keeps
+// its own copies, named after its own project file.
+std::string titled_backup_script(const std::string& title) {
+  return e2e::kPageUntil + R"JS((async () => {
+  const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
+  const field = await until(() => document.querySelector(".title-field"));
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, )JS" + json(title).dump() + R"JS();
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+  // Past the project file's 2 s, so the project holds its name.
+  await new Promise((r) => setTimeout(r, 3000));
+  byText("button", "File").click();
+  (await until(() => byText("[role=menuitem]", "Backups…"), 5000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 5000);
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 5000)).click();
+  const status = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 20000);
+  console.log("BACKED " + JSON.stringify({ status, projects: await window.__framewickBridge.invoke("list_projects") }));
+})();)JS";
+}
+
+TEST(AppBackups, TwoProjectsOfOneTitleInAnyScriptKeepTheirOwnCopies) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no X display";
+  testing_support::TempDir backups;
+  const std::string title = "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE6\x9C\x9D";  // 東京の朝
+  testing_support::TempDir kept;
+  const auto projects = kept.path / "projects";
+  std::vector<json> runs;
+  for (int run = 0; run < 2; ++run) {
+    // A browser profile of its own each time, so two documents, and one projects folder.
+    e2e::AppFolders folders;
+    if (run == 1) {
+      fs::create_directories(folders.app_data());
+      fs::copy(projects, folders.app_data() / "projects", fs::copy_options::recursive);
+    }
+    e2e::AppUnderXvfb app(folders, {.page_script = titled_backup_script(title),
+                                    .env = {{"FRAMEWICK_TEST_FOLDER_CHOICE", backups.path.string()}}});
+    const auto backed = app.wait_for_json("BACKED ", std::chrono::seconds(60));
+    ASSERT_TRUE(backed) << app.transcript();
+    runs.push_back(*backed);
+    app.stop();
+    if (run == 0) fs::copy(folders.app_data() / "projects", projects, fs::copy_options::recursive);
+  }
+  EXPECT_EQ(runs[0]["projects"], json::array({title}));
+  EXPECT_EQ(runs[1]["projects"], json::array({title, title + " 2"}));
+  for (const auto& name : {title, title + " 2"})
+    for (const char* ext : {".pdf", ".quillary"})
+      EXPECT_TRUE(fs::exists(backups.path / (name + " " + local_date() + ext))) << name << ext;
+}
+
 }  // namespace

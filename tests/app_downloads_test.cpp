@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "e2e/app_under_xvfb.hpp"
 
@@ -40,6 +41,39 @@ TEST(AppDownloads, EachDownloadTakesAFreeNameInTheFolder) {
   ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(40)), "app://localhost/index.html") << app.transcript();
   EXPECT_EQ(read_file(target / "Night Shift.fountain"), "first");
   EXPECT_EQ(read_file(target / "Night Shift (2).fountain"), "second");
+}
+
+// A suggested name of 120 characters of three bytes each (364 bytes with its extension) is more than a
+// file system takes: the file lands under the name cut to 255 bytes, and the window goes on.
+const std::string kLongName = e2e::kPageUntil + R"JS((async () => {
+  await until(() => document.querySelector(".title-field"));
+  const url = URL.createObjectURL(new Blob(["long"], { type: "application/pdf" }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = "\u6771".repeat(120) + ".pdf";
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  // The host still answers: its window did not freeze over the name.
+  const answered = await Promise.race([
+    new Promise((r) => setTimeout(r, 1500)).then(() => window.__framewickBridge.invoke("list_projects")).then(() => true),
+    new Promise((r) => setTimeout(() => r(false), 15000)),
+  ]);
+  console.log("DONE " + answered);
+})();)JS";
+
+TEST(AppDownloads, ANameTooLongForTheFileSystemIsCutKeepingItsExtension) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const auto target = folders.root / "downloads";
+  std::filesystem::create_directories(target);
+  e2e::AppUnderXvfb app(folders, {.page_script = kLongName, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
+  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(60)), "true") << app.transcript();
+  std::string east;
+  for (int i = 0; i < 83; ++i) east += "\xE6\x9D\xB1";
+  const auto expected = target / (east + ".pdf");
+  for (int i = 0; i < 200 && !std::filesystem::exists(expected); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(read_file(expected), "long");
 }
 
 }  // namespace

@@ -144,6 +144,23 @@ TEST(AppKeychain, WithoutTheKeychainTheEncryptedCopyIsLeftAsItWasAndNothingSecre
   EXPECT_TRUE(third["atStart"]["notice"].is_null()) << third["atStart"]["notice"];
 }
 
+// A first start on a fresh profile without the keychain: the parts are kept in browser storage as plain
+// text, as nothing could encrypt them, and the notice says so.
+TEST(AppKeychain, OnAFreshProfileWithoutTheKeychainTheNoticeSaysTheWorkIsKeptUnencrypted) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  const json report = run_app(folders, "Fresh Without A Lock", false);
+  EXPECT_EQ(report["atStart"]["notice"],
+            "The keychain couldn't be opened, so your project is kept in this browser without encryption until the "
+            "keychain is back. Your changes stay in this window and go to the project file when it can be reached.")
+      << report["atStart"];
+  for (const auto& key : kSecureKeys) {
+    const std::string value = report["storage"].value(key, "");
+    EXPECT_FALSE(json::parse(value, nullptr, false).is_discarded()) << key << ": " << value.substr(0, 40);
+  }
+  EXPECT_NE(report["storage"].value("quillary.draft", "").find("Fresh Without A Lock"), std::string::npos);
+}
+
 // The run command's services on a machine with no Secret Service (a home, XDG folders and bus of the
 // test's own, so the developer's keyring is never touched): the keyring it starts is the user's own,
 // so the project saved at the first start opens at the second.

@@ -8,6 +8,7 @@
 
 #include "backups/backup_folder.hpp"
 #include "child_process.hpp"
+#include "lib/atomic_write.hpp"
 #include "lib/base64.hpp"
 #include "shell/runtime.hpp"
 #include "storage_fixture.hpp"
@@ -38,8 +39,17 @@ TEST(BackupNames, FollowTheRule) {
       {"a", false},
       {"a/b.pdf", false},
       {"../a.pdf", false},
-      {"caf\xC3\xA9.pdf", false},
       {"a.pdf.", false},
+      // Letters of every script, as the project names that the front end names backups after.
+      {"caf\xC3\xA9.pdf", true},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE6\x9C\x9D 2026-03-05.pdf", true},  // 東京の朝
+      {"\xD0\x97\xD0\xB8\xD0\xBC\xD0\xBD\xD0\xB8\xD0\xB9 \xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8C 2026-03-05.quillary", true},
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2 2026-03-05.fdx", true},  // שלום 2
+      {[] { std::string n; for (int i = 0; i < 40; ++i) n += "\xE6\x9D\xB1"; return n + ".pdf"; }(), true},
+      {[] { std::string n; for (int i = 0; i < 41; ++i) n += "\xE6\x9D\xB1"; return n + ".pdf"; }(), false},
+      {"a\xE2\x80\xAE" "fdp.pdf", false},  // right-to-left override
+      {"a\xC2\xA0" "b.pdf", false},         // no-break space
+      {"caf\xE9.pdf", false},                // not UTF-8
   };
   for (const auto& [name, ok] : cases) EXPECT_EQ(backups::is_valid_backup_name(name), ok) << name;
 }
@@ -195,6 +205,27 @@ TEST_F(BackupFolder, WritesTheFirstEightFilesEachCheckedJustBeforeItIsWritten) {
   EXPECT_EQ(write({file("Three.pdf", "new"), file("One.fdx", "again")}).value, 2);
   EXPECT_EQ(testing_support::read_text_file(folder / "One.fdx"), "again");
   EXPECT_EQ(storage_testing::hidden_files(folder), std::vector<std::string>{});
+}
+
+TEST_F(BackupFolder, AWriteRemovesWhatAKilledWriteOfTheSameFileLeftOnceItIsAMinuteOld) {
+  ASSERT_TRUE(choose({false, folder.string()}).ok);
+  const std::int64_t old = now - lib::kLeftoverAgeMs;
+  const std::vector<fs::path> gone = {folder / ".Doc 2026-03-05.pdf.0123456789abcdef.tmp",
+                                      folder / ".Doc 2026-03-05.pdf.tmp"};
+  const std::vector<fs::path> kept = {folder / ".Doc 2026-03-05.quillary.0123456789abcdef.tmp",
+                                      folder / ".Doc 2026-03-04.pdf.0123456789abcdef.tmp", folder / ".Doc.pdf.tmp"};
+  for (const auto& list : {gone, kept})
+    for (const auto& path : list) {
+      std::ofstream(path) << "x";
+      storage_testing::set_modified(path, old);
+    }
+  const auto young = folder / ".Doc 2026-03-05.pdf.fedcba9876543210.tmp";
+  std::ofstream(young) << "x";
+  storage_testing::set_modified(young, now - 1'000);
+  EXPECT_EQ(write({file("Doc 2026-03-05.pdf")}).value, 1);
+  for (const auto& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(young));
 }
 
 TEST_F(BackupFolder, ASettingThatIsNoRegularFileIsRefusedWithoutWaiting) {

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "lib/atomic_write.hpp"
 #include "lib/base64.hpp"
+#include "lib/earlier_versions.hpp"
 #include "lib/project_files.hpp"
 #include "lib/secrets.hpp"
 #include "storage_fixture.hpp"
@@ -30,12 +32,33 @@ void write_file(const fs::path& p, const std::string& bytes) {
 }
 
 TEST(ProjectNames, FollowTheRule) {
+  const std::string tokyo = "\xE6\x9D\xB1";  // one character of three bytes
   const std::vector<std::pair<std::string, bool>> cases = {
       {std::string(100, 'a'), true},  {std::string(101, 'a'), false}, {"My Script - draft_2", true},
       {"A", true},                    {"", false},                    {" A", false},
       {"A ", false},                  {"A.B", false},                 {"A/B", false},
-      {"..", false},                  {"Caf\xC3\xA9", false},         {"A\tB", false},
+      {"..", false},                  {"A\tB", false},
       {"A\nB", false},                {"A(1)", false},
+      // Letters, digits and marks of every script, up to 100 bytes.
+      {"Caf\xC3\xA9", true},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE6\x9C\x9D", true},  // 東京の朝
+      {"\xD0\x97\xD0\xB8\xD0\xBC\xD0\xBD\xD0\xB8\xD0\xB9 \xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8C", true},  // Зимний день
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true},  // שלום
+      {"Cafe\xCC\x81", true},  // a combining accent
+      {"\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", true},  // Persian with a non-joiner
+      {"\xD9\xA1\xD9\xA2", true},  // Arabic-Indic digits
+      {[&] { std::string n; for (int i = 0; i < 33; ++i) n += tokyo; return n; }(), true},
+      {[&] { std::string n; for (int i = 0; i < 34; ++i) n += tokyo; return n; }(), false},
+      // Nothing a name would show as nothing, or use to look like another.
+      {"A\xC2\x85" "B", false},      // a C1 control
+      {"A\xC2\xA0" "B", false},      // no-break space
+      {"A\xE3\x80\x80" "B", false},  // ideographic space
+      {"A\xE2\x80\xAE" "B", false},  // right-to-left override
+      {"A\xE2\x81\xA6" "B", false},  // left-to-right isolate
+      {"\xEF\xBB\xBF" "A", false},   // byte-order mark
+      {"A\xEF\xBF\xBF", false},      // a noncharacter
+      {"Caf\xE9", false},            // not UTF-8
+      {"A\xED\xA0\x80", false},      // a surrogate
   };
   for (const auto& [name, ok] : cases) EXPECT_EQ(lib::is_valid_project_name(name), ok) << name;
 }
@@ -244,6 +267,126 @@ TEST_F(ProjectFiles, AFailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
   fs::create_directory(projects() / ".Doc.tmp");
   ASSERT_TRUE(save("Doc", "newest").ok);
   EXPECT_EQ(load("Doc").value, "newest");
+}
+
+// What saves that were killed left behind: `.<name>.<16 hex digits>.tmp` in the projects folder (and
+// `.<name>.tmp` from earlier versions of the app), `.<version>.<16 hex digits>.tmp` among the versions.
+struct Leftovers {
+  fs::path dir;
+  std::vector<std::string> names;
+};
+
+TEST_F(ProjectFiles, ASaveRemovesItsOwnLeftoversOnceTheyAreAMinuteOld) {
+  ASSERT_TRUE(save("Mine", "old").ok);
+  const std::int64_t old = now - lib::kLeftoverAgeMs, young = now - lib::kLeftoverAgeMs + 1'000;
+  const std::vector<std::pair<fs::path, std::int64_t>> gone = {
+      {projects() / ".Mine.0123456789abcdef.tmp", old},
+      {projects() / ".Mine.tmp", old},
+      {versions() / ".Mine.001699999000000.quillary.0123456789abcdef.tmp", old},
+  };
+  const std::vector<std::pair<fs::path, std::int64_t>> kept = {
+      {projects() / ".Mine.fedcba9876543210.tmp", young},  // perhaps a write still going on
+      {projects() / ".Other.0123456789abcdef.tmp", old},   // another project's, for its own save
+      {projects() / ".Mine 2.0123456789abcdef.tmp", old},
+      {projects() / ".Mine.notes", old},
+      {versions() / ".Other.001699999000000.quillary.0123456789abcdef.tmp", old},
+  };
+  for (const auto& list : {gone, kept})
+    for (const auto& [path, ms] : list) {
+      write_file(path, std::string(1000, 'x'));
+      storage_testing::set_modified(path, ms);
+    }
+  ASSERT_TRUE(save("Mine", "new").ok);
+  for (const auto& [path, ms] : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& [path, ms] : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(load("Mine").value, "new");
+}
+
+TEST_F(ProjectFiles, TheStartRemovesEveryProjectsLeftoversOnceTheyAreAMinuteOld) {
+  // Before any project exists, nothing is made.
+  lib::remove_leftover_saves(env, app.paths);
+  EXPECT_FALSE(fs::exists(projects()));
+  ASSERT_TRUE(save("Mine", "{}").ok);
+  const std::int64_t old = now - lib::kLeftoverAgeMs;
+  const std::vector<fs::path> gone = {projects() / ".Mine.0123456789abcdef.tmp", projects() / ".Other.tmp",
+                                      projects() / ".\xE6\x9D\xB1.0123456789abcdef.tmp",
+                                      versions() / ".Other.001699999000000.quillary.0123456789abcdef.tmp"};
+  const std::vector<fs::path> kept = {projects() / ".a.b.0123456789abcdef.tmp", projects() / "x.tmp",
+                                      projects() / ".settings", versions() / ".Other.notes.0123456789abcdef.tmp"};
+  for (const auto& list : {gone, kept})
+    for (const auto& path : list) {
+      write_file(path, "x");
+      storage_testing::set_modified(path, old);
+    }
+  const auto young = projects() / ".Young.0123456789abcdef.tmp";
+  write_file(young, "x");
+  storage_testing::set_modified(young, now - 1'000);
+  lib::remove_leftover_saves(env, app.paths);
+  for (const auto& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_EQ(load("Mine").value, "{}");
+}
+
+// A disk nearly full: the version copy made before a save takes the room the save needed.
+TEST_F(ProjectFiles, ASaveWithNoRoomLeftByItsVersionCopyTriesOnceMoreWithoutIt) {
+  const std::string before(200'000, 'a'), after(200'000, 'b');
+  ASSERT_TRUE(save("Full", before).ok);
+  now += lib::kVersionSpacingMs;  // a version is due
+  files.free_bytes = after.size() + 35 + 1'000;  // room for the save, not for the copy as well
+  ASSERT_TRUE(save("Full", after).ok);
+  EXPECT_EQ(load("Full").value, after);
+  EXPECT_EQ(lib::list_backups(env, app, "Full").value, nlohmann::json::array());
+  EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
+  EXPECT_EQ(hidden_files(versions()), std::vector<std::string>{});
+
+  // No room even without the copy: the save fails and the file holds what it held.
+  now += lib::kVersionSpacingMs;
+  files.free_bytes = 1'000;
+  EXPECT_EQ(save("Full", before).error, "Could not write the project");
+  EXPECT_EQ(load("Full").value, after);
+  EXPECT_EQ(lib::list_backups(env, app, "Full").value, nlohmann::json::array());
+  EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
+
+  // With room for both, the version stays.
+  files.free_bytes.reset();
+  ASSERT_TRUE(save("Full", before).ok);
+  EXPECT_EQ(lib::list_backups(env, app, "Full").value.size(), 1u);
+}
+
+TEST_F(ProjectFiles, ASaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+  const auto elsewhere = home.path / "elsewhere";
+  fs::create_directories(elsewhere / "deeper");
+  ASSERT_TRUE(save("Moved", "old").ok);
+  fs::rename(projects() / "Moved.quillary", elsewhere / "deeper" / "Real.quillary");
+  // A link to a link to the file, the first one relative.
+  fs::create_symlink(elsewhere / "deeper" / "Real.quillary", elsewhere / "Link.quillary");
+  fs::create_symlink(fs::relative(elsewhere / "Link.quillary", projects()), projects() / "Linked.quillary");
+  ASSERT_EQ(load("Linked").value, "old");
+  now += lib::kVersionSpacingMs;
+  ASSERT_TRUE(save("Linked", "new").ok);
+  EXPECT_TRUE(fs::is_symlink(projects() / "Linked.quillary"));
+  EXPECT_TRUE(fs::is_symlink(elsewhere / "Link.quillary"));
+  EXPECT_EQ(load("Linked").value, "new");
+  // The earlier version is the file as it was, kept with the other versions.
+  const auto listed = lib::list_backups(env, app, "Linked").value;
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(lib::load_backup(env, app, "Linked", listed[0].get<std::string>()).value, "old");
+  EXPECT_EQ(hidden_files(elsewhere / "deeper"), std::vector<std::string>{});
+  EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
+}
+
+TEST_F(ProjectFiles, ALinkThatNamesNothingIsNotFoundAndASaveThroughItMakesNothing) {
+  const auto elsewhere = home.path / "elsewhere";
+  fs::create_directories(elsewhere);
+  ASSERT_TRUE(lib::projects_dir(env, app).ok);
+  fs::create_symlink(elsewhere / "Gone.quillary", projects() / "Gone.quillary");
+  EXPECT_EQ(load("Gone").error, "Project not found");
+  EXPECT_EQ(save("Gone", "text").error, "Project not found");
+  EXPECT_TRUE(fs::is_symlink(projects() / "Gone.quillary"));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_empty(versions()));
 }
 
 // Two processes saving one project (the app started twice) each write a temporary file of their own,

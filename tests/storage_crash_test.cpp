@@ -42,7 +42,19 @@ TEST(StorageCrash, AKilledSaveNeverLeavesADamagedProject) {
   std::uniform_int_distribution<int> delay_us(20'000, 150'000);
   const auto deadline = std::chrono::steady_clock::now() + 240s;
   const auto projects = base / "data" / "com.quillary.desktop" / "projects";
-  int kills = 0, inside_a_write = 0;
+  const auto leftovers = [&] {
+    std::vector<fs::path> found;
+    for (const auto& dir : {projects, projects / "backups"})
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(".Crash.")) found.push_back(e.path());
+    return found;
+  };
+  // A leftover a minute old belongs to no write that still runs: the next start or save removes it.
+  const auto age = [](const fs::path& p) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  int kills = 0, inside_a_write = 0, swept = 0;
+  std::vector<fs::path> aged;
   for (; kills < 200; ++kills) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "after " << kills << " kills";
     const pid_t child = testing_support::spawn_child(HOST_HARNESS_PATH, {}, env, (base / "saves").string(), "/dev/null");
@@ -52,10 +64,13 @@ TEST(StorageCrash, AKilledSaveNeverLeavesADamagedProject) {
     int status = 0;
     waitpid(child, &status, 0);
     // Killed between making its temporary file and the rename: the file stays, and is never listed.
+    const auto now_left = leftovers();
+    for (const auto& p : aged) swept += !fs::exists(p);
     bool left = false;
-    for (const auto& e : fs::directory_iterator(projects))
-      if (e.path().filename().string().starts_with(".Crash.")) left = true, fs::remove(e.path());
+    for (const auto& p : now_left)
+      if (std::find(aged.begin(), aged.end(), p) == aged.end()) left = true, age(p);
     inside_a_write += left;
+    aged = now_left;
 
     auto loaded = lib::load_project(app, "Crash");
     ASSERT_TRUE(loaded.ok) << "after kill " << kills << ": " << loaded.error;
@@ -64,8 +79,13 @@ TEST(StorageCrash, AKilledSaveNeverLeavesADamagedProject) {
         << "after kill " << kills << ": a text of " << text.size() << " bytes";
     ASSERT_EQ(lib::list_projects(app).value, nlohmann::json::array({"Crash"}));
   }
+  // The next start removes what is left.
+  ASSERT_TRUE(testing_support::run_child(HOST_HARNESS_PATH, {}, env, "", base.string()));
+  EXPECT_EQ(leftovers(), std::vector<fs::path>{});
   RecordProperty("kills_inside_a_write", inside_a_write);
-  std::printf("%d kills, %d of them inside a write\n", kills, inside_a_write);
+  RecordProperty("leftovers_swept_by_the_next_copy", swept);
+  std::printf("%d kills, %d of them inside a write, %d leftovers removed by the next copy\n", kills, inside_a_write,
+              swept);
 }
 
 }  // namespace

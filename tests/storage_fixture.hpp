@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,9 +89,13 @@ class FaultyFileSystem : public lib::FileSystem {
   bool fail_rename = false;
   bool fail_remove = false;
   std::optional<std::filesystem::path> fail_create_in;  // no new file can be made in this folder
+  // A disk with this much room left: bytes written take from it, files removed or replaced give back.
+  std::optional<std::uint64_t> free_bytes;
 
   bool create_directories(const std::filesystem::path& d) override { return real().create_directories(d); }
   std::optional<lib::FileInfo> stat(const std::filesystem::path& p) override { return real().stat(p); }
+  std::optional<lib::FileInfo> link_status(const std::filesystem::path& p) override { return real().link_status(p); }
+  std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) override { return real().resolve(p); }
   std::optional<std::vector<std::string>> list(const std::filesystem::path& d) override { return real().list(d); }
   std::optional<std::string> read_file(const std::filesystem::path& p) override { return real().read_file(p); }
   std::unique_ptr<lib::SequentialFile> open_for_read(const std::filesystem::path& p) override {
@@ -109,22 +114,55 @@ class FaultyFileSystem : public lib::FileSystem {
     return std::make_unique<File>(*this, std::move(file));
   }
   bool rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
-    return !fail_rename && real().rename(a, b);
+    if (fail_rename) return false;
+    const auto replaced = real().link_status(b);
+    if (!real().rename(a, b)) return false;
+    if (replaced) give_back(replaced->size);
+    return true;
   }
   bool sync_directory(const std::filesystem::path& d) override { return real().sync_directory(d); }
-  bool remove(const std::filesystem::path& p) override { return !fail_remove && real().remove(p); }
+  bool remove(const std::filesystem::path& p) override {
+    if (fail_remove) return false;
+    const auto removed = real().link_status(p);
+    if (!real().remove(p)) return false;
+    if (removed) give_back(removed->size);
+    return true;
+  }
 
  private:
   static lib::FileSystem& real() { return lib::posix_file_system(); }
+  void give_back(std::uint64_t n) {
+    if (free_bytes) *free_bytes += n;
+  }
   struct File : lib::WritableFile {
     File(FaultyFileSystem& f, std::unique_ptr<lib::WritableFile> i) : fs(f), inner(std::move(i)) {}
-    bool append(std::string_view b) override { return !fs.fail_append && inner->append(b); }
-    bool sync() override { return !fs.fail_sync && inner->sync(); }
+    bool append(std::string_view b) override {
+      if (fs.fail_append) return failed(lib::FileError::other);
+      if (fs.free_bytes) {
+        if (b.size() > *fs.free_bytes) return failed(lib::FileError::no_space);
+        *fs.free_bytes -= b.size();
+      }
+      return inner->append(b) || failed(inner->error());
+    }
+    bool sync() override { return fs.fail_sync ? failed(lib::FileError::other) : inner->sync() || failed(inner->error()); }
     bool close() override { return inner->close(); }
+    lib::FileError error() const override { return error_; }
+    bool failed(lib::FileError e) {
+      error_ = e;
+      return false;
+    }
     FaultyFileSystem& fs;
     std::unique_ptr<lib::WritableFile> inner;
+    lib::FileError error_ = lib::FileError::none;
   };
 };
+
+// Sets a file's (or a link's own) modification time, in milliseconds since the Unix epoch.
+inline void set_modified(const std::filesystem::path& p, std::int64_t ms) {
+  const timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+  const timespec times[2] = {t, t};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
 
 // The hidden files of a folder: temporary files left behind.
 inline std::vector<std::string> hidden_files(const std::filesystem::path& dir) {

@@ -4,12 +4,13 @@ import { base64ToBytes } from "./base64";
 import { makeBackupController, type BackupHost } from "./backupController";
 import { backupsKey, loadBackupSettings, type BackupFormat } from "./backupSettings";
 import type { BackupFile } from "./native";
+import { makeProjectNamer } from "./projectNames";
 import { MemoryStorage } from "./testStorage";
 
 const minute = 60_000;
 const doc = makeDocument("feature", [], { title: "The Long Night" });
 
-function setUp(stored?: object, host: Partial<BackupHost> = {}) {
+function setUp(stored?: object, host: Partial<BackupHost> = {}, projectName = async () => "The Long Night") {
   const storage = new MemoryStorage();
   if (stored) storage.setItem(backupsKey, JSON.stringify(stored));
   const writes: BackupFile[][] = [];
@@ -37,7 +38,7 @@ function setUp(stored?: object, host: Partial<BackupHost> = {}) {
       },
     },
     storage: () => storage,
-    snapshot: () => ({ document: doc, projectText: () => '{"app":"quillary"}' }),
+    snapshot: () => ({ document: doc, projectText: () => '{"app":"quillary"}', projectName }),
     build: (format) => {
       builds.push(format);
       return format === "pdf" ? new Uint8Array([37, 80, 68, 70]) : `${format} text`;
@@ -83,6 +84,41 @@ describe("backing up", () => {
     expect(new TextDecoder().decode(base64ToBytes(writes[0][0].data))).toBe("%PDF");
     expect(new TextDecoder().decode(base64ToBytes(writes[0][1].data))).toBe("quillary text");
     expect(controller.state().settings.last).toBe(Date.now());
+  });
+
+  it("each project's copies are named after its own project file, letters of every script kept", async () => {
+    // The project files the host holds: another document's untitled project, and a "Night Ferry".
+    const files: Record<string, string> = {
+      Untitled: JSON.stringify({ app: "quillary", document: { id: "doc_other" } }),
+      "Night Ferry": JSON.stringify({ app: "quillary", document: { id: "doc_ferry" } }),
+    };
+    const namer = makeProjectNamer({
+      listProjects: async () => Object.keys(files),
+      loadProject: async (name) => files[name] ?? Promise.reject("Project not found"),
+    });
+    const named: string[] = [];
+    for (const title of ["", "\u6771\u4eac\u306e\u671d", "\u0417\u0438\u043c\u043d\u0438\u0439 \u0434\u0435\u043d\u044c", "\u05e9\u05dc\u05d5\u05dd", "Night: Ferry"]) {
+      const { controller, writes } = setUp({ formats: ["quillary"] }, {}, () => namer.nameFor(`doc ${title}`, title));
+      await controller.start();
+      await vi.advanceTimersByTimeAsync(0);
+      named.push(...names(writes[0]));
+      controller.stop();
+    }
+    expect(named).toEqual([
+      "Untitled 2 2026-03-05.quillary",
+      "\u6771\u4eac\u306e\u671d 2026-03-05.quillary",
+      "\u0417\u0438\u043c\u043d\u0438\u0439 \u0434\u0435\u043d\u044c 2026-03-05.quillary",
+      "\u05e9\u05dc\u05d5\u05dd 2026-03-05.quillary",
+      "Night Ferry 2 2026-03-05.quillary",
+    ]);
+  });
+
+  it("a project name the host cannot give fails the backup and writes nothing", async () => {
+    const { controller, writes } = setUp(undefined, {}, () => Promise.reject("Could not list projects"));
+    await controller.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toHaveLength(0);
+    expect(controller.state().settings.lastError).toBe("Could not list projects");
   });
 
   it("ticking Fountain after the defaults appends it", async () => {
@@ -204,5 +240,47 @@ describe("backing up", () => {
     await controller.start();
     await vi.advanceTimersByTimeAsync(60 * minute);
     expect(writes).toHaveLength(0);
+  });
+});
+
+describe("the folder", () => {
+  it.each([
+    ["choosing", "That folder can't be used"],
+    ["choosing", "Could not save the setting"],
+    ["forgetting", "Could not save the setting"],
+    ["forgetting", "No settings folder"],
+  ])("a failure %s it shows the host's sentence and keeps the folder the host holds", async (what, sentence) => {
+    const fail = async () => {
+      throw sentence;
+    };
+    const { controller, writes } = setUp(undefined, what === "choosing" ? { choose: fail } : { forget: fail });
+    await controller.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toHaveLength(1);
+    await (what === "choosing" ? controller.chooseFolder() : controller.forgetFolder());
+    expect(controller.state().folderError).toBe(sentence);
+    expect(controller.state().folder).toBe("/home/writer/Backups");
+    // The folder is still in use, so the timer still backs up what changes.
+    controller.noteChange();
+    await vi.advanceTimersByTimeAsync(30 * minute);
+    expect(writes).toHaveLength(2);
+    expect(controller.state().folderError).toBeNull();
+  });
+
+  it("a failure that is not text reads as the general sentence; the next change that works clears it", async () => {
+    let calls = 0;
+    const { controller } = setUp(undefined, {
+      forget: async () => {
+        calls += 1;
+        if (calls === 1) throw new Error("boom");
+      },
+    });
+    await controller.start();
+    await vi.advanceTimersByTimeAsync(0);
+    await controller.forgetFolder();
+    expect(controller.state().folderError).toBe("The backup folder couldn't be changed.");
+    await controller.forgetFolder();
+    expect(controller.state().folderError).toBeNull();
+    expect(controller.state().folder).toBeNull();
   });
 });

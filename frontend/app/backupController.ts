@@ -7,6 +7,7 @@ import type { BackupFile } from "./native";
 
 export const backupCheckMs = 60_000;
 export const backupFailed = "The backup didn't go through.";
+export const folderChangeFailed = "The backup folder couldn't be changed.";
 
 export interface BackupHost {
   folder(): Promise<string | null>;
@@ -24,6 +25,8 @@ export interface BackupClock {
 export interface BackupSnapshot {
   document: ScriptDocument;
   projectText: () => string;
+  /** The project's own file name, which no other project has: the backups are named after it. */
+  projectName: () => Promise<string>;
 }
 
 export type BackupBuilder = (format: BackupFormat, snapshot: BackupSnapshot) => Promise<Uint8Array | string> | Uint8Array | string;
@@ -32,6 +35,11 @@ export interface BackupState {
   settings: BackupSettings;
   folder: string | null;
   busy: boolean;
+  /**
+   * The host's sentence when choosing or forgetting the folder failed (the folder is what the host
+   * holds), until a change of folder or a backup goes through.
+   */
+  folderError: string | null;
 }
 
 export interface BackupEnv {
@@ -60,7 +68,7 @@ export interface BackupController {
 }
 
 export function makeBackupController(env: BackupEnv): BackupController {
-  let state: BackupState = { settings: loadBackupSettings(env.storage()), folder: null, busy: false };
+  let state: BackupState = { settings: loadBackupSettings(env.storage()), folder: null, busy: false, folderError: null };
   const listeners = new Set<() => void>();
   // The project changed since the last backup when the counter moved past the one it backed up.
   // -1 never matches, so the flag starts set and choosing a folder sets it again.
@@ -110,6 +118,12 @@ export function makeBackupController(env: BackupEnv): BackupController {
     set({ folder: typeof folder === "string" && folder !== "" ? folder : null });
   }
 
+  // The host's sentence, and the folder it holds now: a failed change left its folder as it was.
+  async function folderFailed(error: unknown) {
+    set({ folderError: typeof error === "string" && error !== "" ? error : folderChangeFailed });
+    await readFolder();
+  }
+
   async function backUpNow() {
     const { settings } = state;
     if (state.busy || settings.formats.length === 0) return;
@@ -118,16 +132,17 @@ export function makeBackupController(env: BackupEnv): BackupController {
     const at = env.clock.now();
     try {
       const snapshot = env.snapshot();
+      const name = await snapshot.projectName();
       const files: BackupFile[] = [];
       for (const format of settings.formats) {
         const content = await env.build(format, snapshot);
         const bytes = typeof content === "string" ? utf8.encode(content) : content;
-        files.push({ name: backupFileName(snapshot.document.titlePage.title, format, new Date(at)), data: bytesToBase64(bytes) });
+        files.push({ name: backupFileName(name, format, new Date(at)), data: bytesToBase64(bytes) });
       }
       await env.host.write(files);
       backedUp = counted;
       const { lastError: _cleared, ...rest } = state.settings;
-      set({ busy: false, settings: { ...rest, last: env.clock.now() } });
+      set({ busy: false, folderError: null, settings: { ...rest, last: env.clock.now() } });
     } catch (error) {
       set({ busy: false, settings: { ...state.settings, lastError: typeof error === "string" && error !== "" ? error : backupFailed } });
       await readFolder();
@@ -158,21 +173,23 @@ export function makeBackupController(env: BackupEnv): BackupController {
       let chosen: string | null;
       try {
         chosen = await env.host.choose();
-      } catch {
+      } catch (error) {
+        await folderFailed(error);
         return;
       }
       if (typeof chosen !== "string" || chosen === "") return;
       backedUp = -1;
       const { lastError: _cleared, ...rest } = state.settings;
-      set({ folder: chosen, settings: { ...rest, last: 0 } });
+      set({ folder: chosen, folderError: null, settings: { ...rest, last: 0 } });
     },
     async forgetFolder() {
       try {
         await env.host.forget();
-      } catch {
-        // The folder reads as none either way.
+      } catch (error) {
+        await folderFailed(error);
+        return;
       }
-      set({ folder: null });
+      set({ folder: null, folderError: null });
     },
     backUpNow,
   };

@@ -1,5 +1,4 @@
 // What the folder backups write and how often: the user's choices, kept in browser storage.
-import { projectFileName } from "./projectFile";
 
 export type BackupFormat = "pdf" | "fdx" | "fountain" | "quillary";
 
@@ -65,8 +64,11 @@ export function storeBackupSettings(storage: Storage | undefined, settings: Back
 
 const two = (n: number) => String(n).padStart(2, "0");
 
-/** "<project name> <local YYYY-MM-DD>.<format>": one copy of each format per day. */
-export function backupFileName(title: string | undefined, format: BackupFormat, at: Date): string {
+/**
+ * "<project name> <local YYYY-MM-DD>.<format>": one copy of each format per day. The project name is the
+ * project file's own, which no other project has, so no project's copies replace another's.
+ */
+export function backupFileName(projectName: string, format: BackupFormat, at: Date): string {
   const date = `${String(at.getFullYear()).padStart(4, "0")}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
-  return `${projectFileName(title)} ${date}.${format}`;
+  return `${projectName} ${date}.${format}`;
 }

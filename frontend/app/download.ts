@@ -1,10 +1,12 @@
 // Files the user takes away: a temporary link downloads the blob under its name.
+import { fitFileName } from "../formats/fileNames";
 
+/** Downloads the blob; a name longer than a file system takes is cut, its extension kept. */
 export function downloadFile(blob: Blob, name: string): void {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
-  link.download = name;
+  link.download = fitFileName(name);
   link.rel = "noopener";
   link.style.display = "none";
   document.body.appendChild(link);

@@ -4,8 +4,8 @@ import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import type { PdfPage } from "../formats/pdfLines";
 import type { ToastSpec } from "../ui/Toast";
-import { importedToast, openFailureNotice, readImportedScript, readOpenedProject, readScriptCancellably, scanProgressMessage } from "./openFile";
-import { emptyPrevis, maxOpenBytes, projectFileText } from "./projectFile";
+import { checkOpenSize, importedToast, openFailureNotice, readImportedScript, readOpenedProject, readScriptCancellably, scanProgressMessage } from "./openFile";
+import { emptyPrevis, maxOpenBytes, maxProjectOpenBytes, projectFileText } from "./projectFile";
 
 const text = projectFileText({
   document: makeDocument("feature", [makeBlock("action", "Rain.")], { title: "Wet" }),
@@ -26,11 +26,29 @@ async function attempt(name: string, body: string | Blob): Promise<string> {
 }
 
 describe("opening a project file", () => {
-  it("opens a file of exactly 50 MiB and refuses one byte more", async () => {
-    const padded = text + " ".repeat(maxOpenBytes - text.length);
+  it("opens a file as large as the host saves one, 64 MiB, and refuses one byte more", async () => {
+    const padded = text + " ".repeat(maxProjectOpenBytes - text.length);
     expect(await attempt("big.quillary", padded)).toBe("opened Wet");
-    expect(await attempt("big.quillary", padded + " ")).toBe("That file is too large to be a script.");
-  }, 60_000);
+    expect(await attempt("big.quillary", padded + " ")).toBe("That project file is too large to open.");
+  }, 120_000);
+
+  // A project saved near the host's limit (40 location photos, 56 MB) opens again; scripts keep theirs.
+  it.each([
+    ["Location scout.quillary", 56_000_000, null],
+    ["Location scout.QUILLARY", 67_108_864, null],
+    ["Location scout.quillary", 67_108_865, "That project file is too large to open."],
+    ["Pilot.fountain", 52_428_800, null],
+    ["Pilot.fountain", 52_428_801, "That file is too large to be a script."],
+    ["Pilot.pdf", 56_000_000, "That file is too large to be a script."],
+  ])("%s of %i bytes: %s", (name, size, refused) => {
+    let said: string | null = null;
+    try {
+      checkOpenSize({ name, size } as Blob & { name: string });
+    } catch (e) {
+      said = openFailureNotice(name, e);
+    }
+    expect(said).toBe(refused);
+  });
 
   it.each([
     ["another app", text.replace('"app":"quillary"', '"app":"other"'), "Could not open x.quillary: Not a Framewick Studio project file."],

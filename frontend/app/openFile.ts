@@ -5,7 +5,7 @@ import { withProjectId } from "../sync/projectId";
 import type { ImportOptions, ImportResult, PdfReader } from "../formats/importScript";
 import { importOffThread } from "./importOffThread";
 import type { ToastSpec } from "../ui/Toast";
-import { maxOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
+import { maxOpenBytes, maxProjectOpenBytes, ProjectFileError, readProjectFile, type LaterItem, type ProjectParts } from "./projectFile";
 
 /** A file that could not be opened, with the notice that says why. */
 export class OpenFailure extends Error {}
@@ -23,14 +23,23 @@ export function openFailureNotice(name: string, error: unknown): string {
   return `Could not open ${name}. If it's a script, try exporting it as PDF, Final Draft or Word.`;
 }
 
-const checkSize = (file: Blob) => {
-  if (file.size > maxOpenBytes) throw new OpenFailure("That file is too large to be a script.");
-};
+export const tooLargeScript = "That file is too large to be a script.";
+export const tooLargeProject = "That project file is too large to open.";
+
+/**
+ * Refuses a file larger than its kind is ever made: a project file may be as large as the host saves
+ * one, any other file is read as a script.
+ */
+export function checkOpenSize(file: Blob & { name: string }): void {
+  if (isProjectFileName(file.name)) {
+    if (file.size > maxProjectOpenBytes) throw new OpenFailure(tooLargeProject);
+  } else if (file.size > maxOpenBytes) throw new OpenFailure(tooLargeScript);
+}
 
 /** The parts of a project file the writer opened; throws with the reason when it cannot be used. */
 export async function readOpenedProject(file: Blob & { name: string }, later: LaterItem[]): Promise<ProjectParts> {
-  checkSize(file);
   if (!isProjectFileName(file.name)) throw new Error("Not a project file.");
+  checkOpenSize(file);
   const parts = readProjectFile(await file.text(), later);
   return { ...parts, document: withProjectId(parts.document) };
 }
@@ -41,7 +50,7 @@ export async function readImportedScript(
   current: ScriptDocument,
   options: Omit<ImportOptions, "format"> = {},
 ): Promise<ImportResult> {
-  checkSize(file);
+  if (file.size > maxOpenBytes) throw new OpenFailure(tooLargeScript);
   const format = getFormat(current.format)?.kind === "av" ? "feature" : current.format;
   return importOffThread(file.name, new Uint8Array(await file.arrayBuffer()), { ...options, format });
 }

@@ -101,9 +101,24 @@ describe("project names", () => {
     ["!!!", "Untitled"],
     [undefined, "Untitled"],
     ["  The  Long\tNight: Part 2/3 ", "The Long Night Part 2 3"],
-    ["Ça va — très_bien-1", "a va tr s_bien-1"],
+    // Letters, digits and marks of every script are kept; punctuation and symbols of any script are not.
+    ["Ça va — très_bien-1", "Ça va très_bien-1"],
+    ["東京の朝", "東京の朝"],
+    ["Зимний день", "Зимний день"],
+    ["שלום", "שלום"],
+    ["Night: Ferry", "Night Ferry"],
+    ["« Le Jour » ¡Olé!", "Le Jour Olé"],
+    ["🌊 Tide", "Tide"],
+    ["Cafe\u0301", "Caf\u00e9"],
+    ["می\u200cخواهم", "می\u200cخواهم"],
+    ["\u200d \u200c", "Untitled"],
+    ["٣ أيام", "٣ أيام"],
+    // Cut to the 100 bytes the host keeps, never inside a character.
+    ["東".repeat(40), "東".repeat(33)],
+    ["e\u0301".repeat(60), "\u00e9".repeat(50)],
   ])("%s saves as %s", (title, name) => {
     expect(projectFileName(title)).toBe(name);
+    expect(new TextEncoder().encode(projectFileName(title)).length).toBeLessThanOrEqual(100);
   });
 
   it.each([
@@ -111,6 +126,7 @@ describe("project names", () => {
     ["Untitled", 2, "Untitled 2"],
     ["B".repeat(100), 12, "B".repeat(97) + " 12"],
     ["B".repeat(97) + " x", 3, "B".repeat(97) + " 3"],
+    ["東".repeat(33), 2, "東".repeat(32) + " 2"],
   ])("%s as number %i is %s", (base, n, name) => {
     expect(numberedProjectName(base, n)).toBe(name);
   });

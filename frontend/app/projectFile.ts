@@ -6,6 +6,7 @@ import { emptyProduction, type Production } from "../production/production";
 import { sanitizeBudget } from "../production/sanitizeBudget";
 import { emptyPrevis, validatePrevis, type PrevisData } from "../production/previs";
 import { sanitizeProduction } from "../production/sanitizeProduction";
+import { cutToBytes } from "../formats/fileNames";
 
 export { emptyPrevis, validatePrevis, type PrevisData };
 
@@ -30,8 +31,10 @@ export interface ProjectFile extends ProjectParts {
   version: 1;
 }
 
-/** The largest file opened, imported or compared. */
+/** The largest script file opened, imported or compared. */
 export const maxOpenBytes = 52_428_800;
+/** The largest project file opened or compared: as large as the host saves one. */
+export const maxProjectOpenBytes = 67_108_864;
 export const laterLimit = 500;
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
@@ -85,15 +88,25 @@ export function readProjectFile(text: string, later: LaterItem[]): ProjectParts 
   return { document, previs, production, budget, later: "later" in value ? validateLaterList(value.later) : later };
 }
 
-const projectNameLength = 100;
+/** The longest project name, in bytes of UTF-8, that the host keeps. */
+const projectNameBytes = 100;
+
+// Everything but letters, digits and marks of every script, space, "_" and "-" (and the joiners some
+// scripts write words with) is left out of a project name.
+const notInName = /[^\p{L}\p{M}\p{N} _\-\u200C\u200D]+/gu;
+// A joiner that joins nothing.
+const looseJoiner = /(?<=^| )[\u200C\u200D]+|[\u200C\u200D]+(?= |$)/g;
 
 /** The name the host keeps the project file under, made from the title. */
 export function projectFileName(title: string | undefined): string {
-  const name = (title ?? "")
-    .replace(/[^A-Za-z0-9 _-]+/g, " ")
-    .replace(/\s+/g, " ")
-    .slice(0, projectNameLength)
-    .trim();
+  const name = cutToBytes(
+    (title ?? "")
+      .normalize("NFC")
+      .replace(notInName, " ")
+      .replace(/\s+/g, " ")
+      .replace(looseJoiner, ""),
+    projectNameBytes,
+  ).trim();
   return name === "" ? "Untitled" : name;
 }
 
@@ -101,7 +114,7 @@ export function projectFileName(title: string | undefined): string {
 export function numberedProjectName(base: string, n: number): string {
   if (n <= 1) return base;
   const suffix = ` ${n}`;
-  return base.slice(0, projectNameLength - suffix.length).trim() + suffix;
+  return cutToBytes(base, projectNameBytes - suffix.length).trim() + suffix;
 }
 
 /** The time of an earlier version from its file name, or null. */

@@ -27,10 +27,18 @@ export interface Backups extends BackupState {
   backUpNow(): Promise<void>;
 }
 
-/** `watch(onChange)` calls back on every change to the project and returns its unsubscribe. */
-export function useBackups(doc: ScriptDocument, projectText: () => string, watch: (onChange: () => void) => () => void): Backups {
-  const latest = useRef({ doc, projectText });
-  latest.current = { doc, projectText };
+/**
+ * `watch(onChange)` calls back on every change to the project and returns its unsubscribe;
+ * `projectName` answers the project file's own name, after which the copies are named.
+ */
+export function useBackups(
+  doc: ScriptDocument,
+  projectText: () => string,
+  watch: (onChange: () => void) => () => void,
+  projectName: () => Promise<string>,
+): Backups {
+  const latest = useRef({ doc, projectText, projectName });
+  latest.current = { doc, projectText, projectName };
   const [controller] = useState<BackupController>(() =>
     makeBackupController({
       host: { folder: backupFolder, choose: chooseBackupFolder, forget: clearBackupFolder, write: writeBackup },
@@ -42,7 +50,7 @@ export function useBackups(doc: ScriptDocument, projectText: () => string, watch
         },
       },
       storage: browserStorage,
-      snapshot: () => ({ document: latest.current.doc, projectText: latest.current.projectText }),
+      snapshot: () => ({ document: latest.current.doc, projectText: latest.current.projectText, projectName: latest.current.projectName }),
       build: buildBackupFile,
     }),
   );

@@ -7,7 +7,7 @@ import { loadProject } from "./native";
 import { cutNotice, noticeEvent } from "./notices";
 import { onStorageTrouble } from "./persistence";
 import type { ProjectStore } from "./projectStore";
-import { browserStorage, secureState } from "./secureStorage";
+import { browserStorage, secureKeys, secureState, secureUnreadable, type SecureState } from "./secureStorage";
 import { readPointer, recoverFromProjectFile, type StartingProject } from "./startup";
 
 export const notices = {
@@ -15,10 +15,23 @@ export const notices = {
     "Couldn't keep a copy of your work in this browser: its storage is full. Your work is still here in this window; Save a Copy keeps a copy.",
   keychain:
     "The keychain couldn't be opened, so the encrypted copy of your project in this browser was left as it was. Your changes stay in this window and go to the project file when it can be reached.",
+  keychainPlain:
+    "The keychain couldn't be opened, so your project is kept in this browser without encryption until the keychain is back. Your changes stay in this window and go to the project file when it can be reached.",
   unreadableScript: "Your script in this browser couldn't be read, so the sample script opened. The stored copy was kept aside.",
   unreadablePart: "Part of your project in this browser couldn't be read and opened empty. The stored copy was kept aside.",
   recovered: "The copy of your project in this browser was out of date, so it was brought back from its project file.",
 } as const;
+
+/**
+ * What the workspace says at start about storage. Without the keychain, an encrypted copy stored
+ * earlier is left as it was; with none stored (a fresh profile) the parts are kept unencrypted.
+ */
+export function startNotice(secure: SecureState, keptEncrypted: boolean, statuses: StartingProject["statuses"]): string | null {
+  if (secure === "failed") return keptEncrypted ? notices.keychain : notices.keychainPlain;
+  if (statuses.document === "unreadable") return notices.unreadableScript;
+  if (Object.values(statuses).includes("unreadable")) return notices.unreadablePart;
+  return null;
+}
 
 export function useNotices(start: StartingProject, store: ProjectStore, holdStart: MutableRefObject<boolean>) {
   const [notice, setNotice] = useState<string | null>(null);
@@ -35,9 +48,8 @@ export function useNotices(start: StartingProject, store: ProjectStore, holdStar
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-    if (secureState() === "failed") setNotice(notices.keychain);
-    else if (start.statuses.document === "unreadable") setNotice(notices.unreadableScript);
-    else if (Object.values(start.statuses).includes("unreadable")) setNotice(notices.unreadablePart);
+    const said = startNotice(secureState(), secureKeys.some(secureUnreadable), start.statuses);
+    if (said) setNotice(said);
     if (!holdStart.current) return;
     void recoverFromProjectFile(start, readPointer(browserStorage()), loadProject).then((found) => {
       if (!found || !holdStart.current) return;

@@ -3,7 +3,7 @@
 // earlier versions, and the writes that go before a restart or a close.
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
-import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, saveProject } from "./native";
+import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, nativeErrorText, saveProject } from "./native";
 import { batchedWrites, type BatchedWrites } from "./batchedWrites";
 import { saveStored } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
@@ -19,7 +19,18 @@ export const saveNotices = {
   autosaveFailed: "Autosave to the project file didn't go through. Your work is safe in this window; Save project keeps a copy.",
   saveFailed: "Saving to the project file didn't go through. Your work is safe in this window; Save a Copy keeps a copy.",
   versionFailed: "That earlier version couldn't be opened.",
+  tooLarge:
+    "This project is too large to save: a project file holds up to 64 MB. Your work is safe in this window; taking out some pictures lets it save again.",
 } as const;
+
+/** The host's reason for refusing a project larger than it saves. */
+export const projectTooLargeToSave = "Project is too large to save";
+
+/** The notice after a save to the project file failed: the host's reason when it is the size. */
+export function saveFailedNotice(error: unknown, kind: "autosave" | "save"): string {
+  if (nativeErrorText(error) === projectTooLargeToSave) return saveNotices.tooLarge;
+  return kind === "autosave" ? saveNotices.autosaveFailed : saveNotices.saveFailed;
+}
 
 export const localTime = (ms: number) => new Date(ms).toLocaleString();
 export const versionLabel = (file: string) => {
@@ -110,8 +121,8 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   }, [projectName]);
   useEffect(() => fetchVersions(), [doc.titlePage.title, fetchVersions]);
 
-  /** Writes the whole project to its project file; true when the host kept it. */
-  const saveToProjectFile = useCallback(async (): Promise<boolean> => {
+  /** Writes the whole project to its project file; the failure when the host did not keep it. */
+  const saveToProjectFile = useCallback(async (): Promise<{ error: unknown } | null> => {
     const project = parts.current;
     try {
       const name = await namer.nameFor(project.document.id, project.document.titlePage.title);
@@ -120,10 +131,10 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
       setSave({ state: "saved", at: Date.now(), where: "mac" });
       // A save may have kept an earlier version: the menus' list follows, at most once a minute.
       if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
-      return true;
-    } catch {
+      return null;
+    } catch (error) {
       setSave((s) => ({ ...s, state: "error" }));
-      return false;
+      return { error };
     }
   }, [namer, fetchVersions]);
 
@@ -135,7 +146,7 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
       clearTimeout(timer);
       timer = setTimeout(() => {
         if (!writeStart()) return;
-        void saveToProjectFile().then((ok) => ok || setNotice(saveNotices.autosaveFailed));
+        void saveToProjectFile().then((failed) => failed && setNotice(saveFailedNotice(failed.error, "autosave")));
       }, 2_000);
     };
     arm();
@@ -166,8 +177,9 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
       setToast({ message: "Saved in this browser." });
       return;
     }
-    if (await saveToProjectFile()) setToast({ message: "Saved." });
-    else setNotice(saveNotices.saveFailed);
+    const failed = await saveToProjectFile();
+    if (!failed) setToast({ message: "Saved." });
+    else setNotice(saveFailedNotice(failed.error, "save"));
   }, [saveToProjectFile]);
 
   /** An earlier version's script and the words for when it was kept. */
@@ -179,5 +191,5 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
     [projectName],
   );
 
-  return { save, versions, fetchVersions, saveNow, writePending, loadVersion };
+  return { save, versions, fetchVersions, saveNow, writePending, loadVersion, projectName };
 }

@@ -136,7 +136,8 @@ export interface AppPage {
 /**
  * The app inside a stand-in for the desktop window's bridge: it records every command (`__calls`)
  * and menu bar (`__bars`) the page sends, answers from `answers` (else the version, empty lists or
- * nothing), keeps the newest project file it was asked to save (`__saved`), lets a test choose a
+ * nothing; an answer `{ rejectWith: sentence }` fails the command with the host's sentence), keeps the
+ * newest project file it was asked to save (`__saved`), lets a test choose a
  * native menu entry (`__chooseMenu`) and send any other event the page listens for (`__emit`).
  * `stored` is put in browser storage before each load; with `time` the page's clock starts there.
  * With `secrets`, the keychain commands keep their values in a map that starts with them (`__secrets`).
@@ -173,7 +174,11 @@ export async function openInStandInApp(
           if (keychain && cmd === "secret_delete") return (keychain.delete(args.key!), null);
           if (cmd === "plugin:menu|set_menu") bars.push(args?.menu);
           if (cmd === "save_project") w.__saved = args?.contents;
-          if (cmd in answers) return answers[cmd];
+          if (cmd in answers) {
+            const answer = answers[cmd] as { rejectWith?: unknown } | null;
+            if (answer !== null && typeof answer === "object" && "rejectWith" in answer) throw answer.rejectWith;
+            return answers[cmd];
+          }
           if (cmd === "plugin:app|version") return "0.2.1";
           if (cmd === "list_projects" || cmd === "list_backups") return [];
           return null;

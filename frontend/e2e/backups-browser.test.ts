@@ -11,13 +11,21 @@ afterAll(async () => {
   await site?.close();
 });
 
-/** Opens the app with a bridge that keeps one backup folder and records what is written. */
-async function openInApp(folder: string | null, failWith?: string) {
+/**
+ * Opens the app with a bridge that keeps one backup folder and records what is written; `chooseFails`
+ * and `clearFails` are the host's sentences when choosing or forgetting the folder fails, `projects`
+ * the project files it holds (name to text).
+ */
+async function openInApp(
+  folder: string | null,
+  failWith?: string,
+  { chooseFails, clearFails, projects = {} }: { chooseFails?: string; clearFails?: string; projects?: Record<string, string> } = {},
+) {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   await page.clock.install({ time: new Date("2026-03-05T10:00:00") });
   await page.addInitScript(
-    ({ folder, failWith }) => {
+    ({ folder, failWith, chooseFails, clearFails, projects }) => {
       const w = window as unknown as Record<string, unknown>;
       const written: { name: string; size: number }[][] = [];
       let current = folder;
@@ -25,8 +33,20 @@ async function openInApp(folder: string | null, failWith?: string) {
       w.__framewickBridge = {
         invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
           if (cmd === "backup_folder") return current;
-          if (cmd === "choose_backup_folder") return (current = "/home/writer/Dropbox/Scripts");
-          if (cmd === "clear_backup_folder") return (current = null);
+          if (cmd === "choose_backup_folder") {
+            if (chooseFails) throw chooseFails;
+            return (current = "/home/writer/Dropbox/Scripts");
+          }
+          if (cmd === "clear_backup_folder") {
+            if (clearFails) throw clearFails;
+            return (current = null);
+          }
+          if (cmd === "list_projects") return Object.keys(projects);
+          if (cmd === "load_project") {
+            const text = projects[String(args.name)];
+            if (text === undefined) throw "Project not found";
+            return text;
+          }
           if (cmd === "write_backup") {
             if (failWith) {
               current = null;
@@ -44,7 +64,7 @@ async function openInApp(folder: string | null, failWith?: string) {
         ready: () => {},
       };
     },
-    { folder, failWith },
+    { folder, failWith, chooseFails, clearFails, projects },
   );
   await page.goto(site.url);
   await page.locator(".app").waitFor();
@@ -89,6 +109,37 @@ describe("the Backups panel", { timeout: 60_000 }, () => {
     await expect.poll(() => dialog.getByRole("status").textContent()).toBe("The backup folder isn't there any more.");
     await expect.poll(() => dialog.getByRole("button", { name: "Choose a folder…" }).count()).toBe(1);
     expect(await dialog.getByRole("button", { name: "Back up now" }).isDisabled()).toBe(true);
+    await page.context().close();
+  });
+
+  it.each([
+    ["Stop using it", { clearFails: "Could not save the setting" }],
+    ["Change…", { chooseFails: "That folder can't be used" }],
+  ] as const)("when %s fails, the host's sentence shows and the folder stays", async (button, fails) => {
+    const page = await openInApp("/home/writer/Backups", undefined, fails);
+    const dialog = await openBackups(page);
+    await expect.poll(() => dialog.getByRole("status").textContent()).toMatch(/^Last backup /);
+    await dialog.getByRole("button", { name: button }).click();
+    await expect.poll(() => dialog.getByRole("status").textContent()).toBe(Object.values(fails)[0]);
+    expect(await dialog.locator(".backup-path").textContent()).toBe("~/Backups");
+    expect(await dialog.getByRole("button", { name: "Back up now" }).isDisabled()).toBe(false);
+    await page.context().close();
+  });
+
+  it("copies are named after the project's own file, in the letters of its title", async () => {
+    // The host already holds a project of that title, another document's.
+    const page = await openInApp(null, undefined, {
+      projects: { "\u6771\u4eac\u306e\u671d": JSON.stringify({ app: "quillary", version: 1, document: { id: "doc_someone_else" } }) },
+    });
+    const title = page.getByLabel("Title");
+    await title.fill("\u6771\u4eac\u306e\u671d");
+    const dialog = await openBackups(page);
+    await dialog.getByRole("button", { name: "Choose a folder…" }).click();
+    await expect.poll(() => written(page)).toHaveLength(1);
+    expect((await written(page))[0].map((f) => f.name)).toEqual([
+      "\u6771\u4eac\u306e\u671d 2 2026-03-05.pdf",
+      "\u6771\u4eac\u306e\u671d 2 2026-03-05.quillary",
+    ]);
     await page.context().close();
   });
 

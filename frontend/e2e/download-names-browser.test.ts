@@ -178,4 +178,14 @@ describe("the production downloads", { timeout: 180_000 }, () => {
     expect(files.map((f) => f.type)).toEqual(names.map((n) => typeOf[n.slice(n.lastIndexOf(".") + 1)]));
     await app.context.close();
   });
+
+  it("fit in 255 bytes with their extensions for a title of 120 characters of three bytes each", async () => {
+    const app = await openApp(site, seed("\u6771".repeat(120)));
+    const names = (await walk(app.page)).map((f) => f.name);
+    const extension = (n: string) => n.slice(n.lastIndexOf("."));
+    expect(names.map(extension)).toEqual(table.map(([, plain]) => extension(plain)));
+    for (const name of names) expect(new TextEncoder().encode(name).length, name).toBeLessThanOrEqual(255);
+    expect(names.filter((n) => n.startsWith("\u6771".repeat(80)))).toHaveLength(names.length);
+    await app.context.close();
+  });
 });

@@ -21,7 +21,8 @@ export function shownFolder(path: string): string {
 const lastBackupText = (ms: number) =>
   `Last backup ${new Date(ms).toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" })}`;
 
-function status(settings: BackupSettings, folder: string | null): string | null {
+function status(settings: BackupSettings, folder: string | null, folderError: string | null): string | null {
+  if (folderError) return folderError;
   if (settings.lastError) return settings.lastError;
   if (settings.last) return lastBackupText(settings.last);
   return folder !== null ? "No backup yet." : null;
@@ -40,10 +41,10 @@ export function BackupsDialog({ backups, onClose }: { backups: Backups; onClose:
       </Popover>
     );
   }
-  const { settings, folder, busy } = backups;
+  const { settings, folder, busy, folderError } = backups;
   const toggleFormat = (id: BackupSettings["formats"][number], on: boolean) =>
     backups.change({ formats: on ? [...settings.formats.filter((f) => f !== id), id] : settings.formats.filter((f) => f !== id) });
-  const line = status(settings, folder);
+  const line = status(settings, folder, folderError);
   return (
     <Popover title="Backups" onClose={onClose} className="app-panel">
       <p>

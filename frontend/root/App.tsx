@@ -120,7 +120,6 @@ export function App({ start }: { start: StartingProject }) {
       }),
     [store],
   );
-  const backups = useBackups(doc, () => projectFileText(parts.current), store.listen);
 
   const tools = useWriterTools({
     doc,
@@ -173,6 +172,7 @@ export function App({ start }: { start: StartingProject }) {
 
   const projectFile = useProjectFile({ store, native, holdStart, doc, setNotice, setToast });
   const { saveNow, fetchVersions } = projectFile;
+  const backups = useBackups(doc, () => projectFileText(parts.current), store.listen, projectFile.projectName);
   const tellUpdate = useCallback((t: UpdateTelling) => {
     if (t.kind === "notice") return setNotice(t.text);
     const restart = t.restart;

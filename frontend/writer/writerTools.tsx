@@ -16,8 +16,7 @@ import { RenameCharacterDialog } from "./RenameCharacterDialog";
 import type { ToastSpec } from "../ui/Toast";
 import { storedCoWriterName } from "../app/coWriterName";
 import { extractPdfText } from "../app/extractPdfText";
-import { OpenFailure, isProjectFileName, readImportedScript } from "../app/openFile";
-import { maxOpenBytes } from "../app/projectFile";
+import { OpenFailure, checkOpenSize, isProjectFileName, readImportedScript } from "../app/openFile";
 import type { OpenPanel } from "../app/openPanel";
 import type { MenuHandlers } from "../app/appMenus";
 
@@ -71,7 +70,7 @@ const readFailure = (name: string, error: unknown): string => {
 
 /** The document of a file to compare with: a project file's script, or any script Open reads, PDFs too. */
 export async function readComparedFile(file: File, current: ScriptDocument, readPdf: PdfReader = extractPdfText): Promise<ScriptDocument> {
-  if (file.size > maxOpenBytes) throw new OpenFailure("That file is too large to be a script.");
+  checkOpenSize(file);
   if (isProjectFileName(file.name)) return validateDocument((JSON.parse(await file.text()) as { document?: unknown }).document);
   return (await readImportedScript(file, current, { readPdf })).doc;
 }

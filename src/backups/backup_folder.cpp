@@ -8,6 +8,7 @@
 
 #include "lib/atomic_write.hpp"
 #include "lib/base64.hpp"
+#include "lib/utf8.hpp"
 
 namespace backups {
 
@@ -18,9 +19,9 @@ using lib::Outcome;
 
 constexpr const char* kFolderUnavailable = "The backup folder isn't available. Is the drive connected?";
 
-bool is_stem_char(char c) {
+bool is_stem_char(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-         c == '_' || c == '(' || c == ')';
+         c == '_' || c == '(' || c == ')' || lib::is_name_character(c);
 }
 
 std::optional<std::string> folder_of(const json& value) {
@@ -58,7 +59,8 @@ bool is_valid_backup_name(std::string_view name) {
   const auto stem = name.substr(0, dot), extension = name.substr(dot + 1);
   if (extension != "pdf" && extension != "fdx" && extension != "fountain" && extension != "quillary") return false;
   if (stem.empty() || stem.size() > 120 || stem.front() == ' ' || stem.back() == ' ') return false;
-  return std::all_of(stem.begin(), stem.end(), is_stem_char);
+  const auto characters = lib::decode_utf8(stem);
+  return characters && std::all_of(characters->begin(), characters->end(), is_stem_char);
 }
 
 lib::Result<std::filesystem::path> backup_settings_path(const lib::StorageEnv& env, const shell::AppHandle& app) {
@@ -130,9 +132,12 @@ Outcome write_backup(const lib::StorageEnv& env, const shell::AppHandle& app, co
     auto bytes = lib::base64_decode(file.data);
     if (!bytes) return Outcome::failure("A backup file was damaged");
     if (bytes->size() > kMaxBackupFileBytes) return Outcome::failure("A backup file was too large");
-    const bool ok = lib::write_file_atomically(env, *folder, "." + file.name, file.name,
-                                               [&](lib::WritableFile& out) { return out.append(*bytes); });
-    if (!ok) return Outcome::failure("Could not write to the backup folder");
+    const auto temp_stem = "." + file.name;
+    // A write of this file that was killed before its end left its temporary file behind.
+    lib::remove_leftover_temp_files(env, *folder, [&](std::string_view stem) { return stem == temp_stem; });
+    const auto result = lib::write_file_atomically(env, *folder, temp_stem, file.name,
+                                                   [&](lib::WritableFile& out) { return out.append(*bytes); });
+    if (result != lib::WriteResult::written) return Outcome::failure("Could not write to the backup folder");
     ++written;
   }
   return Outcome::success(written);

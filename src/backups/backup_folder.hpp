@@ -34,8 +34,8 @@ inline constexpr const char* kPickerTitle = "Choose where Framewick Studio keeps
 // in the list fails the read through args.
 std::optional<std::vector<BackupFile>> read_backup_files(lib::Args& args, const std::string& args_text);
 
-// A stem of 1 to 120 letters, digits, spaces, -, _, ( and ) with no space at either end, a dot, and
-// pdf, fdx, fountain or quillary.
+// A stem of 1 to 120 bytes of letters and digits of any script, spaces, -, _, ( and ), with no space at
+// either end, a dot, and pdf, fdx, fountain or quillary.
 bool is_valid_backup_name(std::string_view name);
 
 lib::Result<std::filesystem::path> backup_settings_path(const lib::StorageEnv& env, const shell::AppHandle& app);

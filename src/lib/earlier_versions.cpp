@@ -41,7 +41,7 @@ bool copy_version(const StorageEnv& env, const std::filesystem::path& from, cons
       if (got->empty()) return true;
       if (!out.append(*got)) return false;
     }
-  });
+  }) == WriteResult::written;
 }
 
 }  // namespace
@@ -86,17 +86,21 @@ std::vector<std::string> list_backup_names(const StorageEnv& env, const std::fil
   return names;
 }
 
-void backup_before_save(const StorageEnv& env, const std::filesystem::path& projects, std::string_view project,
-                        const std::filesystem::path& project_file) {
+std::optional<std::filesystem::path> backup_before_save(const StorageEnv& env, const std::filesystem::path& projects,
+                                                        std::string_view project,
+                                                        const std::filesystem::path& project_file) {
   const std::int64_t now = clamp_to_epoch(env.now_ms());
   const auto backups = backups_of(projects);
   const auto stamps = present_stamps(list_backup_names(env, backups, project), now);
   if (!stamps.empty()) {
     const VersionStamp newest = *std::max_element(stamps.begin(), stamps.end());
-    if (static_cast<VersionStamp>(now) - newest < static_cast<VersionStamp>(kVersionSpacingMs)) return;
+    if (static_cast<VersionStamp>(now) - newest < static_cast<VersionStamp>(kVersionSpacingMs)) return std::nullopt;
   }
-  copy_version(env, project_file, backups, version_file_name(project, now));  // a failed copy is ignored
+  const auto name = version_file_name(project, now);
+  const bool copied = copy_version(env, project_file, backups, name);  // a failed copy is ignored
   prune_backups(env, backups, project, now);
+  if (!copied) return std::nullopt;
+  return backups / name;
 }
 
 void prune_backups(const StorageEnv& env, const std::filesystem::path& backups, std::string_view project,

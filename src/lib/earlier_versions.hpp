@@ -29,9 +29,11 @@ std::string version_file_name(std::string_view project, std::int64_t ms);
 std::vector<std::string> list_backup_names(const StorageEnv& env, const std::filesystem::path& backups,
                                            std::string_view project);
 
-// Before a save replaces `project_file`: keeps a copy of it when one is due, then prunes. Never fails.
-void backup_before_save(const StorageEnv& env, const std::filesystem::path& projects, std::string_view project,
-                        const std::filesystem::path& project_file);
+// Before a save replaces `project_file`: keeps a copy of it when one is due, then prunes. Never fails;
+// answers the copy it made.
+std::optional<std::filesystem::path> backup_before_save(const StorageEnv& env, const std::filesystem::path& projects,
+                                                        std::string_view project,
+                                                        const std::filesystem::path& project_file);
 // Keeps the 12 newest versions and the newest of each of the 30 most recent days that have one.
 void prune_backups(const StorageEnv& env, const std::filesystem::path& backups, std::string_view project,
                    std::int64_t now_ms);

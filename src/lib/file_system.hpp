@@ -11,6 +11,9 @@
 
 namespace lib {
 
+// Why a step on a file failed, as far as its caller acts on it.
+enum class FileError { none, no_space, other };
+
 // A file open for writing; closed when destroyed.
 class WritableFile {
  public:
@@ -19,6 +22,8 @@ class WritableFile {
   // Flushes the file's data to stable storage.
   virtual bool sync() = 0;
   virtual bool close() = 0;
+  // Why the last failed append, sync or close failed.
+  virtual FileError error() const { return FileError::other; }
 };
 
 // A file open for reading from its start.
@@ -32,6 +37,8 @@ class SequentialFile {
 struct FileInfo {
   std::uint64_t size = 0;
   bool is_directory = false;
+  bool is_link = false;  // only from link_status
+  std::int64_t modified_ms = 0;  // milliseconds since the Unix epoch
 };
 
 class FileSystem {
@@ -41,6 +48,10 @@ class FileSystem {
   virtual bool create_directories(const std::filesystem::path& dir) = 0;
   // Metadata, links followed; nothing when it cannot be read.
   virtual std::optional<FileInfo> stat(const std::filesystem::path& path) = 0;
+  // Metadata of the entry itself: a link is not followed.
+  virtual std::optional<FileInfo> link_status(const std::filesystem::path& path) = 0;
+  // The absolute path with every link followed; nothing when it, or what a link names, does not exist.
+  virtual std::optional<std::filesystem::path> resolve(const std::filesystem::path& path) = 0;
   // The names of a folder's entries, in no order; nothing when it cannot be listed.
   virtual std::optional<std::vector<std::string>> list(const std::filesystem::path& dir) = 0;
   // The whole file. Reading and opening refuse anything but a regular file (links followed), so that

@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "lib/file_system.hpp"
 
 namespace lib {
 
 namespace {
+
+FileError error_of(int error) { return error == ENOSPC || error == EDQUOT ? FileError::no_space : FileError::other; }
 
 class PosixWritableFile : public WritableFile {
  public:
@@ -22,7 +25,7 @@ class PosixWritableFile : public WritableFile {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) return failed(n < 0 ? errno : ENOSPC);  // a write of nothing: the disk is full
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -30,18 +33,30 @@ class PosixWritableFile : public WritableFile {
 
   // Linux has no full-synchronise file control: fsync is its full flush (it also asks the drive to
   // empty its cache where the file system supports barriers).
-  bool sync() override { return ::fsync(fd_) == 0; }
+  bool sync() override { return ::fsync(fd_) == 0 || failed(errno); }
 
   bool close() override {
     if (fd_ < 0) return true;
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 || failed(errno);
   }
 
+  FileError error() const override { return error_; }
+
  private:
+  bool failed(int error) {
+    error_ = error_of(error);
+    return false;
+  }
   int fd_;
+  FileError error_ = FileError::none;
 };
+
+FileInfo info_of(const struct ::stat& st) {
+  return FileInfo{static_cast<std::uint64_t>(st.st_size), S_ISDIR(st.st_mode), S_ISLNK(st.st_mode),
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000};
+}
 
 class PosixSequentialFile : public SequentialFile {
  public:
@@ -86,7 +101,21 @@ class PosixFileSystem : public FileSystem {
   std::optional<FileInfo> stat(const std::filesystem::path& path) override {
     struct ::stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileInfo{static_cast<std::uint64_t>(st.st_size), S_ISDIR(st.st_mode)};
+    return info_of(st);
+  }
+
+  std::optional<FileInfo> link_status(const std::filesystem::path& path) override {
+    struct ::stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return info_of(st);
+  }
+
+  std::optional<std::filesystem::path> resolve(const std::filesystem::path& path) override {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::filesystem::path out(resolved);
+    std::free(resolved);
+    return out;
   }
 
   std::optional<std::vector<std::string>> list(const std::filesystem::path& dir) override {

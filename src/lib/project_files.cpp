@@ -37,9 +37,11 @@ Result<std::filesystem::path> projects_dir(const StorageEnv& env, const shell::A
 
 bool is_valid_project_name(std::string_view name) {
   if (name.empty() || name.size() > 100 || name.front() == ' ' || name.back() == ' ') return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
+  const auto characters = decode_utf8(name);
+  if (!characters) return false;
+  return std::all_of(characters->begin(), characters->end(), [](char32_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-           c == '_';
+           c == '_' || is_name_character(c);
   });
 }
 
@@ -141,6 +143,51 @@ Outcome load_project(const StorageEnv& env, const shell::AppHandle& app, const s
   return Outcome::success(std::move(*text));
 }
 
+namespace {
+
+// Where a save of the project file writes: the file itself, or, when it is a link, the file the link
+// names (links followed to the end), so that the link stays a link. Nothing for a link that names
+// nothing: a save through it would make a file wherever the link points.
+std::optional<std::filesystem::path> save_target(const StorageEnv& env, const std::filesystem::path& path) {
+  const auto entry = env.files->link_status(path);
+  if (!entry || !entry->is_link) return path;
+  return env.files->resolve(path);
+}
+
+bool is_project_temp_stem(std::string_view stem) {
+  return stem.starts_with('.') && is_valid_project_name(stem.substr(1));
+}
+
+// A version's temporary file: `.<project>.<milliseconds>.quillary`.
+bool is_version_temp_stem(std::string_view stem, std::optional<std::string_view> project) {
+  if (!stem.starts_with('.') || !stem.ends_with(kProjectExtension)) return false;
+  stem.remove_prefix(1);
+  const auto dot = stem.find('.');
+  const auto owner = stem.substr(0, dot);
+  return project ? owner == *project : is_valid_project_name(owner);
+}
+
+}  // namespace
+
+void remove_leftover_saves(const StorageEnv& env, const std::filesystem::path& projects,
+                           std::optional<std::string_view> name) {
+  remove_leftover_temp_files(env, projects, [&](std::string_view stem) {
+    return name ? stem.size() == name->size() + 1 && stem.starts_with('.') && stem.substr(1) == *name
+                : is_project_temp_stem(stem);
+  });
+  remove_leftover_temp_files(env, projects / "backups",
+                             [&](std::string_view stem) { return is_version_temp_stem(stem, name); });
+}
+
+void remove_leftover_saves(const StorageEnv& env, const shell::PathResolver& paths) {
+  const auto data = paths.app_data_dir();
+  if (!data) return;
+  const auto projects = *data / "projects";
+  const auto info = env.files->stat(projects);
+  if (!info || !info->is_directory) return;
+  remove_leftover_saves(env, projects, std::nullopt);
+}
+
 Outcome save_project(const StorageEnv& env, const shell::AppHandle& app, const std::string& name,
                      const std::string& contents) {
   if (contents.size() > kMaxProjectText) return Outcome::failure("Project is too large to save");
@@ -148,20 +195,39 @@ Outcome save_project(const StorageEnv& env, const shell::AppHandle& app, const s
   if (!dir) return Outcome::failure(dir.error());
   auto path = project_path(*dir, name);
   if (!path) return Outcome::failure(path.error());
-  if (env.files->stat(*path)) backup_before_save(env, *dir, name, *path);
+  const auto target = save_target(env, *path);
+  if (!target) return Outcome::failure("Project not found");
+  remove_leftover_saves(env, *dir, name);
+  const auto version = env.files->stat(*target) ? backup_before_save(env, *dir, name, *target) : std::nullopt;
   auto key = file_key(env);
   if (!key) return Outcome::failure(key.error());
-  Nonce nonce{};
-  if (!env.random_bytes(nonce.data(), nonce.size())) return Outcome::failure("Could not encrypt the project");
+  // A project file reached through a link is replaced in its own folder, where the rename stays on one
+  // file system.
+  const bool own = *target == *path;
+  const auto folder = own ? *dir : target->parent_path();
+  const auto temp_stem = "." + (own ? name : target->filename().string());
   bool cipher_failed = false;
-  const bool written = write_file_atomically(
-      env, *dir, "." + name, name + std::string(kProjectExtension), [&](WritableFile& file) {
-        const auto status = seal_project(*key, nonce, contents, file);
-        cipher_failed = status == SealStatus::cipher_failed;
-        return status == SealStatus::ok;
-      });
+  const auto write = [&] {
+    Nonce nonce{};
+    if (!env.random_bytes(nonce.data(), nonce.size())) {
+      cipher_failed = true;
+      return WriteResult::failed;
+    }
+    return write_file_atomically(env, folder, temp_stem, target->filename().string(), [&](WritableFile& file) {
+      const auto status = seal_project(*key, nonce, contents, file);
+      cipher_failed = status == SealStatus::cipher_failed;
+      return status == SealStatus::ok;
+    });
+  };
+  auto written = write();
+  if (written == WriteResult::no_space && version) {
+    // The version just made took the room the save needed. It holds what the project file still holds,
+    // and the file stays as it is whatever the second try does.
+    env.files->remove(*version);
+    written = write();
+  }
   if (cipher_failed) return Outcome::failure("Could not encrypt the project");
-  if (!written) return Outcome::failure("Could not write the project");
+  if (written != WriteResult::written) return Outcome::failure("Could not write the project");
   return Outcome::success(nullptr);
 }
 

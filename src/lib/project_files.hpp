@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ Result<std::filesystem::path> project_path(const std::filesystem::path& projects
 Result<FileKey> file_key(const StorageEnv& env);
 // A project file's bytes to the project text: encrypted, or plain UTF-8 of an earlier kind.
 Result<std::string> read_project_file(const StorageEnv& env, const std::filesystem::path& path);
+
+// Removes the temporary files that saves killed before their end left in the projects folder and its
+// backups folder, once they are a minute old: of the project `name`, or of every project.
+void remove_leftover_saves(const StorageEnv& env, const std::filesystem::path& projects,
+                           std::optional<std::string_view> name);
+// The same for every project at start, when the projects folder exists; nothing is made.
+void remove_leftover_saves(const StorageEnv& env, const shell::PathResolver& paths);
 
 Outcome list_projects(const StorageEnv& env, const shell::AppHandle& app);
 Outcome load_project(const StorageEnv& env, const shell::AppHandle& app, const std::string& name);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lan/lan_state.hpp"
+#include "lib/project_files.hpp"
 #include "shell/core_services.hpp"
 
 namespace lib {
@@ -13,6 +14,8 @@ std::optional<std::string> setup_app(shell::App& app) {
     if (auto error = app.register_service(shell::make_updater_service(it->second, app.context().identity.version))) return error;
   }
   app.state().manage(std::make_shared<lan::LanState>());
+  // One copy runs per user and data folder, so what an earlier copy's killed saves left is no one's.
+  remove_leftover_saves(StorageEnv::system(), shell::PathResolver(app.context().identity.identifier));
   return std::nullopt;
 }
 

@@ -36,3 +36,35 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 }  // namespace lib
+
+namespace lib {
+
+std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+  if (!is_valid_utf8(bytes)) return std::nullopt;
+  std::u32string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t value = extra == 0 ? c : c & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) value = (value << 6) | (p[i] & 0x3F);
+    out.push_back(value);
+    p += extra + 1;
+  }
+  return out;
+}
+
+bool is_name_character(char32_t c) {
+  if (c < 0xA0) return false;  // ASCII is judged by each rule itself; then the C1 controls
+  if (c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+      c == 0x205F || c == 0x3000)
+    return false;  // spaces and separators
+  if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+    return false;  // direction marks
+  if (c == 0xFEFF) return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return false;  // noncharacters
+  return true;
+}
+
+}  // namespace lib
