@@ -271,3 +271,17 @@ export async function clickIntoBlock(page: Page, block: Locator): Promise<void> 
     await new Promise((done) => setTimeout(done, 50));
   }
 }
+
+/**
+ * Waits until the page's animations and transitions that have an end have run to it (pop-overs rise,
+ * colours fade), on the page's own timeline: a loaded machine may start or draw them late.
+ */
+export function animationsEnded(page: Page): Promise<void> {
+  return page.evaluate(async () => {
+    for (;;) {
+      const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+      if (running.length === 0) return;
+      await Promise.all(running.map((a) => a.finished.catch(() => undefined)));
+    }
+  });
+}
