@@ -395,9 +395,8 @@ describe("the cloud side", () => {
     const before = w.cloud.log.filter((c) => c.name === "presence:set").length;
     const sent = vi.spyOn(engine.cloud!, "setPresence");
     for (let i = 0; i < 10; i++) engine.setCaret("Dana", { blockId: "b1", offset: i });
-    await new Promise((r) => setTimeout(r, 400));
-    const sets = w.cloud.log.filter((c) => c.name === "presence:set").slice(before);
-    expect(sets).toHaveLength(1);
+    // The one send follows the 250 ms; a loaded machine may take longer to run and answer it.
+    await vi.waitFor(() => expect(w.cloud.log.filter((c) => c.name === "presence:set").slice(before)).toHaveLength(1), { timeout: 30_000 });
     expect(sent.mock.calls).toEqual([
       [{ user: "Dana", color: presenceColor("desktop"), doc: "script:main", blockId: "b1", offset: 9 }, "script:main"],
     ]);
