@@ -285,3 +285,20 @@ export function animationsEnded(page: Page): Promise<void> {
     }
   });
 }
+
+/**
+ * Waits until the editor holds the page's selection: the element bar offers a note on selected
+ * words, and the selection events queued before have been handled (a round through the page's
+ * task queue, which the page's clock does not hold).
+ */
+export async function editorTookSelection(page: Page): Promise<void> {
+  await page.locator(".note-btn:enabled").waitFor({ timeout: 30_000 });
+  await page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done();
+        channel.port2.postMessage(0);
+      }),
+  );
+}

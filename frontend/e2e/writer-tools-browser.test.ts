@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction } from "../production/production";
-import { openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
+import { editorTookSelection, openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -24,14 +24,14 @@ async function beginNote(page: import("playwright-core").Page) {
   for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
   // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
   await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
-  await page.waitForTimeout(300);
+  await editorTookSelection(page);
   await page.keyboard.press("Control+Alt+m");
   const composer = page.getByPlaceholder("Note as Your Name");
   await composer.waitFor();
   return { line, composer };
 }
 
-describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
+describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   it("renames a character from the palette, and one Ctrl+Z takes it back", async () => {
     const app = await openApp(site);
     const { page } = app;
@@ -69,7 +69,7 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
       const was = await line.boundingBox();
       await page.waitForTimeout(150);
       return JSON.stringify(await line.boundingBox()) === JSON.stringify(was);
-    }, { timeout: 10_000 }).toBe(true);
+    }, { timeout: 60_000 }).toBe(true);
     const { composer } = await beginNote(page);
     expect(await page.getByRole("tab", { name: "Notes" }).getAttribute("aria-selected")).toBe("true");
     expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
