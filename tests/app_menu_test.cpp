@@ -3,8 +3,6 @@
 // quitting with Ctrl+Q after the work is written, also from a field still being typed in.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "e2e/app_under_xvfb.hpp"
 
 namespace {
@@ -18,7 +16,7 @@ const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = async () => bridge.invoke("plugin:test|menu");
   for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
-  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
   const last = () => [...editor.querySelectorAll("p.block")].at(-1);
   const caretAtEnd = () => {
     editor.focus();
@@ -29,17 +27,35 @@ const std::string kPageScript = R"JS((async () => {
     getSelection().addRange(range);
   };
   caretAtEnd();
-  await new Promise((r) => setTimeout(r, 300));
-  const first = await bar();
+  // The bar follows the caret into its scene ("Omit Current Scene" is offered) before typing starts;
+  // a loaded machine may take a while to hand that over.
+  const entry = (menus, path) => {
+    let items = menus, found = null;
+    for (const label of path) (found = items?.find?.((e) => e.label === label) ?? null), (items = found?.items);
+    return found;
+  };
+  const caretScene = (b) => entry(b.bar, ["Script", "Scene Numbers", "Omit Current Scene"])?.enabled === true;
+  const versionsKnown = (b) => entry(b.bar, ["File", "Earlier Versions"])?.items?.[0]?.label !== "Loading…";
+  let first = await bar();
+  for (let i = 0; i < 600 && !(caretScene(first) && versionsKnown(first)); i++) first = (await new Promise((r) => setTimeout(r, 50)), await bar());
+  // Undo steps merge typing less than a second apart on the page's clock: it is held still through
+  // each run of typing and moved on between them, however late a loaded machine hands the keys over.
+  const realNow = Date.now.bind(Date);
+  let held = realNow();
+  Date.now = () => held ?? realNow();
   console.log("BAR " + JSON.stringify(first));
-  await until(() => last().textContent.endsWith("typed here"), 30000);
+  await until(() => last().textContent.endsWith("typed here"), 60000);
+  held += 5000;
   console.log("FIRST RUN");
-  await until(() => last().textContent.endsWith("zzz"), 30000);
+  await until(() => last().textContent.endsWith("zzz"), 60000);
   await new Promise((r) => setTimeout(r, 500));
   console.log("TYPED " + JSON.stringify({ builds: (await bar()).builds, text: last().textContent }));
-  await until(() => !last().textContent.endsWith("zzz"), 10000);
+  await until(() => !last().textContent.endsWith("zzz"), 60000);
   await new Promise((r) => setTimeout(r, 800));
   console.log("UNDONE " + JSON.stringify({ text: last().textContent }));
+  const ahead = Math.max(0, held - realNow());
+  held = null;
+  Date.now = () => realNow() + ahead;
   // Select the last word for Ctrl+B (the block's last text: marks may split the line).
   const texts = document.createTreeWalker(last(), NodeFilter.SHOW_TEXT);
   let node = null;
@@ -50,27 +66,31 @@ const std::string kPageScript = R"JS((async () => {
   getSelection().removeAllRanges();
   getSelection().addRange(range);
   console.log("SELECTED");
-  await until(() => last().querySelector("strong"), 5000);
+  await until(() => last().querySelector("strong"), 60000);
   await new Promise((r) => setTimeout(r, 800));
   console.log("BOLD " + JSON.stringify({ bold: last().querySelector("strong")?.textContent ?? null }));
-  const bar2 = await until(() => document.querySelector(".find-bar input"), 5000);
+  const bar2 = await until(() => document.querySelector(".find-bar input"), 60000);
   console.log("FIND " + JSON.stringify({ query: bar2?.value ?? null }));
+  for (let i = 0; i < 600 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  console.log("MENU OPEN");
   // F10, the arrows and Enter reach "Title Page…" in the File menu.
-  const titleDialog = await until(() => document.querySelector('[role=dialog]'), 15000);
+  const titleDialog = await until(() => document.querySelector('[role=dialog]'), 60000);
   console.log("TITLE " + JSON.stringify({ title: titleDialog?.querySelector("h2")?.textContent ?? null }));
   titleDialog?.querySelector(".popover-close")?.click();
   await new Promise((r) => setTimeout(r, 300));
   // Full screen hides the bar; its keys still work.
-  for (let i = 0; i < 100 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 600 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   const hidden = !(await bar()).shown;
   document.querySelector(".find-bar input")?.blur();
   caretAtEnd();
   console.log("FULLSCREEN " + JSON.stringify({ hidden }));
-  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 10000);
+  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 60000);
   console.log("KEYS " + JSON.stringify({ find: document.activeElement?.className ?? null }));
-  for (let i = 0; i < 100 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 600 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   caretAtEnd();
   console.log("READY-TO-QUIT");
+  await until(() => last().textContent.endsWith("LAST"), 60000);
+  console.log("LAST TYPED");
 })();)JS";
 
 const json* find_menu(const json& items, const std::string& label) {
@@ -92,7 +112,7 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   } stop_wm{wm};
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  const auto bar = app.wait_for_json("BAR ", 60s);
+  const auto bar = app.wait_for_json("BAR ", 90s);
   ASSERT_TRUE(bar) << app.transcript();
 
   // The whole tree, Linux's way: the Mac's menus kept, its Services and Hide entries gone.
@@ -109,39 +129,45 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   const json* save_copy = find_menu((*file)["items"], "Save a Copy of the Project…");
   ASSERT_TRUE(save_copy);
   EXPECT_EQ((*save_copy)["keyText"], "Ctrl+Shift+S");
+  const json* script = find_menu(menus, "Script");
+  ASSERT_TRUE(script);
+  const json* numbers = find_menu((*script)["items"], "Scene Numbers");
+  ASSERT_TRUE(numbers);
+  const json* omit = find_menu((*numbers)["items"], "Omit Current Scene");
+  ASSERT_TRUE(omit);
+  EXPECT_EQ((*omit)["enabled"], true) << "the bar did not follow the caret into its scene";
   const int builds = (*bar)["builds"];
 
   const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
 
-  // Two runs of typing, more than a second apart: two undo steps; the first of 200 characters.
+  // Two runs of typing, more than a second apart on the page's clock: two undo steps; the first of
+  // 200 characters.
   display.xdotool("type --delay 30 ' the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin and then some more words typed here'");
-  // The pause counts from when the page has the first run: a loaded machine may hand it over late.
-  ASSERT_TRUE(app.wait_for_console("FIRST RUN", 30s)) << app.transcript();
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(app.wait_for_console("FIRST RUN", 90s)) << app.transcript();
   display.xdotool("type --delay 30 ' zzz'");
-  const auto typed = app.wait_for_json("TYPED ", 30s);
+  const auto typed = app.wait_for_json("TYPED ", 90s);
   ASSERT_TRUE(typed) << app.transcript();
   EXPECT_EQ((*typed)["builds"], builds) << "typing rebuilt the bar";
 
   // Ctrl+Z: the page and the bar both see it; one undo.
   display.xdotool("key ctrl+z");
-  const auto undone = app.wait_for_json("UNDONE ", 20s);
+  const auto undone = app.wait_for_json("UNDONE ", 90s);
   ASSERT_TRUE(undone) << app.transcript();
   const std::string text = (*undone)["text"];
   EXPECT_TRUE(text.ends_with("and then some more words typed here")) << text;
 
   // Ctrl+B once is bold; run twice it would be undone again.
-  ASSERT_TRUE(app.wait_for_console("SELECTED", 10s));
+  ASSERT_TRUE(app.wait_for_console("SELECTED", 90s));
   display.xdotool("key ctrl+b");
-  const auto bold = app.wait_for_json("BOLD ", 20s);
+  const auto bold = app.wait_for_json("BOLD ", 90s);
   ASSERT_TRUE(bold) << app.transcript();
   EXPECT_EQ((*bold)["bold"], "ere");
 
   // Ctrl+E is the bar's alone: the page leaves it, WebKit hands it back, the bar runs "Use Selection for Find".
   display.xdotool("key ctrl+e");
-  const auto find = app.wait_for_json("FIND ", 10s);
+  const auto find = app.wait_for_json("FIND ", 90s);
   ASSERT_TRUE(find) << app.transcript();
   EXPECT_EQ((*find)["query"], "ere");
 
@@ -156,35 +182,35 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   std::string keys = "key --delay 80 Right";
   for (int i = 0; i < downs; ++i) keys += " Down";
   display.xdotool("key F10");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app.wait_for_console("MENU OPEN", 90s)) << app.transcript();
   display.xdotool(keys + " Return");
-  const auto title = app.wait_for_json("TITLE ", 20s);
+  const auto title = app.wait_for_json("TITLE ", 90s);
   ASSERT_TRUE(title) << app.transcript();
   EXPECT_EQ((*title)["title"], "Title page");
 
   display.xdotool("key F11");
-  const auto full = app.wait_for_json("FULLSCREEN ", 20s);
+  const auto full = app.wait_for_json("FULLSCREEN ", 90s);
   ASSERT_TRUE(full) << app.transcript();
   EXPECT_EQ((*full)["hidden"], true);
   display.xdotool("key ctrl+e");
-  ASSERT_TRUE(app.wait_for_json("KEYS ", 10s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_json("KEYS ", 90s)) << app.transcript();
   display.xdotool("key F11");
 
   // Ctrl+Q right after typing: the page writes the work, then the app ends.
-  ASSERT_TRUE(app.wait_for_console("READY-TO-QUIT", 10s));
+  ASSERT_TRUE(app.wait_for_console("READY-TO-QUIT", 90s));
   display.xdotool("type --delay 20 ' LAST'");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app.wait_for_console("LAST TYPED", 90s)) << app.transcript();
   display.xdotool("key ctrl+q");
-  const auto status = app.wait_exit(20s);
+  const auto status = app.wait_exit(90s);
   ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
   EXPECT_EQ(*status, 0);
 
   // The next start shows what was typed just before quitting.
   e2e::AppUnderXvfb again(folders, {.page_script = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
   console.log("AGAIN " + JSON.stringify({ text: [...editor.querySelectorAll("p.block")].at(-1).textContent }));
 })();)JS", .env = {{"DISPLAY", display.name()}}});
-  const auto after = again.wait_for_json("AGAIN ", 60s);
+  const auto after = again.wait_for_json("AGAIN ", 90s);
   ASSERT_TRUE(after) << again.transcript();
   EXPECT_TRUE((*after)["text"].get<std::string>().ends_with("LAST")) << (*after)["text"];
 }
@@ -205,19 +231,21 @@ TEST(AppMenu, QuitFromAFieldThatKeepsItsTextOnLeavingKeepsTheText) {
   field.select();
   await new Promise((r) => setTimeout(r, 2500));
   console.log("READY");
+  await until(() => field.value === "Hand props", 60000);
+  console.log("TYPED");
 })();)JS", .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY", 60s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY", 90s)) << app.transcript();
   const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("type --delay 30 'Hand props'");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app.wait_for_console("TYPED", 90s)) << app.transcript();
   display.xdotool("key ctrl+q");
-  const auto status = app.wait_exit(20s);
+  const auto status = app.wait_exit(90s);
   ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
 
   e2e::AppUnderXvfb again(folders, {.page_script = "(async () => {" + open_categories + R"JS(  console.log("AGAIN " + JSON.stringify({ name: field.value }));
 })();)JS", .env = {{"DISPLAY", display.name()}}});
-  const auto after = again.wait_for_json("AGAIN ", 60s);
+  const auto after = again.wait_for_json("AGAIN ", 90s);
   ASSERT_TRUE(after) << again.transcript();
   EXPECT_EQ((*after)["name"], "Hand props");
 }
@@ -231,22 +259,24 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = () => bridge.invoke("plugin:test|menu");
   for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
-  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
   await new Promise((r) => setTimeout(r, 500));
   const top = [...document.querySelectorAll(".topbar .top-menu > button")].map((b) => b.textContent);
   console.log("BAR " + JSON.stringify({ bar: (await bar()).bar, top }));
   const toast = () => document.querySelector(".toast .toast-message")?.textContent ?? "";
-  await until(() => toast().startsWith("Started a new"), 20000);
+  await until(() => toast().startsWith("Started a new"), 60000);
   // A new script gets an editor of its own.
   const blocks = () => document.querySelector(".ProseMirror")?.querySelectorAll("[data-block]").length ?? 0;
-  await until(() => blocks() === 1, 5000);
+  await until(() => blocks() === 1, 60000);
   console.log("NEW " + JSON.stringify({ toast: toast(), blocks: blocks() }));
-  await until(() => document.querySelector(".app").classList.contains("no-cards"), 20000);
+  for (let i = 0; i < 600 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  console.log("MENU OPEN");
+  await until(() => document.querySelector(".app").classList.contains("no-cards"), 60000);
   console.log("CARDS " + JSON.stringify({ cards: document.querySelectorAll(".scene-cards").length }));
 })();)JS";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
-  const auto bar = app.wait_for_json("BAR ", 60s);
+  const auto bar = app.wait_for_json("BAR ", 90s);
   ASSERT_TRUE(bar) << app.transcript();
   EXPECT_EQ((*bar)["top"], json::array({"File", "Revisions", "Export"}));
 
@@ -272,7 +302,7 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   // Ctrl+N is the bar's: a blank feature screenplay, one empty scene heading.
   display.xdotool("key ctrl+n");
-  const auto made = app.wait_for_json("NEW ", 20s);
+  const auto made = app.wait_for_json("NEW ", 90s);
   ASSERT_TRUE(made) << app.transcript();
   EXPECT_EQ((*made)["toast"], "Started a new Feature screenplay.");
   EXPECT_EQ((*made)["blocks"], 1);
@@ -288,9 +318,9 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   for (size_t i = 0; i < menus.size() && menus[i]["label"] != "View"; ++i) keys += " Right";
   for (int i = 0; i < downs; ++i) keys += " Down";
   display.xdotool("key F10");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app.wait_for_console("MENU OPEN", 90s)) << app.transcript();
   display.xdotool(keys + " Return");
-  const auto cards = app.wait_for_json("CARDS ", 20s);
+  const auto cards = app.wait_for_json("CARDS ", 90s);
   ASSERT_TRUE(cards) << app.transcript();
   EXPECT_EQ((*cards)["cards"], 0);
 }
@@ -303,7 +333,7 @@ TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {
   const std::string script = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = () => bridge.invoke("plugin:test|menu");
-  const wait = async (f, ms = 20000) => {
+  const wait = async (f, ms = 60000) => {
     const start = Date.now();
     for (;;) {
       const v = await f();
@@ -322,22 +352,24 @@ TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {
   const held = await bar();
   console.log("HELD " + JSON.stringify({ same: held.builds === before, open: held.open }));
   await wait(async () => !(await bar()).open);
+  // The newest tree is built once the menu has closed; a second build would follow it at once.
+  await wait(async () => (await bar()).builds > before, 60000);
   await new Promise((r) => setTimeout(r, 300));
   const after = await bar();
   console.log("DONE " + JSON.stringify({ more: after.builds - before, top: after.bar.map((m) => m.label) }));
 })();)JS";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY", 60s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY", 90s)) << app.transcript();
   const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("key F10");
-  const auto held = app.wait_for_json("HELD ", 20s);
+  const auto held = app.wait_for_json("HELD ", 90s);
   ASSERT_TRUE(held) << app.transcript();
   EXPECT_EQ((*held)["same"], true);
   EXPECT_EQ((*held)["open"], true);
   display.xdotool("key Escape");
-  const auto done = app.wait_for_json("DONE ", 20s);
+  const auto done = app.wait_for_json("DONE ", 90s);
   ASSERT_TRUE(done) << app.transcript();
   EXPECT_EQ((*done)["more"], 1);
   EXPECT_EQ((*done)["top"], nlohmann::json::array({"Second"}));

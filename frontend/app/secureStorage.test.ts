@@ -10,7 +10,18 @@ function rig(options: { native?: boolean; subtle?: SubtleCrypto } = {}) {
   return { storage, keychain, make };
 }
 
-const settle = () => new Promise((r) => setTimeout(r, 100));
+/** Writes the values and waits until each has reached browser storage (or failed to). */
+function setAll(st: { secureSet(key: string, text: string): void; onSecureWrite(fn: (o: WriteOutcome) => void): () => void }, values: [string, string][]): Promise<void> {
+  const left = new Set(values.map(([key]) => key));
+  const done = new Promise<void>((resolve) => {
+    const stop = st.onSecureWrite((o) => {
+      left.delete(o.key);
+      if (left.size === 0) (stop(), resolve());
+    });
+  });
+  for (const [key, text] of values) st.secureSet(key, text);
+  return done;
+}
 
 async function plainOf(s: ReturnType<typeof rig>, value: string): Promise<string> {
   const reader = s.make();
@@ -27,8 +38,7 @@ describe("encrypted browser storage inside the app", () => {
     expect(first.secureState()).toBe("open");
     const stored = s.keychain.secrets.get(fileKeyName)!;
     expect(stored).toMatch(/^[A-Za-z0-9+/]{43}=$/);
-    first.secureSet("quillary.draft", '{"a":1}');
-    await settle();
+    await setAll(first, [["quillary.draft", '{"a":1}']]);
 
     const second = s.make();
     await second.openSecureStorage();
@@ -42,8 +52,7 @@ describe("encrypted browser storage inside the app", () => {
     s.keychain.afterSet = (key) => s.keychain.secrets.set(key, theirs);
     const st = s.make();
     await st.openSecureStorage();
-    st.secureSet("quillary.draft", '{"d":2}');
-    await settle();
+    await setAll(st, [["quillary.draft", '{"d":2}']]);
     s.keychain.afterSet = null;
     expect(s.keychain.secrets.get(fileKeyName)).toBe(theirs);
     expect(await plainOf(s, s.storage.getItem("quillary.draft")!)).toBe('{"d":2}');
@@ -54,17 +63,16 @@ describe("encrypted browser storage inside the app", () => {
     const st = s.make();
     await st.openSecureStorage();
     const text = "Ünïcödé ✓ text";
-    st.secureSet("quillary.later", text);
+    const later = setAll(st, [["quillary.later", text]]);
     expect(st.secureGet("quillary.later")).toBe(text);
-    await settle();
+    await later;
     const value = s.storage.getItem("quillary.later")!;
     expect(value.startsWith(securePrefix)).toBe(true);
     const body = base64ToBytes(value.slice(securePrefix.length));
     expect(body.length).toBe(12 + new TextEncoder().encode(text).length + 16);
     expect(await plainOf(s, value)).toBe(text);
     // A fresh IV on every write.
-    st.secureSet("quillary.later", text);
-    await settle();
+    await setAll(st, [["quillary.later", text]]);
     expect(s.storage.getItem("quillary.later")).not.toBe(value);
   });
 
@@ -84,9 +92,7 @@ describe("encrypted browser storage inside the app", () => {
     const s = rig();
     const st = s.make();
     await st.openSecureStorage();
-    st.secureSet("quillary.budget", '{"b":1}');
-    st.secureSet("quillary.draft", '{"d":1}');
-    await settle();
+    await setAll(st, [["quillary.budget", '{"b":1}'], ["quillary.draft", '{"d":1}']]);
     const value = s.storage.getItem("quillary.budget")!;
     const flipped = value.slice(0, -3) + (value.at(-3) === "A" ? "B" : "A") + value.slice(-2);
     s.storage.setItem("quillary.budget", flipped);
@@ -97,26 +103,18 @@ describe("encrypted browser storage inside the app", () => {
     expect(again.secureGet("quillary.budget")).toBeUndefined();
     expect(again.secureUnreadable("quillary.budget")).toBe(true);
     expect(again.secureGet("quillary.draft")).toBe('{"d":1}');
-    again.secureSet("quillary.budget", '{"b":2}');
-    await settle();
+    await setAll(again, [["quillary.budget", '{"b":2}']]);
     expect(again.secureUnreadable("quillary.budget")).toBe(false);
     expect(await plainOf(s, s.storage.getItem("quillary.budget")!)).toBe('{"b":2}');
   });
 
   it("keeps the newest of two quick writes when the first encryption finishes last", async () => {
     let calls = 0;
-    // The first encryption is held until the second has been written, then let go.
-    let release = () => {};
-    const held = new Promise<void>((r) => (release = r));
-    let firstDone = () => {};
-    const first = new Promise<void>((r) => (firstDone = r));
+    let firstDone: Promise<unknown> = Promise.resolve();
     const slowFirst = {
       encrypt: async (...args: Parameters<SubtleCrypto["encrypt"]>) => {
         const result = await crypto.subtle.encrypt(...args);
-        if (++calls === 1) {
-          await held;
-          setTimeout(firstDone, 0);
-        }
+        if (++calls === 1) await (firstDone = new Promise((r) => setTimeout(r, 50)));
         return result;
       },
       decrypt: (...args: Parameters<SubtleCrypto["decrypt"]>) => crypto.subtle.decrypt(...args),
@@ -125,12 +123,14 @@ describe("encrypted browser storage inside the app", () => {
     const s = rig({ subtle: slowFirst });
     const st = s.make();
     await st.openSecureStorage();
-    st.secureSet("quillary.draft", "first");
+    const second = setAll(st, [["quillary.draft", "first"]]);
     st.secureSet("quillary.draft", "second");
     expect(st.secureGet("quillary.draft")).toBe("second");
-    await vi.waitFor(() => expect(s.storage.getItem("quillary.draft")).not.toBeNull(), { timeout: 30_000 });
-    release();
-    await first;
+    // Once the second is written and the first's encryption has ended after it.
+    await second;
+    await vi.waitFor(() => expect(calls).toBe(2));
+    await firstDone;
+    await new Promise((r) => setTimeout(r, 0));
     expect(await plainOf(s, s.storage.getItem("quillary.draft")!)).toBe("second");
   });
 
@@ -159,8 +159,7 @@ describe("encrypted browser storage inside the app", () => {
     const s = rig();
     const writer = s.make();
     await writer.openSecureStorage();
-    writer.secureSet("quillary.draft", '{"mine":true}');
-    await settle();
+    await setAll(writer, [["quillary.draft", '{"mine":true}']]);
     const encrypted = s.storage.getItem("quillary.draft")!;
     spoil(s.keychain);
 

@@ -106,7 +106,8 @@ it.each(["in process", "through the shipped client over loopback"])("keeps the c
   engine.pushBudget(state.budget);
   engine.setCaret(word, { blockId: "b1", offset: 2 });
   await vi.waitFor(() => expect(phone.docs.get("budget")?.getMap("r:lines").size).toBe(1));
-  await new Promise((r) => setTimeout(r, 300));
+  // The caret goes to the cloud once its 250 ms have passed.
+  await vi.waitFor(() => expect(cloud.log.some((c) => c.name === "presence:set")).toBe(true), { timeout: 30_000 });
   await engine.cloud!.flush();
   const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, oneShot(), sharePrintable);
   await links.create(state.script, { recipients: `${word}, Sam`, password: "", days: 7, allowPdf: true });

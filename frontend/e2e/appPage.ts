@@ -287,3 +287,34 @@ export async function clickIntoBlock(page: Page, block: Locator): Promise<void> 
     await new Promise((done) => setTimeout(done, 50));
   }
 }
+
+/**
+ * Waits until the page's animations and transitions that have an end have run to it (pop-overs rise,
+ * colours fade), on the page's own timeline: a loaded machine may start or draw them late.
+ */
+export function animationsEnded(page: Page): Promise<void> {
+  return page.evaluate(async () => {
+    for (;;) {
+      const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+      if (running.length === 0) return;
+      await Promise.all(running.map((a) => a.finished.catch(() => undefined)));
+    }
+  });
+}
+
+/**
+ * Waits until the editor holds the page's selection: the element bar offers a note on selected
+ * words, and the selection events queued before have been handled (a round through the page's
+ * task queue, which the page's clock does not hold).
+ */
+export async function editorTookSelection(page: Page): Promise<void> {
+  await page.locator(".note-btn:enabled").waitFor({ timeout: 30_000 });
+  await page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done();
+        channel.port2.postMessage(0);
+      }),
+  );
+}

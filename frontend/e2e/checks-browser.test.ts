@@ -11,14 +11,17 @@ afterAll(async () => {
   await site?.close();
 });
 
-/** Moves the page's clock in small steps until `ready` holds (the worker runs on real time). */
-async function until(page: Page, ready: () => Promise<boolean>, tries = 200): Promise<void> {
-  for (let i = 0; i < tries; i++) {
+/**
+ * Moves the page's clock in small steps until `ready` holds (the worker runs on real time), for at
+ * most a minute of real time.
+ */
+async function until(page: Page, ready: () => Promise<boolean>, ms = 60_000): Promise<void> {
+  for (const end = Date.now() + ms; ; ) {
     if (await ready()) return;
+    if (Date.now() > end) throw new Error("timed out");
     await page.clock.runFor(20);
     await page.waitForTimeout(25);
   }
-  throw new Error("timed out");
 }
 
 const blockTexts = (page: Page) => page.locator(".pm-paper .block").allTextContents();
@@ -31,7 +34,7 @@ const draft = (texts: [string, string][]) =>
     blocks: texts.map(([type, text], i) => ({ id: `b${i}`, type, text })),
   });
 
-describe("checks and spelling in the app", { timeout: 60_000 }, () => {
+describe("checks and spelling in the app", { timeout: 180_000 }, () => {
   it("marks the sample's slips, fixes the safe ones from the Script menu, and undoes them", async () => {
     const app = await openApp(site);
     const { page } = app;
@@ -184,17 +187,27 @@ describe("checks and spelling in the app", { timeout: 60_000 }, () => {
       }).observe({ type: "longtask" });
     });
     expect(await page.locator(".pm-paper").getAttribute("spellcheck")).toBe("true");
+    const asked = Date.now();
     await runFromPalette(page, "Check Spelling");
     const dialog = page.getByRole("dialog", { name: "Check spelling" });
     await dialog.getByText("Getting the dictionary ready…").waitFor();
     await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);
+    const ready = Date.now() - asked;
+    // The word list is fetched and the engine built in the spelling worker, never on the page.
+    const dictionary = (names: string[]) => names.filter((n) => /\.(dic|aff)(\?|$)/.test(n)).length;
+    const resources = () => performance.getEntriesByType("resource").map((e) => e.name);
+    const worker = page.workers().find((w) => /spellWorker/.test(w.url()));
+    expect(worker, "the spelling worker").toBeDefined();
+    expect(dictionary(await worker!.evaluate(resources))).toBe(2);
+    expect(dictionary(await page.evaluate(resources))).toBe(0);
     await dialog.getByRole("button", { name: "Add to dictionary" }).click();
     await until(page, async () => (await dialog.getByText(/No spelling slips in this script\./).count()) === 1);
     await dialog.getByText("This script's dictionary (1)").waitFor();
     expect(await page.locator(".pm-paper .spell-miss").count()).toBe(0);
     await dialog.getByRole("button", { name: "Take “teh” out of the dictionary" }).click();
     await until(page, async () => (await dialog.getByText("1 to look at").count()) === 1);
-    expect(await page.evaluate(() => (window as unknown as { longest: { ms: number } }).longest.ms)).toBeLessThan(50);
+    // No task on the page comes near the time the engine took to be ready, as building it there would.
+    expect(await page.evaluate(() => (window as unknown as { longest: { ms: number } }).longest.ms)).toBeLessThan(ready / 4);
     await page.keyboard.press("Escape");
     expect(await dialog.count()).toBe(0);
     await app.context.close();

@@ -25,6 +25,9 @@ function longScript(id = "doc_long"): ScriptDocument {
 }
 
 const settle = () => page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+/** Waits until the co-writers' marks of a document are in the page's storage. */
+const unseenStored = (page: Page, id: string) =>
+  expect.poll(() => page.evaluate((key) => localStorage.getItem(key), `quillary.unseen.${id}`), { timeout: 30_000 }).not.toBeNull();
 
 async function load(doc: ScriptDocument): Promise<void> {
   await page.evaluate((d) => window.editorDemo!.load(d), doc);
@@ -192,7 +195,7 @@ describe("a long script's chunk edges", () => {
     await page.evaluate((blocks) => window.editorDemo!.remote({ ...window.editorDemo!.doc(), blocks }, "Ana"), changed);
     await page.getByText("Ana changed 1 place").waitFor();
     // stored 500 ms later, a mark per block
-    await page.waitForTimeout(700);
+    await unseenStored(page, doc.id);
     const now = await page.evaluate(() => window.editorDemo!.doc());
     await page.reload();
     await page.locator(".pm-paper").waitFor();
@@ -209,7 +212,7 @@ describe("a long script's chunk edges", () => {
     await page.evaluate((blocks) => window.editorDemo!.remote({ ...window.editorDemo!.doc(), blocks }, "Ana"), rest);
     await page.getByText("Ana changed 1 place").waitFor();
     expect(await page.locator(".pm-paper .unseen-del").count()).toBe(1);
-    await page.waitForTimeout(700);
+    await unseenStored(page, doc.id);
     const now = await page.evaluate(() => window.editorDemo!.doc());
     await page.reload();
     await page.locator(".pm-paper").waitFor();

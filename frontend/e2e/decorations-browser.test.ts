@@ -113,10 +113,11 @@ describe("decorations", { timeout: 30_000 }, () => {
     expect(await page.locator('.pm-paper [data-block="b1"] .unseen').allTextContents()).toEqual(["sl", "owly "]);
 
     // saved 500 ms later; a reload brings the marks back for the same document
-    await page.waitForTimeout(700);
+    const stored = () => page.evaluate(() => localStorage.getItem("quillary.unseen.doc_unseen"));
+    await expect
+      .poll(async () => ((s) => s && JSON.parse(s).map((m: { id: string }) => m.id))(await stored()), { timeout: 30_000 })
+      .toEqual(["b1", "b1", "b3"]);
     const doc = await page.evaluate(() => window.editorDemo!.doc());
-    const stored = await page.evaluate(() => localStorage.getItem("quillary.unseen.doc_unseen"));
-    expect(JSON.parse(stored!).map((m: { id: string }) => m.id)).toEqual(["b1", "b1", "b3"]);
     await page.reload();
     await page.locator(".pm-paper").waitFor();
     await load(doc);
@@ -128,8 +129,7 @@ describe("decorations", { timeout: 30_000 }, () => {
     await page.locator(".pm-paper .block").first().click();
     await page.getByRole("button", { name: "All seen" }).click();
     expect(await page.locator(".pm-paper .unseen").count()).toBe(0);
-    await page.waitForTimeout(700);
-    expect(await page.evaluate(() => localStorage.getItem("quillary.unseen.doc_unseen"))).toBeNull();
+    await expect.poll(stored, { timeout: 30_000 }).toBeNull();
     expect(await page.evaluate(() => document.activeElement?.classList.contains("pm-paper"))).toBe(true);
   });
 

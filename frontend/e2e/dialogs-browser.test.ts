@@ -58,7 +58,7 @@ const closers: [how: string, close: (page: Page, dialog: ReturnType<Page["getByR
   ],
 ];
 
-describe("the dialogs", { timeout: 120_000 }, () => {
+describe("the dialogs", { timeout: 300_000 }, () => {
   it.each(dialogs)("%s opens from each of its places and closes by ×, Escape and an outside press", async (name, openers) => {
     const app = await openApp(site);
     const { page } = app;
@@ -70,14 +70,15 @@ describe("the dialogs", { timeout: 120_000 }, () => {
         await open(page);
         const dialog = page.getByRole("dialog", { name, exact: true });
         try {
-          await dialog.waitFor({ timeout: 3_000 });
+          await dialog.waitFor({ timeout: 30_000 });
         } catch {
           failures.push(`not opened from ${where}`);
           break;
         }
         await close(page, dialog);
-        await page.waitForTimeout(50);
-        if ((await dialog.count()) !== 0) {
+        try {
+          await dialog.waitFor({ state: "hidden", timeout: 30_000 });
+        } catch {
           failures.push(`opened from ${where}, not closed by ${how}`);
           await page.keyboard.press("Escape");
         }

@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
+import { animationsEnded, openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -125,7 +125,7 @@ describe("the frame", { timeout: 60_000 }, () => {
     await page.locator(".popover").waitFor();
     const bar = await page.locator(".statusbar").boundingBox();
     expect(bar!.x + bar!.width).toBeLessThanOrEqual(width);
-    await page.waitForTimeout(300); // the pop-over's fade-in
+    await animationsEnded(page); // the pop-over's fade-in
     await page.screenshot({ path: `/tmp/frame-${width}.png` });
     const sizes = await page.evaluate(() => {
       const paper = document.querySelector(".paper")?.getBoundingClientRect();

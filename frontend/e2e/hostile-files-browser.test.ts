@@ -1,5 +1,8 @@
 // Hostile and awkward files opened through the built app's picker in Chromium: each opens or gives
 // its reader's sentence with the file's name, within a bound, and the page keeps answering.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { strToU8, zipSync } from "fflate";
 import type { Page } from "playwright-core";
@@ -28,50 +31,68 @@ async function openPage(init?: () => void): Promise<Page & { errors: string[] }>
   return page;
 }
 
-/** Picks the file and answers the toast it ends with and the seconds that took. */
+/**
+ * Picks the file and answers the toast it ends with and the seconds that took. The file is handed
+ * over from disk: a buffer would go to the page as text through the protocol, which for tens of
+ * megabytes takes longer on a busy machine than the reading under test.
+ */
 async function open(page: Page, name: string, bytes: Uint8Array): Promise<{ toast: string; seconds: number }> {
-  const start = Date.now();
-  await page.locator('input[data-picker="open-script"]').setInputFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
-  // A script that opened says so in a toast; one that did not, in the notice banner.
-  const toast = page.getByText(/^(Opened|Could not open)/).first();
-  await toast.waitFor({ timeout: 60_000 });
-  return { toast: (await toast.textContent()) ?? "", seconds: (Date.now() - start) / 1000 };
+  const folder = mkdtempSync(join(tmpdir(), "framewick-picked-"));
+  try {
+    const path = join(folder, name);
+    writeFileSync(path, bytes);
+    const start = Date.now();
+    await page.locator('input[data-picker="open-script"]').setInputFiles(path, { timeout: 120_000 });
+    // A script that opened says so in a toast; one that did not, in the notice banner.
+    const toast = page.getByText(/^(Opened|Could not open)/).first();
+    await toast.waitFor({ timeout: 120_000 });
+    return { toast: (await toast.textContent()) ?? "", seconds: (Date.now() - start) / 1000 };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 const texts = (page: Page, type: string) => page.locator(`.pm-paper [data-type="${type}"]`).allTextContents();
 const types = (page: Page) => page.locator(".pm-paper [data-type]").evaluateAll((els) => els.map((e) => `${e.getAttribute("data-type")}: ${e.textContent}`));
 
 const run = 300_000;
-const wide = "\u3000".repeat(run);
 const damaged = "That file looks damaged: it couldn't be unpacked.";
 const tooLarge = "That file is too large to be a script.";
+/** The hostile file is `shrink` times the size of a reference of the same shape. */
+const shrink = 8;
+/** Its time over the reference's: at most `shrink` when the reading is linear, `shrink`² when quadratic. */
+const linearRatio = 3 * shrink;
 
-describe("hostile files through the picker", { timeout: 120_000 }, () => {
+describe("hostile files through the picker", { timeout: 240_000 }, () => {
   // A run of white space longer than a block may hold is read in linear time and then refused whole.
-  it.each<[string, () => Uint8Array, RegExp | string, number]>([
-    ["spaces.fountain", () => strToU8(`INT. HOUSE - DAY${" ".repeat(run)}#12#\n\nRain${" ".repeat(run)}falls.${" ".repeat(run)}\n`), "Could not open spaces.fountain: Block 2 text is missing or too long", 5],
-    ["wide.docx", () => wordPackage(wordParagraph({ text: `12 INT. HOUSE${wide}x` }) + wordParagraph({ text: `Rain${wide}x*` })), "Could not open wide.docx: Block 1 text is missing or too long", 5],
-    ["wide.rtf", () => strToU8(`{\\rtf1 12 INT. HOUSE${"\\u12288?".repeat(run / 3)}x\\par Rain${"\\u12288?".repeat(run / 3)}x*\\par}`), "Could not open wide.rtf: Block 1 text is missing or too long", 5],
-    ["declared.docx", () => zipSync({ "word/document.xml": strToU8(`<?xml version="1.0"?>${"<!x>".repeat(500_000)}${wordDocumentXml("<w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p>").slice(21)}`) }), /^Opened declared\.docx \(Word, 1 scene\)/, 5],
-    ["tabs.docx", () => zipSync({ "word/document.xml": strToU8(wordDocumentXml(`<w:p><w:r>${"<w:tab/>".repeat(run)}<w:t>Rain.</w:t></w:r></w:p><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p>`)) }), /^Opened tabs\.docx \(Word, 1 scene\)/, 5],
-    ["wide.osf", () => strToU8(`<document type="Open Screenplay Format"><titlepage>${"<para><text>A</text></para>".repeat(run)}</titlepage><paragraphs><para><style baseStyleName="Scene Heading"/><text>INT. HOUSE - DAY</text></para></paragraphs></document>`), /^Opened wide\.osf \(Open Screenplay Format, 1 scene\)/, 8],
-    ["bomb.docx", () => zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, 48 * 1024 * 1024) }), `Could not open bomb.docx: ${damaged}`, 5],
-    ["listed.docx", () => zipOf("word/document.xml", strToU8(wordDocumentXml(`<w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p><!--${" ".repeat(4 * 1024 * 1024)}-->`)), { listed: 1000 }), /^Opened listed\.docx \(Word, 1 scene\)/, 5],
-    ["paragraphs.docx", () => zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat((60 * 1024 * 1024) / 6))) }, { level: 1 }), `Could not open paragraphs.docx: ${tooLarge}`, 10],
-    ["flipped.docx", () => {
+  // Each file is made at its size `n` and, for the reference, at n / shrink.
+  it.each<[string, number, (n: number) => Uint8Array, RegExp | string]>([
+    ["spaces.fountain", run, (n) => strToU8(`INT. HOUSE - DAY${" ".repeat(n)}#12#\n\nRain${" ".repeat(n)}falls.${" ".repeat(n)}\n`), "Could not open spaces.fountain: Block 2 text is missing or too long"],
+    ["wide.docx", run, (n) => wordPackage(wordParagraph({ text: `12 INT. HOUSE${"\u3000".repeat(n)}x` }) + wordParagraph({ text: `Rain${"\u3000".repeat(n)}x*` })), "Could not open wide.docx: Block 1 text is missing or too long"],
+    ["wide.rtf", run, (n) => strToU8(`{\\rtf1 12 INT. HOUSE${"\\u12288?".repeat(n / 3)}x\\par Rain${"\\u12288?".repeat(n / 3)}x*\\par}`), "Could not open wide.rtf: Block 1 text is missing or too long"],
+    ["declared.docx", 500_000, (n) => zipSync({ "word/document.xml": strToU8(`<?xml version="1.0"?>${"<!x>".repeat(n)}${wordDocumentXml("<w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p>").slice(21)}`) }), /^Opened declared\.docx \(Word, 1 scene\)/],
+    ["tabs.docx", run, (n) => zipSync({ "word/document.xml": strToU8(wordDocumentXml(`<w:p><w:r>${"<w:tab/>".repeat(n)}<w:t>Rain.</w:t></w:r></w:p><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p>`)) }), /^Opened tabs\.docx \(Word, 1 scene\)/],
+    ["wide.osf", run, (n) => strToU8(`<document type="Open Screenplay Format"><titlepage>${"<para><text>A</text></para>".repeat(n)}</titlepage><paragraphs><para><style baseStyleName="Scene Heading"/><text>INT. HOUSE - DAY</text></para></paragraphs></document>`), /^Opened wide\.osf \(Open Screenplay Format, 1 scene\)/],
+    ["bomb.docx", 48 * 1024 * 1024, (n) => zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, n) }), `Could not open bomb.docx: ${damaged}`],
+    ["listed.docx", 1000, (n) => zipOf("word/document.xml", strToU8(wordDocumentXml(`<w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p><!--${" ".repeat(4 * 1024 * 1024)}-->`)), { listed: n }), /^Opened listed\.docx \(Word, 1 scene\)/],
+    ["paragraphs.docx", (60 * 1024 * 1024) / 6, (n) => zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat(n))) }, { level: 1 }), `Could not open paragraphs.docx: ${tooLarge}`],
+    ["flipped.docx", 1, () => {
       const xml = strToU8(wordDocumentXml("<w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p>"));
       const bytes = zipOf("word/document.xml", xml, { stored: true });
       bytes[30 + "word/document.xml".length + xml.indexOf(0x48)] ^= 0x01;
       return bytes;
-    }, `Could not open flipped.docx: ${damaged}`, 5],
-    ["braces.rtf", () => strToU8(`{\\rtf1 INT. HOUSE - DAY\\par ${"{".repeat(50_000_000)}`), /^Opened braces\.rtf \(RTF, 1 scene\)/, 30],
-  ])("%s", async (name, make, toast, bound) => {
+    }, `Could not open flipped.docx: ${damaged}`],
+    ["braces.rtf", 50_000_000, (n) => strToU8(`{\\rtf1 INT. HOUSE - DAY\\par ${"{".repeat(n)}`), /^Opened braces\.rtf \(RTF, 1 scene\)/],
+  ])("%s", async (name, n, make, toast) => {
+    const reference = await openPage();
+    const small = await open(reference, name, make(Math.max(1, Math.round(n / shrink))));
+    await reference.context().close();
     const page = await openPage();
-    const got = await open(page, name, make());
-    console.log(`${name}: ${got.seconds.toFixed(1)} s: ${got.toast}`);
+    const got = await open(page, name, make(n));
+    console.log(`${name}: ${got.seconds.toFixed(1)} s against ${small.seconds.toFixed(1)} s at 1/${shrink} the size: ${got.toast}`);
     if (typeof toast === "string") expect(got.toast).toBe(toast);
     else expect(got.toast).toMatch(toast);
-    expect(got.seconds).toBeLessThan(bound);
+    expect(got.seconds / Math.max(small.seconds, 0.001)).toBeLessThan(linearRatio);
     // The page still answers: the title field takes typing.
     await page.getByLabel("Title").fill("Still here");
     expect(page.errors).toEqual([]);
@@ -157,9 +178,12 @@ describe("blocked storage", { timeout: 60_000 }, () => {
     expect((await open(page, "dock.fountain", strToU8("INT. DOCK - NIGHT\n\nFog.\n"))).toast).toMatch(/^Opened dock\.fountain/);
     expect(await texts(page, "scene_heading")).toEqual(["INT. DOCK - NIGHT"]);
     // Every place draws without its storage.
+    const current = page.locator(".sidebar .side-link[aria-current=page]");
     for (const place of Object.values(placeTitles)) {
       await page.getByRole("button", { name: place, exact: true }).first().click();
-      await page.waitForTimeout(150);
+      // The place is the current one and its effects have run (they follow the frame it is drawn in).
+      await expect.poll(() => current.textContent(), { timeout: 30_000 }).toContain(place);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
       expect(await page.locator(".place-failed").allTextContents(), place).toEqual([]);
     }
     expect(page.errors).toEqual([]);

@@ -39,7 +39,7 @@ function frameBoxes(page: Page) {
 async function setWidth(page: Page, width: number): Promise<void> {
   await page.setViewportSize({ width, height: 900 });
   let last = "";
-  for (let i = 0; i < 40; i++) {
+  for (const end = Date.now() + 60_000; Date.now() < end; ) {
     await page.waitForTimeout(50);
     const now = await page.evaluate(() => {
       const app = document.querySelector(".app");
@@ -50,7 +50,7 @@ async function setWidth(page: Page, width: number): Promise<void> {
   }
 }
 
-describe("the window's layout", { timeout: 60_000 }, () => {
+describe("the window's layout", { timeout: 180_000 }, () => {
   // width → sidebar, cards, details, inch
   it.each([
     [1024, true, false, false, 84],

@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { Block, ScriptDocument } from "../model";
 import { generateScript } from "../model/generated-scripts";
-import { caretBlock, openApp } from "./appPage";
+import { caretBlock, editorTookSelection, openApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -44,7 +44,7 @@ async function caretAt(page: Page, index: number, offset: number): Promise<void>
   );
 }
 
-describe("a long script in the application", { timeout: 60_000 }, () => {
+describe("a long script in the application", { timeout: 180_000 }, () => {
   it("saves it back exactly, and a key at either side of a chunk's edge changes that block alone", async () => {
     const doc = longScript();
     const app = await open(doc);
@@ -124,7 +124,7 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
       const was = await top();
       await page.waitForTimeout(100);
       return (await top()) === was;
-    }, { timeout: 10_000 }).toBe(true);
+    }, { timeout: 60_000 }).toBe(true);
     await page.locator(".pm-paper p.block").nth(index).click({ position: { x: 2, y: 2 } });
     await key(page);
     const offset = () =>
@@ -201,7 +201,7 @@ describe("a long script in the application", { timeout: 60_000 }, () => {
     await page.locator(".pm-paper p.block").nth(index).click({ position: { x: 2, y: 2 } });
     for (let i = 0; i < 12; i++) await page.keyboard.press("Shift+ArrowRight");
     await expect.poll(() => page.evaluate(() => getSelection()?.toString().length)).toBe(12);
-    await page.waitForTimeout(300);
+    await editorTookSelection(page);
     const scrolled = () => page.evaluate(() => document.querySelector(".workspace")!.scrollTop);
     const before = await scrolled();
     expect(before).toBeGreaterThan(5_000);

@@ -84,16 +84,17 @@ describe("the look in every theme", { timeout: 90_000 }, () => {
     const low: Record<string, string[]> = {};
     const check = async (name: string, scope: string, exclude: string[] = []) => {
       await page.locator(scope).first().waitFor();
-      await page.waitForTimeout(250); // pop-overs rise and tokens fade in
-      // and a theme's colours end their change (focus mode's dark comes over 0.4 s; a loaded machine starts it late)
-      await page.evaluate(() =>
-        Promise.all(
-          document
-            .getAnimations()
-            .filter((a) => Number.isFinite(Number(a.effect?.getComputedTiming().endTime)))
-            .map((a) => a.finished.catch(() => undefined)),
-        ),
-      );
+      // Pop-overs rise, tokens fade in and a theme's colours end their change (focus mode's dark comes
+      // over 0.4 s): frames are drawn until none of these runs, however late a loaded machine starts them.
+      await page.evaluate(async () => {
+        const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        for (;;) {
+          await frame();
+          const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+          if (running.length === 0) return;
+          await Promise.all(running.map((a) => a.finished.catch(() => undefined)));
+        }
+      });
       const found = await lowContrast(page, scope, exclude);
       if (found.length > 0) low[name] = found;
       await shot(page, `${theme}-${name}`);
@@ -190,7 +191,7 @@ describe("the look in every theme", { timeout: 90_000 }, () => {
   });
 });
 
-describe("where the frame puts things", { timeout: 60_000 }, () => {
+describe("where the frame puts things", { timeout: 180_000 }, () => {
   it("puts pop-overs 16 px from the right and 44 px above the bottom, rising into place", async () => {
     const app = await openApp(site, stored("linen"));
     const { page } = app;
@@ -342,7 +343,7 @@ describe("where the frame puts things", { timeout: 60_000 }, () => {
       const { page } = app;
       await page.emulateMedia({ colorScheme: dark ? "dark" : "light" });
       await page.setViewportSize({ width, height });
-      await page.waitForTimeout(100);
+      await page.clock.runFor(100); // what the page does on a resize, in its frames and timers
       await shot(page, `frame-${theme}-${width}x${height}`);
       const last = page.locator(".sidebar .side-link").last();
       await last.scrollIntoViewIfNeeded();
@@ -374,16 +375,24 @@ describe("a co-writer's caret", { timeout: 60_000 }, () => {
     const script = { id: "doc_caret", format: "feature", titlePage: {}, blocks: [{ id: "b0", type: "action", text: "The lamp turns and turns again." }] };
     await page.evaluate((d) => window.editorDemo!.load(d as never), script);
     const at = (offset: number) => page.evaluate((o) => window.editorDemo!.setProps({ cowriters: [{ id: "dev1", name: "Ed", color: "#3f7fbf", blockId: "b0", offset: o }] } as never), offset);
+    // The page's animations are held at their start, so a glide is read whole however slow the frames.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Animation.enable");
+    await cdp.send("Animation.setPlaybackRate", { playbackRate: 0 });
+    const caret = page.locator(".pm-paper .cowriter-caret");
     const glide = () =>
-      page.locator(".pm-paper .cowriter-caret").evaluate(async (el) => {
+      caret.evaluate(async (el) => {
         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
         return el.getAnimations().map((a) => (a.effect as KeyframeEffect).getTiming().duration);
       });
     await at(0);
     expect(await glide()).toEqual([]);
     await at(9);
-    expect(await glide()).toEqual([150]);
-    await page.waitForTimeout(250);
+    await expect.poll(glide, { timeout: 30_000 }).toEqual([150]);
+    // Let the glide run to its end.
+    await cdp.send("Animation.setPlaybackRate", { playbackRate: 1 });
+    await caret.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
+    await cdp.send("Animation.setPlaybackRate", { playbackRate: 0 });
     await page.evaluate(() => document.documentElement.setAttribute("data-motion", "reduce"));
     await at(20);
     expect(await glide()).toEqual([]);

@@ -3,7 +3,7 @@
 // the backups, the menus, the palette, the status bar and every step of the tour.
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openApp, openTopMenu, runFromPalette } from "./appPage";
+import { animationsEnded, openApp, openTopMenu, runFromPalette } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -89,7 +89,7 @@ describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () =
     if (shots) {
       await view.screenshot({ path: `${shots}/words-view.png` });
       await page.emulateMedia({ colorScheme: "dark" });
-      await page.waitForTimeout(600);
+      await animationsEnded(page);
       await view.screenshot({ path: `${shots}/words-view-dark.png` });
       await page.emulateMedia({ colorScheme: "light" });
     }
@@ -134,7 +134,7 @@ describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () =
     if (shots) {
       await page.screenshot({ path: `${shots}/words-voices.png` });
       await page.emulateMedia({ colorScheme: "dark" });
-      await page.waitForTimeout(600);
+      await animationsEnded(page);
       await page.screenshot({ path: `${shots}/words-voices-dark.png` });
     }
     await app.context.close();

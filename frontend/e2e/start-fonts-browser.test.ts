@@ -7,7 +7,7 @@ import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
 
-describe("the script's typeface at start-up", { timeout: 30_000 }, () => {
+describe("the script's typeface at start-up", { timeout: 120_000 }, () => {
   it("has all four Courier Prime faces in before the project is loaded and drawn", async () => {
     const app = await openApp(site);
     const seen = await app.page.evaluate(() => {
@@ -35,14 +35,18 @@ describe("the script's typeface at start-up", { timeout: 30_000 }, () => {
     // The bold italic face is asked for and never answered.
     await context.route(/courier-prime-latin-700-italic/, (route) => void held.push(route));
     const page = await context.newPage();
-    const started = Date.now();
+    // The page's clock stands still but when the test moves it, so the wait is measured in its time.
+    await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+    await page.clock.pauseAt(new Date("2026-03-02T10:00:00Z"));
+    const block = page.locator(".app .pm-paper .block").first();
     // The load event itself waits for the face, so only the document is waited for.
     await page.goto(site.url, { waitUntil: "domcontentloaded" });
-    await page.locator(".app .pm-paper .block").first().waitFor({ timeout: 15_000 });
-    const took = Date.now() - started;
-    expect(held.length).toBeGreaterThan(0);
-    expect(took).toBeGreaterThanOrEqual(scriptFontsWaitMs - 100);
-    expect(took).toBeLessThan(scriptFontsWaitMs + 8_000);
+    await expect.poll(() => held.length, { timeout: 60_000 }).toBeGreaterThan(0);
+    await page.clock.runFor(scriptFontsWaitMs - 100);
+    expect(await block.count()).toBe(0);
+    // Past the wait the app starts with no more of the page's time going by.
+    await page.clock.runFor(200);
+    await block.waitFor({ timeout: 60_000 });
     const regular = await page.evaluate(() => [...document.fonts].some((f) => f.family.replace(/["']/g, "") === "Courier Prime" && f.weight === "400" && f.style === "normal" && f.status === "loaded"));
     expect(regular).toBe(true);
     await Promise.all(held.map((route) => route.abort().catch(() => {})));

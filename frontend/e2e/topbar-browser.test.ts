@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument, scriptFormats, scriptTemplates } from "../model";
-import { openApp, openInStandInApp } from "./appPage";
+import { animationsEnded, openApp, openInStandInApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -155,7 +155,7 @@ describe("the top bar's menus and the status bar in the themes", { timeout: 90_0
     await (await openMenu(page, "Revisions")).getByRole("menuitem", { name: "Start Blue revision" }).click();
     for (const label of ["File", "Revisions", "Export"]) {
       await openMenu(page, label);
-      await page.waitForTimeout(200);
+      await animationsEnded(page);
       if (shots) await page.screenshot({ path: `${shots}/topbar-${label.toLowerCase()}-${theme}.png` });
       expect(await axeViolations(page, ".topbar .top-menu > .menu"), label).toEqual([]);
       await page.keyboard.press("Escape");

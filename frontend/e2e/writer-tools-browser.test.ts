@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { parseFountain } from "../formats/fountain";
 import { wordPackage, wordParagraph } from "../formats/wordFixtures";
 import { emptyProduction } from "../production/production";
-import { openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
+import { editorTookSelection, openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
 
 const repo = join(import.meta.dirname, "../..");
 let site: AppSite;
@@ -28,14 +28,14 @@ async function beginNote(page: import("playwright-core").Page) {
   for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
   // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
   await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
-  await page.waitForTimeout(300);
+  await editorTookSelection(page);
   await page.keyboard.press("Control+Alt+m");
   const composer = page.getByPlaceholder("Note as Your Name");
   await composer.waitFor();
   return { line, composer };
 }
 
-describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
+describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   it.each([
     ["focus mode", { focus: true }, ".focus-bar"],
     ["the checks panel", { showChecks: true }, "aside.format-check"],
@@ -87,7 +87,7 @@ describe("the writer's tools in a browser", { timeout: 40_000 }, () => {
       const was = await line.boundingBox();
       await page.waitForTimeout(150);
       return JSON.stringify(await line.boundingBox()) === JSON.stringify(was);
-    }, { timeout: 10_000 }).toBe(true);
+    }, { timeout: 60_000 }).toBe(true);
     const { composer } = await beginNote(page);
     expect(await page.getByRole("tab", { name: "Notes" }).getAttribute("aria-selected")).toBe("true");
     expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);

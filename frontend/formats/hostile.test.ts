@@ -15,49 +15,63 @@ import { readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
 
+const shrink = 16;
+
 /**
- * Runs a reader and fails when it takes longer than a bound far above its linear time (the faults
- * it guards took minutes; a loaded test machine may take several times the quiet figures of the
- * benchmark, bench/formats-hostile.bench.ts).
+ * Reads an input made at size `n` and one made at n / shrink, each at its best of two tries, and
+ * fails when the larger took more than 4 × shrink times as long: linear reading takes about shrink
+ * times, quadratic shrink² (the faults guarded took minutes). A loaded machine slows both alike;
+ * the figures themselves are the benchmark's, bench/formats-hostile.bench.ts. Answers the larger
+ * input's result.
  */
-function quickly<T>(read: () => T, ms = 15_000): T {
-  const start = performance.now();
-  const out = read();
-  expect(performance.now() - start).toBeLessThan(ms);
-  return out;
+function linear<I, T>(make: (n: number) => I, read: (input: I) => T, n: number): T {
+  const best = (input: I) => {
+    let out!: T;
+    let ms = Infinity;
+    for (let k = 0; k < 2; k++) {
+      const start = performance.now();
+      out = read(input);
+      ms = Math.min(ms, performance.now() - start);
+    }
+    return { out, ms };
+  };
+  const small = best(make(Math.max(1, Math.round(n / shrink))));
+  const full = best(make(n));
+  expect(full.ms / Math.max(small.ms, 0.01)).toBeLessThan(4 * shrink);
+  return full.out;
 }
 
 const run = 300_000;
-const spaces = " ".repeat(run);
-const wide = "\u3000".repeat(run);
+const spaces = (n: number) => " ".repeat(n);
+const wide = (n: number) => "\u3000".repeat(n);
 
 describe("runs of white space", () => {
   it("reads Fountain headings and action with a long run of spaces in linear time", () => {
-    const doc = quickly(() => parseFountain(`INT. HOUSE - DAY${spaces}x\n\nEXT. YARD${spaces}#12#\n\nRain${spaces}falls.${spaces}\n`));
+    const doc = linear((n) => `INT. HOUSE - DAY${spaces(n)}x\n\nEXT. YARD${spaces(n)}#12#\n\nRain${spaces(n)}falls.${spaces(n)}\n`, parseFountain, run);
     expect(doc.blocks.map((b) => b.type)).toEqual(["scene_heading", "scene_heading", "action"]);
     expect(doc.blocks[1]).toMatchObject({ text: "EXT. YARD", sceneNumber: "12" });
-    expect(doc.blocks[2].text).toBe(`Rain${spaces}falls.`);
+    expect(doc.blocks[2].text).toBe(`Rain${spaces(run)}falls.`);
   });
 
-  it.each([
-    ["a numbered heading", `12 INT. HOUSE - DAY${wide}x`],
-    ["a heading numbered at both ends", `12 INT. HOUSE${wide}12`],
-    ["a line with a star after the run", `Rain${wide}x*`],
+  it.each<[string, (n: number) => string]>([
+    ["a numbered heading", (n) => `12 INT. HOUSE - DAY${wide(n)}x`],
+    ["a heading numbered at both ends", (n) => `12 INT. HOUSE${wide(n)}12`],
+    ["a line with a star after the run", (n) => `Rain${wide(n)}x*`],
   ])("classifies %s with a run of wide spaces in linear time", (_, text) => {
-    const lines = `\n${text}\n\n${" ".repeat(25)}ANN\n${" ".repeat(15)}Hi.\n`.repeat(2);
-    const doc = quickly(() => readPlainText(lines));
+    const lines = (n: number) => `\n${text(n)}\n\n${" ".repeat(25)}ANN\n${" ".repeat(15)}Hi.\n`.repeat(2);
+    const doc = linear(lines, readPlainText, run);
     expect(doc.blocks.length).toBeGreaterThan(1);
   });
 
   it("reads a Word file of wide spaces in linear time", () => {
-    const bytes = wordPackage(wordParagraph({ text: `12 INT. HOUSE${wide}x` }) + wordParagraph({ text: `Rain${wide}x*` }));
-    expect(bytes.length).toBeLessThan(20_000);
-    const doc = quickly(() => readDocx(bytes));
+    const bytes = (n: number) => wordPackage(wordParagraph({ text: `12 INT. HOUSE${wide(n)}x` }) + wordParagraph({ text: `Rain${wide(n)}x*` }));
+    expect(bytes(run).length).toBeLessThan(20_000);
+    const doc = linear(bytes, readDocx, run);
     expect(doc.blocks[0]).toMatchObject({ type: "scene_heading", sceneNumber: "12" });
   });
 
   it("reads an RTF file of wide spaces in linear time", () => {
-    const doc = quickly(() => readRtf(`{\\rtf1 12 INT. HOUSE${wide}x\\par Rain${"\\u12288?".repeat(run / 3)}x*\\par}`));
+    const doc = linear((n) => `{\\rtf1 12 INT. HOUSE${wide(n)}x\\par Rain${"\\u12288?".repeat(n / 3)}x*\\par}`, readRtf, run);
     expect(doc.blocks[0]).toMatchObject({ type: "scene_heading", sceneNumber: "12" });
   });
 });
@@ -65,36 +79,36 @@ describe("runs of white space", () => {
 const tooLarge = new ImportError("That file is too large to be a script.");
 const damaged = new ImportError("That file looks damaged: it couldn't be unpacked.");
 
-/** Calls a reader that must fail, and gives what it threw. */
-function failure(read: () => unknown): unknown {
+/** What a reader gave or threw. */
+function outcome(read: () => unknown): unknown {
   try {
-    read();
+    return read();
   } catch (error) {
     return error;
   }
-  throw new Error("read without failing");
 }
+
 
 describe("packages", () => {
   it("stops inflating an entry whose one deflate block holds 48 MiB where it declares 1,000 bytes", () => {
     const size = 48 * 1024 * 1024;
-    const bomb = zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, size) });
+    const bomb = (n: number) => zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, n) });
     expect(inflateSync(oneBlockDeflate(0x41, 1000))).toEqual(new Uint8Array(1000).fill(0x41));
-    expect(bomb.length).toBeLessThan(1024 * 1024);
-    expect(quickly(() => failure(() => readDocx(bomb)))).toEqual(damaged);
+    expect(bomb(size).length).toBeLessThan(1024 * 1024);
+    expect(linear(bomb, (b) => outcome(() => readDocx(b)), size)).toEqual(damaged);
   });
 
   it("inflates an entry listed 1,000 times once", () => {
     const xml = wordDocumentXml(`<w:p><w:r><w:t>Rain.</w:t></w:r></w:p><!--${" ".repeat(4 * 1024 * 1024)}-->`);
-    const bytes = zipOf("word/document.xml", strToU8(xml), { listed: 1000 });
-    const doc = quickly(() => readDocx(bytes));
+    const doc = linear((n) => zipOf("word/document.xml", strToU8(xml), { listed: n }), readDocx, 1000);
     expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
   });
 
   it("refuses a small Word file that unpacks to 60 MiB of paragraphs before building them", () => {
-    const bytes = zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat((60 * 1024 * 1024) / 6))) }, { level: 1 });
-    expect(bytes.length).toBeLessThan(1024 * 1024);
-    expect(quickly(() => failure(() => readDocx(bytes)))).toEqual(tooLarge);
+    const bytes = (n: number) => zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat(n))) }, { level: 1 });
+    const paragraphs = (60 * 1024 * 1024) / 6;
+    expect(bytes(paragraphs).length).toBeLessThan(1024 * 1024);
+    expect(linear(bytes, (b) => outcome(() => readDocx(b)), paragraphs)).toEqual(tooLarge);
   });
 
   it("refuses a flipped byte by the entry's CRC instead of reading wrong text", async () => {
@@ -114,43 +128,43 @@ describe("packages", () => {
 
 describe("XML shapes", () => {
   it("reads a Word file of a great many declarations in linear time", () => {
-    const xml = `<?xml version="1.0"?>${"<!x>".repeat(500_000)}${wordDocumentXml("<w:p><w:r><w:t>Rain.</w:t></w:r></w:p>").slice(21)}`;
-    const bytes = zipSync({ "word/document.xml": strToU8(xml) });
-    expect(bytes.length).toBeLessThan(20_000);
-    expect(quickly(() => readDocx(bytes)).blocks.map((b) => b.text)).toEqual(["Rain."]);
+    const xml = (n: number) => `<?xml version="1.0"?>${"<!x>".repeat(n)}${wordDocumentXml("<w:p><w:r><w:t>Rain.</w:t></w:r></w:p>").slice(21)}`;
+    const bytes = (n: number) => zipSync({ "word/document.xml": strToU8(xml(n)) });
+    expect(bytes(500_000).length).toBeLessThan(20_000);
+    expect(linear(bytes, readDocx, 500_000).blocks.map((b) => b.text)).toEqual(["Rain."]);
   });
 
-  it.each([
-    ["a run of 300,000 tabs", `<w:p><w:r>${"<w:tab/>".repeat(300_000)}<w:t>Rain.</w:t></w:r></w:p>`],
-    ["a row of 300,000 cells", `<w:tbl><w:tr>${"<w:tc/>".repeat(300_000)}</w:tr></w:tbl><w:p><w:r><w:t>Rain.</w:t></w:r></w:p>`],
+  it.each<[string, (n: number) => string]>([
+    ["a run of 300,000 tabs", (n) => `<w:p><w:r>${"<w:tab/>".repeat(n)}<w:t>Rain.</w:t></w:r></w:p>`],
+    ["a row of 300,000 cells", (n) => `<w:tbl><w:tr>${"<w:tc/>".repeat(n)}</w:tr></w:tbl><w:p><w:r><w:t>Rain.</w:t></w:r></w:p>`],
   ])("reads a Word element with %s", (_, body) => {
-    const doc = quickly(() => readDocx(zipSync({ "word/document.xml": strToU8(wordDocumentXml(body)) })));
+    const doc = linear((n) => zipSync({ "word/document.xml": strToU8(wordDocumentXml(body(n))) }), readDocx, 300_000);
     expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
   });
 
   it("reads an Open Screenplay title page of 300,000 paragraphs", () => {
-    const xml = `<document type="Open Screenplay Format"><titlepage>${"<para><text>A</text></para>".repeat(300_000)}</titlepage><paragraphs><para><text>Rain.</text></para></paragraphs></document>`;
-    const doc = quickly(() => readOsf(xml));
+    const xml = (n: number) => `<document type="Open Screenplay Format"><titlepage>${"<para><text>A</text></para>".repeat(n)}</titlepage><paragraphs><para><text>Rain.</text></para></paragraphs></document>`;
+    const doc = linear(xml, readOsf, 300_000);
     expect(doc.titlePage.title).toBe("A");
     expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
   });
 
   it("refuses a part of more elements than a script holds", () => {
-    const xml = `<document><paragraphs>${"<para/>".repeat(2_000_001)}</paragraphs></document>`;
-    expect(quickly(() => failure(() => readOsf(xml)))).toEqual(tooLarge);
+    const xml = (n: number) => `<document><paragraphs>${"<para/>".repeat(n)}</paragraphs></document>`;
+    expect(linear(xml, (x) => outcome(() => readOsf(x)), 2_000_001)).toEqual(tooLarge);
   });
 });
 
 describe("other shapes", () => {
   it("reads a time cell of 20,000 digits in a commercial's table in linear time", () => {
-    const bytes = wordPackage(wordTable([["TIME", "VIDEO", "AUDIO"], ["1".repeat(20_000), "A car.", "Go."], [`0:00 - 0:05 ${"1".repeat(20_000)}`, "A road.", "On."]]));
-    const doc = quickly(() => readDocx(bytes));
+    const bytes = (n: number) => wordPackage(wordTable([["TIME", "VIDEO", "AUDIO"], ["1".repeat(n), "A car.", "Go."], [`0:00 - 0:05 ${"1".repeat(n)}`, "A road.", "On."]]));
+    const doc = linear(bytes, readDocx, 20_000);
     expect(doc.blocks.map((b) => b.seconds)).toEqual([undefined, 5]);
   });
 
   it("groups 100,000 rows of a PDF page in linear time", () => {
-    const items = Array.from({ length: 100_000 }, (_, k) => ({ str: k % 2 ? "b" : "a", x: 108 + (k % 2) * 100, y: 700_000 - Math.floor(k / 2) * 12, width: 7, height: 12 }));
-    const lines = quickly(() => pdfTextLines([{ width: 612, height: 792, items }]));
+    const items = (n: number) => Array.from({ length: n }, (_, k) => ({ str: k % 2 ? "b" : "a", x: 108 + (k % 2) * 100, y: 700_000 - Math.floor(k / 2) * 12, width: 7, height: 12 }));
+    const lines = linear(items, (i) => pdfTextLines([{ width: 612, height: 792, items: i }]), 100_000);
     expect(lines.length).toBe(50_000);
     expect(lines[0].text).toBe("a b");
   });
@@ -158,22 +172,22 @@ describe("other shapes", () => {
 
 describe("RTF shapes", () => {
   it("reads 50 million open braces in linear time and bounded memory", () => {
-    const doc = quickly(() => readRtf(`{\\rtf1 Rain.\\par ${"{".repeat(50_000_000)}`));
+    const doc = linear((n) => `{\\rtf1 Rain.\\par ${"{".repeat(n)}`, readRtf, 50_000_000);
     expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);
   });
 
   it("refuses more paragraphs with text than a script holds, and reads runs of empty ones as one", () => {
-    expect(quickly(() => failure(() => readRtf(`{\\rtf1 ${"a\\par ".repeat(200_001)}}`)))).toEqual(tooLarge);
-    expect(quickly(() => readRtf(`{\\rtf1 Rain.${"\\par ".repeat(5_000_000)}Snow.\\par}`)).blocks.map((b) => b.text)).toEqual(["Rain.", "Snow."]);
+    expect(linear((n) => `{\\rtf1 ${"a\\par ".repeat(n)}}`, (text) => outcome(() => readRtf(text)), 200_001)).toEqual(tooLarge);
+    expect(linear((n) => `{\\rtf1 Rain.${"\\par ".repeat(n)}Snow.\\par}`, readRtf, 5_000_000).blocks.map((b) => b.text)).toEqual(["Rain.", "Snow."]);
   });
 
   it("refuses a laid-out plain text of more lines than a script holds before building them", () => {
-    expect(quickly(() => failure(() => readPlainText(`${" ".repeat(20)}A\n`.repeat(200_001))))).toEqual(tooLarge);
+    expect(linear((n) => `${" ".repeat(20)}A\n`.repeat(n), (text) => outcome(() => readPlainText(text)), 200_001)).toEqual(tooLarge);
   });
 
   it("builds no more blocks than a script holds from a Fountain text", async () => {
     const text = "Rain.\n\n".repeat(1_000_000);
-    expect(quickly(() => parseFountain(text)).blocks.length).toBe(50_001);
+    expect(linear((n) => "Rain.\n\n".repeat(n), parseFountain, 1_000_000).blocks.length).toBe(50_001);
     await expect(importScript("a.fountain", strToU8(text))).rejects.toEqual(new DocumentError("Blocks are missing or too many"));
   });
 });

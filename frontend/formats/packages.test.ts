@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { strToU8, zipSync } from "fflate";
+import { describe, expect, it, vi } from "vitest";
+import { Inflate, strToU8, zipSync } from "fflate";
 import { DocumentError } from "../model";
 import { readCeltx } from "./celtx";
 import { readDocx } from "./docx";
@@ -15,11 +15,39 @@ import { seededRandom, zipOf } from "./hostileFixtures";
 
 describe("package entries", () => {
   it("stops inflating an entry soon after the size it declares, and calls it damaged", () => {
-    const bomb = zipOf("word/document.xml", new Uint8Array(64 * 1024 * 1024).fill(0x20), { declared: 1024 * 1024 });
+    const declared = 1024 * 1024;
+    const whole = 64 * 1024 * 1024;
+    const bomb = zipOf("word/document.xml", new Uint8Array(whole).fill(0x20), { declared });
     expect(bomb.length).toBeLessThan(200_000);
-    const start = performance.now();
-    expect(() => entryTexts(bomb, ["word/document.xml"])).toThrow(new ImportError("That file looks damaged: it couldn't be unpacked."));
-    expect(performance.now() - start).toBeLessThan(1000);
+    // What each push to the inflater gave, counted as the reader's own inflater hands it over.
+    const gave: number[] = [];
+    const push = Inflate.prototype.push;
+    const spy = vi.spyOn(Inflate.prototype, "push").mockImplementation(function (this: Inflate, chunk, final) {
+      const ondata = this.ondata;
+      let bytes = 0;
+      this.ondata = (data, end) => {
+        bytes += data.length;
+        ondata(data, end);
+      };
+      try {
+        push.call(this, chunk, final);
+      } finally {
+        this.ondata = ondata;
+        gave.push(bytes);
+      }
+    });
+    try {
+      expect(() => entryTexts(bomb, ["word/document.xml"])).toThrow(new ImportError("That file looks damaged: it couldn't be unpacked."));
+    } finally {
+      spy.mockRestore();
+    }
+    // Inflating went on only while under the declared size, stopped at the push that passed it,
+    // and never reached the whole of what the entry holds.
+    const before = gave.slice(0, -1).reduce((sum, n) => sum + n, 0);
+    const total = before + gave.at(-1)!;
+    expect(before).toBeLessThanOrEqual(declared);
+    expect(total).toBeGreaterThan(declared);
+    expect(total).toBeLessThan(whole / 2);
   });
 
   it("refuses an entry declaring more than 64 MiB", () => {

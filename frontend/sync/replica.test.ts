@@ -247,9 +247,10 @@ describe("SyncStore", () => {
     const factory = new IDBFactory();
     const store = new SyncStore("p1", factory);
     const doc = new Y.Doc();
-    doc.on("update", (u: Uint8Array) => void store.append("script:main", u));
+    const appended: Promise<unknown>[] = [];
+    doc.on("update", (u: Uint8Array) => void appended.push(store.append("script:main", u)));
     for (const word of ["one ", "two ", "three"]) doc.getText("t").insert(doc.getText("t").length, word);
-    await new Promise((r) => setTimeout(r, 10));
+    await Promise.all(appended);
     await store.append("budget", typed("other doc"));
     const merged = await store.load("script:main");
     expect(merged).toHaveLength(1);

@@ -72,10 +72,10 @@ struct AppFolders {
 // or its last value after ms (20 s unless given).
 inline const std::string kPageUntil = R"JS(
   const until = async (f, ms = 20000) => {
-    const start = Date.now();
+    const start = performance.now();
     for (;;) {
       const v = f();
-      if (v || Date.now() - start > ms) return v;
+      if (v || performance.now() - start > ms) return v;
       await new Promise((r) => setTimeout(r, 20));
     }
   };

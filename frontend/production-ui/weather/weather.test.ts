@@ -1,6 +1,6 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import {
   fetchForecast,
   fillSunAndWeather,
@@ -39,7 +39,7 @@ afterAll(async () => {
 });
 
 const inits: RequestInit[] = [];
-const service = (language = "en-US", timeoutMs = 2_000): WeatherService => ({
+const service = (language = "en-US", timeoutMs = 60_000): WeatherService => ({
   forecastOrigin: origin,
   geocodingOrigin: origin,
   fetch: (url, init) => (inits.push(init ?? {}), fetch(url, init)),
@@ -93,10 +93,23 @@ describe("the forecast client", () => {
 
     handler = (req) => req.socket.destroy();
     await expect(fetchForecast(1, 2, "2026-03-10", service())).rejects.toBeInstanceOf(WeatherUnreachable);
-    handler = () => {}; // never answers
-    const started = Date.now();
-    await expect(fetchForecast(1, 2, "2026-03-10", service("en-US", 300))).rejects.toThrow("couldn't be reached");
-    expect(Date.now() - started).toBeLessThan(2_000);
+    let arrived = () => {};
+    const asked = new Promise<void>((done) => (arrived = done));
+    handler = () => arrived(); // never answers
+    // The client's own timer, moved by the test: it gives up when the timeout passes, not before.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const answer = fetchForecast(1, 2, "2026-03-10", service("en-US", 300));
+      const settled = vi.fn();
+      answer.then(settled, settled);
+      await asked;
+      await vi.advanceTimersByTimeAsync(299);
+      expect(settled).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+      await expect(answer).rejects.toThrow("couldn't be reached");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([
