@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { dragDepth, type DragKind } from "../frame/DropZone";
-import { frameClass, frameLayout, layoutSwitches, sceneIdOf, stageOfPlace } from "./layout";
+import { frameClass, frameLayout, frameSizes, layoutSwitches, sceneIdOf, stageOfPlace } from "./layout";
 import { offeredPlaces, stages } from "./places";
 import { sceneCardText } from "../frame/SceneCards";
 import { projectMark } from "../frame/Sidebar";
@@ -36,33 +36,40 @@ describe("layout switches", () => {
 });
 
 describe("the frame at a window width", () => {
-  const page = (l: { sidebar: boolean; cards: boolean; inspector: boolean; checks: boolean; inch: number }, width: number) => {
-    const used = (l.sidebar ? 228 : 0) + (l.cards ? 236 : 0) + (l.inspector ? 290 : 0) + (l.checks ? 340 : 0);
-    return width - used - (8.5 * l.inch + 48);
-  };
   // width, checks on → sidebar, cards, details, checks, inch
   it.each([
     [800, false, false, false, false, false, 84],
+    [860, false, false, false, false, false, 84],
+    [861, false, true, false, false, false, 84],
     [1024, false, true, false, false, false, 84],
     [1100, false, true, false, false, false, 84],
-    [1101, false, true, false, false, false, 84],
-    [1174, false, true, true, false, false, 76],
-    [1200, false, true, true, false, false, 76],
-    [1280, false, true, true, false, false, 76],
-    [1440, false, true, true, false, false, 76],
-    [1460, false, true, true, false, false, 76],
-    [1464, false, true, true, true, false, 76],
+    [1101, false, true, true, true, false, 76],
+    [1200, false, true, true, true, false, 76],
+    [1280, false, true, true, true, false, 76],
+    [1440, false, true, true, true, false, 76],
+    [1463, false, true, true, true, false, 76],
+    [1599, false, true, true, true, false, 76],
     [1600, false, true, true, true, false, 84],
-    [1024, true, true, false, false, true, 48],
-    [1200, true, true, false, false, true, 66],
-    [1440, true, true, false, false, true, 84],
+    [1024, true, true, false, false, true, 84],
+    [1200, true, true, true, false, true, 76],
+    [1440, true, true, true, false, true, 76],
     [1600, true, true, true, false, true, 84],
     [1700, true, true, true, false, true, 84],
   ] as const)("%i px, checks %s", (width, showChecks, sidebar, cards, inspector, checks, inch) => {
     const l = frameLayout(layoutSwitches({ ...prefs, showChecks }, false, "script"), false, width);
     expect([l.sidebar, l.cards, l.inspector, l.checks, l.inch]).toEqual([sidebar, cards, inspector, checks, inch]);
-    // The page's column, and room for a scroll bar, fit down to the smallest inch.
-    if (l.inch > 48) expect(page(l, width)).toBeGreaterThanOrEqual(16);
+  });
+
+  it("shows the details panel beside sidebar and cards in the default 1,440-px window with the page whole", () => {
+    const l = frameLayout(layoutSwitches(prefs, false, "script"), false, 1440);
+    const s = frameSizes;
+    expect([l.sidebar, l.cards, l.inspector]).toEqual([true, true, true]);
+    expect(1440 - s.sidebar - s.cards - s.details - s.gutter).toBeGreaterThanOrEqual(s.paper * l.inch);
+  });
+
+  it("hides the details panel off the script, in focus mode and beside the checks panel, whatever the width", () => {
+    for (const [showChecks, focus, place] of [[false, false, "pages"], [false, true, "script"], [true, false, "script"]] as const)
+      expect(frameLayout(layoutSwitches({ ...prefs, showChecks }, focus, place), focus, 1800).inspector).toBe(false);
   });
 
   it("draws the page 646 px wide at 1,200 px beside sidebar and cards, 714 px at 1,600", () => {
@@ -75,11 +82,12 @@ describe("the frame at a window width", () => {
     expect(focusInch(1600) / 6).toBeCloseTo(84 / 5.4, 6);
     expect(focusInch(1024)).toBeCloseTo(84 / 0.9, 6);
     expect(focusInch(800)).toBe(Math.floor((800 - 48 - 16) / 8.5));
+    expect(focusInch(400)).toBe(48);
   });
 
-  it("lets no panel give way to a zoom above 1, and shrinks the inch no further than 48 px", () => {
+  it("lets no panel give way to the zoom", () => {
     expect(frameLayout(layoutSwitches(prefs, false, "script"), false, 1600, 2)).toMatchObject({ cards: true, inspector: true, inch: 84 });
-    expect(frameLayout(layoutSwitches({ ...prefs, showChecks: true }, false, "script"), false, 500).inch).toBe(48);
+    expect(frameLayout(layoutSwitches(prefs, false, "script"), false, 1200, 0.6)).toMatchObject({ cards: true, inspector: true, inch: 76 });
   });
 });
 

@@ -53,7 +53,7 @@ export const frameSizes = {
   paper: 8.5,
 } as const;
 
-/** Narrowest inch the page shrinks to before the work area scrolls instead. */
+/** Narrowest inch the page shrinks to in focus mode before the work area scrolls instead. */
 export const smallestInch = 48;
 
 export interface FrameLayout {
@@ -69,26 +69,23 @@ export interface FrameLayout {
 
 /**
  * The frame for a window `width` pixels wide. Up to 860 px the sidebar and the cards go, up to
- * 1,100 px the details panel and the cards. The inch is 84 px, or 76 px while sidebar and cards
- * both show below 1,600 px. Where the row still can't hold the page, the details panel gives way,
- * then the cards; the checks panel stays, and as a last resort the inch shrinks to what fits.
- * Zoom above 1 is the writer's choice and scrolls; it makes nothing give way.
+ * 1,100 px the details panel and the cards; wider windows show every panel asked for. The inch is
+ * 84 px, or 76 px while sidebar and cards both show below 1,600 px; a page wider than its work area
+ * scrolls sideways there. Focus mode sets the script's 12-point type at a 5.4th of an inch, the
+ * whole page growing so lines break as printed, and shrinks it only where the window cannot hold it.
  */
 export function frameLayout(switches: LayoutSwitches, focus: boolean, width: number, zoom = 1): FrameLayout {
   const s = frameSizes;
   const sidebar = !focus && width > 860;
-  let cards = switches.cards && width > 1100 && sidebar;
-  let inspector = switches.inspector && width > 1100;
+  const cards = switches.cards && sidebar && width > 1100;
+  const inspector = switches.inspector && width > 1100;
   const checks = switches.checks;
-  const scale = Math.min(zoom, 1);
-  // Focus mode sets the script's 12-point type at a 5.4th of an inch: the whole page grows, so lines break as printed.
-  const ruleInch = () => (focus ? (84 * 6) / 5.4 : sidebar && cards && width < 1600 ? 76 : 84);
-  const room = () => width - (sidebar ? s.sidebar : 0) - (cards ? s.cards : 0) - (inspector ? s.details : 0) - (checks ? s.checks : 0);
-  const needs = (inch: number) => s.paper * inch * scale + s.pagePadding + s.gutter;
-  if (room() < needs(ruleInch()) && inspector) inspector = false;
-  if (room() < needs(ruleInch()) && cards) cards = false;
-  let inch = ruleInch();
-  if (room() < needs(inch)) inch = Math.max(smallestInch, Math.floor((room() - s.pagePadding - s.gutter) / (s.paper * scale)));
+  let inch = focus ? (84 * 6) / 5.4 : sidebar && cards && width < 1600 ? 76 : 84;
+  if (focus) {
+    const scale = Math.min(zoom, 1);
+    const room = width - s.pagePadding - s.gutter;
+    if (room < s.paper * inch * scale) inch = Math.max(smallestInch, Math.floor(room / (s.paper * scale)));
+  }
   return { sidebar, cards, checks, inspector, quiet: switches.quiet, focus, inch };
 }
 

@@ -50,15 +50,34 @@ async function setWidth(page: Page, width: number): Promise<void> {
   }
 }
 
+/**
+ * The page is never out of reach on the left: it starts inside its work area, and where it is wider
+ * than the work area, scrolling the work area to its right end brings the page's right edge in.
+ */
+async function pageWithinReach(page: Page): Promise<{ whole: boolean }> {
+  const b = await frameBoxes(page);
+  expect(b.paper!.left).toBeGreaterThanOrEqual(b.workspace!.left);
+  const whole = b.paper!.right <= b.workspace!.right;
+  await page.evaluate(() => {
+    const ws = document.querySelector(".workspace")!;
+    ws.scrollLeft = ws.scrollWidth;
+  });
+  const scrolled = await frameBoxes(page);
+  expect(scrolled.paper!.right).toBeLessThanOrEqual(scrolled.workspace!.right);
+  await page.evaluate(() => void (document.querySelector(".workspace")!.scrollLeft = 0));
+  return { whole };
+}
+
 describe("the window's layout", { timeout: 180_000 }, () => {
-  // width → sidebar, cards, details, inch
+  // width → sidebar, cards, details, inch, page whole in view
   it.each([
-    [1024, true, false, false, 84],
-    [1200, true, true, false, 76],
-    [1280, true, true, false, 76],
-    [1440, true, true, false, 76],
-    [1600, true, true, true, 84],
-  ] as const)("at %i px lays the frame out with the page whole in its workspace", async (width, sidebar, cards, details, inch) => {
+    [1024, true, false, false, 84, true],
+    [1101, true, true, true, 76, false],
+    [1200, true, true, true, 76, false],
+    [1280, true, true, true, 76, false],
+    [1440, true, true, true, 76, true],
+    [1600, true, true, true, 84, true],
+  ] as const)("at %i px lays the frame out with the page within reach in its workspace", async (width, sidebar, cards, details, inch, whole) => {
     const app = await openApp(site);
     const { page } = app;
     await setWidth(page, width);
@@ -72,26 +91,25 @@ describe("the window's layout", { timeout: 180_000 }, () => {
     expect(b.topbar!.left).toBe(228);
     expect(b.statusbar).toMatchObject({ left: 0, right: width, bottom: 900 });
     expect(b.statusbar!.bottom - b.statusbar!.top).toBe(34);
-    // The page is its inch wide, never wider than its workspace.
+    // The page is its inch wide, whole in view where the window holds it, else a scroll away.
     expect(b.paper!.width).toBe(Math.round(8.5 * inch));
-    expect(b.paper!.left).toBeGreaterThanOrEqual(b.workspace!.left);
-    expect(b.paper!.right).toBeLessThanOrEqual(b.workspace!.right);
+    expect(await pageWithinReach(page)).toEqual({ whole });
     await app.context.close();
   });
 
-  it("keeps the checks panel and gives way with the cards, never cutting the page", async () => {
+  it("keeps the checks panel beside the cards, the page within reach", async () => {
     const app = await openApp(site, { "quillary.prefs": JSON.stringify({ showChecks: true }) });
     const { page } = app;
-    for (const width of [1024, 1200, 1440, 1600]) {
+    for (const [width, cards] of [[1024, false], [1200, true], [1440, true], [1600, true]] as const) {
       await setWidth(page, width);
       await page.locator(".frame-row > .format-check").waitFor();
       const b = await frameBoxes(page);
       if (shots) await page.screenshot({ path: `${shots}/layout-checks-${width}.png` });
       expect(b.details).toBeNull();
+      expect(b.cards !== null).toBe(cards);
       expect(b.checks!.width).toBe(340);
       expect(b.className).not.toContain("no-side");
-      expect(b.paper!.right).toBeLessThanOrEqual(b.workspace!.right);
-      expect(b.paper!.left).toBeGreaterThanOrEqual(b.workspace!.left);
+      await pageWithinReach(page);
     }
     await app.context.close();
   });

@@ -121,9 +121,11 @@ describe("the stripboard", { timeout: 60_000 }, () => {
   });
 
   it.each([
-    [1024, 640],
-    [1280, 800],
-  ])("at %i × %i shows each strip's place whole and the picked scene's needs beside the board", async (width, height) => {
+    [1024, 640, false],
+    [1100, 700, false],
+    [1101, 700, true],
+    [1280, 800, true],
+  ])("at %i × %i shows each strip's place whole, the picked scene's needs beside the board: %s", async (width, height, beside) => {
     const app = await openBoard({ ...emptyProduction(), schedules: [board] });
     const { page } = app;
     await page.setViewportSize({ width, height });
@@ -131,9 +133,13 @@ describe("the stripboard", { timeout: 60_000 }, () => {
     const place = page.locator('[data-strip-index="0"] .strip-location');
     expect(await place.textContent()).toBe("PLACE A");
     expect(await place.evaluate((e) => e.clientWidth > 0 && e.scrollWidth <= e.clientWidth)).toBe(true);
-    const inspector = page.getByRole("complementary", { name: "Picked scene" });
-    expect(await inspector.locator("h3").isVisible()).toBe(true);
+    // Up to 1,100 px the inspector hides and the board takes the room.
+    const inspector = page.getByRole("complementary", { name: "Picked scene", includeHidden: true });
+    expect(await inspector.locator("h3").isVisible()).toBe(beside);
     expect(await inspector.locator("h3").textContent()).toBe("Scene 1 · Day 1");
+    const columns = await page.locator(".board-columns").evaluate((e) => e.getBoundingClientRect().width);
+    const strip = await page.locator('[data-strip-index="0"]').evaluate((e) => e.getBoundingClientRect().width);
+    if (!beside) expect(Math.abs(columns - strip)).toBeLessThan(2);
     await app.context.close();
   });
 

@@ -146,6 +146,36 @@ async function axeViolations(page: Page, scope: string): Promise<string[]> {
   }, scope);
 }
 
+describe("the top bar with a long scene name", { timeout: 60_000 }, () => {
+  const heading = "INT. THE OLD LIGHTHOUSE KEEPER'S COTTAGE ON THE FAR SIDE OF THE ISLAND WHERE NOBODY GOES ANY MORE SINCE THE STORM TOOK THE PIER AND THE LAST FERRY STOPPED RUNNING - NIGHT";
+  it.each([
+    [1024, 640, "linen"],
+    [1440, 900, "dusk"],
+  ])("keeps one row at %i × %i (%s): the scene's name gives way to the menus and buttons", async (width, height, theme) => {
+    const { page, context } = await openApp(site, { "quillary.prefs": JSON.stringify({ theme }) });
+    await page.setViewportSize({ width, height });
+    await page.setInputFiles('input[data-picker="open-script"]', { name: "cottage.fountain", mimeType: "text/plain", buffer: Buffer.from(`${heading}\n\nThe wind.\n`) });
+    await page.locator('.pm-paper [data-type="action"]', { hasText: "The wind." }).click();
+    const crumb = page.locator(".topbar .crumb-here");
+    // The scenes come from the settled copy of the script, on the page's stopped clock.
+    await expect.poll(async () => (await page.clock.runFor(500), await crumb.textContent())).toBe(`Script · ${heading.slice("INT. ".length, heading.lastIndexOf(" - "))}`);
+    const row = await page.locator(".topbar").evaluate((bar) => {
+      const box = (el: Element) => el.getBoundingClientRect();
+      const parts = [...bar.querySelectorAll(".top-menu > button, .notes-btn, .focus-btn")].map((el) => ({ name: el.textContent, middle: Math.round((box(el).top + box(el).bottom) / 2), right: box(el).right }));
+      const here = bar.querySelector(".crumb-here")!;
+      return { height: Math.round(box(bar).height), parts, cut: here.scrollWidth > here.clientWidth, crumbEnd: box(here).right, barEnd: box(bar).right };
+    });
+    if (shots) await page.screenshot({ path: `${shots}/topbar-long-scene-${width}-${theme}.png` });
+    expect(row.parts.map((p) => p.name)).toEqual(["File", "Revisions", "Export", "Notes", "Focus"]);
+    expect(row.height).toBe(52);
+    expect(new Set(row.parts.map((p) => p.middle)).size).toBe(1);
+    expect(row.cut).toBe(true);
+    expect(row.crumbEnd).toBeLessThanOrEqual(Math.min(...row.parts.map((p) => p.right)));
+    expect(Math.max(...row.parts.map((p) => p.right))).toBeLessThanOrEqual(row.barEnd);
+    await context.close();
+  });
+});
+
 describe("the top bar's menus and the status bar in the themes", { timeout: 90_000 }, () => {
   it.each(["linen", "night"])("meet the accessibility rules, contrast included, in %s", async (theme) => {
     const { page, context } = await openApp(site, { "quillary.prefs": JSON.stringify({ theme }) }, { bypassCSP: true });

@@ -94,6 +94,54 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it.each([
+    [1024, 640, "beside the page"],
+    [1440, 900, "in the details panel"],
+  ])("at %i × %i opens the note composer whole in view %s, keeps it still while typing, and a Cancel loses nothing", async (width, height, where) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.setViewportSize({ width, height });
+    const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
+    await expect.poll(async () => {
+      const was = await line.boundingBox();
+      await page.waitForTimeout(150);
+      return JSON.stringify(await line.boundingBox()) === JSON.stringify(was);
+    }, { timeout: 10_000 }).toBe(true);
+    const { composer } = await beginNote(page);
+    const card = page.locator(".note-card.draft");
+    const boxes = () =>
+      page.evaluate(() => {
+        const box = (el: Element | null) => {
+          const r = el!.getBoundingClientRect();
+          return [r.left, r.top, r.right, r.bottom].map(Math.round);
+        };
+        const [save, cancel] = document.querySelectorAll(".note-card.draft .note-buttons button");
+        const ws = document.querySelector(".workspace")!;
+        return { field: box(document.querySelector(".note-card.draft textarea")), save: box(save), cancel: box(cancel), paper: box(document.querySelector(".paper")), bar: box(document.querySelector(".element-bar")), workspace: box(ws), across: ws.scrollLeft };
+      });
+    const opened = await boxes();
+    for (const [left, top, right, bottom] of [opened.field, opened.save, opened.cancel]) {
+      expect([left >= 0, top >= 0, right <= width, bottom <= height]).toEqual([true, true, true, true]);
+    }
+    // The page and its bar start inside the work area.
+    expect([opened.paper[0] >= opened.workspace[0], opened.bar[0] >= opened.workspace[0], opened.across]).toEqual([true, true, 0]);
+    const words = "Who is awake at this hour, and why does the bulb burn over the door when the camp is meant to be empty?";
+    await composer.pressSequentially(words);
+    expect(await boxes()).toEqual(opened);
+    expect(await card.evaluate((el) => (el.closest(".details") ? "in the details panel" : el.closest(".notes-beside") ? "beside the page" : "elsewhere"))).toBe(where);
+    // A click that lands on Cancel throws nothing away: the toast brings the words back.
+    await card.getByRole("button", { name: "Cancel" }).click();
+    expect(await page.locator(".note-card.draft").count()).toBe(0);
+    const toast = page.locator(".toast", { hasText: "Note not saved." });
+    await toast.getByRole("button", { name: "Undo" }).click();
+    expect(await composer.inputValue()).toBe(words);
+    expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
+    await page.keyboard.press("Control+Enter");
+    expect(await page.locator(".note-card", { hasText: words }).locator(".note-quote").textContent()).toBe("Somebody is awake.");
+    if (shots) await page.screenshot({ path: `${shots}/note-composer-${width}.png` });
+    await app.context.close();
+  });
+
   it("keeps a note on its words while typing before it; deleting it says so, and Ctrl+Z brings it back", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -22,7 +22,8 @@ export function FindBar(props: FindBarProps) {
   useEffect(() => {
     if (props.focusRequest === 0) return;
     const timer = setTimeout(() => {
-      field.current?.focus();
+      // the bar sticks in view above the page: the page stays where the writer was
+      field.current?.focus({ preventScroll: true });
       field.current?.select();
     }, 0);
     return () => clearTimeout(timer);

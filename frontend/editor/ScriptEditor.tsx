@@ -470,39 +470,41 @@ export function ScriptEditor(props: ScriptEditorProps) {
   return (
     <div className="script-editor script-sheet" style={hostStyle} ref={sheetRef}>
       <style>{formatStyleSheet(format)}</style>
-      <ElementBar
-        format={format}
-        current={bar.type}
-        hasSelection={bar.selection !== null}
-        onType={(type) => run(typeCommand(type, host), false)}
-        onStyle={(mark) => run(styleCommand(mark), true)}
-        onNote={props.onComment ? () => run(noteCommand(host), false) : undefined}
-        categories={props.categories}
-        tagAll={tagAll}
-        onTagAll={setTagAll}
-        onTag={
-          props.onTag
-            ? (category) => {
-                const range = barRef.current.selection;
-                if (range) propsRef.current.onTag?.(range, category, tagAll);
-                viewRef.current?.focus();
-              }
-            : undefined
-        }
-      />
-      {find.open && (
-        <FindBar
-          state={find}
-          count={countLabel(find, found)}
-          hasMatches={found.hits.length > 0}
-          focusRequest={findFocus}
-          onChange={(patch) => setFind((f) => ({ ...f, ...patch }))}
-          onStep={stepFind}
-          onReplace={replaceOne}
-          onReplaceAll={replaceAll}
-          onClose={closeFind}
+      <div className="page-bars">
+        <ElementBar
+          format={format}
+          current={bar.type}
+          hasSelection={bar.selection !== null}
+          onType={(type) => run(typeCommand(type, host), false)}
+          onStyle={(mark) => run(styleCommand(mark), true)}
+          onNote={props.onComment ? () => run(noteCommand(host), false) : undefined}
+          categories={props.categories}
+          tagAll={tagAll}
+          onTagAll={setTagAll}
+          onTag={
+            props.onTag
+              ? (category) => {
+                  const range = barRef.current.selection;
+                  if (range) propsRef.current.onTag?.(range, category, tagAll);
+                  viewRef.current?.focus();
+                }
+              : undefined
+          }
         />
-      )}
+        {find.open && (
+          <FindBar
+            state={find}
+            count={countLabel(find, found)}
+            hasMatches={found.hits.length > 0}
+            focusRequest={findFocus}
+            onChange={(patch) => setFind((f) => ({ ...f, ...patch }))}
+            onStep={stepFind}
+            onReplace={replaceOne}
+            onReplaceAll={replaceAll}
+            onClose={closeFind}
+          />
+        )}
+      </div>
       {changes.length > 0 && (
         <UnseenBar
           changes={changes}

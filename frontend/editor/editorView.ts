@@ -86,12 +86,12 @@ const afterLayout = new WeakMap<EditorView, ResizeObserver>();
  * first size is told then), as finding it in the key's handler lays the page out there first.
  */
 export function scrollToCaret(view: EditorView): boolean {
-  if (!typing.has(view) || typeof ResizeObserver === "undefined") return caretAlreadyInView(view);
+  if (!typing.has(view) || typeof ResizeObserver === "undefined") return revealCaret(view);
   let observer = afterLayout.get(view);
   if (!observer) {
     observer = new ResizeObserver(() => {
       observer!.disconnect();
-      if (!view.isDestroyed && !caretAlreadyInView(view)) view.dispatch(view.state.tr.scrollIntoView());
+      if (!view.isDestroyed && !revealCaret(view)) view.dispatch(view.state.tr.scrollIntoView());
     });
     afterLayout.set(view, observer);
   }
@@ -100,19 +100,38 @@ export function scrollToCaret(view: EditorView): boolean {
   return true;
 }
 
+/** Room kept between the caret's line and the edge of what shows of the page. */
+const caretMargin = 8;
+
 /**
- * True when the caret is already in view inside the work area that scrolls the page, and in the
- * window: nothing to scroll, found from two boxes. The editing toolkit's own way, taken otherwise,
- * measures and styles every ancestor up to the window, on every key.
+ * Scrolls the work area holding the page just enough to bring the caret's line into the part of it
+ * the page shows through: below the bars stuck to its top, above the hint at its foot, inside the
+ * window. Found from a few boxes; the editing toolkit's own way measures and styles every ancestor
+ * up to the window, on every key. False where no work area holds the page.
  */
-function caretAlreadyInView(view: EditorView): boolean {
+function revealCaret(view: EditorView): boolean {
   const scroller = view.dom.closest<HTMLElement>(".workspace");
   if (!scroller) return false;
   const caret = view.coordsAtPos(view.state.selection.head, 1);
   const box = scroller.getBoundingClientRect();
-  const bottom = Math.min(box.top + scroller.clientHeight, window.innerHeight);
+  let top = Math.max(box.top, 0);
+  let bottom = Math.min(box.top + scroller.clientHeight, window.innerHeight);
+  const left = Math.max(box.left, 0);
   const right = Math.min(box.left + scroller.clientWidth, window.innerWidth);
-  return caret.top >= Math.max(box.top, 0) && caret.bottom <= bottom && caret.left >= Math.max(box.left, 0) && caret.right <= right;
+  const sheet = view.dom.closest(".script-sheet");
+  const bars = sheet?.querySelector(".page-bars")?.getBoundingClientRect();
+  if (bars && bars.height > 0) top = Math.max(top, bars.bottom);
+  const hint = sheet?.querySelector(".element-hint")?.getBoundingClientRect();
+  if (hint && hint.height > 0) bottom = Math.min(bottom, hint.top);
+  let dy = 0;
+  if (caret.top < top) dy = caret.top - top - caretMargin;
+  else if (caret.bottom > bottom) dy = caret.bottom - bottom + caretMargin;
+  let dx = 0;
+  if (caret.left < left) dx = caret.left - left - caretMargin;
+  else if (caret.right > right) dx = caret.right - right + caretMargin;
+  if (dy !== 0) scroller.scrollTop += dy;
+  if (dx !== 0) scroller.scrollLeft += dx;
+  return true;
 }
 
 /**

@@ -133,8 +133,8 @@ export function App({ start }: { start: StartingProject }) {
     undo: store.undo,
     openScene,
     keepDraft: (next, nextProduction) => (store.commitWithParts(next, { production: nextProduction }), setPlace("script")),
-    // where the inspector is shown the notes are its tab
-    showNotesTab: () => inspectorShown.current && setInspectorTab("notes"),
+    // the notes are the inspector's tab wherever it shows, also once it shows on leaving focus mode
+    showNotesTab: () => setInspectorTab("notes"),
     showScriptForNote: () => (setPrefs({ focus: false, showChecks: false }), setPlace("script")),
   });
   // The editor draws the tags and categories only: other production edits leave it alone.
@@ -303,7 +303,8 @@ export function App({ start }: { start: StartingProject }) {
   const caretPage = caretBlock !== null && pagePlaces.includes(shown) ? pageNumberOf(checks.pagination, caretBlock) : null;
   const placeTitle = placeTitles[shown];
   const title = doc.titlePage.title ?? "";
-  // Beside the details panel the notes are its tab; elsewhere they open beside the page.
+  // Beside the details panel the notes are its tab; elsewhere they open in a column of their own
+  // beside the work area, which scrolls the page without moving them.
   const notesBeside = !frame.inspector && tools.notesPanel;
 
   return (
@@ -358,7 +359,7 @@ export function App({ start }: { start: StartingProject }) {
             id="workspace"
             tabIndex={-1}
             aria-label={placeTitle}
-            className={notesBeside ? "workspace with-notes" : "workspace"}
+            className="workspace"
             style={prefs.zoom !== 1 ? ({ "--zoom": prefs.zoom } as CSSProperties) : undefined}
           >
             <div className="workspace-main">
@@ -397,8 +398,8 @@ export function App({ start }: { start: StartingProject }) {
               />
               {aids.tableReadBar}
             </div>
-            {notesBeside}
           </main>
+          {notesBeside && <div className="notes-beside">{notesBeside}</div>}
           {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => editScript(store, setNotice, onEditorChange, fn)} onSelect={setFocusId} />}
           {frame.inspector && (
             <StoredSceneInspector

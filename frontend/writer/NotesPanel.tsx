@@ -7,7 +7,8 @@ import "../styles/writer-tools.css";
 
 export interface NoteActions {
   add(text: string): void;
-  cancelDraft(): void;
+  /** Drops the draft; `text` is what had been typed in it. */
+  cancelDraft(text: string): void;
   reply(noteId: string, text: string): void;
   edit(noteId: string, text: string, replyId?: string): void;
   resolve(noteId: string, resolved: boolean): void;
@@ -18,6 +19,8 @@ export interface NoteActions {
 export interface NotesPanelProps {
   doc: ScriptDocument;
   draft: NoteRange | null;
+  /** The words the draft's composer starts with (a draft brought back after a cancel). */
+  draftText?: string;
   active: string | null;
   me: string;
   act: NoteActions;
@@ -34,7 +37,7 @@ function Composer({
   initial?: string;
   focus?: boolean;
   onSave: (text: string) => void;
-  onCancel?: () => void;
+  onCancel?: (text: string) => void;
 }) {
   const [text, setText] = useState(initial);
   const save = () => {
@@ -49,7 +52,7 @@ function Composer({
     } else if (e.key === "Escape" && onCancel) {
       e.preventDefault();
       e.stopPropagation();
-      onCancel();
+      onCancel(text);
     }
   };
   return (
@@ -69,7 +72,7 @@ function Composer({
           Save
         </button>
         {onCancel && (
-          <button type="button" onClick={onCancel}>
+          <button type="button" onClick={() => onCancel(text)}>
             Cancel
           </button>
         )}
@@ -174,7 +177,7 @@ function NoteCard({ doc, note, active, me, act }: { doc: ScriptDocument; note: C
   );
 }
 
-export function NotesPanel({ doc, draft, active, me, act }: NotesPanelProps) {
+export function NotesPanel({ doc, draft, draftText = "", active, me, act }: NotesPanelProps) {
   const [tab, setTab] = useState<"open" | "resolved">("open");
   const notes = sortedComments(doc);
   const resolvedCount = notes.filter((n) => n.resolved).length;
@@ -196,7 +199,7 @@ export function NotesPanel({ doc, draft, active, me, act }: NotesPanelProps) {
       {draft && (
         <article className="note-card active draft">
           <blockquote className="note-quote">{draftWords === "" ? "At this spot" : draftWords}</blockquote>
-          <Composer placeholder={`Note as ${me}`} focus onSave={act.add} onCancel={act.cancelDraft} />
+          <Composer placeholder={`Note as ${me}`} initial={draftText} focus onSave={act.add} onCancel={act.cancelDraft} />
         </article>
       )}
       {shown.map((note) => (

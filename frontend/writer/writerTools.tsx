@@ -79,6 +79,8 @@ export function useWriterTools(host: WriterToolsHost) {
   const renaming = host.panel.name === "rename";
   const [notesOpen, setNotesOpen] = useState(false);
   const [draft, setDraft] = useState<NoteRange | null>(null);
+  // A draft cancelled with words in it, so the toast can bring it back.
+  const [draftText, setDraftText] = useState("");
   const [active, setActive] = useState<string | null>(null);
   const [compare, setCompare] = useState<CompareRequest | null>(null);
   const [pending, setPending] = useState<PendingDraft | null>(null);
@@ -111,11 +113,27 @@ export function useWriterTools(host: WriterToolsHost) {
         if (!draft) return;
         const made = addComment(host.current(), draft, me, text);
         setDraft(null);
+        setDraftText("");
         if (made.id === "") return;
         record(made.doc);
         setActive(made.id);
       },
-      cancelDraft: () => setDraft(null),
+      cancelDraft(text) {
+        setDraft(null);
+        setDraftText("");
+        if (!draft || text.trim() === "") return;
+        const range = draft;
+        host.setToast({
+          message: "Note not saved.",
+          undo: () => {
+            setDraftText(text);
+            setDraft(range);
+            setActive(null);
+            setNotesOpen(true);
+            host.showNotesTab();
+          },
+        });
+      },
       reply: (id, text) => record(replyToComment(host.current(), id, me, text)),
       edit: (id, text, replyId) => record(editComment(host.current(), id, text, replyId)),
       resolve: (id, resolved) => record(resolveComment(host.current(), id, resolved, me)),
@@ -138,6 +156,7 @@ export function useWriterTools(host: WriterToolsHost) {
   const editorProps = {
     onComment: (range: NoteRange) => {
       setDraft(range);
+      setDraftText("");
       setActive(null);
       setNotesOpen(true);
       host.showScriptForNote();
@@ -220,9 +239,9 @@ export function useWriterTools(host: WriterToolsHost) {
     toggleNotes: () => setNotesOpen((o) => !o),
     showNotes: () => setNotesOpen(true),
     notesLabel: openCount > 0 ? `Notes (${openCount})` : "Notes",
-    notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} active={active} me={me} act={act} /> : null,
+    notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} draftText={draftText} active={active} me={me} act={act} /> : null,
     /** The same panel for a host that shows it in a tab of its own. */
-    notesView: <NotesPanel doc={doc} draft={draft} active={active} me={me} act={act} />,
+    notesView: <NotesPanel doc={doc} draft={draft} draftText={draftText} active={active} me={me} act={act} />,
     openNotes: openCount,
     offerDraft,
     compareWithFile,
