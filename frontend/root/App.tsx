@@ -399,7 +399,7 @@ export function App({ start }: { start: StartingProject }) {
             </div>
             {notesBeside}
           </main>
-          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => editScript(store, setNotice, onEditorChange, fn)} onSelect={setFocusId} />}
+          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => editScript(store, setNotice, onEditorChange, fn)} onSelect={openScene} />}
           {frame.inspector && (
             <StoredSceneInspector
               store={store}
