@@ -3,6 +3,7 @@
 #include <map>
 
 #include "lib/base64.hpp"
+#include "lib/run.hpp"
 #include "lib/setup_app.hpp"
 #include "lan/lan_state.hpp"
 #include "shell/context.hpp"
@@ -149,6 +150,20 @@ TEST(SetupApp, RegistersTheUpdaterOnlyWhenConfiguredAndStoresOneLanState) {
   EXPECT_FALSE(lib::setup_app(with));
   EXPECT_EQ(with.service_names(), std::vector<std::string>{"updater"});
   EXPECT_TRUE(lib::setup_app(with).has_value());
+}
+
+TEST(Run, RegistersDialogFileSystemProcessOpenerThenTheSetUpAddsTheUpdater) {
+  shell::Builder builder;
+  lib::configure(builder);
+  ASSERT_TRUE(builder.setup_hook());
+  EXPECT_TRUE(builder.command_handler());
+  // The running app takes the builder's services in their order, then runs the set-up hook.
+  FakeApp app;
+  app.ctx = generate_context();
+  for (auto& service : builder.services()) EXPECT_FALSE(app.register_service(std::move(service)));
+  EXPECT_EQ(app.service_names(), (std::vector<std::string>{"dialog", "fs", "process", "opener"}));
+  EXPECT_FALSE(builder.setup_hook()(app));
+  EXPECT_EQ(app.service_names(), (std::vector<std::string>{"dialog", "fs", "process", "opener", "updater"}));
 }
 
 TEST(ServiceRegistry, KeepsOrderAndAnswersUnknownNamesWithTheShellsTexts) {

@@ -1,7 +1,7 @@
 // Script checks and spelling in the application, in a real browser with the real dictionary.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
+import { caretBlock, openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -83,6 +83,65 @@ describe("checks and spelling in the app", { timeout: 180_000 }, () => {
     await page.keyboard.press("Control+z");
     await page.clock.runFor(500);
     expect((await stored()).blocks[0]).toEqual(doc.blocks[0]);
+    await app.context.close();
+  });
+
+  it("shows a finding chosen in the checks panel in the script, from the pages and the dialogue pass", async () => {
+    const blocks = [
+      { id: "h1", type: "scene_heading", text: "INT. KITCHEN - NIGHT" },
+      ...Array.from({ length: 30 }, (_, i) => [
+        { id: `c${i}`, type: "character", text: i % 2 ? "MARCUS" : "LENA" },
+        { id: `d${i}`, type: "dialogue", text: `Line ${i} of the long talk in the kitchen.` },
+      ]).flat(),
+      { id: "h2", type: "scene_heading", text: "int garage -- day" },
+      { id: "a2", type: "action", text: "Marcus opens the door." },
+    ];
+    const doc = { id: "doc_select", format: "feature", titlePage: { title: "Select" }, blocks };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.prefs": JSON.stringify({ showChecks: true }) });
+    const { page } = app;
+    const places = page.getByRole("navigation", { name: "Project" });
+    const panel = page.getByRole("complementary", { name: "Format checker" });
+    const finding = panel.getByRole("button", { name: /Use the standard prefix/ });
+    // The caret in the heading, the page focused, the heading scrolled into view.
+    const shownInScript = async () => {
+      const inView = async () => {
+        const box = await page.locator('.pm-paper [data-block="h2"]').boundingBox();
+        return box !== null && box.y >= 0 && box.y + box.height <= page.viewportSize()!.height;
+      };
+      await until(page, async () => (await caretBlock(page)) === "h2" && (await inView()));
+      return page.evaluate(() => document.activeElement?.classList.contains("pm-paper") ?? false);
+    };
+    for (const place of ["Pages", "Dialogue"]) {
+      await places.getByRole("button", { name: place }).click();
+      await until(page, async () => (await page.locator(".pm-paper").count()) === 0 && (await finding.count()) === 1);
+      await finding.click();
+      await page.locator(".pm-paper").waitFor();
+      expect({ place, focused: await shownInScript() }).toEqual({ place, focused: true });
+      if (place === "Pages") await page.screenshot({ path: "/tmp/checks-select-from-pages.png" });
+    }
+    await app.context.close();
+  });
+
+  it("shows a finding chosen from a commercial's pages in its row of the spot editor", async () => {
+    const spot = {
+      id: "doc_spot_select",
+      format: "commercial",
+      titlePage: { title: "A spot" },
+      spot: { length: 30 },
+      blocks: [
+        { id: "r0", type: "av_row", text: "OPEN ON: a kitchen at dawn.", audio: "ANNCR (V.O.): Mornings start here.", seconds: 4 },
+        { id: "r1", type: "av_row", text: "", audio: "A door slams." },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(spot), "quillary.prefs": JSON.stringify({ showChecks: true }) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Pages" }).click();
+    const finding = page.getByRole("complementary", { name: "Format checker" }).getByRole("button", { name: /This audio has no picture/ });
+    await until(page, async () => (await finding.count()) === 1);
+    await finding.click();
+    await page.getByRole("region", { name: "Spot" }).waitFor();
+    await until(page, async () => (await page.evaluate(() => document.activeElement?.getAttribute("data-row"))) === "r1");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-field"))).toBe("video");
     await app.context.close();
   });
 

@@ -510,4 +510,35 @@ describe("the table read in a browser", { timeout: 40_000 }, () => {
     expect(await bar.count()).toBe(0);
     await context.close();
   });
+
+  it("marks the row being read in a commercial's spot editor", async () => {
+    const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
+    await page.addInitScript(fakeSpeech);
+    await page.addInitScript((draft) => localStorage.getItem("quillary.draft") || localStorage.setItem("quillary.draft", draft), JSON.stringify(spot));
+    await page.goto(site.url);
+    const editor = page.getByRole("region", { name: "Spot" });
+    await editor.waitFor();
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+    const reading = () => editor.locator(".spot-row.block-reading").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-block")));
+    const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
+    expect(await reading()).toEqual([]);
+    await runFromPalette(page, "Table Read From the Top");
+    const bar = page.getByRole("region", { name: "Table read" });
+    await bar.waitFor();
+    // Each row is read as its picture, then its audio.
+    const seen = [await reading()];
+    for (const line of ["2 of 4", "3 of 4"]) {
+      await end();
+      await page.clock.runFor(1);
+      await bar.locator(".table-read-count").getByText(line).waitFor();
+      seen.push(await reading());
+    }
+    expect(seen).toEqual([["a0"], ["a0"], ["a1"]]);
+    if (shots) await page.screenshot({ path: `${shots}/spot-table-read.png` });
+    await bar.getByRole("button", { name: "Stop the table read" }).click();
+    expect(await reading()).toEqual([]);
+    await context.close();
+  });
 });

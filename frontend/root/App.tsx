@@ -400,7 +400,7 @@ export function App({ start }: { start: StartingProject }) {
             </div>
           </main>
           {notesBeside && <div className="notes-beside">{notesBeside}</div>}
-          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => editScript(store, setNotice, onEditorChange, fn)} onSelect={setFocusId} />}
+          {frame.checks && <ChecksPanel issues={checks.issues} doc={checks.doc} onChange={(fn) => editScript(store, setNotice, onEditorChange, fn)} onSelect={openScene} />}
           {frame.inspector && (
             <StoredSceneInspector
               store={store}

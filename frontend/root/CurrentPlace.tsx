@@ -50,8 +50,9 @@ function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, paginat
   // The store tells the editor's own typing once it pauses.
   const newest = useCallback(() => store.get().document, [store]);
   const subscribe = useCallback((listener: () => void) => store.subscribe("document", listener), [store]);
-  if (shown === "script")
-    return getFormat(doc.format)?.kind === "av" ? <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} /> : <PageEditor key={doc.id} doc={doc} onChange={onTyped} newest={newest} subscribe={subscribe} {...editor} />;
+  if (shown === "script" && getFormat(doc.format)?.kind === "av")
+    return <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} focusId={editor.focusId} onFocused={editor.onFocused} readingBlock={editor.readingBlock} />;
+  if (shown === "script") return <PageEditor key={doc.id} doc={doc} onChange={onTyped} newest={newest} subscribe={subscribe} {...editor} />;
   if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
   if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
   if (shown === "pages") return pagination && <PageView pagination={pagination} />;

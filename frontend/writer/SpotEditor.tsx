@@ -1,6 +1,6 @@
 // The two-column spot editor of a commercial: header fields, runtime against the length, and the
 // sheet of AV rows with their times.
-import { useLayoutEffect, useRef, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
 import { revisionColor, type ScriptDocument, type SpotInfo } from "../model";
 import { formatSeconds, spokenWords, minRowSeconds, spotTimeline, wordsPerSecond } from "../script-logic/spotTiming";
 import { insertRow, lengthChoices, removeEmptyRow, runtimeStatus, setRowSeconds, setRowText, setSpotField, spotOf } from "./spotEdits";
@@ -17,6 +17,11 @@ export interface SpotEditorProps {
   onChange: (doc: ScriptDocument) => void;
   /** The script checks' findings by block id, as the checks give them. */
   issuesByBlock?: Readonly<Record<string, readonly RowIssue[]>>;
+  /** A row to show and put the caret in (a finding chosen beside the sheet); `onFocused` once done. */
+  focusId?: string | null;
+  onFocused?: () => void;
+  /** The row the table read is speaking, marked on the sheet. */
+  readingBlock?: string | null;
 }
 
 type Field = "video" | "audio";
@@ -29,7 +34,7 @@ function grow(el: HTMLTextAreaElement | null) {
   el.style.height = `${el.scrollHeight}px`;
 }
 
-export function SpotEditor({ doc, onChange, issuesByBlock }: SpotEditorProps) {
+export function SpotEditor({ doc, onChange, issuesByBlock, focusId, onFocused, readingBlock }: SpotEditorProps) {
   const spot = spotOf(doc);
   const timeline = spotTimeline(doc);
   const sheet = useRef<HTMLDivElement>(null);
@@ -49,6 +54,22 @@ export function SpotEditor({ doc, onChange, issuesByBlock }: SpotEditorProps) {
       el.focus();
     }
   });
+
+  const rowOf = (id: string) => sheet.current?.querySelector<HTMLElement>(`.spot-row[data-block="${CSS.escape(id)}"]`) ?? null;
+  const done = useRef(onFocused);
+  done.current = onFocused;
+  useEffect(() => {
+    if (!focusId) return;
+    const el = sheet.current?.querySelector<HTMLTextAreaElement>(`[data-row="${CSS.escape(focusId)}"][data-field="video"]`);
+    if (el) {
+      el.focus({ preventScroll: true });
+      rowOf(focusId)?.scrollIntoView({ block: "center" });
+    }
+    done.current?.();
+  }, [focusId]);
+  useEffect(() => {
+    if (readingBlock) rowOf(readingBlock)?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [readingBlock]);
 
   const focusField = (id: string, field: Field) => {
     pending.current = { id, field };
@@ -133,7 +154,7 @@ export function SpotEditor({ doc, onChange, issuesByBlock }: SpotEditorProps) {
           const issues = issuesByBlock?.[block.id] ?? [];
           const color = block.revision && block.revision !== "white" ? revisionColor(block.revision).hex : undefined;
           return (
-            <div key={block.id} className="spot-row" role="row" data-block={block.id}>
+            <div key={block.id} className={block.id === readingBlock ? "spot-row block-reading" : "spot-row"} role="row" data-block={block.id}>
               <span className="spot-time" role="cell">
                 {color && <span className="spot-revision" style={{ background: color }} aria-label={`${revisionColor(block.revision).name} revision`} />}
                 <span className="spot-start">{formatSeconds(start)}</span>

@@ -59,16 +59,20 @@ shell::Context build_context_on_thread(const std::function<shell::Context()>& ma
   return std::move(*job.result);
 }
 
-int run(const std::function<shell::Context()>& make_context) {
-  // Read before anything can replace the file.
-  shell::installed_binary();
-  shell::Builder builder;
+void configure(shell::Builder& builder) {
   builder.service(std::make_unique<shell::DialogPlugin>())
       .service(shell::make_fs_service())
       .service(shell::make_process_service())
       .service(shell::make_opener_service());
   builder.setup(setup_app);
   builder.commands(dispatch_command);
+}
+
+int run(const std::function<shell::Context()>& make_context) {
+  // Read before anything can replace the file.
+  shell::installed_binary();
+  shell::Builder builder;
+  configure(builder);
 
   shell::Context context = build_context_on_thread(make_context);
 

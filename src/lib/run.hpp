@@ -10,6 +10,9 @@
 
 namespace lib {
 
+// The shell services in their order, the set-up hook and the command handler, as `run` gives them.
+void configure(shell::Builder& builder);
+
 // Configures the shell, builds the context on its own thread, builds and runs the application.
 // Answers the process's exit status; the failures of start-up exit with their messages.
 int run(const std::function<shell::Context()>& make_context = generate_context);
