@@ -2,6 +2,7 @@
 // tells its listeners (and so the engines) of typing only after the frame that shows it, and a
 // remote update arriving before that frame must not take any key away.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { seededRandom } from "../model/generated-scripts";
 import * as Y from "yjs";
 import type { ProjectParts } from "../app/projectFile";
 import { createProjectStore } from "../app/projectStore";
@@ -188,22 +189,10 @@ describe("a co-writer's update arriving before the frame that tells the engine o
   });
 });
 
-/** A small seeded generator (mulberry32). */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 describe("two writers typing at random through the LAN session", () => {
   it.each([1, 2, 3, 4, 5, 6])("seed %i: no key lost or doubled, and both sides equal", async (seed) => {
     const pair = await lanPair(script(["1.", "2."]));
-    const next = seeded(seed);
+    const next = seededRandom(seed);
     const keys: Record<Side, string> = { dana: "abcdefghijklmnopqrstuvwxyz", sam: "ABCDEFGHIJKLMNOPQRSTUVWXYZ" };
     const typed: Record<Side, string> = { dana: "", sam: "" };
     // Each writer types at a caret, which a click may put elsewhere once the frame is drawn.

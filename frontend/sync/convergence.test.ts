@@ -2,6 +2,7 @@
 // delays and drops messages, with reconnects whose old close arrives late; after a reconnect and a
 // lossless drain every device must read what the hub reads.
 import { describe, expect, it } from "vitest";
+import { seededRandom } from "../model/generated-scripts";
 import * as Y from "yjs";
 import { makeBlock, makeDocument, validateDocument, type Block, type ScriptDocument } from "../model";
 import { emptyBudget, type BudgetLine } from "../production/budget";
@@ -11,17 +12,6 @@ import { readProductionDoc, writeProductionDoc, type SyncedCollection } from "./
 import { hostPeerId, projectDocNames, Replica, type Peer } from "./replica";
 import { mayRead, mayWrite, type Role } from "./roles";
 import { readScriptDoc, writeScriptDoc } from "./scriptDoc";
-
-function mulberry32(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 interface Connection {
   open: boolean;
@@ -50,7 +40,7 @@ class Simulation {
   idCounter = 0;
 
   constructor(seed: number, roles: Role[]) {
-    this.random = mulberry32(seed);
+    this.random = seededRandom(seed);
     this.hub = new Replica({ deviceId: "hub", projectId: "doc_p", role: "owner" });
     this.devices = roles.map((role, i) => new Replica({ deviceId: `dev_${i}`, projectId: "doc_p", role }));
   }

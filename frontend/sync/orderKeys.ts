@@ -53,6 +53,30 @@ export function compareOrder(a: { id: string; key: string | undefined }, b: { id
 }
 
 /**
+ * Which of `n` items belong to the longest run, in list order, of items that take part and each read
+ * after the one before it (patience sorting, n log n).
+ */
+export function longestRun(n: number, takesPart: (i: number) => boolean, readsBefore: (i: number, j: number) => boolean): boolean[] {
+  const tails: number[] = [];
+  const before = new Array<number>(n).fill(-1);
+  for (let i = 0; i < n; i++) {
+    if (!takesPart(i)) continue;
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (readsBefore(tails[mid], i)) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0) before[i] = tails[lo - 1];
+    tails[lo] = i;
+  }
+  const kept = new Array<boolean>(n).fill(false);
+  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) kept[i] = true;
+  return kept;
+}
+
+/**
  * The keys to set so that `ids` read in this order: the longest run of items that already read in
  * this order (by key, then id) keeps its keys, every other item (moved, new, or with no usable key)
  * gets a key between its kept neighbours. Of two items with one key (two people inserting at one
@@ -68,23 +92,8 @@ export function reorderKeys(ids: readonly string[], keyOf: (id: string) => strin
     const byKey = compareText(keys[i]!, keys[j]!);
     return byKey < 0 || (byKey === 0 && compareText(ids[i], ids[j]) < 0);
   };
-  // Longest subsequence already in read order among the items with usable keys (patience sorting).
-  const tails: number[] = [];
-  const before = new Array<number>(ids.length).fill(-1);
-  keys.forEach((key, i) => {
-    if (key === undefined) return;
-    let lo = 0;
-    let hi = tails.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (readsBefore(tails[mid], i)) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo > 0) before[i] = tails[lo - 1];
-    tails[lo] = i;
-  });
-  const kept = new Array<boolean>(ids.length).fill(false);
-  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) kept[i] = true;
+  // Longest subsequence already in read order among the items with usable keys.
+  const kept = longestRun(ids.length, (i) => keys[i] !== undefined, readsBefore);
 
   const out = new Map<string, string>();
   let i = 0;

@@ -4,7 +4,7 @@
 // key of what moved only. A field may hold a nested list kept the same way (a schedule's days).
 import * as Y from "yjs";
 import { compareText, jsonCopy, jsonText } from "./jsonText";
-import { compareOrder, isOrderKey, keysBetween, reorderKeys } from "./orderKeys";
+import { compareOrder, isOrderKey, keysBetween, longestRun, reorderKeys } from "./orderKeys";
 import { isJsonValue, jsonRecord, type PlainRecord } from "./peerValues";
 
 /**
@@ -247,23 +247,7 @@ function orderKeysToSet(ids: readonly string[], order: Y.Map<unknown>, fresh: Re
       .sort(compareOrder)
       .map((e, i) => [e.id, i]),
   );
-  const tails: number[] = [];
-  const before = new Array<number>(ids.length).fill(-1);
-  ids.forEach((id, i) => {
-    const r = rank.get(id);
-    if (r === undefined) return;
-    let lo = 0;
-    let hi = tails.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (rank.get(ids[tails[mid]])! < r) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo > 0) before[i] = tails[lo - 1];
-    tails[lo] = i;
-  });
-  const kept = new Array<boolean>(ids.length).fill(false);
-  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) kept[i] = true;
+  const kept = longestRun(ids.length, (i) => rank.has(ids[i]), (i, j) => rank.get(ids[i])! < rank.get(ids[j])!);
 
   // Each other item goes between the keys around it; after a kept item with no key there is no
   // room, so it goes after the last key instead.

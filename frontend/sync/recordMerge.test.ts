@@ -4,23 +4,13 @@
 // not seen touched the same field, the same item's place, or removed the record.
 // RECORD_MERGE_SEEDS=200 runs that many seeds of each size.
 import { describe, expect, it } from "vitest";
+import { seededRandom } from "../model/generated-scripts";
 import * as Y from "yjs";
 import type { Budget, BudgetCredit, BudgetLine } from "../production/budget";
 import { emptyBudget } from "../production/budget";
 import type { Contact, Schedule, ShootDay, Strip } from "../production/production";
 import { readBudgetDoc, writeBudgetDoc } from "./budgetDoc";
 import { emptyProductionDoc, readProductionDoc, writeProductionDoc, type SyncedProduction } from "./productionDoc";
-
-function mulberry32(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 type DocName = "production" | "budget";
 interface Edit {
@@ -76,7 +66,7 @@ class World {
   private edits = 0;
 
   constructor(seed: number, size: number) {
-    this.random = mulberry32(seed);
+    this.random = seededRandom(seed);
     this.devices = Array.from({ length: size }, (_, i) => new Device(i));
     for (const device of this.devices) for (const name of ["production", "budget"] as const) this.attach(device, name, this.newDoc());
   }
