@@ -31,7 +31,7 @@ describe("order keys", () => {
   it("refuses bounds out of order and keys it never makes", () => {
     expect(() => keyBetween("b", "a")).toThrow();
     expect(() => keyBetween("a", "a")).toThrow();
-    for (const bad of ["", "a0", "a-b", 3, null, "x".repeat(300)]) expect(isOrderKey(bad)).toBe(false);
+    for (const bad of ["", "a0", "a-b", 3, null, "x".repeat(9000)]) expect(isOrderKey(bad)).toBe(false);
   });
 
   it("makes many keys in order whose length grows slowly", () => {
@@ -43,6 +43,25 @@ describe("order keys", () => {
     const hi = "W";
     for (let i = 0; i < 1000; i++) lo = keyBetween(lo, hi);
     expect(isOrderKey(lo)).toBe(true);
+  });
+
+  it("keeps keys usable as a list is written one item at a time, at its end or in its middle", () => {
+    // what reorderKeys asks for when one item is typed after the last one
+    let last = keyBetween(null, null);
+    for (let i = 0; i < 2000; i++) {
+      const next = reorderKeys(["a", "b"], (id) => (id === "a" ? last : undefined)).get("b")!;
+      expect(compareText(last, next)).toBeLessThan(0);
+      last = next;
+    }
+    expect(last.length).toBeLessThanOrEqual(40);
+    // a scene written in the middle, one block after another, before the key that follows
+    let lo = "V";
+    const hi = "W";
+    for (let i = 0; i < 5000; i++) {
+      const next = keyBetween(lo, hi);
+      expect(compareText(lo, next) < 0 && compareText(next, hi) < 0 && isOrderKey(next)).toBe(true);
+      lo = next;
+    }
   });
 
   it("sets keys only for what moved, and every order reads back", () => {

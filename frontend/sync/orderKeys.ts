@@ -6,10 +6,12 @@ import { compareText } from "./jsonText";
 const digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const base = digits.length;
 const digitOf = (ch: string | undefined): number => (ch === undefined ? 0 : digits.indexOf(ch));
+// Keys grow by about a character every five inserts at one place: room for tens of thousands.
+const maxKeyLength = 8192;
 
 /** Whether a value is a key this module makes: base-62 digits, not ending in "0". */
 export function isOrderKey(value: unknown): value is string {
-  if (typeof value !== "string" || value.length === 0 || value.length > 256 || value.endsWith("0")) return false;
+  if (typeof value !== "string" || value.length === 0 || value.length > maxKeyLength || value.endsWith("0")) return false;
   for (const ch of value) if (digits.indexOf(ch) < 0) return false;
   return true;
 }
@@ -29,17 +31,26 @@ function midpoint(a: string, b: string | null): string {
   return digits[da] + midpoint(a.slice(1), null);
 }
 
+// The next key after `a` at the list's end: one digit up where there is room, so a list written from
+// start to end grows its keys by a character every 61 items, not every five.
+function stepUp(a: string): string {
+  const d = digitOf(a[0]);
+  return d < base - 1 ? digits[d + 1] : digits[d] + stepUp(a.slice(1));
+}
+
 /** A key strictly between `a` and `b` (null: the list's start or end); `a` must sort before `b`. */
 export function keyBetween(a: string | null, b: string | null): string {
   if (a !== null && b !== null && compareText(a, b) >= 0) throw new Error("Order keys out of order");
-  return midpoint(a ?? "", b);
+  return a !== null && b === null ? stepUp(a) : midpoint(a ?? "", b);
 }
 
 /** `n` keys in order strictly between `a` and `b`, their lengths growing with the log of `n`. */
 export function keysBetween(a: string | null, b: string | null, n: number): string[] {
   if (n <= 0) return [];
   if (n === 1) return [keyBetween(a, b)];
-  const mid = keyBetween(a, b);
+  if (a !== null && b !== null && compareText(a, b) >= 0) throw new Error("Order keys out of order");
+  // halves, so many keys at once stay short
+  const mid = midpoint(a ?? "", b);
   const left = Math.floor((n - 1) / 2);
   return [...keysBetween(a, mid, left), mid, ...keysBetween(mid, b, n - 1 - left)];
 }
