@@ -143,8 +143,10 @@ describe("ShareLinks", () => {
     await links.revoke(made[1].shareId);
     const listed = await links.list();
     expect(listed.map((l) => [l.recipient, l.views, l.active])).toEqual([["Ana", 1, true], ["Ben", 0, false]]);
+    // a link made after the listing is kept: it can still be turned off
+    await links.create(doc, { recipients: "Cy", password: "", days: 7, allowPdf: true });
     await links.tidy(listed);
-    expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ana"]);
+    expect((await links.saved()).map((s) => s.recipient).sort()).toEqual(["Ana", "Cy"]);
   }, 30_000);
 
   it("keeps every link a call published before it failed, and the failed one only as inactive until old links are cleared", async () => {

@@ -215,8 +215,10 @@ export class ShareLinks {
     await sharesApi(this.client, { token: "", projectId: "" }).revoke(shareId, entry.revokeToken);
   }
 
+  /** Keeps the links the listing found active, and every link made since it (the listing never saw them). */
   async tidy(listed: readonly ListedShareLink[]): Promise<void> {
+    const seen = new Set(listed.map((s) => s.shareId));
     const active = new Set(listed.filter((s) => s.active).map((s) => s.shareId));
-    await this.save((await this.stored()).filter((s) => active.has(s.shareId)));
+    await this.save((await this.stored()).filter((s) => active.has(s.shareId) || !seen.has(s.shareId)));
   }
 }
