@@ -437,6 +437,19 @@ describe("the cloud side", () => {
     await engine.stopCloud();
   }, 30_000);
 
+  it("gives up on a cloud that never answers a pairing, so later pairings are not held behind it", async () => {
+    const w = world();
+    await signIn(w.cloud);
+    const engine = new ProjectSync("doc1", app().hooks, w.env);
+    await engine.startCloud(standInOrigin, "Dana");
+    const call = w.cloud.call.bind(w.cloud);
+    w.cloud.call = (name, args) => (name === "projects:addDevice" ? new Promise<never>(() => {}) : call(name, args));
+    await expect(engine.pair("Tab", "crew", "P", { cloud: true })).rejects.toThrow("The cloud didn't answer.");
+    const code = await engine.pair("Phone", "crew", "P");
+    expect(engine.devices.some((d) => d.deviceId === code.deviceId)).toBe(true);
+    await engine.stopCloud();
+  }, 90_000);
+
   it("revokes again at start a removed device the cloud still lists", async () => {
     const w = world();
     await signIn(w.cloud);

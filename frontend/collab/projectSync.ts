@@ -625,12 +625,21 @@ export class ProjectSync {
     if (code.cloudProject && this.cloudMe && this.convex) {
       try {
         const device = this.registry.devices.get(code.deviceId)!;
-        await devicesApi(this.convex, { token: this.cloudMe.token, projectId: this.cloudMe.projectId }).addDevice({
-          deviceId: code.deviceId,
-          role: code.role,
-          tokenHash: await hashToken(await relayToken(code.deviceSecret)),
-          name: device.name,
-        });
+        // bounded: an offline cloud would otherwise hold every later pairing and key load behind this one
+        const limit = timeLimit(cloudStartLimitMs, cloudTimedOut);
+        try {
+          await within(
+            devicesApi(this.convex, { token: this.cloudMe.token, projectId: this.cloudMe.projectId }).addDevice({
+              deviceId: code.deviceId,
+              role: code.role,
+              tokenHash: await hashToken(await relayToken(code.deviceSecret)),
+              name: device.name,
+            }),
+            limit.promise,
+          );
+        } finally {
+          limit.cancel();
+        }
         this.cloudNames.set(code.deviceId, device.name);
       } catch (error) {
         this.registry.revoke(code.deviceId);
