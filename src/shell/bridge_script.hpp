@@ -1,19 +1,14 @@
 // The script the shell injects at document start into the app's own top frame: the page's bridge.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace shell {
 
 // A message of more than 1 Mi UTF-16 units (and at most 64 Mi) goes to the host in pieces of 1 Mi
 // under a one-time id the host hands out ("__begin"; see message_pieces.hpp): the web view carries
 // many small messages far faster than one large one. Events bring long strings the same way
 // (page_events.hpp): `__piece` scripts first, then `__take(n)` in the batch or the answer.
-// The script is the head, the origin of the app's pages, and the body (bridge_script).
-inline constexpr std::string_view kBridgeHead = R"JS((() => {
-  if (window.__framewickBridge || location.protocol + "//" + location.host !== ")JS";
-inline constexpr std::string_view kBridgeBody = R"JS(") return;
+inline constexpr const char* kBridgeScript = R"JS((() => {
+  if (window.__framewickBridge || location.protocol !== "app:" || location.host !== "localhost") return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
   if (!handler) return;
   const PIECE = 1048576, PIECED = 67108864;
@@ -97,12 +92,5 @@ inline constexpr std::string_view kBridgeBody = R"JS(") return;
   };
   Object.defineProperty(window, "__framewickBridge", { value: Object.freeze(bridge) });
 })();)JS";
-
-// The bridge for the pages of `origin` only (a scheme, a host and a port: nothing to escape).
-inline std::string bridge_script(std::string_view origin) {
-  std::string script(kBridgeHead);
-  script.append(origin).append(kBridgeBody);
-  return script;
-}
 
 }  // namespace shell

@@ -27,7 +27,6 @@
 #include "shell/menu_bar.hpp"
 #include "shell/message_pieces.hpp"
 #include "shell/page_events.hpp"
-#include "shell/page_source.hpp"
 #include "shell/permissions.hpp"
 #include "shell/runtime.hpp"
 
@@ -35,12 +34,19 @@ namespace shell {
 
 namespace {
 
+constexpr const char* kOrigin = "app://localhost";
+
+bool is_app_uri(const char* uri) {
+  if (!uri) return false;
+  std::string_view u(uri);
+  return u.rfind(kOrigin, 0) == 0 && (u.size() == std::string_view(kOrigin).size() || u[std::string_view(kOrigin).size()] == '/');
+}
+
 class GtkApp final : public RunningApp {
  public:
   GtkApp(Context context, Builder& builder, std::unique_ptr<FirstInstance> instance)
       : instance_(std::move(instance)),
         context_(std::move(context)),
-        source_(page_source(context_, this_build())),
         setup_(std::move(builder.setup_hook())),
         commands_(std::move(builder.command_handler())),
         events_([this](std::string script) { deliver(std::move(script)); }) {
@@ -97,10 +103,9 @@ class GtkApp final : public RunningApp {
         nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string own_pages = page_pattern(source_.origin);
-    const char* allow[] = {own_pages.c_str(), nullptr};
+    const char* allow[] = {"app://localhost/*", nullptr};
     WebKitUserScript* script =
-        webkit_user_script_new(bridge_script(source_.origin).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -136,7 +141,7 @@ class GtkApp final : public RunningApp {
                        auto* app = static_cast<GtkApp*>(self);
                        const char* uri = webkit_uri_request_get_uri(request);
                        ++app->requests_seen_;
-                       if (uri && !on_origin(uri, app->source_.origin) && app->requests_outside_.size() < 100)
+                       if (uri && !g_str_has_prefix(uri, "app://localhost/") && app->requests_outside_.size() < 100)
                          app->requests_outside_.emplace_back(uri);
                      }),
                      this);
@@ -234,7 +239,8 @@ class GtkApp final : public RunningApp {
         return G_SOURCE_CONTINUE;
       }, this);
     const WindowConfig& w = context_.windows.at(0);
-    webkit_web_view_load_uri(view_, source_.url.c_str());
+    const std::string url = std::string(kOrigin) + "/" + w.url;
+    webkit_web_view_load_uri(view_, url.c_str());
     if (w.visible) gtk_widget_show_all(window_);
     gtk_main();
     runtime_.stop();
@@ -306,10 +312,8 @@ class GtkApp final : public RunningApp {
     return out;
   }
 
-  bool is_app_uri(const char* uri) const { return uri && on_origin(uri, source_.origin); }
-
-  bool is_own_blob(const char* uri) const {
-    return uri && std::string_view(uri).rfind("blob:" + source_.origin + "/", 0) == 0;
+  static bool is_own_blob(const char* uri) {
+    return uri && std::string_view(uri).rfind(std::string("blob:") + kOrigin + "/", 0) == 0;
   }
 
   // The window of a picture: a view related to the main one, so the page's blob: address resolves,
@@ -770,7 +774,6 @@ class GtkApp final : public RunningApp {
   std::unique_ptr<FirstInstance> instance_;  // dropped last, when nothing of this copy runs any more
   guint later_starts_ = 0;
   Context context_;
-  PageSource source_;
   SetupHook setup_;
   CommandHandler commands_;
   ServiceRegistry services_;
