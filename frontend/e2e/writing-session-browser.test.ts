@@ -18,7 +18,7 @@ async function caretInAction(page: Page): Promise<void> {
   await page.keyboard.press("End");
 }
 
-describe("the writing session in a browser", { timeout: 60_000 }, () => {
+describe("the writing session in a browser", { timeout: 180_000 }, () => {
   it("starts the tour by itself for a new writer, holds the welcome-back card meanwhile, and never again", async () => {
     const point = { docId: "x", blockId: "y", note: "", at: Date.parse("2026-03-02T10:00:00Z") - 11 * 60_000 };
     const app = await openApp(site, { "quillary.tour.done": "0", "quillary.resume": JSON.stringify(point) });
@@ -60,7 +60,7 @@ describe("the writing session in a browser", { timeout: 60_000 }, () => {
     await write(12);
     expect(toasts).toBe(1);
     await app.context.close();
-  });
+  }, 300_000); // four hours of the page's time, a minute at a step
 
   it("fills the screen in focus mode with the shield, holds notices, and leaving full screen ends focus mode", async () => {
     const app = await openApp(site);

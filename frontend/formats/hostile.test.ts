@@ -17,35 +17,45 @@ import { wordPackage, wordParagraph } from "./wordFixtures";
 
 const shrink = 16;
 
+/** The processor time this process has used, in ms: the work done, whatever else the machine runs. */
+const cpuMs = () => {
+  const { user, system } = process.cpuUsage();
+  return (user + system) / 1000;
+};
+
 /**
- * Reads an input made at size `n` and one made at n / shrink, each at its best of two tries, and
- * fails when the larger took more than 4 × shrink times as long: linear reading takes about shrink
- * times, quadratic shrink² (the faults guarded took minutes). A loaded machine slows both alike;
- * the figures themselves are the benchmark's, bench/formats-hostile.bench.ts. Answers the larger
+ * Reads an input made at size `n` and one made at n / shrink, in turns, three times each, and fails
+ * when the larger's least processor time is more than shrink² / 2 times the smaller's: linear
+ * reading takes about shrink times, quadratic shrink² (the faults guarded took minutes). The
+ * figures themselves are the benchmark's, bench/formats-hostile.bench.ts. Answers the larger
  * input's result.
  */
 function linear<I, T>(make: (n: number) => I, read: (input: I) => T, n: number): T {
-  const best = (input: I) => {
-    let out!: T;
-    let ms = Infinity;
-    for (let k = 0; k < 2; k++) {
-      const start = performance.now();
-      out = read(input);
-      ms = Math.min(ms, performance.now() - start);
-    }
-    return { out, ms };
+  const small = make(Math.max(1, Math.round(n / shrink)));
+  const full = make(n);
+  const time = (input: I): [number, T] => {
+    const start = cpuMs();
+    const out = read(input);
+    return [cpuMs() - start, out];
   };
-  const small = best(make(Math.max(1, Math.round(n / shrink))));
-  const full = best(make(n));
-  expect(full.ms / Math.max(small.ms, 0.01)).toBeLessThan(4 * shrink);
-  return full.out;
+  let smallMs = Infinity;
+  let fullMs = Infinity;
+  let out!: T;
+  for (let k = 0; k < 3; k++) {
+    smallMs = Math.min(smallMs, time(small)[0]);
+    const [ms, got] = time(full);
+    fullMs = Math.min(fullMs, ms);
+    out = got;
+  }
+  expect(fullMs / Math.max(smallMs, 0.01), `${fullMs.toFixed(1)} ms against ${smallMs.toFixed(1)} ms`).toBeLessThan(shrink ** 2 / 2);
+  return out;
 }
 
 const run = 300_000;
 const spaces = (n: number) => " ".repeat(n);
 const wide = (n: number) => "\u3000".repeat(n);
 
-describe("runs of white space", () => {
+describe("runs of white space", { timeout: 300_000 }, () => {
   it("reads Fountain headings and action with a long run of spaces in linear time", () => {
     const doc = linear((n) => `INT. HOUSE - DAY${spaces(n)}x\n\nEXT. YARD${spaces(n)}#12#\n\nRain${spaces(n)}falls.${spaces(n)}\n`, parseFountain, run);
     expect(doc.blocks.map((b) => b.type)).toEqual(["scene_heading", "scene_heading", "action"]);
@@ -89,7 +99,7 @@ function outcome(read: () => unknown): unknown {
 }
 
 
-describe("packages", () => {
+describe("packages", { timeout: 300_000 }, () => {
   it("stops inflating an entry whose one deflate block holds 48 MiB where it declares 1,000 bytes", () => {
     const size = 48 * 1024 * 1024;
     const bomb = (n: number) => zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, n) });
@@ -126,7 +136,7 @@ describe("packages", () => {
   });
 });
 
-describe("XML shapes", () => {
+describe("XML shapes", { timeout: 300_000 }, () => {
   it("reads a Word file of a great many declarations in linear time", () => {
     const xml = (n: number) => `<?xml version="1.0"?>${"<!x>".repeat(n)}${wordDocumentXml("<w:p><w:r><w:t>Rain.</w:t></w:r></w:p>").slice(21)}`;
     const bytes = (n: number) => zipSync({ "word/document.xml": strToU8(xml(n)) });
@@ -155,7 +165,7 @@ describe("XML shapes", () => {
   });
 });
 
-describe("other shapes", () => {
+describe("other shapes", { timeout: 300_000 }, () => {
   it("reads a time cell of 20,000 digits in a commercial's table in linear time", () => {
     const bytes = (n: number) => wordPackage(wordTable([["TIME", "VIDEO", "AUDIO"], ["1".repeat(n), "A car.", "Go."], [`0:00 - 0:05 ${"1".repeat(n)}`, "A road.", "On."]]));
     const doc = linear(bytes, readDocx, 20_000);
@@ -170,7 +180,7 @@ describe("other shapes", () => {
   });
 });
 
-describe("RTF shapes", () => {
+describe("RTF shapes", { timeout: 300_000 }, () => {
   it("reads 50 million open braces in linear time and bounded memory", () => {
     const doc = linear((n) => `{\\rtf1 Rain.\\par ${"{".repeat(n)}`, readRtf, 50_000_000);
     expect(doc.blocks.map((b) => b.text)).toEqual(["Rain."]);

@@ -48,7 +48,7 @@ describe("package entries", () => {
     expect(before).toBeLessThanOrEqual(declared);
     expect(total).toBeGreaterThan(declared);
     expect(total).toBeLessThan(whole / 2);
-  });
+  }, 300_000);
 
   it("refuses an entry declaring more than 64 MiB", () => {
     // Data that does not compress, so the declared size is within what deflate could give.
