@@ -308,7 +308,8 @@ export function animationsEnded(page: Page): Promise<void> {
  * task queue, which the page's clock does not hold).
  */
 export async function editorTookSelection(page: Page): Promise<void> {
-  await page.locator(".note-btn:enabled").waitFor({ timeout: 30_000 });
+  // Attached, not visible: focus mode hides the element bar that holds it.
+  await page.locator(".note-btn:enabled").waitFor({ state: "attached", timeout: 30_000 });
   await page.evaluate(
     () =>
       new Promise<void>((done) => {

@@ -249,7 +249,10 @@ describe("the media library", { timeout: 120_000 }, () => {
     const tiffLink = library.getByRole("listitem", { name: "scan.tiff" }).getByRole("link", { name: "File · download" });
     await tiffLink.waitFor();
     expect(await tiffLink.getAttribute("download")).toBe("scan.tiff");
-    await library.getByRole("listitem", { name: "plan.svg" }).locator("img").waitFor();
+    // A card draws its picture once it is in view.
+    const svgCard = library.getByRole("listitem", { name: "plan.svg" });
+    await svgCard.scrollIntoViewIfNeeded();
+    await svgCard.locator("img").waitFor();
     expect(await library.locator("object[type='image/svg+xml'], iframe").count()).toBe(0);
     await app.context.close();
   });

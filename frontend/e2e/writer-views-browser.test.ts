@@ -291,7 +291,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
 
   it.each([
     [1024, 640, [2, 3, 4, 8, 9, 10, 11, 12]],
-    [1440, 900, [2, 3, 4, 5, 8, 9, 10, 11, 12]],
+    [1440, 900, [2, 3, 4, 5, 6, 8, 9, 10, 11, 12]],
   ])("walks the tour at %i×%i, skipping a hidden target, with Enter inert on the finishing card", async (width, height, seen) => {
     const app = await openApp(site);
     const { page } = app;

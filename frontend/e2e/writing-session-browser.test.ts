@@ -204,20 +204,26 @@ describe("the writing session in a browser", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
-  it("opens the note for next time when a sprint stops without one", async () => {
+  it.each([
+    [1440, 900, "the details panel's tab"],
+    [1024, 640, "a panel of its own"],
+  ])("at %i×%i opens the note for next time when a sprint stops without one, in %s", async (width, height) => {
     const app = await openApp(site);
     const { page } = app;
+    await page.setViewportSize({ width, height });
     await caretInAction(page);
     await runFromPalette(page, "Start a 25 Minute Sprint");
     await page.clock.runFor(25 * 60_000 + 1_000);
     const done = page.getByRole("dialog", { name: "Sprint finished" });
     await done.getByRole("button", { name: "Stop for now" }).click();
     await page.clock.runFor(50);
-    const next = page.getByRole("dialog", { name: "Next time" });
-    await next.waitFor();
-    expect(await next.getByText("Where you're headed next, so starting tomorrow is easy.").count()).toBe(1);
+    // Where the window shows the details panel the note opens in its tab, else on its own.
+    const inPanel = width > 1100;
+    const next = inPanel ? page.getByRole("complementary", { name: "Details" }).getByRole("tabpanel") : page.getByRole("dialog", { name: "Next time" });
+    await next.getByText("Where you're headed next, so starting tomorrow is easy.").waitFor();
+    if (inPanel) expect(await page.getByRole("tab", { name: "Next time" }).getAttribute("aria-selected")).toBe("true");
     await next.getByRole("textbox").fill("Lena finds the letter.");
-    if (shots) await page.screenshot({ path: `${shots}/next-time.png` });
+    if (shots) await page.screenshot({ path: `${shots}/next-time-${width}.png` });
     const resume = JSON.parse((await app.storage())["quillary.resume"]) as { note: string };
     expect(resume.note).toBe("Lena finds the letter.");
     await app.context.close();
