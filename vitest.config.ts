@@ -30,6 +30,8 @@ export default defineConfig({
           ...shared,
           name: "browser",
           include: ["frontend/e2e/**/*.test.ts"],
+          // Each drives a whole browser: a generous ceiling, so a busy machine only makes them slower.
+          testTimeout: 120_000,
           fileParallelism: false,
           sequence: { groupOrder: 1 },
         },

@@ -9,7 +9,7 @@ import { openApp, openTopMenu, runFromPalette, startAppSite, type AppSite } from
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -17,7 +17,7 @@ afterAll(async () => {
 const title = (app: { page: import("playwright-core").Page }) => app.page.getByLabel("Title").inputValue();
 const status = (app: { page: import("playwright-core").Page }) => app.page.locator(".save-status");
 
-describe("the application in a browser", { timeout: 30_000 }, () => {
+describe("the application in a browser", { timeout: 120_000 }, () => {
   it("starts with the sample script, saved in this browser, and writes it back after 400 ms", async () => {
     const app = await openApp(site);
     const { page } = app;

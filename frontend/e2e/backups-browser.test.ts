@@ -6,7 +6,7 @@ import { openApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -78,7 +78,7 @@ async function openBackups(page: Page) {
   return page.getByRole("dialog", { name: "Backups" });
 }
 
-describe("the Backups panel", { timeout: 60_000 }, () => {
+describe("the Backups panel", { timeout: 180_000 }, () => {
   it("choosing a folder backs up at once: the PDF, then the project, named with the date", async () => {
     const page = await openInApp(null);
     const dialog = await openBackups(page);

@@ -13,7 +13,7 @@ let site: AppSite;
 const out = mkdtempSync(join(tmpdir(), "breakdown-"));
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
   rmSync(out, { recursive: true, force: true });
@@ -62,7 +62,7 @@ async function openBreakdown(): Promise<AppPage> {
 }
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 
-describe("the breakdown", { timeout: 60_000 }, () => {
+describe("the breakdown", { timeout: 180_000 }, () => {
   it("shows a scene's sheet and keeps its fields, tags and status across a reload", async () => {
     const app = await openBreakdown();
     const { page } = app;

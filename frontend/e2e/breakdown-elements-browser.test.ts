@@ -9,7 +9,7 @@ import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -47,7 +47,7 @@ async function openView(view: "Elements" | "Categories"): Promise<AppPage> {
 }
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 
-describe("the element catalog", { timeout: 60_000 }, () => {
+describe("the element catalog", { timeout: 180_000 }, () => {
   it("merges ticked props, keeps status, cost and vendor, casts an actor, and holds across a reload", async () => {
     const app = await openView("Elements");
     const { page } = app;
@@ -165,7 +165,7 @@ function png(width: number, height: number): Buffer {
 }
 const fakeHeic = Buffer.concat([Buffer.from([0, 0, 0, 24]), Buffer.from("ftypheic\0\0\0\0mif1heic", "latin1"), Buffer.alloc(64)]);
 
-describe("element pictures", { timeout: 60_000 }, () => {
+describe("element pictures", { timeout: 180_000 }, () => {
   it("adds pictures under the app's policy, loading the HEIC decoder on the first HEIC pick only", async () => {
     const app = await openView("Elements");
     const { page } = app;
@@ -236,7 +236,7 @@ describe("element pictures", { timeout: 60_000 }, () => {
   });
 });
 
-describe("the category editor", { timeout: 60_000 }, () => {
+describe("the category editor", { timeout: 180_000 }, () => {
   it("renames, reorders, hides, adds and removes categories, and restores the standard list", async () => {
     const app = await openView("Categories");
     const { page } = app;

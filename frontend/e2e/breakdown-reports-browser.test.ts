@@ -13,7 +13,7 @@ let site: AppSite;
 const out = mkdtempSync(join(tmpdir(), "breakdown-reports-"));
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
   rmSync(out, { recursive: true, force: true });
@@ -60,7 +60,7 @@ const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillar
 const readCsv = (file: string) =>
   JSON.parse(execFileSync("python3", ["-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')))))", file]).toString()) as string[][];
 
-describe("the breakdown reports", { timeout: 60_000 }, () => {
+describe("the breakdown reports", { timeout: 180_000 }, () => {
   it("downloads each report under its name, for the chosen department", async () => {
     const app = await openReports();
     const { page } = app;

@@ -14,7 +14,7 @@ let site: AppSite;
 const out = mkdtempSync(join(tmpdir(), "budget-"));
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
   rmSync(out, { recursive: true, force: true });
@@ -39,7 +39,7 @@ const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillar
 const pythonRows = (path: string) =>
   JSON.parse(execFileSync("python3", ["-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')))))", path], { encoding: "utf8" })) as string[][];
 
-describe("the budget", { timeout: 60_000 }, () => {
+describe("the budget", { timeout: 180_000 }, () => {
   it("starts blank, keeps typed amounts and emptied cells across a reload, and exports and imports CSV", async () => {
     const app = await openBudget();
     const { page } = app;

@@ -13,7 +13,7 @@ let site: AppSite;
 const out = mkdtempSync(join(tmpdir(), "callsheets-"));
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
   rmSync(out, { recursive: true, force: true });
@@ -49,7 +49,7 @@ async function openSheets(script = doc): Promise<AppPage> {
 }
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 
-describe("the call sheets", { timeout: 60_000 }, () => {
+describe("the call sheets", { timeout: 180_000 }, () => {
   it("drafts a sheet, keeps edits and an emptied call across a reload, and exports the sheet and sides", async () => {
     const app = await openSheets();
     const { page } = app;

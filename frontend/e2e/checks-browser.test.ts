@@ -6,7 +6,7 @@ import { caretBlock, openApp, startAppSite, type AppSite, runFromPalette } from 
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });

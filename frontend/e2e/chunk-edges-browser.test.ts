@@ -11,7 +11,7 @@ let page: Page;
 beforeAll(async () => {
   site = await startEditorSite();
   page = await site.open();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });

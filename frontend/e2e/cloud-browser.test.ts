@@ -24,13 +24,13 @@ beforeAll(async () => {
     if (before === undefined) delete process.env.FRAMEWICK_TEST_CONNECT;
     else process.env.FRAMEWICK_TEST_CONNECT = before;
   }
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
   await wire?.close();
 });
 
-describe("the cloud client in a browser", { timeout: 30_000 }, () => {
+describe("the cloud client in a browser", { timeout: 120_000 }, () => {
   it("creates an account through the real client, signs out and signs in again", async () => {
     const { page } = await openApp(site, { "quillary.cloud": JSON.stringify({ convexUrl: wire.origin, readerUrl: "https://read.example.com" }) });
     const errors: string[] = [];

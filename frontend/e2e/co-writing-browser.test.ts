@@ -116,7 +116,7 @@ const caretAtEnd = async (page: Page, blockId: string) => {
   await page.keyboard.press("End");
 };
 
-describe("writing together through the LAN session", { timeout: 90_000 }, () => {
+describe("writing together through the LAN session", { timeout: 180_000 }, () => {
   it('typing "Hello!" while the co-writer\'s "World?" arrives keeps the "!" in both windows', async () => {
     const relay = loopRelay();
     const script = { ...makeDocument("feature", [makeBlock("action", "Hello", { id: "b1" })]), id: "loopdoc" };

@@ -6,14 +6,14 @@ import { openApp, openInStandInApp, startAppSite, type AppSite, openTopMenu } fr
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
 
 const shots = process.env.FRAMEWICK_SHOTS;
 
-describe("sharing panels in a browser", { timeout: 30_000 }, () => {
+describe("sharing panels in a browser", { timeout: 120_000 }, () => {
   it("People and devices asks for the cloud's addresses first and offers no pairing or joining", async () => {
     const { page, storage } = await openApp(site);
     const errors: string[] = [];

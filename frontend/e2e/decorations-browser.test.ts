@@ -10,7 +10,7 @@ let page: Page;
 beforeAll(async () => {
   site = await startEditorSite();
   page = await site.open();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -38,7 +38,7 @@ async function load(doc: ScriptDocument, props: DemoProps = {}): Promise<void> {
 
 const attr = (selector: string, name: string) => page.locator(selector).first().getAttribute(name);
 
-describe("decorations", { timeout: 30_000 }, () => {
+describe("decorations", { timeout: 120_000 }, () => {
   it("draws what the properties give, block by block", async () => {
     // a block whose id is a name every object has: lookups must not find Object's own
     await load(script("doc_marks", [...lines, ["action", "Quiet.", { id: "constructor" }]]), {

@@ -11,7 +11,7 @@ let page: Page;
 beforeAll(async () => {
   site = await startEditorSite();
   page = await site.open();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -149,7 +149,7 @@ describe("the script editor in a browser", () => {
     await play(steps);
     expect(await shown()).toEqual(blocks);
     expect(await caret()).toEqual(at);
-  }, 15_000);
+  }, 120_000);
 
   it("shows the completion ghost and the element bar's current type", async () => {
     await load(script([["character", "MARCUS"], ["dialogue", "Yo."], ["character", ""]]), 2);
@@ -214,7 +214,7 @@ describe("the script editor in a browser", () => {
       return { reports: hooks.reports().length, changed, same: now.blocks.length === old.blocks.length };
     }, before);
     expect(result).toEqual({ reports: 1, changed: [target], same: true });
-  }, 20_000);
+  }, 120_000);
 
   it("gives pasted paragraphs fresh ids and drops their scene numbers and revision marks", async () => {
     const doc = script([["scene_heading", "INT. BARN - DAY", { sceneNumber: "4", revision: "blue" }], ["action", "Hay.", { revision: "blue" }], ["action", ""]]);

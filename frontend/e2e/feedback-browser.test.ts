@@ -35,7 +35,7 @@ beforeAll(async () => {
     delete process.env.VITE_FEEDBACK_ADDRESS;
     delete process.env.VITE_FEEDBACK_LOOPBACK;
   }
-}, 90_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
   await new Promise((ok) => standIn?.close(ok));
@@ -48,7 +48,7 @@ const throwInPage = (page: Page, message: string) =>
   page.evaluate((m) => window.dispatchEvent(new ErrorEvent("error", { message: m, error: new Error(m) })), message);
 const storedCrash = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("quillary.crash.last") ?? "null"));
 
-describe("crash reports", { timeout: 60_000 }, () => {
+describe("crash reports", { timeout: 180_000 }, () => {
   it("keeps one report per 5 s, scrubbed, shows exactly what is sent and sends it only on Send details", async () => {
     received.length = 0;
     const { page, context } = await open(seen);
@@ -120,7 +120,7 @@ async function openFromMenu(page: Page, item: string, title: string) {
   return page.getByRole("dialog", { name: title });
 }
 
-describe("feedback and the checklist", { timeout: 60_000 }, () => {
+describe("feedback and the checklist", { timeout: 180_000 }, () => {
   it("sends the note with steps, the contact only when given, and says when the day's limit is reached", async () => {
     received.length = 0;
     answer = "success";

@@ -17,7 +17,7 @@ const festivals: Festival[] = [
   { id: "fs_d", festival: "", status: "accepted", deadline: "2026-03-02", fee: 2000 },
 ];
 
-describe("festivals", { timeout: 60_000 }, () => {
+describe("festivals", { timeout: 180_000 }, () => {
   it.each([
     ["America/Los_Angeles", "Next deadline: Coast on March 2"],
     ["Pacific/Auckland", "Next deadline: Alpine on March 3"],

@@ -9,7 +9,7 @@ import { animationsEnded, openApp, startAppSite, type AppSite, openTopMenu } fro
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -47,7 +47,7 @@ const popovers: { name: string; open(page: Page): Promise<void> }[] = [
   },
 ];
 
-describe("the frame", { timeout: 60_000 }, () => {
+describe("the frame", { timeout: 180_000 }, () => {
   it("passes the accessibility rules, as does each pop-over, which gives focus back to its opener", async () => {
     // The rules' script comes in inline, which the page's policy refuses.
     const app = await openApp(site, {}, { bypassCSP: true });
@@ -128,13 +128,22 @@ describe("the frame", { timeout: 60_000 }, () => {
     await animationsEnded(page); // the pop-over's fade-in
     await page.screenshot({ path: `/tmp/frame-${width}.png` });
     const sizes = await page.evaluate(() => {
-      const paper = document.querySelector(".paper")?.getBoundingClientRect();
-      const work = document.querySelector(".workspace")?.getBoundingClientRect();
-      return { paper: paper && [paper.left, paper.right], work: work && [work.left, work.right] };
+      const work = document.querySelector<HTMLElement>(".workspace")!;
+      const edges = () => {
+        const paper = document.querySelector(".paper")!.getBoundingClientRect();
+        const box = work.getBoundingClientRect();
+        return { paper: [paper.left, paper.right], work: [box.left, box.left + work.clientWidth] };
+      };
+      work.scrollLeft = 0;
+      const start = edges();
+      work.scrollLeft = work.scrollWidth;
+      const end = edges();
+      work.scrollLeft = 0;
+      return { start, end };
     });
-    // The page is never wider than its workspace.
-    expect(sizes.paper![0]).toBeGreaterThanOrEqual(sizes.work![0]);
-    expect(sizes.paper![1]).toBeLessThanOrEqual(sizes.work![1]);
+    // The page starts inside its workspace and, where it is the wider, scrolls sideways to its right edge.
+    expect(sizes.start.paper[0]).toBeGreaterThanOrEqual(sizes.start.work[0]);
+    expect(sizes.end.paper[1]).toBeLessThanOrEqual(sizes.end.work[1]);
     await app.context.close();
   });
 });

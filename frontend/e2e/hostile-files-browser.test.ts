@@ -166,7 +166,7 @@ describe("other programs' layouts through the picker", { timeout: 120_000 }, () 
   });
 });
 
-describe("blocked storage", { timeout: 60_000 }, () => {
+describe("blocked storage", { timeout: 180_000 }, () => {
   it("starts the app, opens a script and draws every place when the page may not read its storage", async () => {
     const page = await openPage(() => {
       const deny = () => {

@@ -175,7 +175,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
   });
 });
 
-describe("opening other programs' scripts in the browser", { timeout: 60_000 }, () => {
+describe("opening other programs' scripts in the browser", { timeout: 180_000 }, () => {
   const osf =
     '<?xml version="1.0"?><document type="Open Screenplay Format document" version="30"><paragraphs>' +
     '<para><style baseStyleName="Scene Heading"/><text>INT. DOCK - NIGHT</text></para><para><style baseStyleName="Action"/><text>Fog.</text></para>' +

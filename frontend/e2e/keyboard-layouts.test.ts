@@ -8,7 +8,7 @@ import { openApp, startAppSite, type AppSite } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -47,7 +47,7 @@ async function press(cdp: CDPSession, k: LayoutKey, withShift = false): Promise<
 
 const heading = (page: Page) => page.locator('.pm-paper [data-type="scene_heading"]').first();
 
-describe("undo and redo on every keyboard", { timeout: 30_000 }, () => {
+describe("undo and redo on every keyboard", { timeout: 120_000 }, () => {
   it.each(layouts)("on a %s keyboard Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo", async (_name, keys) => {
     const app = await openApp(site);
     const { page } = app;

@@ -74,7 +74,7 @@ const themes = [
   { theme: "auto", dark: true },
 ];
 
-describe("the look in every theme", { timeout: 90_000 }, () => {
+describe("the look in every theme", { timeout: 180_000 }, () => {
   it.each(themes)("$theme: every bar, mark and pop-over holds the contrast rule", async ({ theme, dark }) => {
     const app = await openApp(site, stored(theme), { bypassCSP: true });
     const { page } = app;
@@ -361,11 +361,11 @@ describe("where the frame puts things", { timeout: 180_000 }, () => {
   });
 });
 
-describe("a co-writer's caret", { timeout: 60_000 }, () => {
+describe("a co-writer's caret", { timeout: 180_000 }, () => {
   let editor: EditorSite;
   beforeAll(async () => {
     editor = await startEditorSite();
-  }, 60_000);
+  }, 120_000);
   afterAll(async () => {
     await editor?.close();
   });

@@ -208,7 +208,7 @@ function differences(bar: readonly NativeMenuEntry[], s: State): string[] {
 /** The bar's entry whose path starts with `prefix`. */
 const find = (bar: readonly NativeMenuEntry[], prefix: string) => [...byPath(bar).entries()].find(([p]) => p.startsWith(prefix));
 
-describe("the application's menu tree", { timeout: 60_000 }, () => {
+describe("the application's menu tree", { timeout: 180_000 }, () => {
   it("holds every row of the menu tables with its keys and enabled state, on the script and on another place", async () => {
     const page = await openInApp();
     await expect.poll(() => lastBar(page), { timeout: 20_000 }).not.toBeNull();

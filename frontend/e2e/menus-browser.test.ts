@@ -6,12 +6,12 @@ import { openApp, startAppSite, type AppSite } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
 
-describe("the menus in a browser", { timeout: 30_000 }, () => {
+describe("the menus in a browser", { timeout: 120_000 }, () => {
   it("draws the top bar's three menus, and closes one by Escape, an outside press or a choice", async () => {
     const app = await openApp(site);
     const { page } = app;

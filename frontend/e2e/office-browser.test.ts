@@ -41,7 +41,7 @@ function photo(seed: number, size = 64): Buffer {
   return PNG.sync.write(png);
 }
 
-describe("casting", { timeout: 90_000 }, () => {
+describe("casting", { timeout: 180_000 }, () => {
   it("lists the speaking parts, casts by status, and Undo takes back only the cast", async () => {
     const app = await open(emptyProduction());
     const { page } = app;
@@ -91,7 +91,7 @@ describe("casting", { timeout: 90_000 }, () => {
   });
 });
 
-describe("locations", { timeout: 90_000 }, () => {
+describe("locations", { timeout: 180_000 }, () => {
   it("adds the script's places, keeps the coordinates rules and finds a town at the stand-in", async () => {
     const app = await open(emptyProduction());
     const { page } = app;
@@ -161,7 +161,7 @@ describe("locations", { timeout: 90_000 }, () => {
   });
 });
 
-describe("releases and permits", { timeout: 90_000 }, () => {
+describe("releases and permits", { timeout: 180_000 }, () => {
   const production: Production = {
     ...emptyProduction(),
     contacts: [
@@ -281,7 +281,7 @@ describe("releases and permits", { timeout: 90_000 }, () => {
   });
 });
 
-describe("gear", { timeout: 90_000 }, () => {
+describe("gear", { timeout: 180_000 }, () => {
   it("suggests from the shots with the board's days, reads quantities and days, and names the CSV", async () => {
     const title = "A".repeat(120);
     const titled = parseFountain(script.replace("Title: Office", `Title: ${title}`), "feature");

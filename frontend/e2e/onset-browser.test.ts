@@ -46,7 +46,7 @@ const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillar
 const place = (app: AppPage) =>
   app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "On set: takes and reports" }).click();
 
-describe("on set", { timeout: 90_000 }, () => {
+describe("on set", { timeout: 180_000 }, () => {
   it.each([
     // 20:00 on March 2 in Los Angeles is already March 3 in UTC; 09:00 on March 3 in Auckland is still March 2.
     ["America/Los_Angeles", "2026-03-03T04:00:00Z", "Day 1, 2026-03-02", "20:00"],

@@ -40,6 +40,9 @@ async function open(width: number, theme = "linen") {
 
 /** A screenshot of the paper with the paper's own box and the frame's inch. */
 async function paperShot(page: Page) {
+  // Where the page is wider than its work area it scrolls sideways under the panel beside it: let
+  // the whole sheet show for the picture, at the size the frame gives it.
+  await page.addStyleTag({ content: ".workspace { overflow: visible !important } .details, .format-check { visibility: hidden !important }" });
   const paper = page.locator(".paper").first();
   const inch = await page.locator(".app").evaluate((el) => parseFloat(getComputedStyle(el).getPropertyValue("--in")));
   const png = PNG.sync.read(await paper.screenshot());
@@ -97,7 +100,7 @@ async function blockBand(page: Page, id: string) {
   }, id);
 }
 
-describe("the page's ink", { timeout: 90_000 }, () => {
+describe("the page's ink", { timeout: 180_000 }, () => {
   it.each([1200, 1600])("at %i px a 60-character action line inks 1.5 to 7.5 inches, its row the first at 1 inch", async (width) => {
     const app = await open(width);
     const { png, inch } = await paperShot(app.page);

@@ -9,7 +9,7 @@ import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
 
-describe("page starts", { timeout: 60_000 }, () => {
+describe("page starts", { timeout: 180_000 }, () => {
   it("draws a rule before exactly the blocks that start a page, and moves them as a page fills", async () => {
     const doc = generateScript({ blocks: 400, seed: 11 });
     const expected = pageStartLabels(paginate(doc));

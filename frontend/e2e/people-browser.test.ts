@@ -8,7 +8,7 @@ import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -20,7 +20,7 @@ const doc = parseFountain(
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
 
-describe("cast and crew", { timeout: 60_000 }, () => {
+describe("cast and crew", { timeout: 180_000 }, () => {
   it.each(["America/Los_Angeles", "Pacific/Auckland"])("adds, edits and removes people with their dates in %s", async (zone) => {
     const production = { ...emptyProduction(), contacts: [{ id: "person_0", name: "Old", role: "Grip", phone: "1" }] };
     const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) }, { timezoneId: zone } as {

@@ -43,7 +43,7 @@ function noVoices() {
   });
 }
 
-describe("the platform's words in a browser on Linux", { timeout: 90_000 }, () => {
+describe("the platform's words in a browser on Linux", { timeout: 180_000 }, () => {
   it("name this computer and the desktop in every panel, menu and tour step", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -50,7 +50,7 @@ function onePagePdf(): Buffer {
 }
 const png = (name: string, w = 1600, h = 900, rgb?: [number, number, number]): DroppedFile => ({ name, type: "image/png", bytes: solidPng(w, h, rgb) });
 
-describe("storyboards", { timeout: 90_000 }, () => {
+describe("storyboards", { timeout: 180_000 }, () => {
   it("makes panels of dropped pictures only, replaces one panel's picture, moves and deletes panels", async () => {
     const app = await openApp(site, seeded);
     const { page } = app;

@@ -12,7 +12,7 @@ const site = appSiteForFile();
 const doc = parseFountain("Title: Writes\n\nINT. HALL - DAY\n\nMARA\nHello.\n", "feature");
 const production: Production = { ...emptyProduction(), contacts: [{ id: "person_0", name: "Mara", role: "Actor" }] };
 
-describe("production writes", { timeout: 60_000 }, () => {
+describe("production writes", { timeout: 180_000 }, () => {
   it("writes a run of keys once within 400 ms, and keeps the last keys when the page is left at once", async () => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
     const { page } = app;

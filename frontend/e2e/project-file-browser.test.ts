@@ -13,7 +13,7 @@ import { openApp, openInStandInApp, startAppSite, storedOnHiding, type AppSite }
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });

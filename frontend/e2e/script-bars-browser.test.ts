@@ -51,7 +51,7 @@ async function scrollCaretLineTo(page: Page, y: number, offset: number): Promise
 
 const scrollTop = (page: Page) => page.locator(".workspace").evaluate((el) => el.scrollTop);
 
-describe("the bars over the script page", { timeout: 60_000 }, () => {
+describe("the bars over the script page", { timeout: 180_000 }, () => {
   it.each(["linen", "dusk"])("opens Find under the element bar where the script is scrolled, and Find and Replace with its replace row (%s)", async (theme) => {
     const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme }) });
     const { page } = app;

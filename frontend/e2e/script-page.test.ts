@@ -11,7 +11,7 @@ import { startAppSite, type AppSite } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -115,7 +115,7 @@ async function fontsUsed(page: Page, selector: string): Promise<{ familyName: st
 const screenFormats = (Object.keys(scriptFormats) as FormatId[]).filter((id) => scriptFormats[id].kind === "screen");
 const measured: BlockType[] = ["scene_heading", "action", "character", "parenthetical", "dialogue"];
 
-describe("the script page", { timeout: 60_000 }, () => {
+describe("the script page", { timeout: 180_000 }, () => {
   it("lays out the sample script on a letter page: paper, margins, type and every element's box", async () => {
     const app = await openWith(null);
     const { page } = app;

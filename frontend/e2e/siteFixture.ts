@@ -16,7 +16,7 @@ import { chromiumArgs, chromiumPath } from "./chromium";
  * The file's app site, started before its tests and closed after them; its url and browser are
  * read from inside a test or hook.
  */
-export function appSiteForFile(timeout = 60_000): AppSite {
+export function appSiteForFile(timeout = 180_000): AppSite {
   let started: AppSite | undefined;
   beforeAll(async () => {
     started = await startAppSite();

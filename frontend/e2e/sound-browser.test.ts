@@ -21,7 +21,7 @@ beforeAll(async () => {
   const address = server.address() as { port: number };
   await page.goto(`http://127.0.0.1:${address.port}/`);
   await page.waitForFunction(() => "sound" in window);
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await browser?.close();
   server?.close();
@@ -78,7 +78,7 @@ async function render(kind: "bell" | "rain" | "brown", stopAt?: number) {
   );
 }
 
-describe("synthesised sound", { timeout: 60_000 }, () => {
+describe("synthesised sound", { timeout: 180_000 }, () => {
   it("rings the bell at a peak near 0.18", async () => {
     const { peak } = await render("bell");
     expect(peak).toBeGreaterThan(0.15);

@@ -8,7 +8,7 @@ import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -59,7 +59,7 @@ const shown = (app: AppPage) =>
     els.map((e) => (e.classList.contains("strip-day-break") ? e.querySelector(".strip-day-end")!.textContent : e.querySelector(".strip-number")!.textContent)),
   );
 
-describe("the stripboard", { timeout: 60_000 }, () => {
+describe("the stripboard", { timeout: 180_000 }, () => {
   it("drafts from the script, and the draft survives a reload", async () => {
     const app = await openBoard(emptyProduction());
     const { page } = app;

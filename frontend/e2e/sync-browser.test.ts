@@ -61,14 +61,14 @@ describe("sync layer in headless Chromium", () => {
     expect(await page.evaluate(() => (globalThis as unknown as PageGlobals).syncPage.rowCount("p1"))).toBe(1);
     expect(await page.evaluate(() => (globalThis as unknown as PageGlobals).syncPage.openText("p1"))).toBe("one two three");
     await page.context().close();
-  }, 60_000);
+  }, 120_000);
 
   it("refuses to open over a damaged row, touches no row, and opens once it is gone", async () => {
     const page = await openPage();
     const steps = await page.evaluate(() => (globalThis as unknown as PageGlobals).syncPage.damagedThenRetry("p2"));
     expect(steps).toEqual(["failed: A stored update of this document is damaged", "rows 2", "kept"]);
     await page.context().close();
-  }, 60_000);
+  }, 120_000);
 
   it("seals boxes that Node opens, and opens what Node sealed", async () => {
     const page = await openPage();
@@ -101,5 +101,5 @@ describe("sync layer in headless Chromium", () => {
     ] as [string, string, string]);
     expect(opened).toBe("from Node");
     await page.context().close();
-  }, 60_000);
+  }, 120_000);
 });

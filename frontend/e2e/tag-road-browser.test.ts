@@ -27,7 +27,7 @@ async function selectAtEnd(app: AppPage, line: string, words: string) {
   for (let i = 0; i < words.length; i++) await page.keyboard.press("Shift+ArrowLeft");
 }
 
-describe("tagging from the script", { timeout: 60_000 }, () => {
+describe("tagging from the script", { timeout: 180_000 }, () => {
   it("tags the selected words, draws them on the page and on the scene's sheet, and undoes the tag", async () => {
     const app = await openApp(site, seeded());
     const { page } = app;

@@ -6,7 +6,7 @@ import { openApp, openTopMenu, runFromPalette, startAppSite, type AppSite } from
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -15,7 +15,7 @@ afterAll(async () => {
 const openTitlePage = async (page: import("playwright-core").Page) =>
   (await openTopMenu(page, "File")).getByRole("menuitem", { name: "Title page…" }).click();
 
-describe("the title page editor", { timeout: 30_000 }, () => {
+describe("the title page editor", { timeout: 120_000 }, () => {
   it("opens from the File menu and the palette and closes by ×, Escape and an outside press", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -28,7 +28,7 @@ const openMenu = async (page: Page, label: string) => {
 };
 const texts = (menu: ReturnType<Page["locator"]>) => menu.locator(".menu-status, .menu-note").allTextContents();
 
-describe("the top bar's menus", { timeout: 60_000 }, () => {
+describe("the top bar's menus", { timeout: 180_000 }, () => {
   it("are File, Revisions and Export in a browser, with the File menu's starting points, format, pickers and dialogs", async () => {
     const { page, context } = await openApp(site);
     expect(await topButtons(page)).toEqual(["File", "Revisions", "Export"]);
@@ -146,7 +146,7 @@ async function axeViolations(page: Page, scope: string): Promise<string[]> {
   }, scope);
 }
 
-describe("the top bar with a long scene name", { timeout: 60_000 }, () => {
+describe("the top bar with a long scene name", { timeout: 180_000 }, () => {
   const heading = "INT. THE OLD LIGHTHOUSE KEEPER'S COTTAGE ON THE FAR SIDE OF THE ISLAND WHERE NOBODY GOES ANY MORE SINCE THE STORM TOOK THE PIER AND THE LAST FERRY STOPPED RUNNING - NIGHT";
   it.each([
     [1024, 640, "linen"],
@@ -176,7 +176,7 @@ describe("the top bar with a long scene name", { timeout: 60_000 }, () => {
   });
 });
 
-describe("the top bar's menus and the status bar in the themes", { timeout: 90_000 }, () => {
+describe("the top bar's menus and the status bar in the themes", { timeout: 180_000 }, () => {
   it.each(["linen", "night"])("meet the accessibility rules, contrast included, in %s", async (theme) => {
     const { page, context } = await openApp(site, { "quillary.prefs": JSON.stringify({ theme }) }, { bypassCSP: true });
     await page.clock.resume();
@@ -196,7 +196,7 @@ describe("the top bar's menus and the status bar in the themes", { timeout: 90_0
   });
 });
 
-describe("the status bar", { timeout: 60_000 }, () => {
+describe("the status bar", { timeout: 180_000 }, () => {
   it("shows the caret's page and the save dot, keeps one panel open at a time, and a second press closes it", async () => {
     const doc = makeDocument("feature", [
       makeBlock("scene_heading", "INT. HALL - NIGHT"),

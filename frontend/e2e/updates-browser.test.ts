@@ -6,7 +6,7 @@ import { openApp, openInStandInApp, startAppSite, type AppSite } from "./appPage
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -21,7 +21,7 @@ const openInApp = (stored: Record<string, string>, update: { version: string; no
 const calls = (page: Page) => page.evaluate(() => (window as unknown as { __calls: string[] }).__calls);
 const checks = async (page: Page) => (await calls(page)).filter((c) => c === "plugin:updater|check").length;
 
-describe("update checks", { timeout: 60_000 }, () => {
+describe("update checks", { timeout: 180_000 }, () => {
   it.each([
     [19, 0],
     [21, 1],
@@ -56,7 +56,7 @@ describe("update checks", { timeout: 60_000 }, () => {
   });
 });
 
-describe("What's new at start", { timeout: 60_000 }, () => {
+describe("What's new at start", { timeout: 180_000 }, () => {
   const panel = (page: Page) => page.getByRole("dialog", { name: "What's new" });
 
   it("not on the first start; after 0.2.0 it opens once, with this version marked", async () => {

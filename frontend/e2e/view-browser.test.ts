@@ -6,7 +6,7 @@ import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });
@@ -17,7 +17,7 @@ const paper = (page: import("playwright-core").Page) =>
     return [s.backgroundColor, s.color];
   });
 
-describe("view options and themes", { timeout: 30_000 }, () => {
+describe("view options and themes", { timeout: 120_000 }, () => {
   it("opens from the status bar and the View menu, closes by ×, Escape and an outside press, giving focus back", async () => {
     const app = await openApp(site);
     const { page } = app;

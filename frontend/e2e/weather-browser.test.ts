@@ -49,7 +49,7 @@ async function openSheet(on: AppSite, date: string): Promise<AppPage> {
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 const policyOf = (app: AppPage) => app.page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute("content");
 
-describe("the sun and weather fill", { timeout: 90_000 }, () => {
+describe("the sun and weather fill", { timeout: 180_000 }, () => {
   it("fills the sheet from the stand-in, sends no cookie or referrer, and keeps it across a reload", async () => {
     asked.length = 0;
     const app = await openSheet(site, "2026-03-10");

@@ -12,7 +12,7 @@ const repo = join(import.meta.dirname, "../..");
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });

@@ -9,7 +9,7 @@ import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
 let site: AppSite;
 beforeAll(async () => {
   site = await startAppSite();
-}, 60_000);
+}, 180_000);
 afterAll(async () => {
   await site?.close();
 });

@@ -52,8 +52,9 @@ export function Popover({ title, onClose, wide, className, children }: PopoverPr
     const onDown = (event: PointerEvent) => {
       const target = event.target as Element | null;
       if (!target || !target.isConnected || box?.contains(target) || sheetOpen()) return;
-      // The status bar's buttons and the opener open and close their panels themselves.
-      if (target.closest(".statusbar") || opener?.contains(target)) return;
+      // The status bar's buttons and the opener open and close their panels themselves; the page a
+      // key opened the panel from is no toggle, so a press on it closes the panel.
+      if (target.closest(".statusbar") || (opener && !opener.isContentEditable && opener.contains(target))) return;
       // A press in a newer panel belongs to that panel.
       if (target.closest(".popover")) return;
       closeRef.current();
