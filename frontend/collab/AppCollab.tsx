@@ -57,7 +57,12 @@ export function appSyncHooks(
   setIncoming: (incoming: { doc: ScriptDocument; by: string }) => void,
   rest?: (tell: () => void) => void,
 ) {
-  const sheets = callSheetScenes({ get current() { return latest.current.parts.current; } }, rest);
+  const newest = {
+    get current() {
+      return latest.current.parts.current;
+    },
+  };
+  const sheets = callSheetScenes(newest, rest);
   const synced = sheets.synced;
   return {
     synced,
