@@ -1,8 +1,9 @@
 // The application's remote road through the real engine: what a remote budget takes away, what stays
-// this Mac's, and the call sheets' scenes a phone without the script reads.
+// this Mac's, and the call sheets' scenes a phone without the script reads, after script changes too.
 import { beforeEach, describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import type { ProjectParts } from "../app/projectFile";
+import { createProjectStore, newestParts } from "../app/projectStore";
 import { makeBlock, makeDocument } from "../model/document";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyPrevis } from "../production/previs";
@@ -12,7 +13,7 @@ import { readProductionDoc } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
 import { memorySecrets } from "../sync/secrets";
 import { appSyncHooks, type AppCollabOptions } from "./AppCollab";
-import { ProjectSync, type SyncEnv } from "./projectSync";
+import { ProjectSync, localOrigin, type SyncEnv } from "./projectSync";
 
 const offline = () => Promise.reject(new Error("not in this test"));
 const env: SyncEnv = {
@@ -110,5 +111,105 @@ describe("the remote road", () => {
     const production = await phone.open("production");
     Y.applyUpdate(production, Y.encodeStateAsUpdate(engine.replica.docs.get("production")!));
     expect(readProductionDoc(production).callSheets[0].scenes).toEqual(expected);
+  });
+});
+
+/** The application's side with its real store, told as the application tells the engine: each
+ * recorded part at once, the typed script once the frame shows it. The script's rest is run by hand. */
+async function storeApp(withSheet = true) {
+  const document = makeDocument("feature", [
+    makeBlock("scene_heading", "INT. BOAT - NIGHT", { id: "h1" }),
+    makeBlock("action", "Fog.", { id: "a1" }),
+    makeBlock("scene_heading", "EXT. DOCK - DAY", { id: "h2" }),
+    makeBlock("character", "RAE", { id: "c" }),
+    makeBlock("dialogue", "Cast off.", { id: "d" }),
+  ]);
+  const production = { ...emptyProduction(), callSheets: withSheet ? [sheet] : [] };
+  const store = createProjectStore({ document, production, previs: emptyPrevis(), budget: emptyBudget(), later: [] } as ProjectParts, { later: (tell) => tell(), pause: () => {} });
+  const parts = newestParts(store);
+  const options: AppCollabOptions = {
+    parts,
+    commitRemote: (doc) => void store.commit(doc),
+    setProduction: (p, previs) => store.setOthers({ production: p, previs }),
+    setBudget: (b) => store.setOthers({ budget: b }),
+    setNotice: () => {},
+    panel: { name: null, open() {}, toggle() {}, offer() {}, close() {} },
+  };
+  let rested: (() => void) | null = null;
+  const rests = { asked: 0 };
+  const hooks = appSyncHooks({ current: options }, () => {}, (tell) => {
+    rests.asked++;
+    rested = tell;
+  });
+  const engine = new ProjectSync("doc1", { ...hooks, onPresence() {}, onChange() {} }, env);
+  store.listen((changed) => {
+    const now = store.get();
+    if (changed.includes("document")) {
+      engine.push(now.document);
+      hooks.scriptChanged((record) => engine.pushProduction(record));
+    }
+    if (changed.includes("production") || changed.includes("previs")) engine.pushProduction(hooks.synced(now.production, now.previs));
+  });
+  await engine.ensureDocs();
+  const shared = engine.replica.docs.get("production")!;
+  const written = { count: 0 };
+  shared.on("update", (_u: Uint8Array, origin: unknown) => void (origin === localOrigin && written.count++));
+  // A crew phone, which has no script, reads the call sheet from the shared production.
+  const phone = new Replica({ deviceId: "phone", projectId: "doc1", role: "crew" });
+  const phoneDoc = await phone.open("production");
+  const phoneScenes = () => {
+    Y.applyUpdate(phoneDoc, Y.encodeStateAsUpdate(shared, Y.encodeStateVector(phoneDoc)));
+    return readProductionDoc(phoneDoc).callSheets[0]?.scenes;
+  };
+  const type = (id: string, text: string) => {
+    for (let i = 1; i <= text.length; i++) {
+      const doc = store.get().document;
+      store.edit({ ...doc, blocks: doc.blocks.map((b) => (b.id === id ? { ...b, text: text.slice(0, i) } : b)) }, true);
+    }
+  };
+  const rest = () => {
+    const tell = rested;
+    rested = null;
+    tell?.();
+  };
+  return { store, engine, written, rests, phoneScenes, type, rest };
+}
+
+describe("the call sheets' scenes after a script change", () => {
+  it.each([
+    ["a new heading for a scene on the sheet", (a: Awaited<ReturnType<typeof storeApp>>) => a.type("h2", "EXT. PIER - DUSK"), { number: "2", heading: "EXT. PIER - DUSK" }],
+    [
+      "a scene before it taken out, so it is numbered anew",
+      (a: Awaited<ReturnType<typeof storeApp>>) => {
+        const doc = a.store.get().document;
+        a.store.commit({ ...doc, blocks: doc.blocks.filter((b) => b.id !== "h1" && b.id !== "a1") });
+      },
+      { number: "1", heading: "EXT. DOCK - DAY" },
+    ],
+  ])("%s reaches the phone once the script rests, in one write", async (_name, change, shown) => {
+    const a = await storeApp();
+    expect(a.phoneScenes()).toEqual([expect.objectContaining({ number: "2", heading: "EXT. DOCK - DAY" })]);
+    change(a);
+    // Typing writes nothing to the production; it only waits for the rest.
+    expect(a.written.count).toBe(0);
+    a.rest();
+    expect(a.written.count).toBe(1);
+    expect(a.phoneScenes()).toEqual([expect.objectContaining({ ...shown, cast: ["RAE"] })]);
+    // Resting again with nothing changed writes nothing.
+    a.type("d", "Cast off!");
+    a.rest();
+    a.rest();
+    expect(a.written.count).toBe(1);
+  });
+
+  it("leaves the production alone for a change the sheet's scenes don't show, and waits for nothing without a sheet", async () => {
+    const a = await storeApp();
+    a.type("a1", "Fog rolls in.");
+    a.rest();
+    expect(a.written.count).toBe(0);
+    const bare = await storeApp(false);
+    bare.type("h2", "EXT. PIER - DUSK");
+    expect(bare.rests.asked).toBe(0);
+    expect(bare.written.count).toBe(0);
   });
 });

@@ -6,13 +6,12 @@ import { storeCoWriterName, storedCoWriterName } from "../app/coWriterName";
 import type { ProjectParts } from "../app/projectFile";
 import { validateDocument, type ScriptDocument } from "../model";
 import type { Budget } from "../production/budget";
-import { snapshotCallSheetScenes } from "../production/callSheets";
-import type { CallSheet, Production } from "../production/production";
-import { validatePrevis, type PrevisData } from "../production/previs";
+import type { Production } from "../production/production";
+import { validatePrevis } from "../production/previs";
 import type { SyncedProduction } from "../sync/productionDoc";
 import { printableDocument } from "../production/pdf/printable";
 import { sanitizeBudget } from "../production/sanitizeBudget";
-import { projectScenes, type SceneSummary } from "../production/scenes";
+import { callSheetScenes } from "./callSheetScenes";
 import type { CloudClient } from "./cloudClient";
 import type { Printable } from "./links";
 import { PeopleAndDevices } from "./PeopleAndDevices";
@@ -20,34 +19,6 @@ import { nativeSyncEnv } from "./projectSync";
 import { ShareDialog } from "./ShareDialog";
 import { onSetLine } from "./sharingTexts";
 import { useProjectSync } from "./useProjectSync";
-
-// Each call sheet with its scenes, for the scene list it was made from.
-const snapshots = new WeakMap<CallSheet, { scenes: readonly SceneSummary[]; sheet: CallSheet }>();
-
-function withScenes(sheet: CallSheet, scenes: readonly SceneSummary[]): CallSheet {
-  const known = snapshots.get(sheet);
-  if (known?.scenes === scenes) return known.sheet;
-  const out = snapshotCallSheetScenes(sheet, scenes);
-  snapshots.set(sheet, { scenes, sheet: out });
-  return out;
-}
-
-/** The production and the previs lists as the shared document holds them, each call sheet carrying
- * its day's scenes so that a device without the script can show them. */
-export function syncedProduction(production: Production, previs: PrevisData, scenes: () => readonly SceneSummary[]): SyncedProduction {
-  let callSheets = production.callSheets;
-  if (callSheets.length) {
-    const list = scenes();
-    const sheets = callSheets.map((sheet) => withScenes(sheet, list));
-    if (sheets.some((sheet, i) => sheet !== callSheets[i])) callSheets = sheets;
-  }
-  return {
-    ...production,
-    callSheets,
-    media: previs.media as unknown as SyncedProduction["media"],
-    frames: previs.frames as unknown as SyncedProduction["frames"],
-  };
-}
 
 /** The budget after a remote one: every field the budget shares as the remote has it, one it lacks
  * removed, while the deals and expenses, which stay in the project file, remain this Mac's. */
@@ -81,17 +52,22 @@ import type { MenuHandlers } from "../app/appMenus";
 const oneShot = (address: string): CloudClient => nativeSyncEnv.oneShotClient(address);
 
 /** What the sync engine hears from and tells the application component, through the newest options. */
-export function appSyncHooks(latest: { readonly current: AppCollabOptions }, setIncoming: (incoming: { doc: ScriptDocument; by: string }) => void) {
-  // The scenes of the newest document, worked out once per document.
-  let seen: { doc: ScriptDocument; scenes: SceneSummary[] } | null = null;
-  const scenes = (): SceneSummary[] => {
-    const doc = latest.current.parts.current.document;
-    if (seen?.doc !== doc) seen = { doc, scenes: projectScenes(doc) };
-    return seen.scenes;
+export function appSyncHooks(
+  latest: { readonly current: AppCollabOptions },
+  setIncoming: (incoming: { doc: ScriptDocument; by: string }) => void,
+  rest?: (tell: () => void) => void,
+) {
+  const newest = {
+    get current() {
+      return latest.current.parts.current;
+    },
   };
-  const synced = (production: Production, previs: PrevisData) => syncedProduction(production, previs, scenes);
+  const sheets = callSheetScenes(newest, rest);
+  const synced = sheets.synced;
   return {
     synced,
+    /** After a script change: the production again, once the script rests, when a call sheet's scenes changed. */
+    scriptChanged: sheets.scriptChanged,
     script: () => latest.current.parts.current.document,
     production: () => synced(latest.current.parts.current.production, latest.current.parts.current.previs),
     budget: () => latest.current.parts.current.budget,
@@ -134,6 +110,8 @@ export function useAppCollab(o: AppCollabOptions) {
   const hooks = useMemo(() => appSyncHooks(latest, setIncoming), []);
 
   const live = useProjectSync(documentId, hooks, displayName);
+  const liveRef = useRef(live);
+  liveRef.current = live;
 
   const onCaret = useCallback(
     (caret: { blockId: string; offset: number; end?: number } | null) => {
@@ -184,7 +162,14 @@ export function useAppCollab(o: AppCollabOptions) {
     openPanel: (name: CollabPanelId) => o.panel.open(name),
     /** Sharing's rows of the menus. */
     commands: { dialogs: { share: () => o.panel.open("share"), devices: () => o.panel.open("devices") } } as MenuHandlers,
-    pushScript: live.pushScript,
+    pushScript: (doc: ScriptDocument) => {
+      live.pushScript(doc);
+      hooks.scriptChanged((record) => {
+        // the engine of the document the record is from, never one being left
+        const { sync } = liveRef.current;
+        if (sync.projectId === parts.current.document.id) sync.pushProduction(record);
+      });
+    },
     pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(hooks.synced(production, previs)),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };

@@ -1,6 +1,6 @@
 // The cloud parts of People and devices: the project's cloud switch and invitations by link.
 import { useState } from "react";
-import { CloudDeviceUnreadable, forgetUnreadableCloudDevice, unreadableCloudDevice } from "../sync/account";
+import { CloudDeviceUnreadable, SignInRequired, forgetUnreadableCloudDevice, unreadableCloudDevice } from "../sync/account";
 import { AccountForm } from "./AccountForm";
 import type { CloudClient } from "./cloudClient";
 import { CloudAddressForm } from "./CloudAddressForm";
@@ -125,7 +125,8 @@ export function InviteByLink({ sync, projectName, inviter, settings }: { sync: P
       setName("");
     } catch (e) {
       if (e instanceof CloudDeviceUnreadable) setUnreadable(true);
-      else setError(failed);
+      // not signed in is no connection problem: it says so
+      else setError(e instanceof SignInRequired ? e.message : failed);
     }
     setBusy(false);
   };

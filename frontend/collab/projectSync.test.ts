@@ -208,6 +208,100 @@ describe("the LAN hub", () => {
   });
 });
 
+/** The host's hub slot as lan_start and lan_stop keep it: a start takes the slot and serves only if no
+ * stop took the slot meanwhile. While `held`, a start waits for `open()`; with `late` the host begins
+ * it only then, after a stop sent meanwhile has already arrived. */
+function heldHost(late: boolean) {
+  const log: string[] = [];
+  let slot = 0;
+  let starts = 0;
+  const host = { log, serving: false, held: true, open: () => {} };
+  const lanStart = (port: number) =>
+    new Promise<number>((resolve, reject) => {
+      log.push("lan_start");
+      const begin = () => (slot = ++starts);
+      const finish = (mine: number) => {
+        if (slot !== mine) return reject(new Error("On-set sync was stopped before it could start"));
+        host.serving = true;
+        resolve(port);
+      };
+      if (!host.held) return finish(begin());
+      const mine = late ? 0 : begin();
+      host.open = () => finish(late ? begin() : mine);
+    });
+  const lanStop = async () => {
+    log.push("lan_stop");
+    slot = 0;
+    host.serving = false;
+    return null;
+  };
+  return { host, lanStart, lanStop };
+}
+
+describe("a stop while the hub starts", () => {
+  it.each([
+    ["before the host is asked", "early", [] as string[]],
+    ["while the host starts", "host", ["lan_start", "lan_stop"]],
+    ["that reaches the host before the start does", "late", ["lan_start", "lan_stop", "lan_stop"]],
+  ] as const)("%s: nothing is left serving, nothing ever shows live, and the next start serves", async (_name, when, told) => {
+    const w = world();
+    const { host, lanStart, lanStop } = heldHost(when === "late");
+    const shown: boolean[] = [];
+    const a = app();
+    const engine: ProjectSync = new ProjectSync("doc1", { ...a.hooks, onChange: () => shown.push(engine.running) }, { ...w.env, lanStart, lanStop });
+    const starting = engine.start();
+    if (when !== "early") await vi.waitFor(() => expect(host.log).toEqual(["lan_start"]));
+    const stopping = engine.stop();
+    expect(engine.running).toBe(false);
+    // The host hears of the stop while its start is still held open.
+    if (when !== "early") await vi.waitFor(() => expect(host.log).toEqual(["lan_start", "lan_stop"]));
+    host.open();
+    await expect(starting).resolves.toBeUndefined();
+    await stopping;
+    expect(host.log).toEqual(told);
+    expect(host.serving).toBe(false);
+    expect(engine.running).toBe(false);
+    expect(shown).not.toContain(true);
+
+    host.held = false;
+    await engine.start();
+    expect(engine.running).toBe(true);
+    expect(host.serving).toBe(true);
+    expect(host.log).toEqual([...told, "lan_start"]);
+    // A device can pair and connect to the new hub.
+    const phone = w.connect(await engine.pair("", "crew", "Night Ferry"));
+    await vi.waitFor(() => expect(engine.devices[0]?.connected).toBe(true));
+    expect(phone.session.isClosed).toBe(false);
+    await engine.stop();
+    expect(host.serving).toBe(false);
+  });
+
+  it("a start asked for while a stop is still telling the host waits for it, and serves", async () => {
+    const w = world();
+    const { host, lanStart, lanStop } = heldHost(true);
+    const engine = new ProjectSync("doc1", app().hooks, { ...w.env, lanStart, lanStop });
+    const first = engine.start();
+    await vi.waitFor(() => expect(host.log).toEqual(["lan_start"]));
+    const stopping = engine.stop();
+    const again = engine.start();
+    host.held = false;
+    host.open();
+    await Promise.all([first, stopping, again]);
+    // The late stop of the first start came before the second start, never after it.
+    expect(host.log).toEqual(["lan_start", "lan_stop", "lan_stop", "lan_start"]);
+    expect(host.serving).toBe(true);
+    expect(engine.running).toBe(true);
+  });
+
+  it("a start that fails on its own still says why", async () => {
+    const w = world();
+    const engine = new ProjectSync("doc1", app().hooks, { ...w.env, lanStart: () => Promise.reject(new Error("Could not open the network port")) });
+    await expect(engine.start()).rejects.toThrow("Could not open the network port");
+    expect(engine.running).toBe(false);
+    await expect(new ProjectSync("doc2", app().hooks, w.env).start()).resolves.toBeUndefined();
+  });
+});
+
 it("says once when an update is too large to share live", async () => {
   const w = world();
   const a = app();

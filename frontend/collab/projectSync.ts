@@ -180,6 +180,12 @@ export class ProjectSync {
   unlisten: (() => void)[] = [];
   port: number | null = null;
   address: string | null = null;
+  /** Counts hub starts and stops: a start goes on only while no stop has come since. */
+  private hubRun = 0;
+  /** The start under way, until it is live, fails or a stop ends it. */
+  private hubStart: { run: number; done: Promise<void>; asked: boolean } | null = null;
+  /** A stop still telling the host, which a later start waits for. */
+  private hubStopping: Promise<void> | null = null;
   readonly onChange: () => void;
   private noticed = false;
   /** The script the shared document last took from the application, or read back into it. */
@@ -381,12 +387,30 @@ export class ProjectSync {
 
   // ---- the LAN hub ----
 
-  async start(): Promise<void> {
-    if (this.running) return;
+  /** Starts the hub; a start already under way answers for this one too. */
+  start(): Promise<void> {
+    if (this.running) return Promise.resolve();
+    if (this.hubStart) return this.hubStart.done;
+    const run = ++this.hubRun;
+    const started = { run, done: Promise.resolve(), asked: false };
+    this.hubStart = started;
+    started.done = this.startHub(started).finally(() => {
+      if (this.hubStart === started) this.hubStart = null;
+    });
+    return started.done;
+  }
+
+  private async startHub(started: { run: number; asked: boolean }): Promise<void> {
+    const { run } = started;
+    // A stop still telling the host goes first, so that it cannot end this start's hub.
+    await this.hubStopping;
     if (!this.env.isNative()) throw new Error(hubOutsideApp);
     await this.ensureDocs();
+    const current = () => run === this.hubRun;
+    if (!current()) return;
     const { env } = this;
-    const subscriptions = [
+    // Listening from before the host starts: a connection can open before lan_start answers.
+    this.unlisten = [
       env.listen("lan-open", (payload) => {
         const event = native.lanEvent(payload);
         if (!event) return;
@@ -428,27 +452,61 @@ export class ProjectSync {
         this.onChange();
       }),
     ];
+    let port: number;
     try {
-      this.port = await env.lanStart(native.lanPort);
+      started.asked = true;
+      port = await env.lanStart(native.lanPort);
     } catch (error) {
-      for (const stop of subscriptions) stop();
+      // Stopped meanwhile: the host's "stopped before it could start" is the stop's own doing.
+      if (!current()) return;
+      this.endHub();
       throw error;
     }
-    this.unlisten = subscriptions;
-    this.address = await env.lanAddress().catch(() => null);
+    if (!current()) {
+      // The stop reached the host before this start did, so the host went on to serve: end it too.
+      await env.lanStop().catch(() => {});
+      return;
+    }
+    this.port = port;
+    const address = await env.lanAddress().catch(() => null);
+    if (!current()) return;
+    this.address = address;
     this.onChange();
   }
 
-  async stop(): Promise<void> {
-    if (!this.running) return;
-    await this.env.lanStop().catch(() => {});
+  /** Stops the hub, or a start still under way: the host is told at once and no hub is left running. */
+  stop(): Promise<void> {
+    const pending = this.hubStart;
+    if (!this.running && !pending) return this.hubStopping ?? Promise.resolve();
+    this.hubRun++;
+    this.hubStart = null;
+    // A start that has not asked the host yet never will; one that has is ended there.
+    const tellHost = this.running || pending!.asked;
+    const previous = this.hubStopping;
+    const stopping = (async () => {
+      this.endHub();
+      this.onChange();
+      await previous;
+      if (tellHost) await this.env.lanStop().catch(() => {});
+      // A start the host had not begun when the stop came serves after all; it ends itself once it hears.
+      await pending?.done.catch(() => {});
+    })();
+    this.hubStopping = stopping;
+    const settled = () => {
+      if (this.hubStopping === stopping) this.hubStopping = null;
+    };
+    stopping.then(settled, settled);
+    return stopping;
+  }
+
+  /** Leaves the hub's events and connections and forgets its port. */
+  private endHub(): void {
     for (const stop of this.unlisten) stop();
     this.unlisten = [];
     for (const connection of this.conns.values()) connection.closed();
     this.conns.clear();
     this.port = null;
     this.address = null;
-    this.onChange();
   }
 
   // ---- the cloud ----

@@ -62,6 +62,23 @@ describe("sharing panels in a browser", { timeout: 120_000 }, () => {
     expect(errors).toEqual([]);
   });
 
+  it("an invite asked for before signing in says to sign in, not that the connection failed", async () => {
+    const own = new URL(site.url).origin;
+    const { page } = await openApp(site, { "quillary.cloud": JSON.stringify({ convexUrl: own, readerUrl: "https://read.example.com" }) });
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "People and devices…" }).click();
+    const invite = page.getByRole("dialog", { name: "People and devices" }).getByRole("region", { name: "Invite by link" });
+    await invite.getByLabel("Their name").fill("Dana Park");
+    await invite.getByRole("button", { name: "Make invite link" }).click();
+    await invite.getByText("Sign in to your Framewick Studio account first.").waitFor();
+    expect(await invite.getByText("Couldn't make the invite", { exact: false }).count()).toBe(0);
+    expect(await invite.getByText("For Dana Park").count()).toBe(0);
+    expect(await invite.getByRole("button", { name: "Make invite link" }).isDisabled()).toBe(false);
+    if (shots) await page.screenshot({ path: `${shots}/invite-sign-in.png` });
+    expect(errors).toEqual([]);
+  });
+
   it("the share dialog shows the account form once addresses exist, with the cloud settings button", async () => {
     const { page } = await openApp(site, { "quillary.cloud": JSON.stringify({ convexUrl: "https://cloud.example.com", readerUrl: "https://read.example.com" }) });
     await (await openTopMenu(page, "Export")).getByRole("menuitem", { name: "Share a read-only link…" }).click();

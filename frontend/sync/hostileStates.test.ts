@@ -142,3 +142,60 @@ describe("hostile shared-document states", () => {
     expect(seen(ours)).toEqual({ ...before, script: validateDocument(script) });
   });
 });
+
+describe("field names a peer picks to reach a prototype", () => {
+  // Own keys named like an object's hidden links, as JSON text makes them.
+  const hostile = (): Record<string, unknown> => JSON.parse('{"__proto__": {"polluted": "yes", "rate": 999}, "constructor": "x", "prototype": "y"}');
+  const plainAllTheWay = (value: unknown): void => {
+    if (typeof value !== "object" || value === null) return;
+    expect(Object.getPrototypeOf(value)).toBe(Array.isArray(value) ? Array.prototype : Object.prototype);
+    for (const key of Object.keys(value)) plainAllTheWay((value as Record<string, unknown>)[key]);
+  };
+  const attacks: [string, (doc: Y.Doc) => void, (doc: Y.Doc) => unknown][] = [
+    [
+      "a shot's fields",
+      (d) => {
+        const shot = recordMap(d, "shots").get("s1") as Y.Map<unknown>;
+        for (const [field, value] of Object.entries(hostile())) shot.set(field, value);
+      },
+      (d) => readProductionDoc(d).shots[0],
+    ],
+    [
+      "a budget line's fields",
+      (d) => {
+        const line = budgetListMaps(d, "lines").items.get("l1") as Y.Map<unknown>;
+        for (const [field, value] of Object.entries(hostile())) line.set(field, value);
+      },
+      (d) => readBudgetDoc(d).lines[0],
+    ],
+    ["the budget header's fields", (d) => Object.entries(hostile()).forEach(([field, value]) => budgetHeaderMap(d).set(field, value)), (d) => readBudgetDoc(d).header],
+    [
+      "a value inside a shot's field",
+      (d) => (recordMap(d, "shots").get("s1") as Y.Map<unknown>).set("lens", JSON.parse('{"mm": 35, "__proto__": null}')),
+      (d) => readProductionDoc(d).shots[0],
+    ],
+  ];
+
+  it.each(attacks)("%s: every record read keeps the plain prototype, and nothing else changes", (_name, attack, read) => {
+    const ours = new Y.Doc();
+    writeProductionDoc(ours, production, "me");
+    writeBudgetDoc(ours, { ...budget, header: { director: "Ann" } }, "me");
+    const before = seen(ours);
+    const peer = new Y.Doc();
+    Y.applyUpdate(peer, Y.encodeStateAsUpdate(ours));
+    const vector = Y.encodeStateVector(peer);
+    attack(peer);
+    Y.applyUpdate(ours, Y.encodeStateAsUpdate(peer, vector), "peer");
+
+    const record = read(ours) as Record<string, unknown>;
+    plainAllTheWay(record);
+    expect(record).not.toHaveProperty("polluted");
+    expect(Object.keys(record)).not.toContain("__proto__");
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+    const after = seen(ours);
+    plainAllTheWay(after.production);
+    plainAllTheWay(after.budget);
+    expect(after.production.shots).toEqual(before.production.shots);
+    expect(after.budget.lines).toEqual(before.budget.lines);
+  });
+});

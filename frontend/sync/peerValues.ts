@@ -7,10 +7,9 @@ export type PlainRecord = Record<string, unknown>;
 // Objects already found to be plain JSON: a shared document hands back the same object on every read.
 const plain = new WeakSet<object>();
 
-const isPlainObject = (v: object): boolean => {
-  const proto = Object.getPrototypeOf(v);
-  return proto === Object.prototype || proto === null;
-};
+// Decoding a peer's object whose key is "__proto__" sets that object's prototype, to null or to
+// another object: only objects with the ordinary prototype are plain.
+const isPlainObject = (v: object): boolean => Object.getPrototypeOf(v) === Object.prototype;
 
 /** Whether a value is JSON all the way down: null, booleans, finite numbers, texts, arrays, plain objects. */
 export function isJsonValue(value: unknown): boolean {

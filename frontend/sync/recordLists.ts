@@ -102,15 +102,19 @@ function storedFields(map: Y.Map<unknown>, shape: FieldsShape): Field[] {
   return fields;
 }
 
-/** A map's fields as one record, the memo's when none changed. A value that is not plain JSON counts
- * as absent; fields come in code-unit order, the same on every device. */
+// Field names no record has that would reach an object's prototype, or pass for its links to one.
+const prototypeNames = new Set(["__proto__", "constructor", "prototype"]);
+
+/** A map's fields as one record, the memo's when none changed. A value that is not plain JSON, or a
+ * field named like a prototype link, counts as absent; fields come in code-unit order, the same on
+ * every device. */
 function fieldsRecord(map: Y.Map<unknown>, shape: FieldsShape, id?: string): PlainRecord {
   const memo = records.get(map);
   if (memo && sameFields(map, memo.fields, shape)) return memo.item;
   const fields = storedFields(map, shape);
   const item: PlainRecord = shape.idField === undefined ? {} : { [shape.idField]: id };
   for (const [field, value, nested] of [...fields].sort((a, b) => compareText(a[0], b[0]))) {
-    if (nested || plainJson(value)) item[field] = value;
+    if (!prototypeNames.has(field) && (nested || plainJson(value))) item[field] = value;
   }
   records.set(map, { fields, item });
   return item;
