@@ -19,6 +19,8 @@ async function draft(app: AppPage): Promise<ScriptDocument> {
 async function openFountain(page: Page, name: string, text: string): Promise<void> {
   await page.locator('input[data-picker="open-script"]').setInputFiles({ name, mimeType: "text/plain", buffer: Buffer.from(text) });
   await page.getByText(new RegExp(`^Opened ${name.replace(".", "\\.")} `)).waitFor();
+  // The scene list and the page settle, and the toast goes.
+  await page.clock.runFor(8_000);
 }
 
 async function openFind(page: Page, keys: string): Promise<void> {
