@@ -136,7 +136,8 @@ describe("on set", { timeout: 180_000 }, () => {
   it("keeps what was typed when the take log is full", async () => {
     const full: Production = {
       ...production,
-      takes: Array.from({ length: 5000 }, (_, i) => ({ id: `t${i}`, sceneId: s12, slate: `S${Math.floor(i / 999)}`, take: (i % 999) + 1, dayId: "d2" })),
+      // Logged on a day since taken off the board: they count towards the limit without 5,000 rows to draw.
+      takes: Array.from({ length: 5000 }, (_, i) => ({ id: `t${i}`, sceneId: s12, slate: `S${Math.floor(i / 999)}`, take: (i % 999) + 1, dayId: "d_gone" })),
     };
     const app = await openApp(site, { ...seed, "quillary.production": JSON.stringify(full) });
     const { page } = app;

@@ -162,6 +162,27 @@ describe("the crew's papers", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
+  it("call cast for the part they end up with, not for a part on the way to it as they type", async () => {
+    const app = await openApp(site, seed);
+    const { page } = app;
+    await go(page, "Cast and crew");
+    const add = async (name: string, part: string) => {
+      await page.getByRole("button", { name: "Add a person" }).click();
+      const row = page.locator("tbody tr").last();
+      await row.getByLabel("Name").fill(name);
+      // Key by key: "MARA" is a part of the day on the way to "MARAT", which speaks nowhere.
+      await row.getByLabel("Character").pressSequentially(part);
+      await row.getByLabel("Name").focus();
+    };
+    await add("Marat Oz", "marat");
+    await add("Mara Vell", "mara");
+    await go(page, "Call sheets");
+    const called = page.locator(".sheet-called tbody tr");
+    await expect.poll(() => called.allTextContents()).toEqual([expect.stringContaining("Jo Park"), expect.stringContaining("Mara Vell")]);
+    expect((await stored(app)).callSheets[0].people.map((p) => p.contactId)).toHaveLength(2);
+    await app.context.close();
+  });
+
   it("show a deal's person and part each on a line of its own", async () => {
     const app = await openApp(site, seed);
     const { page } = app;

@@ -82,13 +82,14 @@ describe("parseFountain: title page", () => {
     ["marks in an extra key", "Title: T\nNotes: _see_ p. 2", { title: "T", extra: { notes: "_see_ p. 2" } }],
     ["a lone backslash", "Title: A\\B", { title: "A\\B" }],
     ["the escapes a written value holds", "Title: M\\*A\\*S\\*H\nSource: a\\_b \\\\ c", { title: "M*A*S*H", source: "a_b \\ c" }],
+    ["line and paragraph separators in a value", "Title: One\u2028Two\nCredit: by\u2029", { title: "One\u2028Two", credit: "by" }],
   ])("keeps title page marks as text: %s", (_, text, page) => {
     expect(parseFountain(`${text}\n\nText.`).titlePage).toEqual(page);
   });
 
   it("writes title page values so that they read back as they are", () => {
     const rnd = seededRandom(40);
-    const chars = ["a", "_", "*", "\\", " ", "@"];
+    const chars = ["a", "_", "*", "\\", " ", "@", "\u2028", "\u2029"];
     for (let n = 0; n < 300; n++) {
       let value = "x";
       for (let k = 0; k < 8; k++) value += chars[Math.floor(rnd() * chars.length)];

@@ -88,7 +88,8 @@ const furtherTitleKeys = new Set(["copyright", "notes", "revision", "date", "con
 // The title page editor and the PDF keep the copyright notice under this key.
 const extraKeyNames = new Map([["copyright", "Copyright"]]);
 
-const keyLine = /^([A-Za-z ]+):(.*)$/;
+// The value may hold any character, a line or paragraph separator too.
+const keyLine = /^([A-Za-z ]+):([\s\S]*)$/;
 const isBlank = (line: string | undefined): boolean => line === undefined || line.trim() === "";
 /** True for a trimmed line of a speech that reads as a parenthetical. */
 const inParentheses = (p: string): boolean => p.startsWith("(") && p.endsWith(")");

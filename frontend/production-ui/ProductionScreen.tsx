@@ -59,7 +59,8 @@ export function ProductionScreen(props: ProductionScreenProps) {
   const first = production.schedules[0];
   // The working board follows the script; the first edit writes it back.
   const schedule = useMemo(() => (first ? syncScheduleScenes(first, scenes) : undefined), [first, scenes]);
-  // Cast linked to a part on the people screens are called on the sheets already drafted for their days.
+  // Cast linked to a part on the casting screen are called on the sheets already drafted for their
+  // days; the cast list does the same for a part once it is typed in full.
   const { onProduction } = props;
   const onPeople = useCallback(
     (update: ProductionUpdate) => onProduction((p) => callLinkedCast(p, update(p), scenes)),
@@ -89,7 +90,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
           projectTitle={props.projectTitle}
         />
       )}
-      {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={onPeople} />}
+      {section === "people" && <CastAndCrew scenes={scenes} production={production} onProduction={props.onProduction} />}
       {section === "onset" && (
         <OnSet
           scenes={scenes}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { callLinkedCast, draftCallSheet, snapshotCallSheetScenes } from "./callSheets";
+import { callCast, callLinkedCast, draftCallSheet, snapshotCallSheetScenes } from "./callSheets";
 import { addMinutesToClock } from "./clock";
 import { contactDisplayName, locationDisplayName } from "./displayNames";
 import { emptyProduction, type Contact, type Location, type Production, type Schedule } from "./production";
@@ -158,6 +158,14 @@ describe("callLinkedCast", () => {
     ["a person without a part", withContacts((l) => [...l, { id: "c9", name: "Gus", role: "Grip" }])],
   ])("leaves the sheets as they are for %s", (_case, after) => {
     expect(callLinkedCast(drafted, after, scenes)).toBe(after);
+  });
+
+  it("calls the people named by the part they play now, once", () => {
+    const cy = withContacts((l) => [...l, { id: "c9", name: "Cyd", role: "Actor", character: "CY" }]);
+    expect(people(callCast(cy, ["c9", "c4"], scenes))).toEqual([["c1 8:00 AM", "c3 8:00 AM"], ["c9 7:30"]]);
+    const called = callCast(cy, ["c9"], scenes);
+    expect(callCast(called, ["c9", "c1"], scenes)).toBe(called);
+    expect(callCast(drafted, [], scenes)).toBe(drafted);
   });
 
   it("does not call again someone taken off a sheet when other details of theirs change", () => {

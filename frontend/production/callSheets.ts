@@ -59,15 +59,26 @@ export function callLinkedCast(before: Production, after: Production, scenes: re
   if (before.contacts === after.contacts || after.callSheets.length === 0) return after;
   const was = new Map(before.contacts.map((c) => [c.id, castKey(c.character)]));
   const linked = after.contacts.filter((c) => castKey(c.character) !== "" && castKey(c.character) !== was.get(c.id));
-  if (linked.length === 0) return after;
+  return callCast(after, linked.map((c) => c.id), scenes);
+}
+
+/**
+ * The production with the given contacts called, by the part each plays now, on every drafted sheet
+ * whose scenes that part speaks in and that does not call them yet, an hour after the sheet's
+ * general call. The very production comes back when nobody is to be called.
+ */
+export function callCast(production: Production, contactIds: readonly string[], scenes: readonly SceneSummary[]): Production {
+  const ids = new Set(contactIds);
+  const cast = production.contacts.filter((c) => ids.has(c.id) && castKey(c.character) !== "");
+  if (cast.length === 0 || production.callSheets.length === 0) return production;
   const speaking = new Map<string, readonly string[]>();
   for (const s of scenes) if (!speaking.has(s.id)) speaking.set(s.id, s.speaking);
   let changed = false;
-  const callSheets = after.callSheets.map((sheet) => {
+  const callSheets = production.callSheets.map((sheet) => {
     const speakers = new Set(sheet.sceneIds.flatMap((id) => speaking.get(id) ?? []));
     const called = new Set(sheet.people.map((p) => p.contactId));
     const callTime = addMinutesToClock(sheet.generalCall, 60).slice(0, 32);
-    const added: CallSheetPerson[] = linked
+    const added: CallSheetPerson[] = cast
       .filter((c) => speakers.has(castKey(c.character)) && !called.has(c.id))
       .map((c) => ({ contactId: c.id, callTime, status: "pending" }));
     const room = productionLimits.maxRecords - sheet.people.length;
@@ -75,7 +86,7 @@ export function callLinkedCast(before: Production, after: Production, scenes: re
     changed = true;
     return { ...sheet, people: [...sheet.people, ...added.slice(0, room)] };
   });
-  return changed ? { ...after, callSheets } : after;
+  return changed ? { ...production, callSheets } : production;
 }
 
 function sameSnapshot(a: CallSheetScene, b: CallSheetScene): boolean {

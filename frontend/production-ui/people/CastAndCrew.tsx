@@ -1,5 +1,6 @@
 // The contact list: who is on the production, the part they play, how to reach them and when they can't work.
-import { memo, useMemo } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef } from "react";
+import { callCast, callLinkedCast } from "../../production/callSheets";
 import { bookingLabels, type Booking } from "../../production/enumerations";
 import type { Contact, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
@@ -57,8 +58,12 @@ export function UnavailableDates({ dates, onChange, who }: { dates: readonly str
   );
 }
 
-export function CastAndCrew({ scenes, production, onProduction }: { scenes: readonly SceneSummary[]; production: Production; onProduction: (u: ProductionUpdate) => void }) {
+export function CastAndCrew({ scenes, production, onProduction: onRecord }: { scenes: readonly SceneSummary[]; production: Production; onProduction: (u: ProductionUpdate) => void }) {
   const contacts = production.contacts;
+  // Cast linked to a part are called on the sheets already drafted for its days: at once for a
+  // whole change, and for a part being typed once the field is left, not for each letter.
+  const onProduction = useCallback((u: ProductionUpdate) => onRecord((p) => callLinkedCast(p, u(p), scenes)), [onRecord, scenes]);
+  const onCall = useCallback((id: string) => onRecord((p) => callCast(p, [id], scenes)), [onRecord, scenes]);
   const parts = useMemo(() => speakingParts(scenes), [scenes]);
   const unlinked = useMemo(() => {
     const linked = new Set(contacts.map((c) => c.character?.toUpperCase()));
@@ -104,7 +109,7 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
           </thead>
           <tbody>
             {contacts.map((c, i) => (
-              <ContactRow key={c.id} contact={c} index={i} onProduction={onProduction} />
+              <ContactRow key={c.id} contact={c} index={i} onProduction={onProduction} onTyping={onRecord} onCall={onCall} />
             ))}
           </tbody>
         </table>
@@ -118,14 +123,39 @@ const contactsUpdater = (onProduction: (u: ProductionUpdate) => void) => (change
   onProduction((p) => ({ ...p, contacts: change(p.contacts) }));
 
 /** One person's row; it re-renders only when that person changes. */
-const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction }: { contact: Contact; index: number; onProduction: (u: ProductionUpdate) => void }) {
-  const setContacts = contactsUpdater(onProduction);
-  const set = (id: string, change: Partial<Contact>, drop?: (keyof Contact)[]) =>
-    setContacts((l) => l.map((x) => (x.id === id ? edited(x, change, drop) : x)));
+const ContactRow = memo(function ContactRow({
+  contact: c,
+  index: i,
+  onProduction,
+  onTyping,
+  onCall,
+}: {
+  contact: Contact;
+  index: number;
+  onProduction: (u: ProductionUpdate) => void;
+  /** Stores a part as it is typed, calling nobody. */
+  onTyping: (u: ProductionUpdate) => void;
+  /** Calls the person for the part they play now. */
+  onCall: (id: string) => void;
+}) {
+  const set = (id: string, change: Partial<Contact>, drop?: (keyof Contact)[], update = onProduction) =>
+    contactsUpdater(update)((l) => l.map((x) => (x.id === id ? edited(x, change, drop) : x)));
   const setText = (id: string, key: OptionalText, value: string) => {
     const cut = (key === "character" ? value.toUpperCase() : value).slice(0, 200);
-    set(id, cut ? { [key]: cut } : {}, cut ? [] : [key]);
+    set(id, cut ? { [key]: cut } : {}, cut ? [] : [key], key === "character" ? onTyping : onProduction);
   };
+  const setContacts = contactsUpdater(onProduction);
+  // The part when the field was entered: leaving it with another part calls them for that one, as
+  // does the screen closing while they type.
+  const partBefore = useRef<string | null>(null);
+  const latest = useRef({ part: c.character ?? "", onCall, id: c.id });
+  latest.current = { part: c.character ?? "", onCall, id: c.id };
+  const left = useCallback(() => {
+    const { part, onCall: call, id } = latest.current;
+    if (partBefore.current !== null && partBefore.current !== part) call(id);
+    partBefore.current = null;
+  }, []);
+  useEffect(() => left, [left]);
   const who = c.name.trim() || c.character || c.role || `person ${i + 1}`;
   return (
     <tr>
@@ -136,7 +166,14 @@ const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction
         <input aria-label="Role" placeholder="Gaffer" maxLength={200} value={c.role} onChange={(e) => set(c.id, { role: e.target.value.slice(0, 200) })} />
       </td>
       <td>
-        <input aria-label="Character" maxLength={200} value={c.character ?? ""} onChange={(e) => setText(c.id, "character", e.target.value)} />
+        <input
+          aria-label="Character"
+          maxLength={200}
+          value={c.character ?? ""}
+          onFocus={() => (partBefore.current = c.character ?? "")}
+          onChange={(e) => setText(c.id, "character", e.target.value)}
+          onBlur={left}
+        />
       </td>
       <td>
         <input type="tel" aria-label="Phone" maxLength={200} value={c.phone ?? ""} onChange={(e) => setText(c.id, "phone", e.target.value)} />

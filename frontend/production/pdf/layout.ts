@@ -49,9 +49,12 @@ export class PdfWriter {
     return this.clean(value);
   }
 
-  /** Printable ASCII only, every other character a space (line feeds kept). */
+  /**
+   * Printable ASCII only, every other character a space (line feeds kept). Composed first, so an
+   * "é" typed as "e" and an accent becomes one space, as "é" does.
+   */
   ascii(value: string): string {
-    return value.replace(/\r\n?/g, "\n").replace(/[^\n\x20-\x7e]/gu, " ");
+    return value.normalize("NFC").replace(/\r\n?/g, "\n").replace(/[^\n\x20-\x7e]/gu, " ");
   }
 
   font(bold?: boolean): PDFFont {

@@ -227,6 +227,11 @@ describe("production PDFs", () => {
     );
     const t = text(credits);
     for (const s of ["Eté", "CAFÉ", "Zoë", "Renée q?"]) expect(t).toContain(s);
+    // The deal memo prints a letter it cannot show as one space, however the letter was typed.
+    const memo = async (name: string) =>
+      text(save(await dealMemoPdf({ contact: { id: "k1", name, role: "Grip" }, projectTitle: "Ete\u0301", shootDates: [] })));
+    expect(await memo("Rene\u0301e Zoe\u0308")).toBe(await memo("Renée Zoë"));
+    expect(await memo("Rene\u0301e Zoe\u0308")).toMatch(/Name\s+Ren e Zo\n/);
   });
 
   it("prints only what a reader sees", () => {
