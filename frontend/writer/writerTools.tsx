@@ -1,6 +1,6 @@
 // The writer's tools as the application hosts them: rename, margin notes, the new-draft review
 // and the draft comparison, with their state, toasts and notices.
-import { useCallback, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 import { DocumentError, validateDocument, type ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
@@ -79,8 +79,10 @@ export function useWriterTools(host: WriterToolsHost) {
   const renaming = host.panel.name === "rename";
   const [notesOpen, setNotesOpen] = useState(false);
   const [draft, setDraft] = useState<NoteRange | null>(null);
-  // A draft cancelled with words in it, so the toast can bring it back.
-  const [draftText, setDraftText] = useState("");
+  // The words typed in the draft, so a composer shown anew (another tab, place or column) starts
+  // from them, and a draft cancelled with words in it can be brought back from the toast.
+  const draftText = useRef("");
+  const setDraftText = (text: string) => void (draftText.current = text);
   const [active, setActive] = useState<string | null>(null);
   const [compare, setCompare] = useState<CompareRequest | null>(null);
   const [pending, setPending] = useState<PendingDraft | null>(null);
@@ -118,6 +120,7 @@ export function useWriterTools(host: WriterToolsHost) {
         record(made.doc);
         setActive(made.id);
       },
+      typed: setDraftText,
       cancelDraft(text) {
         setDraft(null);
         setDraftText("");
@@ -239,9 +242,9 @@ export function useWriterTools(host: WriterToolsHost) {
     toggleNotes: () => setNotesOpen((o) => !o),
     showNotes: () => setNotesOpen(true),
     notesLabel: openCount > 0 ? `Notes (${openCount})` : "Notes",
-    notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} draftText={draftText} active={active} me={me} act={act} /> : null,
+    notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} draftText={draftText.current} active={active} me={me} act={act} /> : null,
     /** The same panel for a host that shows it in a tab of its own. */
-    notesView: <NotesPanel doc={doc} draft={draft} draftText={draftText} active={active} me={me} act={act} />,
+    notesView: <NotesPanel doc={doc} draft={draft} draftText={draftText.current} active={active} me={me} act={act} />,
     openNotes: openCount,
     offerDraft,
     compareWithFile,
