@@ -16,7 +16,7 @@ import { RenameCharacterDialog } from "./RenameCharacterDialog";
 import type { ToastSpec } from "../ui/Toast";
 import { storedCoWriterName } from "../app/coWriterName";
 import { extractPdfText } from "../app/extractPdfText";
-import { OpenFailure, checkOpenSize, isProjectFileName, readImportedScript } from "../app/openFile";
+import { OpenFailure, checkOpenSize, isProjectFileName, readScriptCancellably } from "../app/openFile";
 import type { OpenPanel } from "../app/openPanel";
 import type { MenuHandlers } from "../app/appMenus";
 
@@ -68,11 +68,20 @@ const readFailure = (name: string, error: unknown): string => {
   return known ? `Could not read ${name}: ${(error as Error).message}` : `Could not read ${name}. If it's a script, try exporting it as PDF, Final Draft or Word.`;
 };
 
-/** The document of a file to compare with: a project file's script, or any script Open reads, PDFs too. */
-export async function readComparedFile(file: File, current: ScriptDocument, readPdf: PdfReader = extractPdfText): Promise<ScriptDocument> {
+/**
+ * The document of a file to compare with: a project file's script, or any script Open reads, PDFs
+ * too, while the toast says it is being read (with the scanned pages' progress and Cancel, as Open
+ * shows them); null when the writer cancelled.
+ */
+export async function readComparedFile(
+  file: File,
+  current: ScriptDocument,
+  show: (toast: ToastSpec | null) => void,
+  readPdf: PdfReader = extractPdfText,
+): Promise<ScriptDocument | null> {
   checkOpenSize(file);
   if (isProjectFileName(file.name)) return validateDocument((JSON.parse(await file.text()) as { document?: unknown }).document);
-  return (await readImportedScript(file, current, { readPdf })).doc;
+  return (await readScriptCancellably(file, current, readPdf, show))?.doc ?? null;
 }
 
 export function useWriterTools(host: WriterToolsHost) {
@@ -190,9 +199,12 @@ export function useWriterTools(host: WriterToolsHost) {
 
   const compareWithFile = async (file: File) => {
     try {
-      const other = await readComparedFile(file, host.current());
+      const other = await readComparedFile(file, host.current(), host.setToast);
+      if (other === null) return;
+      host.setToast(null);
       setCompare({ doc: other, name: file.name.slice(0, 80) });
     } catch (error) {
+      host.setToast(null);
       host.setNotice(readFailure(file.name, error));
     }
   };
