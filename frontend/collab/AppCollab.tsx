@@ -105,7 +105,8 @@ export function useAppCollab(o: AppCollabOptions) {
   const [coWriterName, setCoWriterName] = useState(storedCoWriterName);
   const lastCaret = useRef<{ blockId: string; offset?: number; end?: number } | null>(null);
   const documentId = parts.current.document.id;
-  const displayName = coWriterName.trim() || parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer";
+  const nameShown = (name: string) => name.trim() || parts.current.document.titlePage.authors?.[0]?.trim() || "Co-writer";
+  const displayName = nameShown(coWriterName);
 
   const hooks = useMemo(() => appSyncHooks(latest, setIncoming), []);
 
@@ -147,7 +148,7 @@ export function useAppCollab(o: AppCollabOptions) {
         onName={(name) => {
           setCoWriterName(name);
           storeCoWriterName(name);
-          live.setCaret(name.trim() || "Co-writer", lastCaret.current);
+          live.setCaret(nameShown(name), lastCaret.current);
         }}
         client={oneShot}
       />

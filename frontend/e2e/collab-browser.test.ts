@@ -1,7 +1,7 @@
 // The sharing panels in a plain browser: reachable from the File menu, keyboard-operable, and
 // without pairing or joining outside the app.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openApp, openInStandInApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
+import { editorTookSelection, openApp, openInStandInApp, startAppSite, type AppSite, openTopMenu } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -104,6 +104,47 @@ describe("sharing panels in a browser", { timeout: 120_000 }, () => {
     await page.reload();
     await page.locator(".app").waitFor();
     expect(await (await people()).inputValue()).toBe("Dana Reyes");
+    await page.context().close();
+  });
+});
+
+describe("the co-writer name", { timeout: 120_000 }, () => {
+  it("notes, replies and the script's sign-off are by the co-writer name typed there, trimmed, at once and after a restart", async () => {
+    const page = await openInStandInApp(site);
+    const people = page.getByRole("dialog", { name: "People and devices" });
+    await page.evaluate(() => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu("File/People and Devices…"));
+    await people.getByLabel("Your name, shown beside your cursor").fill("  Dana Reyes  ");
+    await page.keyboard.press("Escape");
+    await people.waitFor({ state: "detached" });
+
+    const beginNote = async () => {
+      await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
+      await page.keyboard.press("End");
+      for (let i = 0; i < "awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
+      await editorTookSelection(page);
+      await page.keyboard.press("Control+Alt+m");
+    };
+    await beginNote();
+    await page.getByPlaceholder("Note as Dana Reyes").fill("Brighter bulb?");
+    await page.locator(".notes-panel").getByRole("button", { name: "Save" }).click();
+    const card = page.locator(".notes-panel .note-card", { hasText: "Brighter bulb?" });
+    await card.getByPlaceholder("Reply").fill("Or a lantern.");
+    await card.getByRole("button", { name: "Save" }).click();
+    await card.getByText("Or a lantern.").waitFor();
+    expect(await card.locator(".note-meta strong").allTextContents()).toEqual(["Dana Reyes", "Dana Reyes"]);
+
+    await openTopMenu(page, "Revisions");
+    const signOff = page.getByRole("group", { name: "Script draft sign-off" }).getByRole("button", { name: "Sign off" });
+    expect(await signOff.getAttribute("title")).toBe("Sign off on this script draft as Dana Reyes");
+    await signOff.click();
+    const approvals = () =>
+      page.evaluate(() => (JSON.parse(localStorage.getItem("quillary.production") ?? "{}") as { approvals?: { by: string }[] }).approvals?.map((a) => a.by));
+    await expect.poll(approvals).toEqual(["Dana Reyes"]);
+
+    await page.reload();
+    await page.locator(".app").waitFor();
+    await beginNote();
+    await page.getByPlaceholder("Note as Dana Reyes").waitFor();
     await page.context().close();
   });
 });

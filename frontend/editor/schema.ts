@@ -19,7 +19,11 @@ const element: NodeSpec = {
   attrs: { id: { default: null }, type: { default: "action" }, meta: { default: null } },
   toDOM(node) {
     const type = node.attrs.type as string;
-    return ["p", { class: `block block-${type}`, "data-block": node.attrs.id, "data-type": type }, 0];
+    const attrs: Record<string, string> = { class: `block block-${type}`, "data-block": node.attrs.id, "data-type": type };
+    // a heading's scene number, drawn in the margin beside it as the printed page has it
+    const number = (node.attrs.meta as { sceneNumber?: unknown } | null)?.sceneNumber;
+    if (type === "scene_heading" && typeof number === "string" && number !== "") attrs["data-scene-number"] = number;
+    return ["p", attrs, 0];
   },
   parseDOM: [
     {

@@ -45,6 +45,13 @@ export function CurrentPlace(props: CurrentPlaceProps) {
   );
 }
 
+/** The numbered scene headings' numbers by block id. */
+function sceneNumbersOf(doc: ScriptDocument): Map<string, string> {
+  const numbers = new Map<string, string>();
+  for (const b of doc.blocks) if (b.type === "scene_heading" && b.sceneNumber) numbers.set(b.id, b.sceneNumber);
+  return numbers;
+}
+
 function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
   // The store tells the editor's own typing once it pauses.
@@ -55,7 +62,7 @@ function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, paginat
   if (shown === "script") return <PageEditor key={doc.id} doc={doc} onChange={onTyped} newest={newest} subscribe={subscribe} {...editor} />;
   if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
   if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
-  if (shown === "pages") return pagination && <PageView pagination={pagination} />;
+  if (shown === "pages") return pagination && <PageView pagination={pagination} sceneNumbers={sceneNumbersOf(doc)} />;
   if (productionPlaces.includes(shown))
     return (
       <StoredProductionScreen

@@ -9,6 +9,8 @@ export interface NoteActions {
   add(text: string): void;
   /** Drops the draft; `text` is what had been typed in it. */
   cancelDraft(text: string): void;
+  /** The words typed in the draft so far, kept so a composer shown anew starts from them. */
+  typed?(text: string): void;
   reply(noteId: string, text: string): void;
   edit(noteId: string, text: string, replyId?: string): void;
   resolve(noteId: string, resolved: boolean): void;
@@ -19,7 +21,7 @@ export interface NoteActions {
 export interface NotesPanelProps {
   doc: ScriptDocument;
   draft: NoteRange | null;
-  /** The words the draft's composer starts with (a draft brought back after a cancel). */
+  /** The words the draft's composer starts with (what was typed in it, or a draft brought back after a cancel). */
   draftText?: string;
   active: string | null;
   me: string;
@@ -32,14 +34,28 @@ function Composer({
   focus,
   onSave,
   onCancel,
+  onText,
 }: {
   placeholder: string;
   initial?: string;
   focus?: boolean;
   onSave: (text: string) => void;
   onCancel?: (text: string) => void;
+  onText?: (text: string) => void;
 }) {
-  const [text, setText] = useState(initial);
+  const [text, setShown] = useState(initial);
+  const field = useRef<HTMLTextAreaElement>(null);
+  // A composer shown anew with words in it goes on after them.
+  useEffect(() => {
+    const el = field.current;
+    if (!focus || !el) return;
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+  }, [focus]);
+  const setText = (next: string) => {
+    setShown(next);
+    onText?.(next);
+  };
   const save = () => {
     if (text.trim() === "") return;
     onSave(text);
@@ -62,7 +78,7 @@ function Composer({
         maxLength={noteLimits.maxText}
         placeholder={placeholder}
         aria-label={placeholder}
-        autoFocus={focus}
+        ref={field}
         value={text}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={onKey}
@@ -199,7 +215,7 @@ export function NotesPanel({ doc, draft, draftText = "", active, me, act }: Note
       {draft && (
         <article className="note-card active draft">
           <blockquote className="note-quote">{draftWords === "" ? "At this spot" : draftWords}</blockquote>
-          <Composer placeholder={`Note as ${me}`} initial={draftText} focus onSave={act.add} onCancel={act.cancelDraft} />
+          <Composer placeholder={`Note as ${me}`} initial={draftText} focus onSave={act.add} onCancel={act.cancelDraft} onText={act.typed} />
         </article>
       )}
       {shown.map((note) => (

@@ -5,7 +5,7 @@ import "../styles/writer-tools.css";
 
 const revisedInk = "#1d1d1d";
 
-function Line({ line }: { line: PageLine }) {
+function Line({ line, number }: { line: PageLine; number?: string }) {
   const place = (l: PageLine): CSSProperties => ({
     left: `calc(${l.left} * var(--in, 1in))`,
     width: `calc(${l.width} * var(--in, 1in))`,
@@ -22,9 +22,19 @@ function Line({ line }: { line: PageLine }) {
       <span className="page-mark" aria-hidden={!revised}>
         {revised ? "*" : ""}
       </span>
+      {number !== undefined && (
+        <span className="page-scene-number" aria-hidden="true" style={{ left: `calc(${line.left - 0.75} * var(--in, 1in))` }}>
+          {number}
+        </span>
+      )}
       <span className="page-text" style={place(line)}>
         {line.text}
       </span>
+      {number !== undefined && (
+        <span className="page-scene-number page-scene-number-right" aria-hidden="true">
+          {number}
+        </span>
+      )}
       {line.right && (
         <span className="page-text page-right" style={place(line.right)}>
           {line.right.text}
@@ -34,7 +44,15 @@ function Line({ line }: { line: PageLine }) {
   );
 }
 
-export function PageView({ pagination }: { pagination: Pagination }) {
+/** The first line of each numbered scene heading, with its number. */
+function numberedLines(lines: readonly PageLine[], sceneNumbers: ReadonlyMap<string, string>): (string | undefined)[] {
+  return lines.map((line, i) =>
+    line.kind === "scene_heading" && line.blockId !== undefined && lines[i - 1]?.blockId !== line.blockId ? sceneNumbers.get(line.blockId) : undefined,
+  );
+}
+
+/** The pages; `sceneNumbers` gives the numbered headings' numbers by block id, printed either side of them. */
+export function PageView({ pagination, sceneNumbers }: { pagination: Pagination; sceneNumbers?: ReadonlyMap<string, string> }) {
   return (
     <div className="page-view">
       {pagination.pages.map((page) => {
@@ -46,9 +64,12 @@ export function PageView({ pagination }: { pagination: Pagination }) {
               <span className="page-revision">{page.revisionHeader ?? ""}</span>
               <span className="page-number">{page.label}</span>
             </header>
-            {page.lines.map((line, i) =>
-              line.text === "" && line.right === undefined ? <div key={i} className="page-line blank" /> : <Line key={i} line={line} />,
-            )}
+            {(() => {
+              const numbers = sceneNumbers ? numberedLines(page.lines, sceneNumbers) : [];
+              return page.lines.map((line, i) =>
+                line.text === "" && line.right === undefined ? <div key={i} className="page-line blank" /> : <Line key={i} line={line} number={numbers[i]} />,
+              );
+            })()}
           </section>
         );
       })}

@@ -1,6 +1,6 @@
 // The writer's tools as the application hosts them: rename, margin notes, the new-draft review
 // and the draft comparison, with their state, toasts and notices.
-import { useCallback, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 import { DocumentError, validateDocument, type ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
@@ -16,7 +16,7 @@ import { RenameCharacterDialog } from "./RenameCharacterDialog";
 import type { ToastSpec } from "../ui/Toast";
 import { storedCoWriterName } from "../app/coWriterName";
 import { extractPdfText } from "../app/extractPdfText";
-import { OpenFailure, checkOpenSize, isProjectFileName, readImportedScript } from "../app/openFile";
+import { OpenFailure, checkOpenSize, isProjectFileName, readScriptCancellably } from "../app/openFile";
 import type { OpenPanel } from "../app/openPanel";
 import type { MenuHandlers } from "../app/appMenus";
 
@@ -68,19 +68,30 @@ const readFailure = (name: string, error: unknown): string => {
   return known ? `Could not read ${name}: ${(error as Error).message}` : `Could not read ${name}. If it's a script, try exporting it as PDF, Final Draft or Word.`;
 };
 
-/** The document of a file to compare with: a project file's script, or any script Open reads, PDFs too. */
-export async function readComparedFile(file: File, current: ScriptDocument, readPdf: PdfReader = extractPdfText): Promise<ScriptDocument> {
+/**
+ * The document of a file to compare with: a project file's script, or any script Open reads, PDFs
+ * too, while the toast says it is being read (with the scanned pages' progress and Cancel, as Open
+ * shows them); null when the writer cancelled.
+ */
+export async function readComparedFile(
+  file: File,
+  current: ScriptDocument,
+  show: (toast: ToastSpec | null) => void,
+  readPdf: PdfReader = extractPdfText,
+): Promise<ScriptDocument | null> {
   checkOpenSize(file);
   if (isProjectFileName(file.name)) return validateDocument((JSON.parse(await file.text()) as { document?: unknown }).document);
-  return (await readImportedScript(file, current, { readPdf })).doc;
+  return (await readScriptCancellably(file, current, readPdf, show))?.doc ?? null;
 }
 
 export function useWriterTools(host: WriterToolsHost) {
   const renaming = host.panel.name === "rename";
   const [notesOpen, setNotesOpen] = useState(false);
   const [draft, setDraft] = useState<NoteRange | null>(null);
-  // A draft cancelled with words in it, so the toast can bring it back.
-  const [draftText, setDraftText] = useState("");
+  // The words typed in the draft, so a composer shown anew (another tab, place or column) starts
+  // from them, and a draft cancelled with words in it can be brought back from the toast.
+  const draftText = useRef("");
+  const setDraftText = (text: string) => void (draftText.current = text);
   const [active, setActive] = useState<string | null>(null);
   const [compare, setCompare] = useState<CompareRequest | null>(null);
   const [pending, setPending] = useState<PendingDraft | null>(null);
@@ -118,6 +129,7 @@ export function useWriterTools(host: WriterToolsHost) {
         record(made.doc);
         setActive(made.id);
       },
+      typed: setDraftText,
       cancelDraft(text) {
         setDraft(null);
         setDraftText("");
@@ -187,9 +199,12 @@ export function useWriterTools(host: WriterToolsHost) {
 
   const compareWithFile = async (file: File) => {
     try {
-      const other = await readComparedFile(file, host.current());
+      const other = await readComparedFile(file, host.current(), host.setToast);
+      if (other === null) return;
+      host.setToast(null);
       setCompare({ doc: other, name: file.name.slice(0, 80) });
     } catch (error) {
+      host.setToast(null);
       host.setNotice(readFailure(file.name, error));
     }
   };
@@ -239,9 +254,9 @@ export function useWriterTools(host: WriterToolsHost) {
     toggleNotes: () => setNotesOpen((o) => !o),
     showNotes: () => setNotesOpen(true),
     notesLabel: openCount > 0 ? `Notes (${openCount})` : "Notes",
-    notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} draftText={draftText} active={active} me={me} act={act} /> : null,
+    notesPanel: notesOpen ? <NotesPanel doc={doc} draft={draft} draftText={draftText.current} active={active} me={me} act={act} /> : null,
     /** The same panel for a host that shows it in a tab of its own. */
-    notesView: <NotesPanel doc={doc} draft={draft} draftText={draftText} active={active} me={me} act={act} />,
+    notesView: <NotesPanel doc={doc} draft={draft} draftText={draftText.current} active={active} me={me} act={act} />,
     openNotes: openCount,
     offerDraft,
     compareWithFile,
