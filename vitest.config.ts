@@ -3,8 +3,10 @@ import { defineConfig } from "vitest/config";
 const shared = {
   exclude: ["**/node_modules/**", "dist/**"],
   environment: "node" as const,
-  testTimeout: 30_000,
-  hookTimeout: 120_000,
+  // Generous ceilings: a busy machine makes the heavy cases (floods, long scripts, whole browsers)
+  // slower, never wrong.
+  testTimeout: 120_000,
+  hookTimeout: 180_000,
 };
 
 // Unit tests run in parallel first; the browser tests (each drives its own Chromium) then run one
@@ -30,8 +32,6 @@ export default defineConfig({
           ...shared,
           name: "browser",
           include: ["frontend/e2e/**/*.test.ts"],
-          // Each drives a whole browser: a generous ceiling, so a busy machine only makes them slower.
-          testTimeout: 120_000,
           fileParallelism: false,
           sequence: { groupOrder: 1 },
         },

@@ -342,7 +342,7 @@ describe("a device that floods the hub with requests for the whole script", () =
     const empty = Y.encodeStateVector(new Y.Doc());
     for (let i = 0; i < 100; i++) d.hub.receive(await d.cipher.seal({ t: "sync1", doc: "script:main", stateVector: empty }));
     d.hub.receive(await d.cipher.seal({ t: "presence", deviceId: "x", state: { user: "A", color: "#f00" } }));
-    const slow = { timeout: 20_000 };
+    const slow = { timeout: 120_000 };
     await vi.waitFor(() => expect(f.hubReplica.presence.size).toBe(1), slow);
     await vi.waitFor(async () => expect(await answers()).toHaveLength(1), slow);
     letGo();

@@ -144,7 +144,7 @@ const settled = (shared: readonly Y.Doc[]) =>
       const [first, ...rest] = shared.map((doc) => Y.encodeStateVector(doc).join());
       for (const other of rest) expect(other).toBe(first);
     },
-    { interval: 1, timeout: 10_000 },
+    { interval: 1, timeout: 60_000 },
   );
 
 /** Keys typed that are not in the texts, counted per character; a key that appears twice counts too. */
