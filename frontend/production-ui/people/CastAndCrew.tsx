@@ -4,6 +4,7 @@ import { bookingLabels, type Booking } from "../../production/enumerations";
 import type { Contact, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { hexId, speakingParts, type ProductionUpdate } from "../shared/productionRecord";
 
 type OptionalText = "character" | "phone" | "email";
@@ -88,7 +89,7 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
       </div>
       <p className="hint">Cast linked to a character are called automatically on the days that character works.</p>
       {contacts.length > 0 && (
-        <table className="shots contacts long-table">
+        <table className="shots contacts long-table" aria-rowcount={contacts.length + 1}>
           <thead>
             <tr>
               <th>Name</th>
@@ -102,11 +103,7 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
               <th />
             </tr>
           </thead>
-          <tbody>
-            {contacts.map((c, i) => (
-              <ContactRow key={c.id} contact={c} index={i} onProduction={onProduction} />
-            ))}
-          </tbody>
+          <LongRows items={contacts} rowKey={contactKey} words={contactWords} row={(c, i, r) => <ContactRow key={c.id} contact={c} index={i} rowIndex={r} onProduction={onProduction} />} />
         </table>
       )}
       <p className="hint">Places, scouting and where they are on the map are under Plan › Locations. Pay and deal memos are in the Budget, which only producers see.</p>
@@ -114,11 +111,14 @@ export function CastAndCrew({ scenes, production, onProduction }: { scenes: read
   );
 }
 
+const contactKey = (c: Contact) => c.id;
+const contactWords = (c: Contact) => [c.name, c.role, c.character, c.phone, c.email].filter(Boolean).join(", ");
+
 const contactsUpdater = (onProduction: (u: ProductionUpdate) => void) => (change: (l: Contact[]) => Contact[]) =>
   onProduction((p) => ({ ...p, contacts: change(p.contacts) }));
 
 /** One person's row; it re-renders only when that person changes. */
-const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction }: { contact: Contact; index: number; onProduction: (u: ProductionUpdate) => void }) {
+const ContactRow = memo(function ContactRow({ contact: c, index: i, rowIndex, onProduction }: { contact: Contact; index: number; rowIndex: number; onProduction: (u: ProductionUpdate) => void }) {
   const setContacts = contactsUpdater(onProduction);
   const set = (id: string, change: Partial<Contact>, drop?: (keyof Contact)[]) =>
     setContacts((l) => l.map((x) => (x.id === id ? edited(x, change, drop) : x)));
@@ -128,7 +128,7 @@ const ContactRow = memo(function ContactRow({ contact: c, index: i, onProduction
   };
   const who = c.name.trim() || c.character || c.role || `person ${i + 1}`;
   return (
-    <tr>
+    <tr aria-rowindex={rowIndex}>
       <td>
         <input aria-label="Name" placeholder="Name" maxLength={200} value={c.name} onChange={(e) => set(c.id, { name: e.target.value.slice(0, 200) })} />
       </td>
