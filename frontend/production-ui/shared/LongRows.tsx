@@ -76,21 +76,19 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1 }: LongRow
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
 
-  // The window follows every scroll of the page or of a box around the table, a frame at a time.
+  // The window follows every scroll of the page or of a box around the table; the browser sends
+  // scroll events once a frame.
   useEffect(() => {
-    let frame = 0;
-    const soon = () => {
-      if (!frame) frame = requestAnimationFrame(() => {
-        frame = 0;
-        measure();
-      });
+    const scrolled = (e: Event) => {
+      // A field scrolling its own text moves no row.
+      if (e.target instanceof Element && !e.target.contains(body.current)) return;
+      measure();
     };
-    document.addEventListener("scroll", soon, { capture: true, passive: true });
-    window.addEventListener("resize", soon);
+    document.addEventListener("scroll", scrolled, { capture: true, passive: true });
+    window.addEventListener("resize", measure);
     return () => {
-      document.removeEventListener("scroll", soon, { capture: true });
-      window.removeEventListener("resize", soon);
-      cancelAnimationFrame(frame);
+      document.removeEventListener("scroll", scrolled, { capture: true });
+      window.removeEventListener("resize", measure);
     };
   }, [measure]);
   // Before the first paint, and whenever rows come or go, the window is taken from where they are.
