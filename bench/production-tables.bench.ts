@@ -86,6 +86,7 @@ for (const count of [300, 2000]) {
   await openPlace(page, "Casting", ".casting-part");
   const floor = (await keystrokeTimes(page, page.getByLabel("Another part (non-speaking)"), text)).keys;
   rows.push(line(`${count}: floor, a lone field`, floor));
+  console.log(rows.at(-1));
   for (const t of tables) {
     await openPlace(page, t.place, t.ready);
     const selector = t.place === "Gear" ? `.gear-department[aria-label="Camera"] .gear-table` : t.ready;
@@ -97,11 +98,12 @@ for (const count of [300, 2000]) {
       const { keys } = await keystrokeTimes(page, field, text);
       const p95 = percentile(keys, 0.95);
       rows.push(`${line(`${count}: ${t.table}, ${where} row`, keys)} target 16 ms ${p95 <= 16 ? "met" : "missed"}, ${(p95 / percentile(floor, 0.95)).toFixed(1)}× the floor`);
+      console.log(rows.at(-1));
     }
   }
   await page.context().close();
 }
-console.log(rows.join("\n"));
+console.log(["All figures:", ...rows].join("\n"));
 process.on("beforeExit", () => void site.close());
 
 describe("the long production tables in the browser", () => {

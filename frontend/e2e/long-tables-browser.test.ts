@@ -107,15 +107,16 @@ describe("long production tables", { timeout: 90_000 }, () => {
     expect(reached).toEqual([String(Number(last) + 1), first]);
 
     // A field holding focus stays while the table scrolls to its end, and keeps taking keys.
+    await rows.nth(3).scrollIntoViewIfNeeded();
     const kept = rows.nth(3).getByLabel(field, { exact: true });
     await kept.focus();
     await rows.last().scrollIntoViewIfNeeded();
     await rows.last().getByLabel(field, { exact: true }).waitFor();
     expect(await kept.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await rows.nth(60).getByLabel(field, { exact: true }).count()).toBe(0);
     await page.keyboard.press("End");
     await page.keyboard.type("y");
     expect(stored(await app.storage(), 3)).toMatch(/ 3y$/);
-    expect(await rows.nth(40).getByLabel(field, { exact: true }).count()).toBe(0);
 
     // A row out of view and drawn again takes its own value back.
     await rows.nth(2).scrollIntoViewIfNeeded();

@@ -96,7 +96,9 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1 }: LongRow
 
   const onFocus = (e: FocusEvent<HTMLTableSectionElement>) => {
     const i = rowOf(e.currentTarget, e.target);
-    if (i >= 0 && i < items.length) setFocused(rowKey(items[i]));
+    if (i < 0 || i >= items.length) return;
+    setFocused(rowKey(items[i]));
+    setNext(null);
   };
   const onBlur = (e: FocusEvent<HTMLTableSectionElement>) => {
     if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
