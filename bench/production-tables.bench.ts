@@ -81,7 +81,9 @@ const line = (what: string, keys: number[]) =>
 
 const site = await startAppSite();
 const rows: string[] = [];
-for (const count of [300, 2000]) {
+// FRAMEWICK_BENCH_ROWS="300" times only the tables of that many rows.
+const sizes = process.env.FRAMEWICK_BENCH_ROWS?.split(",").map(Number).filter((n) => n > 0) ?? [300, 2000];
+for (const count of sizes) {
   const page = await openSeededPage(site, project(count));
   await openPlace(page, "Casting", ".casting-part");
   const floor = (await keystrokeTimes(page, page.getByLabel("Another part (non-speaking)"), text)).keys;
