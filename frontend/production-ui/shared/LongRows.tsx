@@ -131,9 +131,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1 }: LongRow
 function StubRow<T>({ item, words, rowIndex, height }: { item: T; words: (item: T) => string; rowIndex: number; height: number | undefined }) {
   return (
     <tr className="row-stub" data-stub="1" aria-rowindex={rowIndex} style={height ? { height } : undefined}>
-      <td>
-        <span className="visually-hidden">{words(item)}</span>
-      </td>
+      <td>{words(item)}</td>
     </tr>
   );
 }
