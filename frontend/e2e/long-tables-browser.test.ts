@@ -101,7 +101,7 @@ describe("long production tables", { timeout: 90_000 }, () => {
 
     // Tab from the last drawn row goes on into the next one.
     const last = await page.locator(`${table} > tbody > tr:not([data-stub])`).last().getAttribute("aria-rowindex");
-    await page.locator(`${table} > tbody > tr[aria-rowindex="${last}"]`).getByRole("button", { name: "Remove" }).focus();
+    await page.locator(`${table} > tbody > tr[aria-rowindex="${last}"]`).getByRole("button", { name: "Remove", exact: true }).focus();
     await page.keyboard.press("Tab");
     const reached = await page.evaluate(() => [document.activeElement?.closest("tr")?.getAttribute("aria-rowindex"), document.activeElement?.getAttribute("aria-label")]);
     expect(reached).toEqual([String(Number(last) + 1), first]);
