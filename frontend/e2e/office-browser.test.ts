@@ -218,12 +218,15 @@ describe("releases and permits", { timeout: 180_000 }, () => {
     expect(await chips.allTextContents()).toEqual(["All", "Talent release", "Minor release", "Location release"]);
   });
 
-  it("draws a long list whole, a screenful first", async () => {
+  it("draws a long list whole as it scrolls, a screenful first", async () => {
     const paperwork = Array.from({ length: 90 }, (_, i) => ({ id: `pw_${i}`, kind: "permit", title: `Permit ${i}`, status: "needed" }));
     const app = await open(emptyProduction(), { "quillary.budget": JSON.stringify({ paperwork }) });
     await place(app, "Releases and permits");
-    await app.page.getByLabel("What or who").nth(89).waitFor();
-    expect(await app.page.getByLabel("What or who").nth(89).inputValue()).toBe("Permit 89");
+    await app.page.getByLabel("What or who").first().waitFor();
+    const rows = app.page.locator(".paperwork-table > tbody > tr");
+    expect(await rows.count()).toBe(90);
+    await rows.last().scrollIntoViewIfNeeded();
+    expect(await rows.last().getByLabel("What or who").inputValue()).toBe("Permit 89");
   });
 
   it.each(["linen", "mist", "dusk", "night"])("shows every status legibly in the %s theme, on its tint and on the panel", async (theme) => {

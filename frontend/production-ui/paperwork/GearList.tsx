@@ -11,6 +11,7 @@ import type { GearItem, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { MoneyCell } from "../shared/MoneyCell";
 import { editListItem, tidyRecord, withListChange, type ProductionUpdate } from "../shared/productionRecord";
 
@@ -89,11 +90,12 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
       </p>
       {!gear.length && <p className="hint">Nothing yet.</p>}
       {departments
-        .filter((d) => gear.some((g) => g.department === d))
-        .map((d) => (
+        .map((d) => [d, gear.filter((g) => g.department === d)] as const)
+        .filter(([, items]) => items.length > 0)
+        .map(([d, items]) => (
           <section key={d} className="gear-department" aria-label={gearDepartmentLabels[d]}>
             <h3>{gearDepartmentLabels[d]}</h3>
-            <table className="shots gear-table long-table">
+            <table className="shots gear-table long-table" aria-rowcount={items.length + 1}>
               <thead>
                 <tr>
                   <th>Item</th>
@@ -106,13 +108,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
                   <th />
                 </tr>
               </thead>
-              <tbody>
-                {gear
-                  .filter((g) => g.department === d)
-                  .map((g) => (
-                    <GearRow key={g.id} item={g} onEdit={edit} />
-                  ))}
-              </tbody>
+              <LongRows items={items} rowKey={gearKey} words={gearWords} row={(g, _, r) => <GearRow key={g.id} item={g} rowIndex={r} onEdit={edit} />} />
             </table>
           </section>
         ))}
@@ -120,10 +116,13 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
   );
 }
 
+const gearKey = (g: GearItem) => g.id;
+const gearWords = (g: GearItem) => [g.name, g.vendor, gearStatusLabels[g.status], g.source].filter(Boolean).join(", ");
+
 /** One rental's row; it re-renders only when that item changes. */
-const GearRow = memo(function GearRow({ item: g, onEdit: edit }: { item: GearItem; onEdit: (id: string, change: Partial<GearItem> | null) => void }) {
+const GearRow = memo(function GearRow({ item: g, rowIndex, onEdit: edit }: { item: GearItem; rowIndex: number; onEdit: (id: string, change: Partial<GearItem> | null) => void }) {
   return (
-    <tr>
+    <tr aria-rowindex={rowIndex}>
       <td className="gear-item">
         <input aria-label="Item" maxLength={200} value={g.name} onChange={(e) => edit(g.id, { name: e.target.value.slice(0, 200) })} />
         <LabelSelect label="Department" labels={gearDepartmentLabels} value={g.department} onChange={(department) => edit(g.id, { department })} />

@@ -1,6 +1,6 @@
 // Releases and permits: every release, permit and certificate with its status, dates and photos of
 // the signed copy; what the cast and places need, and what is due.
-import { memo, useCallback, useEffect, useMemo, useRef, useState, useTransition } from "react";
+import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { newId } from "../../model";
 import "../../styles/office.css";
 import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind } from "../../production/enumerations";
@@ -11,6 +11,7 @@ import type { Paperwork, Picture, Production } from "../../production/production
 import type { ToastSpec } from "../../ui/Toast";
 import { localDateText } from "../../production/clock";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { openPicture } from "../shared/openPicture";
 import { downscalePicture, PictureTooDetailed, tooDetailedNotice } from "../shared/pictures";
 import { editListItem, withListChange } from "../shared/productionRecord";
@@ -29,7 +30,6 @@ export interface PaperworkListProps {
 
 const kinds = Object.keys(paperworkKindLabels) as PaperworkKind[];
 const kept: (keyof Paperwork)[] = ["title"];
-const firstRows = 40;
 
 export function PaperworkList({ paperwork, onPaperwork, production, lastShootDate, onToast }: PaperworkListProps) {
   const [filter, setFilter] = useState<PaperworkKind | null>(null);
@@ -73,12 +73,6 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
       undo: () => latest.current.onPaperwork((l) => l.map((p) => (p.id === item.id ? { ...p, images: withoutSignedPhoto(p.images ?? [], added, gone) } : p))),
     });
   }, []);
-  // A long list is drawn a screenful first and the rest just after, so the screen shows at once.
-  const [drawn, setDrawn] = useState(firstRows);
-  const [, startDrawing] = useTransition();
-  useEffect(() => {
-    if (drawn < shown.length) startDrawing(() => setDrawn(shown.length));
-  }, [drawn, shown.length]);
   return (
     <section className="paperwork">
       <div className="board-bar">
@@ -129,7 +123,7 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
       {!paperwork.length ? (
         <p className="hint">Nothing yet. Start with what the cast and locations need.</p>
       ) : (
-        <table className="shots paperwork-table long-table">
+        <table className="shots paperwork-table long-table" aria-rowcount={shown.length + 1}>
           <thead>
             <tr>
               <th>Kind</th>
@@ -142,16 +136,20 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
               <th />
             </tr>
           </thead>
-          <tbody>
-            {shown.slice(0, drawn).map((p) => (
-              <PaperworkRow key={p.id} item={p} placeholder={placeholder(p)} onEdit={edit} onPhoto={addPhoto} />
-            ))}
-          </tbody>
+          <LongRows
+            items={shown}
+            rowKey={paperworkKey}
+            words={paperworkWords}
+            row={(p, _, r) => <PaperworkRow key={p.id} item={p} rowIndex={r} placeholder={placeholder(p)} onEdit={edit} onPhoto={addPhoto} />}
+          />
         </table>
       )}
     </section>
   );
 }
+
+const paperworkKey = (p: Paperwork) => p.id;
+const paperworkWords = (p: Paperwork) => [paperworkKindLabels[p.kind], p.title, paperworkStatusLabels[p.status], p.notes].filter(Boolean).join(", ");
 
 /** Each id's name, trimmed; the first of an id that appears twice. */
 function namesById(list: readonly { id: string; name: string }[]): Map<string, string> {
@@ -162,15 +160,16 @@ function namesById(list: readonly { id: string; name: string }[]): Map<string, s
 
 interface RowProps {
   item: Paperwork;
+  rowIndex: number;
   placeholder: string;
   onEdit: (id: string, change: Partial<Paperwork> | null) => void;
   onPhoto: (item: Paperwork, file: File) => Promise<void>;
 }
 
-const PaperworkRow = memo(function PaperworkRow({ item: p, placeholder, onEdit: edit, onPhoto }: RowProps) {
+const PaperworkRow = memo(function PaperworkRow({ item: p, rowIndex, placeholder, onEdit: edit, onPhoto }: RowProps) {
   const title = p.title.trim() || placeholder;
   return (
-    <tr>
+    <tr aria-rowindex={rowIndex}>
       <td>
         <LabelSelect label="Kind" labels={paperworkKindLabels} value={p.kind} onChange={(kind) => edit(p.id, { kind })} />
       </td>

@@ -5,6 +5,7 @@ import { bookingLabels, type Booking } from "../../production/enumerations";
 import type { Contact, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { hexId, speakingParts, type ProductionUpdate } from "../shared/productionRecord";
 
 type OptionalText = "character" | "phone" | "email";
@@ -93,7 +94,7 @@ export function CastAndCrew({ scenes, production, onProduction: onRecord }: { sc
       </div>
       <p className="hint">Cast linked to a character are called automatically on the days that character works.</p>
       {contacts.length > 0 && (
-        <table className="shots contacts long-table">
+        <table className="shots contacts long-table" aria-rowcount={contacts.length + 1}>
           <thead>
             <tr>
               <th>Name</th>
@@ -107,17 +108,21 @@ export function CastAndCrew({ scenes, production, onProduction: onRecord }: { sc
               <th />
             </tr>
           </thead>
-          <tbody>
-            {contacts.map((c, i) => (
-              <ContactRow key={c.id} contact={c} index={i} onProduction={onProduction} onTyping={onRecord} onCall={onCall} />
-            ))}
-          </tbody>
+          <LongRows
+            items={contacts}
+            rowKey={contactKey}
+            words={contactWords}
+            row={(c, i, r) => <ContactRow key={c.id} contact={c} index={i} rowIndex={r} onProduction={onProduction} onTyping={onRecord} onCall={onCall} />}
+          />
         </table>
       )}
       <p className="hint">Places, scouting and where they are on the map are under Plan › Locations. Pay and deal memos are in the Budget, which only producers see.</p>
     </section>
   );
 }
+
+const contactKey = (c: Contact) => c.id;
+const contactWords = (c: Contact) => [c.name, c.role, c.character, c.phone, c.email].filter(Boolean).join(", ");
 
 const contactsUpdater = (onProduction: (u: ProductionUpdate) => void) => (change: (l: Contact[]) => Contact[]) =>
   onProduction((p) => ({ ...p, contacts: change(p.contacts) }));
@@ -126,12 +131,15 @@ const contactsUpdater = (onProduction: (u: ProductionUpdate) => void) => (change
 const ContactRow = memo(function ContactRow({
   contact: c,
   index: i,
+  rowIndex,
   onProduction,
   onTyping,
   onCall,
 }: {
   contact: Contact;
   index: number;
+  /** The row's place among the table's rows, counted from 1 with the head row. */
+  rowIndex: number;
   onProduction: (u: ProductionUpdate) => void;
   /** Stores a part as it is typed, calling nobody. */
   onTyping: (u: ProductionUpdate) => void;
@@ -158,7 +166,7 @@ const ContactRow = memo(function ContactRow({
   useEffect(() => left, [left]);
   const who = c.name.trim() || c.character || c.role || `person ${i + 1}`;
   return (
-    <tr>
+    <tr aria-rowindex={rowIndex}>
       <td>
         <input aria-label="Name" placeholder="Name" maxLength={200} value={c.name} onChange={(e) => set(c.id, { name: e.target.value.slice(0, 200) })} />
       </td>

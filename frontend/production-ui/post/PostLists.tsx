@@ -19,6 +19,7 @@ import type { SceneSummary } from "../../production/sceneSummary";
 import { parseTimecode } from "../../production/timecode";
 import { makePdf, offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { hexId, sceneLabel } from "../shared/productionRecord";
 
 export interface PostListProps {
@@ -139,22 +140,21 @@ export function EditorialNotes({ production, scenes, projectTitle, put, drop }: 
       {notes.length === 0 ? (
         <p className="hint">No notes yet.</p>
       ) : (
-        <table className="shots post-table long-table notes-table">
-          <tbody>
-            {shown.map((n) => (
-              <NoteRow key={n.id} note={n} scenes={scenes} put={put} drop={drop} />
-            ))}
-          </tbody>
+        <table className="shots post-table long-table notes-table" aria-rowcount={shown.length}>
+          <LongRows items={shown} rowKey={noteKey} words={noteWords} headRows={0} row={(n, _, r) => <NoteRow key={n.id} note={n} rowIndex={r} scenes={scenes} put={put} drop={drop} />} />
         </table>
       )}
     </section>
   );
 }
 
+const noteKey = (n: EditNote) => n.id;
+const noteWords = (n: EditNote) => [n.timecode, n.text, n.cut, n.by].filter(Boolean).join(", ");
+
 /** One editorial note's row; it re-renders only when that note changes. */
-const NoteRow = memo(function NoteRow({ note: n, scenes, put, drop }: { note: EditNote } & Pick<PostListProps, "scenes" | "put" | "drop">) {
+const NoteRow = memo(function NoteRow({ note: n, rowIndex, scenes, put, drop }: { note: EditNote; rowIndex: number } & Pick<PostListProps, "scenes" | "put" | "drop">) {
   return (
-    <tr className={n.done ? "done" : undefined}>
+    <tr className={n.done ? "done" : undefined} aria-rowindex={rowIndex}>
       <td>
         <input type="checkbox" aria-label="Done" checked={n.done === true} onChange={(e) => put("editNotes", withField(n, "done", e.target.checked ? true : undefined))} />
       </td>

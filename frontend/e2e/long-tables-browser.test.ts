@@ -1,0 +1,126 @@
+// The long production tables in a browser: 300 people, releases and rentals, each table drawing the
+// rows near the view while every row keeps its place, its words and its row number; Tab walks on past
+// the drawn rows, a field holding focus stays when the table scrolls away, and a key typed in one row
+// draws that row alone.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { parseFountain } from "../formats/fountain";
+import { emptyBudget, type Budget } from "../production/budget";
+import { emptyProduction, type Production } from "../production/production";
+import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+
+let site: AppSite;
+beforeAll(async () => {
+  site = await startAppSite();
+}, 120_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const count = 300;
+const doc = parseFountain("Title: Long\n\nINT. HALL - DAY\n\nMARA\nHello.\n", "feature");
+const production: Production = {
+  ...emptyProduction(),
+  contacts: Array.from({ length: count }, (_, i) => ({ id: `person_${i}`, name: `Person ${i}`, role: "Crew", ...(i % 3 === 0 ? { unavailable: ["2026-04-03"] } : {}) })),
+  gear: Array.from({ length: count }, (_, i) => ({ id: `gr_${i}`, department: "camera" as const, name: `Item ${i}`, qty: 1, status: "booked" as const })),
+};
+const budget: Budget = {
+  ...emptyBudget(),
+  paperwork: Array.from({ length: count }, (_, i) => ({ id: `pw_${i}`, kind: "permit" as const, title: `Release ${i}`, status: "needed" as const })),
+};
+
+/** Counts, per commit of the page's React tree, the table rows that were drawn again, by their row number. */
+function watchRowRenders() {
+  const seen = new WeakSet<object>();
+  let drawn: string[] = [];
+  type Fiber = { type: unknown; child: Fiber | null; sibling: Fiber | null; memoizedProps: object | null; stateNode: unknown };
+  const walk = (first: Fiber | null) => {
+    for (let f = first; f; f = f.sibling) {
+      // A row component keeps its old props when it was skipped, and gets new ones when it is drawn.
+      const host = f.child;
+      if (typeof f.type !== "string" && host?.type === "tr" && f.memoizedProps && !seen.has(f.memoizedProps)) {
+        seen.add(f.memoizedProps);
+        const at = (host.stateNode as Element | null)?.getAttribute("aria-rowindex");
+        if (at) drawn.push(at);
+      }
+      walk(f.child);
+    }
+  };
+  const w = window as unknown as Record<string, unknown>;
+  w.__rowsDrawn = () => {
+    const out = drawn;
+    drawn = [];
+    return out;
+  };
+  w.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    renderers: new Map(),
+    inject: () => 1,
+    checkDCE: () => {},
+    onScheduleFiberRoot: () => {},
+    onCommitFiberUnmount: () => {},
+    onPostCommitFiberRoot: () => {},
+    onCommitFiberRoot: (_: number, root: { current: Fiber }) => walk(root.current),
+  };
+}
+
+const open = (): Promise<AppPage> =>
+  openApp(
+    site,
+    { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production), "quillary.budget": JSON.stringify(budget) },
+    { init: watchRowRenders },
+  );
+
+const tables = [
+  { place: "Cast and crew", table: ".contacts", field: "Name", first: "Name", words: "Person 299", stored: (s: Record<string, string>, i: number) => (JSON.parse(s["quillary.production"]) as Production).contacts[i].name },
+  { place: "Releases and permits", table: ".paperwork-table", field: "What or who", first: "Kind", words: "Release 299", stored: (s: Record<string, string>, i: number) => (JSON.parse(s["quillary.budget"]) as Budget).paperwork![i].title },
+  { place: "Gear", table: ".gear-table", field: "Item", first: "Item", words: "Item 299", stored: (s: Record<string, string>, i: number) => (JSON.parse(s["quillary.production"]) as Production).gear![i].name },
+];
+
+describe("long production tables", { timeout: 90_000 }, () => {
+  it.each(tables)("$place draws the rows in view and keeps every row reachable", async ({ place, table, field, first, words, stored }) => {
+    const app = await open();
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+    const rows = page.locator(`${table} > tbody > tr`);
+    await rows.first().getByLabel(field, { exact: true }).waitFor();
+
+    // Every row is there with its number and, drawn or not, its words; only those near the view have fields.
+    expect(await page.locator(table).getAttribute("aria-rowcount")).toBe(String(count + 1));
+    expect(await rows.evaluateAll((trs) => trs.map((tr) => tr.getAttribute("aria-rowindex")))).toEqual(Array.from({ length: count }, (_, i) => String(i + 2)));
+    expect(await page.locator(table).textContent()).toContain(words);
+    const drawn = await page.locator(`${table} > tbody > tr:not([data-stub])`).count();
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(count / 2);
+
+    // A key typed in a row draws that row and no other.
+    await page.evaluate(() => (window as unknown as { __rowsDrawn: () => string[] }).__rowsDrawn());
+    await rows.nth(2).getByLabel(field, { exact: true }).press("End");
+    await rows.nth(2).getByLabel(field, { exact: true }).press("x");
+    expect(stored(await app.storage(), 2)).toMatch(/ 2x$/);
+    expect(await page.evaluate(() => (window as unknown as { __rowsDrawn: () => string[] }).__rowsDrawn())).toEqual(["4"]);
+
+    // Tab from the last drawn row goes on into the next one.
+    const last = await page.locator(`${table} > tbody > tr:not([data-stub])`).last().getAttribute("aria-rowindex");
+    await page.locator(`${table} > tbody > tr[aria-rowindex="${last}"]`).getByRole("button", { name: "Remove", exact: true }).focus();
+    await page.keyboard.press("Tab");
+    const reached = await page.evaluate(() => [document.activeElement?.closest("tr")?.getAttribute("aria-rowindex"), document.activeElement?.getAttribute("aria-label")]);
+    expect(reached).toEqual([String(Number(last) + 1), first]);
+
+    // A field holding focus stays while the table scrolls to its end, and keeps taking keys.
+    await rows.nth(3).scrollIntoViewIfNeeded();
+    const kept = rows.nth(3).getByLabel(field, { exact: true });
+    await kept.focus();
+    await rows.last().scrollIntoViewIfNeeded();
+    await rows.last().getByLabel(field, { exact: true }).waitFor();
+    expect(await kept.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await rows.nth(60).getByLabel(field, { exact: true }).count()).toBe(0);
+    await page.keyboard.press("End");
+    await page.keyboard.type("y");
+    expect(stored(await app.storage(), 3)).toMatch(/ 3y$/);
+
+    // A row out of view and drawn again takes its own value back.
+    await rows.nth(2).scrollIntoViewIfNeeded();
+    expect(await rows.nth(2).getByLabel(field, { exact: true }).inputValue()).toMatch(/ 2x$/);
+    await app.context.close();
+  });
+});

@@ -1,0 +1,138 @@
+// The body of a long table: only the rows in view and a margin around them are drawn. Every other row
+// is a stub of the row's height holding the row's words, out of sight, so the scroll height stays, find
+// in page and a screen reader still reach it, and a key typed in one row lays out a screenful of rows.
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
+import { flushSync } from "react-dom";
+
+/** Drawn beyond each edge of the window, in pixels. */
+const margin = 480;
+/** Drawn before the rows' places are known. */
+const firstDrawn = 24;
+
+export interface LongRowsProps<T> {
+  items: readonly T[];
+  rowKey: (item: T) => string;
+  /** The row's words while it is not drawn; a function that stays the same from render to render. */
+  words: (item: T) => string;
+  /**
+   * One `<tr>` for the item at `index`, memoised, keyed by `rowKey` and carrying `aria-rowindex={rowIndex}`
+   * (the table's rows are counted from 1, the head's first).
+   */
+  row: (item: T, index: number, rowIndex: number) => ReactNode;
+  /** Rows of the table's head, counted before the body's. */
+  headRows?: number;
+}
+
+interface Span {
+  from: number;
+  to: number;
+}
+
+/** The first of `count` rows whose test holds, all later ones holding too; `count` when none does. */
+function firstWhere(count: number, holds: (i: number) => boolean): number {
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (holds(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+/** The row of `body` that holds `node`, as its place among the body's rows; -1 outside them. */
+function rowOf(body: HTMLElement, node: EventTarget | null): number {
+  let el = node instanceof Node ? node : null;
+  while (el && el.parentNode !== body) el = el.parentNode;
+  return el ? Array.prototype.indexOf.call(body.children, el) : -1;
+}
+
+export function LongRows<T>({ items, rowKey, words, row, headRows = 1 }: LongRowsProps<T>) {
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [span, setSpan] = useState<Span>({ from: 0, to: firstDrawn });
+  // The row holding focus stays drawn wherever the window goes; so does the row Tab is about to reach.
+  const [focused, setFocused] = useState<string | null>(null);
+  const [next, setNext] = useState<string | null>(null);
+  const heights = useRef(new Map<string, number>());
+  const latest = useRef({ items, rowKey });
+  latest.current = { items, rowKey };
+
+  const measure = useCallback(() => {
+    const el = body.current;
+    if (!el || !el.isConnected) return;
+    const rows = el.children;
+    const box = el.getBoundingClientRect();
+    if (!rows.length || box.height === 0) return;
+    const top = -margin;
+    const bottom = window.innerHeight + margin;
+    const from = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().bottom >= top);
+    const to = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().top > bottom);
+    // A drawn row's height is its stub's once it leaves the window.
+    const { items, rowKey } = latest.current;
+    for (let i = from; i < to && i < items.length; i++) {
+      const r = rows[i] as HTMLElement;
+      if (!r.dataset.stub) heights.current.set(rowKey(items[i]), r.getBoundingClientRect().height);
+    }
+    setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
+  }, []);
+
+  // The window follows every scroll of the page or of a box around the table; the browser sends
+  // scroll events once a frame.
+  useEffect(() => {
+    const scrolled = (e: Event) => {
+      // A field scrolling its own text moves no row.
+      if (e.target instanceof Element && !e.target.contains(body.current)) return;
+      measure();
+    };
+    document.addEventListener("scroll", scrolled, { capture: true, passive: true });
+    window.addEventListener("resize", measure);
+    return () => {
+      document.removeEventListener("scroll", scrolled, { capture: true });
+      window.removeEventListener("resize", measure);
+    };
+  }, [measure]);
+  // Before the first paint, and whenever rows come or go, the window is taken from where they are.
+  useLayoutEffect(measure, [measure, items.length]);
+
+  const onFocus = (e: FocusEvent<HTMLTableSectionElement>) => {
+    const i = rowOf(e.currentTarget, e.target);
+    if (i < 0 || i >= items.length) return;
+    setFocused(rowKey(items[i]));
+    setNext(null);
+  };
+  const onBlur = (e: FocusEvent<HTMLTableSectionElement>) => {
+    if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
+    setFocused(null);
+    setNext(null);
+  };
+  // Tab from a row at the window's edge draws the row beyond first, so focus goes on into it.
+  const onKeyDown = (e: KeyboardEvent<HTMLTableSectionElement>) => {
+    if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
+    const i = rowOf(e.currentTarget, e.target);
+    const j = e.shiftKey ? i - 1 : i + 1;
+    if (i < 0 || j < 0 || j >= items.length) return;
+    const key = rowKey(items[j]);
+    const stub = (e.currentTarget.children[j] as HTMLElement | undefined)?.dataset.stub;
+    if (stub) flushSync(() => setNext(key));
+  };
+
+  return (
+    <tbody ref={body} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
+      {items.map((item, i) => {
+        const key = rowKey(item);
+        const drawn = (i >= span.from && i < span.to) || key === focused || key === next;
+        return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key)} />;
+      })}
+    </tbody>
+  );
+}
+
+/** A row out of the window: its height and, out of sight, its words. */
+function StubRow<T>({ item, words, rowIndex, height }: { item: T; words: (item: T) => string; rowIndex: number; height: number | undefined }) {
+  return (
+    <tr className="row-stub" data-stub="1" aria-rowindex={rowIndex} style={height ? { height } : undefined}>
+      <td>{words(item)}</td>
+    </tr>
+  );
+}
+const Stub = memo(StubRow) as typeof StubRow;
