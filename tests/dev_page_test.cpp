@@ -58,7 +58,9 @@ TEST(DevPage, OnlyAPlainHttpOriginOnTheLoopbackHostIsShown) {
   for (const auto& c : cases) {
     const auto page = page_for(c.address);
     ASSERT_EQ(page.has_value(), c.shown.has_value()) << c.address;
-    if (page) EXPECT_EQ(std::make_pair(page->url, page->pattern), *c.shown) << c.address;
+    if (page) {
+      EXPECT_EQ(std::make_pair(page->url, page->pattern), *c.shown) << c.address;
+    }
   }
 }
 
