@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 npm run build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Never a development build, even when build/ was once configured as one.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAMEWICK_DEV_SERVER=OFF "$@" >/dev/null
 cmake --build build -j"$(nproc)"

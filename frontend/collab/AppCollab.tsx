@@ -1,9 +1,10 @@
 // Live sharing inside the application component: the engine and co-writer session for the open
 // document, the two sharing panels and the status bar's line. The component hands over its records
 // as it records them; the remote ones come back through its own setters.
-import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { storeCoWriterName, storedCoWriterName } from "../app/coWriterName";
 import type { ProjectParts } from "../app/projectFile";
+import type { ProjectStore } from "../app/projectStore";
 import { validateDocument, type ScriptDocument } from "../model";
 import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
@@ -174,4 +175,20 @@ export function useAppCollab(o: AppCollabOptions) {
     pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(hooks.synced(production, previs)),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };
+}
+
+/** Live sharing hears of each record as it is recorded, never from a render effect. */
+export function usePushRecords(store: ProjectStore, collab: Pick<ReturnType<typeof useAppCollab>, "pushScript" | "pushProduction" | "pushBudget">): void {
+  const collabRef = useRef(collab);
+  collabRef.current = collab;
+  useEffect(
+    () =>
+      store.listen((changed) => {
+        const now = store.get();
+        if (changed.includes("document")) collabRef.current.pushScript(now.document);
+        if (changed.includes("production") || changed.includes("previs")) collabRef.current.pushProduction(now.production, now.previs);
+        if (changed.includes("budget")) collabRef.current.pushBudget(now.budget);
+      }),
+    [store],
+  );
 }

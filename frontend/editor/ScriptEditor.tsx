@@ -7,18 +7,8 @@ import { getFormat, type BlockType, type ScriptDocument, type ScriptFormat } fro
 import { computedTransaction } from "./computedChange";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
 import { decorationsPlugin, documentDecorationsPlugin } from "./decorations";
-import { editorCommandEvent, sendNotice, type CaretPosition, type EditorCommand } from "../app/editorCommand";
-import {
-  caseCommand,
-  cycleCommand,
-  dualCommand,
-  insertCommand,
-  noteCommand,
-  overtypeParenthesis,
-  styleCommand,
-  typeCommand,
-  type CommandHost,
-} from "./elementCommands";
+import { sendNotice, type CaretPosition } from "../app/editorCommand";
+import { dualCommand, noteCommand, overtypeParenthesis, styleCommand, typeCommand, type CommandHost } from "./elementCommands";
 import { ElementBar, ElementHint, type TagCategory } from "./ElementBar";
 import { cycleStep, tabChainPlugin } from "./elementType";
 import type { ComputedChange } from "./enterFlow";
@@ -36,13 +26,14 @@ import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
 import { blockMarks, blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
 import { MissCache } from "./missCache";
-import { SpellMenu } from "./SpellMenu";
-import { remoteRanges, unseenChanges, unseenKey, unseenMarksOf, unseenPlugin, type UnseenChange } from "./unseen";
-import { UnseenBar } from "./UnseenBar";
+import { PageSpellMenu } from "./SpellMenu";
+import { remoteRanges, unseenKey, unseenPlugin } from "./unseen";
+import { useUnseenChanges } from "./useUnseenChanges";
 import type { CoWriterCursor } from "../model/cowriterCursor";
 import type { Speller } from "./spelling";
 import { announceInput, firstPagesFirst, keepSelectionFromReact, noBar, noWords, own, readDomSelection, revealPage, sameBar, scrollToMiddle, scrollToCaret, typeCharacter, type BarState, type NoteRange, type SpellMenuAt } from "./editorView";
 import { useEditorFind } from "./useEditorFind";
+import { useEditorCommands } from "./useEditorCommands";
 
 export type { NoteRange };
 
@@ -154,26 +145,11 @@ export function ScriptEditor(props: ScriptEditorProps) {
     }
   }, []);
 
-  const [changes, setChanges] = useState<UnseenChange[]>([]);
-  const unseenRef = useRef<unknown>(null);
-  const changesTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const { noteUnseen, unseenBar } = useUnseenChanges(viewRef);
   const afterUpdate = useCallback(
     (state: EditorState, docChanged: boolean) => {
       updateBar(state);
-      // The bar's count is worked out once typing pauses: thousands of marks map on every key.
-      const unseen = unseenMarksOf(state);
-      if (unseen !== unseenRef.current) {
-        const first = unseenRef.current === null;
-        unseenRef.current = unseen;
-        if (changesTimer.current !== null) clearTimeout(changesTimer.current);
-        const count = () => {
-          changesTimer.current = null;
-          const now = viewRef.current?.state ?? state;
-          setChanges(unseenChanges(unseenMarksOf(now), now.doc));
-        };
-        if (first || !docChanged) count();
-        else changesTimer.current = setTimeout(count, 150);
-      }
+      noteUnseen(state, docChanged);
       const caret = caretPosition(state);
       if (!sameCaret(caret, caretRef.current)) {
         caretRef.current = caret;
@@ -181,7 +157,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
       }
       if (docChanged && findRef.current.open) setRevision((r) => r + 1);
     },
-    [updateBar],
+    [updateBar, noteUnseen],
   );
 
   const report = useCallback((doc: ScriptDocument) => {
@@ -432,37 +408,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
   }, [props.readingBlock]);
 
   // Commands from the menus and the application.
-  useEffect(() => {
-    const onCommand = (event: Event) => {
-      const command = (event as CustomEvent<EditorCommand>).detail;
-      if (!command || !viewRef.current) return;
-      revealPage(viewRef.current);
-      switch (command.cmd) {
-        case "type":
-          return run(typeCommand(command.type, host), true);
-        case "cycle":
-          return run(cycleCommand(command.back === true, host), true);
-        case "dual":
-          return run(dualCommand(host), true);
-        case "style":
-          return run(styleCommand(command.mark), true);
-        case "case":
-          return run(caseCommand(command.to), true);
-        case "insert":
-          return run(insertCommand(command.type, host), true);
-        case "note":
-          return run(noteCommand(host), false);
-        case "find":
-          return openFind(command.replace === true);
-        case "find-selection":
-          return findSelection();
-        case "find-next":
-          return stepFind(command.back === true);
-      }
-    };
-    window.addEventListener(editorCommandEvent, onCommand);
-    return () => window.removeEventListener(editorCommandEvent, onCommand);
-  }, [host, run, openFind, findSelection, stepFind]);
+  useEditorCommands(viewRef, host, run, { openFind, findSelection, stepFind });
 
   const found = find.open ? currentHits() : { hits: [], capped: false };
   const hostStyle = pageProperties(format) as CSSProperties;
@@ -505,52 +451,15 @@ export function ScriptEditor(props: ScriptEditorProps) {
           />
         )}
       </div>
-      {changes.length > 0 && (
-        <UnseenBar
-          changes={changes}
-          current={() => (viewRef.current ? unseenChanges(unseenMarksOf(viewRef.current.state), viewRef.current.state.doc) : changes)}
-          onSelect={(change) => {
-            const view = viewRef.current;
-            if (!view) return;
-            revealPage(view);
-            view.dispatch(markFromOutside(view.state.tr.setSelection(TextSelection.create(view.state.doc, change.from, change.to)).scrollIntoView()));
-          }}
-          onSeen={(range) => {
-            const view = viewRef.current;
-            if (view) view.dispatch(markFromOutside(view.state.tr.setMeta(unseenKey, { seen: range })));
-          }}
-          selection={() => viewRef.current?.state.selection ?? null}
-        />
-      )}
+      {unseenBar}
       <div className="page-host" ref={mountRef} />
       {spellMenu && props.speller && (
-        <SpellMenu
-          word={spellMenu.word}
-          x={spellMenu.x}
-          y={spellMenu.y}
+        <PageSpellMenu
+          at={spellMenu}
           speller={props.speller}
-          onReplace={(word) => {
-            const view = viewRef.current;
-            setSpellMenu(null);
-            if (!view) return;
-            const { from, to } = spellMenu;
-            if (view.state.doc.textBetween(from, to) === spellMenu.word) view.dispatch(view.state.tr.insertText(word, from, to));
-            view.focus();
-          }}
-          onLearn={() => {
-            setSpellMenu(null);
-            propsRef.current.onSpelling?.(spellMenu.word, "learn");
-            viewRef.current?.focus();
-          }}
-          onIgnore={() => {
-            setSpellMenu(null);
-            propsRef.current.onSpelling?.(spellMenu.word, "ignore");
-            viewRef.current?.focus();
-          }}
-          onClose={() => {
-            setSpellMenu(null);
-            viewRef.current?.focus();
-          }}
+          viewRef={viewRef}
+          onSpelling={(word, action) => propsRef.current.onSpelling?.(word, action)}
+          onClose={() => setSpellMenu(null)}
         />
       )}
       {bar.type && bar.tabType && <ElementHint format={format} type={bar.type} tabType={bar.tabType} />}

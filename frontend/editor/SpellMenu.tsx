@@ -1,6 +1,8 @@
 // The small menu a right click on a spelling miss opens: suggestions, learn and ignore.
-import { useEffect, useRef, useState } from "react";
+import type { EditorView } from "prosemirror-view";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { createPortal } from "react-dom";
+import type { SpellMenuAt } from "./editorView";
 import { canLearn, rankSuggestions, type Speller } from "./spelling";
 
 export interface SpellMenuProps {
@@ -86,5 +88,45 @@ export function SpellMenu({ word, x, y, speller, onReplace, onLearn, onIgnore, o
       </button>
     </div>,
     document.body,
+  );
+}
+
+/** The menu over a miss on the page: a replacement goes in where the miss still stands. */
+export function PageSpellMenu({ at, speller, viewRef, onSpelling, onClose }: {
+  at: SpellMenuAt;
+  speller: Speller;
+  viewRef: RefObject<EditorView | null>;
+  onSpelling(word: string, action: string): void;
+  onClose(): void;
+}) {
+  return (
+    <SpellMenu
+      word={at.word}
+      x={at.x}
+      y={at.y}
+      speller={speller}
+      onReplace={(word) => {
+        const view = viewRef.current;
+        onClose();
+        if (!view) return;
+        const { from, to } = at;
+        if (view.state.doc.textBetween(from, to) === at.word) view.dispatch(view.state.tr.insertText(word, from, to));
+        view.focus();
+      }}
+      onLearn={() => {
+        onClose();
+        onSpelling(at.word, "learn");
+        viewRef.current?.focus();
+      }}
+      onIgnore={() => {
+        onClose();
+        onSpelling(at.word, "ignore");
+        viewRef.current?.focus();
+      }}
+      onClose={() => {
+        onClose();
+        viewRef.current?.focus();
+      }}
+    />
   );
 }

@@ -1,11 +1,10 @@
 // The application component: it mounts the frame and the current place around the one project
 // store, composes every feature's commands into the menus, and wires the effects.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { currentRevision, fitTitlePage, getFormat, paginate, type ScriptDocument, type TitlePage } from "../model";
-import type { CaretPosition } from "../app/editorCommand";
+import { currentRevision, getFormat, paginate, type ScriptDocument } from "../model";
 import { ToastFromSlot } from "../ui/Toast";
 import { NoticeBanner } from "../ui/NoticeBanner";
-import { useAppCollab } from "../collab/AppCollab";
+import { useAppCollab, usePushRecords } from "../collab/AppCollab";
 import { projectScenes } from "../production/scenes";
 import { isProductionEmpty } from "../production/welcome";
 import { isNativeApp } from "../app/native";
@@ -24,14 +23,14 @@ import { newDocument } from "../app/sampleScript";
 import { useProjectChecks } from "../app/scriptChecks";
 import { captureCrashes } from "../app/crashReports";
 import { feedbackContext as feedback, startPanel } from "../app/startPanels";
-import type { UpdateTelling } from "../app/updates";
 import { useBackups } from "../app/useBackups";
 import { useUpdateChecks } from "../app/useUpdateChecks";
 import { createProjectStore, newestParts } from "../app/projectStore";
 import { useProjectPart, useProjectValue } from "../app/useProjectPart";
 import { useOpenPanel } from "../app/openPanel";
 import { useProjectFile, versionLabel } from "../app/useProjectFile";
-import { sceneIdOf } from "../app/layout";
+import { useEditorRoad } from "../app/useEditorRoad";
+import { useCaretBlock } from "../app/useCaretBlock";
 import { useFrameLayout } from "../app/useFrameLayout";
 import { keepMarkRanges, noMarkRanges, scriptMarkRanges } from "../editor/markRanges";
 import { useTagRoad } from "../production-ui/breakdown/useTagRoad";
@@ -46,6 +45,7 @@ import { useStartingPoints } from "../frame/NewFromTemplate";
 import { backupCommands } from "../frame/BackupsDialog";
 import { FrameDialogs } from "../frame/FrameDialogs";
 import { useFileCommands } from "../frame/fileCommands";
+import { useTitleEdits } from "../frame/useTitleEdits";
 import { checksSwitch, viewCommands } from "../frame/viewCommands";
 import { pageNumberOf, pagePlaces } from "../frame/StatusBar";
 import { TopBarMenus } from "../frame/TopBarMenus";
@@ -85,19 +85,7 @@ export function App({ start }: { start: StartingProject }) {
   const openScene = useCallback((id: string) => (setPlace("script"), setFocusId(id)), []);
   const commit = useCallback((next: ScriptDocument, key: string | null = null) => void store.commit(next, key), [store]);
 
-  // Documents that came by the editor road: the only ones whose new words the writing log counts,
-  // once (undo and redo bring back the same records).
-  const typedDocs = useRef(new WeakSet<ScriptDocument>()).current;
-  const onEditorChange = useCallback((next: ScriptDocument) => void typedDocs.add(store.edit(next)), [store, typedDocs]);
-  // The script editor's own typing, which it already shows: the screens hear of it once it pauses.
-  const onTyped = useCallback(
-    (next: ScriptDocument) => {
-      const recorded = store.edit(next, true);
-      typedDocs.add(recorded);
-      return recorded;
-    },
-    [store, typedDocs],
-  );
+  const { typedDocs, onEditorChange, onTyped } = useEditorRoad(store);
 
   // ---- live sharing: each record as it is recorded, never from a render effect ----
   const collab = useAppCollab({
@@ -108,18 +96,7 @@ export function App({ start }: { start: StartingProject }) {
     setBudget: (budget) => store.setOthers({ budget }),
     setNotice,
   });
-  const collabRef = useRef(collab);
-  collabRef.current = collab;
-  useEffect(
-    () =>
-      store.listen((changed) => {
-        const now = store.get();
-        if (changed.includes("document")) collabRef.current.pushScript(now.document);
-        if (changed.includes("production") || changed.includes("previs")) collabRef.current.pushProduction(now.production, now.previs);
-        if (changed.includes("budget")) collabRef.current.pushBudget(now.budget);
-      }),
-    [store],
-  );
+  usePushRecords(store, collab);
 
   const tools = useWriterTools({
     doc,
@@ -153,13 +130,7 @@ export function App({ start }: { start: StartingProject }) {
   const checks = useProjectChecks(store);
   const spelling = useSpellingRoad(() => parts.current.document, commit, onEditorChange, panel.name === "spelling");
 
-  const updateTitle = (title: string) => {
-    const before = parts.current.document.titlePage;
-    const fitted = fitTitlePage(before, { ...before, title });
-    if (fitted.notice) setNotice(fitted.notice);
-    commit({ ...parts.current.document, titlePage: fitted.page }, "title");
-  };
-  const updateTitlePage = useCallback((titlePage: TitlePage) => commit({ ...parts.current.document, titlePage }, "title-page"), [commit]);
+  const { updateTitle, updateTitlePage } = useTitleEdits(parts, commit, setNotice);
 
   // The moment the page first shows the project, for the start-up benchmark.
   useEffect(() => {
@@ -173,13 +144,7 @@ export function App({ start }: { start: StartingProject }) {
   const projectFile = useProjectFile({ store, native, holdStart, doc, setNotice, setToast });
   const { saveNow, fetchVersions } = projectFile;
   const backups = useBackups(doc, () => projectFileText(parts.current), store.listen, projectFile.projectName);
-  const tellUpdate = useCallback((t: UpdateTelling) => {
-    if (t.kind === "notice") return setNotice(t.text);
-    const restart = t.restart;
-    const run = () => void projectFile.writePending.current().finally(() => void restart?.());
-    setToast(restart ? { message: t.text, action: { label: "Restart now", run } } : { message: t.text });
-  }, [projectFile.writePending]);
-  const checkUpdatesNow = useUpdateChecks(tellUpdate);
+  const checkUpdatesNow = useUpdateChecks({ setNotice, setToast, writePending: projectFile.writePending });
   const files = useFileCommands({
     store,
     setNotice,
@@ -224,29 +189,8 @@ export function App({ start }: { start: StartingProject }) {
   });
   const aidsRef = useRef(aids);
   aidsRef.current = aids;
-  // The block the caret is in, for the page; its scene, for the breadcrumbs, the cards and the
-  // details panel. Typing moves the caret along its block: the app re-renders only when it changes
-  // block, and the scene follows the newest script (a block turned into a heading, one put above).
-  const [caretBlock, setCaretBlock] = useState<string | null>(null);
-  const caretBlockRef = useRef<string | null>(null);
-  const caretScene = useMemo(
-    () => (caretBlock === null ? null : sceneIdOf(parts.current.document.blocks, caretBlock)),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [caretBlock, doc.blocks],
-  );
-  const caretSceneRef = useRef(caretScene);
-  caretSceneRef.current = caretScene;
-  const onCaret = useCallback(
-    (caret: CaretPosition | null) => {
-      collab.onCaret(caret);
-      aidsRef.current.onCaret(caret);
-      const block = caret?.blockId ?? null;
-      if (block === caretBlockRef.current) return;
-      caretBlockRef.current = block;
-      setCaretBlock(block);
-    },
-    [collab.onCaret],
-  );
+  // The caret's block and scene, for the page, the breadcrumbs, the cards and the details panel.
+  const { caretBlock, caretScene, caretSceneRef, onCaret } = useCaretBlock(parts, doc.blocks, (caret) => (collab.onCaret(caret), aidsRef.current.onCaret(caret)));
   otherDialog.current = () => tools.dialogOpen || aidsRef.current.dialogOpen;
 
   const frame = useFrameLayout(prefs, aids.focusMode, shown);

@@ -29,6 +29,9 @@
 #include "shell/page_events.hpp"
 #include "shell/permissions.hpp"
 #include "shell/runtime.hpp"
+#ifdef FRAMEWICK_DEV_SERVER
+#include "shell/dev_page.hpp"
+#endif
 
 namespace shell {
 
@@ -36,9 +39,18 @@ namespace {
 
 constexpr const char* kOrigin = "app://localhost";
 
+#ifdef FRAMEWICK_DEV_SERVER
+// Development builds: the development server's origin, whose pages are the app's too; empty when the
+// window shows the embedded front end.
+std::string dev_origin;
+#endif
+
 bool is_app_uri(const char* uri) {
   if (!uri) return false;
   std::string_view u(uri);
+#ifdef FRAMEWICK_DEV_SERVER
+  if (!dev_origin.empty() && on_origin(u, dev_origin)) return true;
+#endif
   return u.rfind(kOrigin, 0) == 0 && (u.size() == std::string_view(kOrigin).size() || u[std::string_view(kOrigin).size()] == '/');
 }
 
@@ -60,6 +72,12 @@ class GtkApp final : public RunningApp {
     handle_.io = &runtime_.io();
     handle_.events = &events_;
     handle_.dialog = dialog_;
+#ifdef FRAMEWICK_DEV_SERVER
+    dev_page_ = development_page(context_);
+    dev_origin = dev_page_ ? dev_page_->origin : std::string();
+    std::fprintf(stderr, "development build: the window shows %s\n",
+                 dev_page_ ? dev_page_->url.c_str() : "the embedded front end (dev_url names no server on this machine)");
+#endif
   }
 
   ~GtkApp() override {
@@ -109,6 +127,15 @@ class GtkApp final : public RunningApp {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+#ifdef FRAMEWICK_DEV_SERVER
+    if (dev_page_) {
+      const char* dev_allow[] = {dev_page_->pattern.c_str(), nullptr};
+      WebKitUserScript* dev = webkit_user_script_new(dev_page_->bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, dev_allow, nullptr);
+      webkit_user_content_manager_add_script(content, dev);
+      webkit_user_script_unref(dev);
+    }
+#endif
 #ifdef FRAMEWICK_TEST_HOOKS
     // Test builds only: a script run in the page after load, and the page's console on standard output.
     const bool test_hooks = add_test_script(content, allow);
@@ -239,7 +266,11 @@ class GtkApp final : public RunningApp {
         return G_SOURCE_CONTINUE;
       }, this);
     const WindowConfig& w = context_.windows.at(0);
+#ifdef FRAMEWICK_DEV_SERVER
+    const std::string url = dev_page_ ? dev_page_->url : std::string(kOrigin) + "/" + w.url;
+#else
     const std::string url = std::string(kOrigin) + "/" + w.url;
+#endif
     webkit_web_view_load_uri(view_, url.c_str());
     if (w.visible) gtk_widget_show_all(window_);
     gtk_main();
@@ -313,6 +344,9 @@ class GtkApp final : public RunningApp {
   }
 
   static bool is_own_blob(const char* uri) {
+#ifdef FRAMEWICK_DEV_SERVER
+    if (uri && !dev_origin.empty() && std::string_view(uri).rfind("blob:" + dev_origin + "/", 0) == 0) return true;
+#endif
     return uri && std::string_view(uri).rfind(std::string("blob:") + kOrigin + "/", 0) == 0;
   }
 
@@ -774,6 +808,9 @@ class GtkApp final : public RunningApp {
   std::unique_ptr<FirstInstance> instance_;  // dropped last, when nothing of this copy runs any more
   guint later_starts_ = 0;
   Context context_;
+#ifdef FRAMEWICK_DEV_SERVER
+  std::optional<DevPage> dev_page_;
+#endif
   SetupHook setup_;
   CommandHandler commands_;
   ServiceRegistry services_;
