@@ -396,7 +396,7 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
     ASSERT_GE(tops.size(), 2u);
     ASSERT_EQ(tops[1], "File");
     display.xdotool("windowfocus --sync " + id);
-    // F10 opens the first menu, Right each next one; Right from the last comes back to the first.
+    // F10 opens the first menu, Right each next one.
     display.xdotool("key F10");
     ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[0], 60s)) << app.transcript();
     display.xdotool("key Right");
@@ -406,9 +406,13 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
       e2e::command_output("timeout 20 ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i " + display.name() +
                           "+0,0 -frames:v 1 '" + std::string(shots) + "/menu-file-round" + round + ".png' 2>&1");
     }
-    std::string keys = "key --delay 150";
-    for (std::size_t i = 2; i < tops.size(); ++i) keys += " Right";
-    display.xdotool(keys + " Escape");
+    // Each next menu once the one before has been drawn.
+    for (std::size_t i = 1; i + 1 < tops.size(); ++i) {
+      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[i], 60s)) << app.transcript();
+      display.xdotool("key Right");
+    }
+    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops.back(), 60s)) << app.transcript();
+    display.xdotool("key Escape");
     const auto drawn = app.wait_for_json("ROUND" + round + " ", 120s);
     ASSERT_TRUE(drawn) << app.transcript();
 
