@@ -3,6 +3,9 @@
 // quitting with Ctrl+Q after the work is written, also from a field still being typed in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "e2e/app_under_xvfb.hpp"
 
 namespace {
@@ -323,6 +326,128 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   const auto cards = app.wait_for_json("CARDS ", 90s);
   ASSERT_TRUE(cards) << app.transcript();
   EXPECT_EQ((*cards)["cards"], 0);
+}
+
+// Every opening of a menu draws the whole menu, also the first one after the bar was rebuilt (by the
+// caret entering a scene, then by a check chosen in the bar): each top menu is drawn at least as wide
+// and as tall as its entries ask, with all of its entries. FRAMEWICK_MENU_SHOTS=<folder> keeps a
+// screenshot of the File menu at its first opening after each rebuild.
+TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  const std::string script = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
+  const bar = () => bridge.invoke("plugin:test|menu");
+  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+  const last = [...editor.querySelectorAll("p.block")].at(-1);
+  editor.focus();
+  const range = document.createRange();
+  range.selectNodeContents(last);
+  range.collapse(false);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  const entry = (menus, path) => {
+    let items = menus, found = null;
+    for (const label of path) (found = items?.find?.((e) => e.label === label) ?? null), (items = found?.items);
+    return found;
+  };
+  const settled = (b) =>
+    entry(b.bar, ["Script", "Scene Numbers", "Omit Current Scene"])?.enabled === true &&
+    entry(b.bar, ["File", "Earlier Versions"])?.items?.[0]?.label !== "Loading…";
+  let now = await bar();
+  for (let i = 0; i < 1200 && !settled(now); i++) now = (await new Promise((r) => setTimeout(r, 50)), await bar());
+  // One round: the test opens every enabled top menu in turn; each drawn opening is told as it comes.
+  const round = async (n) => {
+    const start = (await bar()).probe.openings.length;
+    const tops = now.bar.filter((m) => m.enabled !== false).map((m) => m.label);
+    console.log(`READY${n} ` + JSON.stringify({ builds: now.builds, tops, bar: now.bar }));
+    let told = start;
+    for (let i = 0; i < 3000; i++) {
+      const b = await bar();
+      for (; told < b.probe.openings.length; told++) console.log(`DRAWN${n} ${b.probe.openings[told].menu}`);
+      if (!b.open && new Set(b.probe.openings.slice(start).map((o) => o.menu)).size >= tops.length) break;
+      await new Promise((r) => setTimeout(r, 40));
+    }
+    console.log(`ROUND${n} ` + JSON.stringify((await bar()).probe.openings.slice(start)));
+  };
+  await round(1);
+  // The test chooses View › Scene List: the check changes, so the bar is rebuilt.
+  const before = now.builds;
+  for (let i = 0; i < 3000 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 40));
+  console.log("MENU OPEN");
+  await until(() => document.querySelector(".app").classList.contains("no-cards"), 60000);
+  for (let i = 0; i < 1200 && now.builds === before; i++) now = (await new Promise((r) => setTimeout(r, 50)), await bar());
+  await round(2);
+})();)JS";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
+  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string id = window.substr(0, window.find('\n'));
+  const char* shots = std::getenv("FRAMEWICK_MENU_SHOTS");
+  if (shots && *shots) std::filesystem::create_directories(shots);
+
+  for (int n = 1; n <= 2; ++n) {
+    const std::string round = std::to_string(n);
+    const auto ready = app.wait_for_json("READY" + round + " ", 120s);
+    ASSERT_TRUE(ready) << app.transcript();
+    const json& menus = (*ready)["bar"];
+    const std::vector<std::string> tops = (*ready)["tops"];
+    ASSERT_GE(tops.size(), 2u);
+    ASSERT_EQ(tops[1], "File");
+    display.xdotool("windowfocus --sync " + id);
+    // F10 opens the first menu, Right each next one.
+    display.xdotool("key F10");
+    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[0], 60s)) << app.transcript();
+    display.xdotool("key Right");
+    if (shots && *shots) {
+      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " File", 60s)) << app.transcript();
+      std::this_thread::sleep_for(500ms);  // the drawn frame reaches the screen
+      e2e::command_output("timeout 20 ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i " + display.name() +
+                          "+0,0 -frames:v 1 '" + std::string(shots) + "/menu-file-round" + round + ".png' 2>&1");
+    }
+    // Each next menu once the one before has been drawn.
+    for (std::size_t i = 1; i + 1 < tops.size(); ++i) {
+      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[i], 60s)) << app.transcript();
+      display.xdotool("key Right");
+    }
+    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops.back(), 60s)) << app.transcript();
+    display.xdotool("key Escape");
+    const auto drawn = app.wait_for_json("ROUND" + round + " ", 120s);
+    ASSERT_TRUE(drawn) << app.transcript();
+
+    std::set<std::string> firsts;
+    for (const auto& o : *drawn) {
+      const std::string menu = o["menu"];
+      const json* top = find_menu(menus, menu);
+      ASSERT_TRUE(top) << menu;
+      if (o["opening"] == 1) firsts.insert(menu);
+      EXPECT_EQ(o["entries"], (*top)["items"].size()) << "round " << n << ": " << o.dump();
+      EXPECT_GE(o["width"], o["naturalWidth"]) << "round " << n << ": " << o.dump();
+      EXPECT_GE(o["width"], o["widestEntry"]) << "round " << n << ": " << o.dump();
+      EXPECT_GE(o["height"], o["naturalHeight"]) << "round " << n << ": " << o.dump();
+    }
+    EXPECT_EQ(firsts, std::set<std::string>(tops.begin(), tops.end())) << "round " << n << ": " << drawn->dump();
+
+    if (n == 1) {
+      // View › Scene List from the bar, as a writer would.
+      const json* view = find_menu(menus, "View");
+      ASSERT_TRUE(view);
+      int downs = 0;
+      for (const auto& e : (*view)["items"]) {
+        if (e.value("kind", "") == "separator" || !e.value("enabled", true)) continue;
+        ++downs;
+        if (e.value("label", "") == "Scene List") break;
+      }
+      std::string walk = "key --delay 100";
+      for (std::size_t i = 0; i < menus.size() && menus[i]["label"] != "View"; ++i)
+        if (menus[i].value("enabled", true)) walk += " Right";
+      for (int i = 0; i < downs; ++i) walk += " Down";
+      display.xdotool("key F10");
+      ASSERT_TRUE(app.wait_for_console("MENU OPEN", 60s)) << app.transcript();
+      display.xdotool(walk + " Return");
+    }
+  }
 }
 
 // While a menu is open the bar is not rebuilt; of the trees sent meanwhile the newest is built once

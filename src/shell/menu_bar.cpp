@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -12,6 +13,8 @@ namespace {
 constexpr const char* kId = "framewick-menu-id";
 constexpr const char* kSystem = "framewick-menu-system";
 constexpr const char* kTop = "framewick-menu-top";
+constexpr const char* kOpenings = "framewick-menu-openings";
+constexpr const char* kMeasure = "framewick-menu-measure";
 
 bool menu_open(GtkWidget* bar) {
   return bar && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) != nullptr;
@@ -68,20 +71,21 @@ void MenuBar::on_deactivate(GtkMenuShell*, gpointer p) {
 void MenuBar::build(menu::Tree tree) {
   tree_ = std::move(tree);
   keys_ = menu::KeyTable(tree_);
-  // Only the top items are made now; each menu's entries when it is first selected, so a
-  // rebuild costs little however large the menus are.
+  // Only the top items are made now; each menu's entries when it is first shown. GTK shows a menu
+  // before it measures and places it, so the entries are there when its size is worked out (a menu
+  // filled later, e.g. on its item's "select", keeps the empty menu's size for that opening).
   GtkWidget* bar = gtk_menu_bar_new();
   for (std::size_t i = 0; i < tree_.size(); ++i) {
     GtkWidget* item = gtk_menu_item_new_with_label(tree_[i].label.c_str());
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+    g_object_set_data(G_OBJECT(menu), kTop, GSIZE_TO_POINTER(i + 1));
+    g_signal_connect(menu, "show", G_CALLBACK(&MenuBar::on_menu_show), this);
 #ifdef FRAMEWICK_TEST_HOOKS
     g_signal_connect(menu, "map", G_CALLBACK(&MenuBar::on_menu_map), this);
     g_signal_connect_after(menu, "draw", G_CALLBACK(&MenuBar::on_menu_draw), this);
 #endif
     gtk_widget_set_sensitive(item, tree_[i].enabled);
-    g_object_set_data(G_OBJECT(item), kTop, GSIZE_TO_POINTER(i + 1));
-    g_signal_connect(item, "select", G_CALLBACK(&MenuBar::on_top_select), this);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
   }
   g_signal_connect(bar, "deactivate", G_CALLBACK(&MenuBar::on_deactivate), this);
@@ -94,14 +98,16 @@ void MenuBar::build(menu::Tree tree) {
   ++builds_;
 }
 
-void MenuBar::on_top_select(GtkMenuItem* item, gpointer p) {
+void MenuBar::on_menu_show(GtkWidget* menu, gpointer p) {
   auto* self = static_cast<MenuBar*>(p);
-  const std::size_t at = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), kTop));
+  const std::size_t at = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(menu), kTop));
   if (at == 0 || at > self->tree_.size()) return;
-  g_object_set_data(G_OBJECT(item), kTop, nullptr);  // filled once
-  GtkWidget* menu = gtk_menu_item_get_submenu(item);
-  for (const auto& child : self->tree_[at - 1].items) gtk_menu_shell_append(GTK_MENU_SHELL(menu), self->make_entry(child));
-  gtk_widget_show_all(menu);
+  g_object_set_data(G_OBJECT(menu), kTop, nullptr);  // filled once
+  for (const auto& child : self->tree_[at - 1].items) {
+    GtkWidget* entry = self->make_entry(child);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+    gtk_widget_show_all(entry);
+  }
 }
 
 GtkWidget* MenuBar::make_item(const menu::Entry& e) {
@@ -236,22 +242,58 @@ void MenuBar::note_key(const GdkEventKey* e) {
   if (e->keyval == GDK_KEY_F10 && key_at_ <= mapped_at_) key_at_ = now_ns();
 }
 
-void MenuBar::on_menu_map(GtkWidget*, gpointer p) {
+void MenuBar::on_menu_map(GtkWidget* menu, gpointer p) {
   auto* self = static_cast<MenuBar*>(p);
   self->mapped_at_ = now_ns();
   self->drawn_at_ = 0;
+  const auto openings = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(menu), kOpenings)) + 1;
+  g_object_set_data(G_OBJECT(menu), kOpenings, GINT_TO_POINTER(openings));
+  g_object_set_data(G_OBJECT(menu), kMeasure, GINT_TO_POINTER(1));
 }
 
-gboolean MenuBar::on_menu_draw(GtkWidget*, cairo_t*, gpointer p) {
+gboolean MenuBar::on_menu_draw(GtkWidget* menu, cairo_t*, gpointer p) {
   auto* self = static_cast<MenuBar*>(p);
   if (self->drawn_at_ == 0) self->drawn_at_ = now_ns();
+  if (!g_object_get_data(G_OBJECT(menu), kMeasure)) return FALSE;
+  g_object_set_data(G_OBJECT(menu), kMeasure, nullptr);
+  // The size the opening drew at against the size the menu's entries ask for.
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(menu, nullptr, &natural);
+  GtkAllocation at{};
+  gtk_widget_get_allocation(menu, &at);
+  int width = at.width, height = at.height;
+  if (GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(menu))) {
+    width = std::min(width, gdk_window_get_width(top));
+    height = std::min(height, gdk_window_get_height(top));
+  }
+  int entries = 0, widest = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* l = children; l; l = l->next) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    ++entries;
+    int min = 0, nat = 0;
+    gtk_widget_get_preferred_width(GTK_WIDGET(l->data), &min, &nat);
+    widest = std::max(widest, nat);
+  }
+  g_list_free(children);
+  GtkWidget* item = gtk_menu_get_attach_widget(GTK_MENU(menu));
+  const char* label = item && GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+  self->openings_.push_back({{"menu", label ? label : ""},
+                             {"build", self->builds_},
+                             {"opening", GPOINTER_TO_INT(g_object_get_data(G_OBJECT(menu), kOpenings))},
+                             {"entries", entries},
+                             {"width", width},
+                             {"height", height},
+                             {"naturalWidth", natural.width},
+                             {"naturalHeight", natural.height},
+                             {"widestEntry", widest}});
   return FALSE;
 }
 
 nlohmann::json MenuBar::probe() const {
   nlohmann::json checks = nlohmann::json::object();
   if (bar_) collect_checks(bar_, checks);
-  return {{"keyAt", key_at_}, {"mappedAt", mapped_at_}, {"drawnAt", drawn_at_}, {"checks", checks}};
+  return {{"keyAt", key_at_}, {"mappedAt", mapped_at_}, {"drawnAt", drawn_at_}, {"checks", checks}, {"openings", openings_}};
 }
 
 void MenuBar::set_fullscreen(bool on) {

@@ -37,7 +37,8 @@ class MenuBar {
   bool open() const { return bar_ && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar_)) != nullptr; }
   nlohmann::json dump() const { return menu::to_json(tree_); }
   // Test builds: a key's first arrival (F10 only), then when a top menu was next mapped and drawn
-  // (steady clock, ns), and the state each check item built so far shows.
+  // (steady clock, ns), the state each check item built so far shows, and each top menu's opening
+  // (which build, which opening of it, the size it drew at and the size its entries ask for).
   void note_key(const GdkEventKey* event);
   nlohmann::json probe() const;
 
@@ -50,7 +51,7 @@ class MenuBar {
   static void on_toggled(GtkCheckMenuItem* item, gpointer self);
   static void on_system(GtkMenuItem* item, gpointer self);
   static void on_deactivate(GtkMenuShell* shell, gpointer self);
-  static void on_top_select(GtkMenuItem* item, gpointer self);
+  static void on_menu_show(GtkWidget* menu, gpointer self);
   static void on_menu_map(GtkWidget* menu, gpointer self);
   static gboolean on_menu_draw(GtkWidget* menu, cairo_t* cr, gpointer self);
 
@@ -66,6 +67,7 @@ class MenuBar {
   bool fullscreen_ = false;
   int builds_ = 0;
   std::int64_t key_at_ = 0, mapped_at_ = 0, drawn_at_ = 0;
+  nlohmann::json openings_ = nlohmann::json::array();
 };
 
 }  // namespace shell
