@@ -185,7 +185,7 @@ export function useAppCollab(o: AppCollabOptions) {
     /** Sharing's rows of the menus. */
     commands: { dialogs: { share: () => o.panel.open("share"), devices: () => o.panel.open("devices") } } as MenuHandlers,
     pushScript: live.pushScript,
-    pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(hooks.synced(production, previs)),
+    pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(() => hooks.synced(production, previs)),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };
 }

@@ -1,7 +1,7 @@
 // The application component: it mounts the frame and the current place around the one project
 // store, composes every feature's commands into the menus, and wires the effects.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { currentRevision, fitTitlePage, getFormat, paginate, type ScriptDocument, type TitlePage } from "../model";
+import { currentRevision, fitTitlePage, getFormat, paginated, type ScriptDocument, type TitlePage } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { ToastFromSlot } from "../ui/Toast";
 import { NoticeBanner } from "../ui/NoticeBanner";
@@ -147,7 +147,7 @@ export function App({ start }: { start: StartingProject }) {
     [doc.blocks, doc.comments, tags, categories, tools.editorProps.activeComment],
   );
   const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
-  const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
+  const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginated(doc) : null), [doc, place]);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const starting = useStartingPoints({ commit, commitWithParts: store.commitWithParts, toast: setToast, undo: store.undo, setPlace });
   const checks = useProjectChecks(store);
