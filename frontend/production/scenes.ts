@@ -152,9 +152,22 @@ export function sceneOfBlock(doc: ScriptDocument, blockId: string): string | nul
   return null;
 }
 
+// The first place of each block id in a list of blocks, so that asking for every scene in turn
+// reads the script once.
+const firstPlaces = new WeakMap<readonly Block[], Map<string, number>>();
+function firstPlace(blocks: readonly Block[], id: string): number {
+  let places = firstPlaces.get(blocks);
+  if (places === undefined) {
+    places = new Map();
+    for (let i = 0; i < blocks.length; i++) if (!places.has(blocks[i].id)) places.set(blocks[i].id, i);
+    firstPlaces.set(blocks, places);
+  }
+  return places.get(id) ?? -1;
+}
+
 /** The blocks of a scene: a row alone, or a heading and what follows up to the next heading. */
 export function sceneBlocks(doc: ScriptDocument, sceneId: string): Block[] {
-  const start = doc.blocks.findIndex((b) => b.id === sceneId);
+  const start = firstPlace(doc.blocks, sceneId);
   if (start < 0) return [];
   const head = doc.blocks[start];
   if (head.type === "av_row") return [head];
