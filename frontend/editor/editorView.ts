@@ -193,7 +193,17 @@ function showRest(view: EditorView): void {
   if (view.isDestroyed) return;
   const sheet = view.dom.closest(".script-sheet");
   if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
-  buildChunksInGoes(view, (go) => setTimeout(go, 0));
+  buildChunksInGoes(view, nextTask);
+}
+
+/** Runs `go` in a task of its own, also while the page's clock stands still. */
+function nextTask(go: () => void): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    go();
+  };
+  channel.port2.postMessage(null);
 }
 
 export function revealPage(view: EditorView): void {
