@@ -1,8 +1,8 @@
 // The script's checks and page starts, worked out from a deferred copy so typing never waits.
 import { useDeferredValue, useEffect, useMemo, useState } from "react";
-import { paginate, type Pagination, type ScriptDocument } from "../model";
+import { paginated, type Pagination, type ScriptDocument } from "../model";
 import { autoFixableCount, runChecks, type Issue } from "../script-logic/checks";
-import type { ProjectStore } from "./projectStore";
+import { afterNextFrame, type ProjectStore } from "./projectStore";
 
 /** The page label of every block that starts a page, by block id. */
 export function pageStartLabels(pagination: Pagination): Record<string, string> {
@@ -39,7 +39,7 @@ export interface ScriptChecks {
 }
 
 export function scriptChecks(doc: ScriptDocument): ScriptChecks {
-  const pagination = paginate(doc);
+  const pagination = paginated(doc);
   const issues = runChecks(doc, { pagination });
   return {
     doc,
@@ -73,14 +73,22 @@ export function useSettledDocument(store: ProjectStore, ms: number): ScriptDocum
   const [settled, setSettled] = useState(() => store.get().document);
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const settle = () => setSettled(store.get().document);
+    let live = true;
+    const settle = () => {
+      if (live) setSettled(store.get().document);
+    };
     settle();
+    // after the frame that shows the change too: a project just opened is drawn before it is checked
     const stop = store.listen((names) => {
       if (!names.includes("document")) return;
       clearTimeout(timer);
-      timer = setTimeout(settle, ms);
+      timer = setTimeout(() => afterNextFrame(settle), ms);
     });
-    return () => (stop(), clearTimeout(timer));
+    return () => {
+      stop();
+      clearTimeout(timer);
+      live = false;
+    };
   }, [store, ms]);
   return settled;
 }

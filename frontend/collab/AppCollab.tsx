@@ -172,7 +172,7 @@ export function useAppCollab(o: AppCollabOptions) {
         if (sync.projectId === parts.current.document.id) sync.pushProduction(record);
       });
     },
-    pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(hooks.synced(production, previs)),
+    pushProduction: (production: Production, previs: ProjectParts["previs"]) => live.sync.pushProduction(() => hooks.synced(production, previs)),
     pushBudget: (budget: Budget) => live.sync.pushBudget(budget),
   };
 }

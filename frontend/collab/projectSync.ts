@@ -352,9 +352,10 @@ export class ProjectSync {
     this.written = doc;
   }
 
-  pushProduction(record: SyncedProduction): void {
+  /** Writes the production into the shared document; given a function, it is made only when shared. */
+  pushProduction(record: SyncedProduction | (() => SyncedProduction)): void {
     const shared = this.docsReady ? this.replica.docs.get("production") : undefined;
-    if (shared) writeProductionDoc(shared, record, localOrigin);
+    if (shared) writeProductionDoc(shared, typeof record === "function" ? record() : record, localOrigin);
   }
 
   pushBudget(budget: Budget): void {

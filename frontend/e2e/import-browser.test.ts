@@ -206,7 +206,8 @@ describe("opening other programs' scripts in the browser", { timeout: 180_000 },
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "fog.fountain", mimeType: "text/plain", buffer: Buffer.from(big) });
     await page.getByText("Opened fog.fountain (Fountain, 2 scenes). Undo puts back what you had.", { exact: true }).waitFor({ timeout: 30_000 });
     expect(started.filter((url) => /importWorker/.test(url))).toHaveLength(1);
-    expect((await texts(page, "scene_heading")).slice(0, 2)).toEqual(["INT. DOCK - NIGHT", "EXT. PIER - DAWN"]);
+    // the page builds the blocks after its first pages in the tasks after the first frame
+    await expect.poll(async () => (await texts(page, "scene_heading")).slice(0, 2), { timeout: 60_000 }).toEqual(["INT. DOCK - NIGHT", "EXT. PIER - DAWN"]);
     await expect.poll(() => readerWorkers(page)).toBe(0);
     expect((page as unknown as { errors: string[] }).errors).toEqual([]);
     await page.context().close();

@@ -219,4 +219,22 @@ describe("a long script in the application", { timeout: 180_000 }, () => {
     expect(await composer.evaluate((el) => el === document.activeElement)).toBe(true);
     await app.context.close();
   });
+  it("builds every block of a script beyond its first pages after the first frame, and a key pressed at once loses none", async () => {
+    const doc = generateScript({ blocks: 1_500, seed: 8 });
+    for (const pressEarly of [false, true]) {
+      const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+      const { page } = app;
+      const blocks = page.locator(".pm-paper p.block");
+      if (pressEarly) {
+        await blocks.first().waitFor();
+        await caretAt(page, 0, 0);
+        await page.keyboard.type("Z");
+      }
+      await expect.poll(() => blocks.count(), { timeout: 60_000 }).toBe(doc.blocks.length);
+      expect(await page.locator(".pm-paper > .chunk.later").count()).toBe(0);
+      const expected = pressEarly ? doc.blocks.map((b, i) => (i === 0 ? { ...b, text: `Z${b.text}` } : b)) : doc.blocks;
+      await expect.poll(() => saved(app), { timeout: 60_000 }).toEqual(expected);
+      await app.context.close();
+    }
+  });
 });

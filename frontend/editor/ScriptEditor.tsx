@@ -24,6 +24,7 @@ import { cacheSeedPlugin, syncEditorState } from "./syncEditorState";
 import { chunkBlindKeymap, chunkSizesPlugin } from "./chunks";
 import { isFromOutside, markFromOutside } from "./transactionMeta";
 import { uniqueIdPlugin } from "./uniqueIdPlugin";
+import { buildAllChunks, laterChunksPlugin } from "./laterChunks";
 import { blockMarks, blockMarksPlugin, marksInputsChanged, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
 import { MissCache } from "./missCache";
 import { PageSpellMenu } from "./SpellMenu";
@@ -251,6 +252,7 @@ export function ScriptEditor(props: ScriptEditorProps) {
         shortcutKeymap({ Backspace: removeEmptyBefore, Delete: removeEmptyAfter }),
         shortcutKeymap(chunkBlindKeymap),
         chunkSizesPlugin(),
+        laterChunksPlugin(),
         documentDecorationsPlugin(),
         blockMarksPlugin(marksInputs, { outside: (v) => markFromOutside(taken(v).tr) }),
         decorationsPlugin({
@@ -298,6 +300,8 @@ export function ScriptEditor(props: ScriptEditorProps) {
           return false;
         },
         mousedown: (v, event) => {
+          // a click below the first pages lands on the page as it is drawn whole
+          buildAllChunks(v);
           const badge = (event.target as HTMLElement | null)?.closest?.(".dual-badge");
           if (!badge) return false;
           event.preventDefault();

@@ -4,6 +4,7 @@ import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import type { BlockType } from "../model";
 import { blockPosition } from "./selection";
+import { buildAllChunks, buildChunksInGoes } from "./laterChunks";
 import { markTyped } from "./transactionMeta";
 
 /** A range of one block's text, as a margin note holds it. */
@@ -163,16 +164,16 @@ const opening = "opening";
 
 /**
  * Draws only the first blocks of a page just opened until the frame that shows them is painted;
- * the rest of a long script is laid out after it. Going to a block further on before then draws
- * them all at once (`revealPage`).
+ * the rest of a long script is built and laid out after it. Going to a block further on before
+ * then draws them all at once (`revealPage`).
  */
 export function firstPagesFirst(view: EditorView): void {
   const sheet = view.dom.closest(".script-sheet");
-  if (!sheet || typeof ResizeObserver === "undefined" || typeof MessageChannel === "undefined") return;
+  if (!sheet || typeof ResizeObserver === "undefined" || typeof MessageChannel === "undefined") return buildAllChunks(view);
   sheet.classList.add(opening);
   // An engine that skips the observation (the desktop window drawing without its compositor) shows
   // the rest a second on.
-  const fallback = setTimeout(() => revealPage(view), 1000);
+  const fallback = setTimeout(() => showRest(view), 1000);
   // A frame's resize observations come after its layout; a message sent then is taken after its paint.
   const watch = new ResizeObserver(() => {
     watch.disconnect();
@@ -180,17 +181,36 @@ export function firstPagesFirst(view: EditorView): void {
     channel.port1.onmessage = () => {
       clearTimeout(fallback);
       channel.port1.close();
-      revealPage(view);
+      showRest(view);
     };
     channel.port2.postMessage(null);
   });
   watch.observe(view.dom);
 }
 
+/** After the first frame: the rest of the page is laid out, its chunks still waiting built a go per task. */
+function showRest(view: EditorView): void {
+  if (view.isDestroyed) return;
+  const sheet = view.dom.closest(".script-sheet");
+  if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
+  buildChunksInGoes(view, nextTask);
+}
+
+/** Runs `go` in a task of its own, also while the page's clock stands still. */
+function nextTask(go: () => void): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    go();
+  };
+  channel.port2.postMessage(null);
+}
+
 export function revealPage(view: EditorView): void {
   // called on every key: removing a class that is not there still writes the attribute
   const sheet = view.dom.closest(".script-sheet");
   if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
+  buildAllChunks(view);
 }
 
 /** Stops the scroll to a block a view is still bringing to the middle. */

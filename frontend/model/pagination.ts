@@ -746,6 +746,15 @@ function printLabels(labels: readonly (string[] | undefined)[]): string[] {
 
 // ---- the whole ----
 
+const laidOut = new WeakMap<ScriptDocument, Pagination>();
+
+/** The laid-out script of a document record, worked out once per record (records are never changed in place). */
+export function paginated(doc: ScriptDocument): Pagination {
+  let pagination = laidOut.get(doc);
+  if (pagination === undefined) laidOut.set(doc, (pagination = paginate(doc)));
+  return pagination;
+}
+
 /** The laid-out script of a document. */
 export function paginate(doc: ScriptDocument): Pagination {
   const format = getFormat(doc.format);

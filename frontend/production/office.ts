@@ -98,9 +98,26 @@ export function hoursBetween(start: string | undefined, end: string | undefined)
 }
 
 /** A scene's speaking parts and cast tags, trimmed and upper-cased. */
+// The cast tags of each scene, gathered once per list of tags: a board asks for every scene.
+const castTagsByScene = new WeakMap<readonly Tag[], Map<string, Tag[]>>();
+function castTagsOf(tags: readonly Tag[], sceneId: string): readonly Tag[] {
+  let byScene = castTagsByScene.get(tags);
+  if (byScene === undefined) {
+    byScene = new Map();
+    for (const t of tags) {
+      if (t.category !== "cast") continue;
+      const list = byScene.get(t.sceneId);
+      if (list) list.push(t);
+      else byScene.set(t.sceneId, [t]);
+    }
+    castTagsByScene.set(tags, byScene);
+  }
+  return byScene.get(sceneId) ?? [];
+}
+
 export function castOfScene(scene: SceneSummary, tags: readonly Tag[]): Set<string> {
   const cast = new Set(scene.speaking.map((n) => n.trim().toUpperCase()));
-  for (const t of tags) if (t.sceneId === scene.id && t.category === "cast") cast.add(t.name.trim().toUpperCase());
+  for (const t of castTagsOf(tags, scene.id)) cast.add(t.name.trim().toUpperCase());
   return cast;
 }
 

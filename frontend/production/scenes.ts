@@ -1,6 +1,6 @@
 // Scene summaries: the per-scene view of the script that production works on.
 import { rowSeconds, formatSeconds, spotTimeline } from "../script-logic/spotTiming";
-import { getFormat, paginate, type Block, type Pagination, type ScriptDocument } from "../model";
+import { getFormat, paginated, type Block, type Pagination, type ScriptDocument } from "../model";
 import { productionLimits, type Tag } from "./production";
 import { headingLocation, headingSetting, headingTime, type SceneSummary } from "./sceneSummary";
 
@@ -46,7 +46,7 @@ function rowSummary(row: Block, count: number, pagination: Pagination): SceneSum
 }
 
 /** One summary per scene heading; for a script without headings, one per two-column row. */
-export function listScenes(doc: ScriptDocument, pagination: Pagination = paginate(doc)): SceneSummary[] {
+export function listScenes(doc: ScriptDocument, pagination: Pagination = paginated(doc)): SceneSummary[] {
   const scenes: SceneSummary[] = [];
   let current: { speaking: string[]; seen: Set<string> } | undefined;
   for (const block of doc.blocks) {
@@ -80,11 +80,24 @@ export function listScenes(doc: ScriptDocument, pagination: Pagination = paginat
   return scenes;
 }
 
-/** The scene list of a project: by headings for screen formats, by rows for the commercial, none for prose. */
+const summaries = new WeakMap<ScriptDocument, { pagination: Pagination | undefined; scenes: SceneSummary[] }>();
+
+/**
+ * The scene list of a project: by headings for screen formats, by rows for the commercial, none for
+ * prose. Worked out once per document record and pagination; callers share the list and never change it.
+ */
 export function projectScenes(doc: ScriptDocument, pagination?: Pagination): SceneSummary[] {
   const kind = getFormat(doc.format)?.kind ?? "screen";
   if (kind === "prose") return [];
-  if (kind === "screen") return listScenes(doc, pagination);
+  const laid = kind === "screen" ? (pagination ?? paginated(doc)) : undefined;
+  const known = summaries.get(doc);
+  if (known !== undefined && known.pagination === laid) return known.scenes;
+  const scenes = kind === "screen" ? listScenes(doc, laid) : rowScenes(doc);
+  summaries.set(doc, { pagination: laid, scenes });
+  return scenes;
+}
+
+function rowScenes(doc: ScriptDocument): SceneSummary[] {
   return spotTimeline(doc).rows.map(({ block, seconds }, i) => {
     const firstLine = block.text.split("\n")[0].slice(0, 48);
     return {
@@ -139,9 +152,22 @@ export function sceneOfBlock(doc: ScriptDocument, blockId: string): string | nul
   return null;
 }
 
+// The first place of each block id in a list of blocks, so that asking for every scene in turn
+// reads the script once.
+const firstPlaces = new WeakMap<readonly Block[], Map<string, number>>();
+function firstPlace(blocks: readonly Block[], id: string): number {
+  let places = firstPlaces.get(blocks);
+  if (places === undefined) {
+    places = new Map();
+    for (let i = 0; i < blocks.length; i++) if (!places.has(blocks[i].id)) places.set(blocks[i].id, i);
+    firstPlaces.set(blocks, places);
+  }
+  return places.get(id) ?? -1;
+}
+
 /** The blocks of a scene: a row alone, or a heading and what follows up to the next heading. */
 export function sceneBlocks(doc: ScriptDocument, sceneId: string): Block[] {
-  const start = doc.blocks.findIndex((b) => b.id === sceneId);
+  const start = firstPlace(doc.blocks, sceneId);
   if (start < 0) return [];
   const head = doc.blocks[start];
   if (head.type === "av_row") return [head];

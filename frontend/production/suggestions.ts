@@ -4,7 +4,7 @@ import type { Block, ScriptDocument } from "../model";
 import { applyElementLinks, elementKey, escapeRegExp, sameTag, updateSceneBreakdown, wholeWordPattern } from "./breakdown";
 import { sceneFlagIds, type SceneFlagId } from "./enumerations";
 import { freshId } from "./ids";
-import { productionLimits, type Production, type Tag } from "./production";
+import { productionLimits, type Element, type Production, type SceneBreakdown, type Tag } from "./production";
 import type { SceneSummary } from "./sceneSummary";
 import { sceneBlocks } from "./scenes";
 
@@ -135,7 +135,15 @@ function knownNames(production: Production): KnownName[] {
   for (const [lower, known] of byName) {
     if (lower.length < 3) continue;
     const first = lower.match(wordRun);
-    out.push({ ...known, pattern: wholeWordPattern([lower]), firstWord: first ? first[0] : null });
+    // made when a block holds the name's first word, so a long list of names costs little
+    let pattern: RegExp | undefined;
+    out.push({
+      ...known,
+      get pattern() {
+        return (pattern ??= wholeWordPattern([lower]));
+      },
+      firstWord: first ? first[0] : null,
+    });
   }
   return out;
 }
@@ -236,17 +244,37 @@ function canonical(flags: Iterable<SceneFlagId>): SceneFlagId[] {
 }
 
 export function sceneFlags(production: Production, sceneId: string): SceneFlagId[] {
-  const flags = new Set<SceneFlagId>(production.sceneBreakdowns.find((b) => b.sceneId === sceneId)?.flags ?? []);
+  return flagsOf(
+    production.sceneBreakdowns.find((b) => b.sceneId === sceneId),
+    production.tags.filter((t) => t.sceneId === sceneId),
+    production.elements,
+  );
+}
+
+function flagsOf(breakdown: SceneBreakdown | undefined, sceneTags: readonly Tag[], elements: readonly Element[]): SceneFlagId[] {
+  const flags = new Set<SceneFlagId>(breakdown?.flags ?? []);
   const tagged = new Set<string>();
-  for (const t of production.tags) {
-    if (t.sceneId !== sceneId) continue;
+  for (const t of sceneTags) {
     const implied = impliedFlags.get(t.category);
     if (implied) flags.add(implied);
     tagged.add(elementKey(t.category, t.name));
   }
-  for (const e of production.elements)
+  for (const e of elements)
     if (e.flags && tagged.has(elementKey(e.category, e.name))) for (const f of e.flags) flags.add(f);
   return canonical(flags);
+}
+
+/** Each scene's breakdown (the first one for it) and tags, gathered in one pass. */
+function byScene(production: Production): { breakdowns: Map<string, SceneBreakdown>; tags: Map<string, Tag[]> } {
+  const breakdowns = new Map<string, SceneBreakdown>();
+  for (const b of production.sceneBreakdowns) if (!breakdowns.has(b.sceneId)) breakdowns.set(b.sceneId, b);
+  const tags = new Map<string, Tag[]>();
+  for (const t of production.tags) {
+    const list = tags.get(t.sceneId);
+    if (list) list.push(t);
+    else tags.set(t.sceneId, [t]);
+  }
+  return { breakdowns, tags };
 }
 
 const word = (alternatives: string) => `(?<![\\p{L}\\p{N}])(?:${alternatives})(?![\\p{L}\\p{N}])`;
@@ -310,9 +338,12 @@ export function suggestFlags(
   production: Production,
 ): FlagSuggestion[] {
   const out: FlagSuggestion[] = [];
+  const { breakdowns, tags } = byScene(production);
+  const flagged = production.elements.filter((e) => e.flags !== undefined && e.flags.length > 0);
   for (const scene of scenes) {
-    const done = new Set<SceneFlagId>(sceneFlags(production, scene.id));
-    for (const f of production.sceneBreakdowns.find((b) => b.sceneId === scene.id)?.dismissedFlags ?? []) done.add(f);
+    const breakdown = breakdowns.get(scene.id);
+    const done = new Set<SceneFlagId>(flagsOf(breakdown, tags.get(scene.id) ?? [], flagged));
+    for (const f of breakdown?.dismissedFlags ?? []) done.add(f);
     const offer = (flag: SceneFlagId, why: string) => {
       if (done.has(flag)) return;
       done.add(flag);

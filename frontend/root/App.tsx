@@ -1,7 +1,7 @@
 // The application component: it mounts the frame and the current place around the one project
 // store, composes every feature's commands into the menus, and wires the effects.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { currentRevision, getFormat, paginate, type ScriptDocument } from "../model";
+import { currentRevision, getFormat, paginated, type ScriptDocument } from "../model";
 import { ToastFromSlot } from "../ui/Toast";
 import { NoticeBanner } from "../ui/NoticeBanner";
 import { useAppCollab, usePushRecords } from "../collab/AppCollab";
@@ -124,7 +124,7 @@ export function App({ start }: { start: StartingProject }) {
     [doc.blocks, doc.comments, tags, categories, tools.editorProps.activeComment],
   );
   const scenes = useMemo(() => (listsScenes(shownPlace(place, doc.format)) ? projectScenes(doc) : []), [doc, place]);
-  const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginate(doc) : null), [doc, place]);
+  const pagination = useMemo(() => (shownPlace(place, doc.format) === "pages" ? paginated(doc) : null), [doc, place]);
   // The welcome project replaces the production and budget too; one undo puts all back.
   const starting = useStartingPoints({ commit, commitWithParts: store.commitWithParts, toast: setToast, undo: store.undo, setPlace });
   const checks = useProjectChecks(store);

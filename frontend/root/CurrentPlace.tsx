@@ -45,10 +45,15 @@ export function CurrentPlace(props: CurrentPlaceProps) {
   );
 }
 
-/** The numbered scene headings' numbers by block id. */
-function sceneNumbersOf(doc: ScriptDocument): Map<string, string> {
+const numbersByBlocks = new WeakMap<ScriptDocument["blocks"], ReadonlyMap<string, string>>();
+
+/** The numbered scene headings' numbers by block id, one map per list of blocks, so drawn pages keep. */
+function sceneNumbersOf(doc: ScriptDocument): ReadonlyMap<string, string> {
+  const held = numbersByBlocks.get(doc.blocks);
+  if (held) return held;
   const numbers = new Map<string, string>();
   for (const b of doc.blocks) if (b.type === "scene_heading" && b.sceneNumber) numbers.set(b.id, b.sceneNumber);
+  numbersByBlocks.set(doc.blocks, numbers);
   return numbers;
 }
 

@@ -1,5 +1,5 @@
 // Running the script checks, sorting their findings, and applying their fixes.
-import { applyEdits, getFormat, paginate, type Pagination, type ScriptDocument } from "../model";
+import { applyEdits, getFormat, paginated, type Pagination, type ScriptDocument } from "../model";
 import { checkRules } from "./checkRules";
 import { severityOrder, type CheckContext, type CheckRule, type Issue, type IssueFix } from "./checkIssue";
 
@@ -18,7 +18,7 @@ function checkContext(doc: ScriptDocument, given?: Pagination): CheckContext {
   return {
     doc,
     format: getFormat(doc.format) ?? fallbackFormat,
-    pagination: () => (pagination ??= paginate(doc)),
+    pagination: () => (pagination ??= paginated(doc)),
   };
 }
 

@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent, type PointerEvent } from "react";
 import { formatEighths, replaceBlockText, updateBlock, type Beat, type ScriptDocument } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
+import { useDrawnCount } from "../ui/useDrawnCount";
 import {
   addBeat,
   addSection,
@@ -59,6 +60,8 @@ const endRow = "\u0000end";
 
 function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   const rows = outlineEntries(doc, scenes);
+  // a long script's rows come in goes after the first screenful
+  const drawn = useDrawnCount(rows.length, 60, 150);
   const [dragging, setDragging] = useState<string | null>(null);
   const [over, setOver] = useState<string | null>(null);
   const drop = (target: string) => {
@@ -100,7 +103,7 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
         </p>
       ) : (
         <ol className="outline-rows">
-          {rows.map((row) => (
+          {(drawn < rows.length ? rows.slice(0, drawn) : rows).map((row) => (
             <li
               key={row.id}
               className={`outline-row ${row.kind}${row.kind === "section" ? ` depth-${row.depth}` : ""}${over === row.id ? " drop-here" : ""}`}

@@ -1,6 +1,7 @@
 // The laid-out pages of the script, drawn line by line on their grid.
-import type { CSSProperties } from "react";
-import { revisionColor, type PageLine, type Pagination } from "../model";
+import { memo, type CSSProperties } from "react";
+import { revisionColor, type Page, type PageLine, type Pagination } from "../model";
+import { useDrawnCount } from "../ui/useDrawnCount";
 import "../styles/writer-tools.css";
 
 const revisedInk = "#1d1d1d";
@@ -51,28 +52,39 @@ function numberedLines(lines: readonly PageLine[], sceneNumbers: ReadonlyMap<str
   );
 }
 
+// Pages drawn with the place; the rest follow a go per task after its first frame.
+const pagesFirst = 6;
+const pagesPerGo = 24;
+
 /** The pages; `sceneNumbers` gives the numbered headings' numbers by block id, printed either side of them. */
 export function PageView({ pagination, sceneNumbers }: { pagination: Pagination; sceneNumbers?: ReadonlyMap<string, string> }) {
+  const drawn = useDrawnCount(pagination.pages.length, pagesFirst, pagesPerGo);
   return (
     <div className="page-view">
-      {pagination.pages.map((page) => {
-        const label = page.label === "" ? "1" : page.label;
-        const paper = page.revision && page.revision !== "white" ? { background: revisionColor(page.revision).hex, color: revisedInk } : undefined;
-        return (
-          <section key={page.index} className="page-sheet" aria-label={`Page ${label}`} style={paper}>
-            <header className="page-top">
-              <span className="page-revision">{page.revisionHeader ?? ""}</span>
-              <span className="page-number">{page.label}</span>
-            </header>
-            {(() => {
-              const numbers = sceneNumbers ? numberedLines(page.lines, sceneNumbers) : [];
-              return page.lines.map((line, i) =>
-                line.text === "" && line.right === undefined ? <div key={i} className="page-line blank" /> : <Line key={i} line={line} number={numbers[i]} />,
-              );
-            })()}
-          </section>
-        );
-      })}
+      {pagination.pages.map((page, n) => (
+        <PageSheet key={page.index} page={page} drawn={n < drawn} sceneNumbers={sceneNumbers} />
+      ))}
     </div>
   );
 }
+
+// A page drawn again only when it or whether it is drawn changes.
+const PageSheet = memo(function PageSheet({ page, drawn, sceneNumbers }: { page: Page; drawn: boolean; sceneNumbers?: ReadonlyMap<string, string> }) {
+  const label = page.label === "" ? "1" : page.label;
+  const paper = page.revision && page.revision !== "white" ? { background: revisionColor(page.revision).hex, color: revisedInk } : undefined;
+  return (
+    <section className="page-sheet" aria-label={`Page ${label}`} style={paper}>
+      <header className="page-top">
+        <span className="page-revision">{page.revisionHeader ?? ""}</span>
+        <span className="page-number">{page.label}</span>
+      </header>
+      {drawn &&
+        (() => {
+          const numbers = sceneNumbers ? numberedLines(page.lines, sceneNumbers) : [];
+          return page.lines.map((line, i) =>
+            line.text === "" && line.right === undefined ? <div key={i} className="page-line blank" /> : <Line key={i} line={line} number={numbers[i]} />,
+          );
+        })()}
+    </section>
+  );
+});

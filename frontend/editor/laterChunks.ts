@@ -1,0 +1,92 @@
+// A long script's page is built in goes: the chunks of its first pages at once, the rest as empty
+// stand-ins of their guessed height, filled a few dozen chunks a task after the first frame, or all
+// at once when something needs them (a key, a click, a block further on). The document is whole
+// from the start; only the page's elements wait.
+import { DOMSerializer, type Node as PMNode } from "prosemirror-model";
+import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
+import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
+import { markFromOutside } from "./transactionMeta";
+
+/** Chunks built with the page (about twenty-five pages of a feature). */
+export const chunksFirst = 16;
+/** Chunks filled in one go after the first frame. */
+export const chunksPerGo = 24;
+
+// The number of chunks built so far; every one from then on is a stand-in.
+const key = new PluginKey<number>("laterChunks");
+const later = { later: true };
+
+const standIns = new WeakMap<PMNode, { from: number; set: DecorationSet }>();
+
+function standInDecorations(doc: PMNode, from: number): DecorationSet {
+  const known = standIns.get(doc);
+  if (known?.from === from) return known.set;
+  const out: Decoration[] = [];
+  doc.forEach((chunk, pos, index) => {
+    if (index >= from) out.push(Decoration.node(pos, pos + chunk.nodeSize, {}, later));
+  });
+  const set = DecorationSet.create(doc, out);
+  standIns.set(doc, { from, set });
+  return set;
+}
+
+const isLater = (decorations: readonly Decoration[]) => decorations.some((d) => (d.spec as { later?: boolean }).later === true);
+
+function builtChunk(node: PMNode): NodeView {
+  const spec = node.type.spec.toDOM!(node);
+  const { dom, contentDOM } = DOMSerializer.renderSpec(document, spec);
+  return { dom, contentDOM: contentDOM ?? undefined };
+}
+
+function standInChunk(node: PMNode): NodeView {
+  const { dom } = builtChunk(node);
+  (dom as HTMLElement).classList.add("later");
+  (dom as HTMLElement).replaceChildren();
+  return {
+    dom,
+    // a stand-in stays until its chunk is built: then it is made anew with its blocks
+    update: (next, decorations) => next.type === node.type && isLater(decorations) && next === node,
+    ignoreMutation: () => true,
+  };
+}
+
+export function laterChunksPlugin(): Plugin<number> {
+  return new Plugin<number>({
+    key,
+    state: {
+      init: (_config, state) => Math.min(state.doc.childCount, chunksFirst),
+      apply: (tr, built, _old, state) => {
+        const asked = tr.getMeta(key) as number | undefined;
+        const next = asked === undefined ? built : Math.max(built, asked);
+        return next >= state.doc.childCount ? Infinity : next;
+      },
+    },
+    props: {
+      decorations: (state) => {
+        const built = key.getState(state)!;
+        return built === Infinity ? null : standInDecorations(state.doc, built);
+      },
+      nodeViews: {
+        chunk: (node, _view, _getPos, decorations) => (isLater(decorations) ? standInChunk(node) : builtChunk(node)),
+      },
+    },
+  });
+}
+
+/** Whether some chunks of the page are still stand-ins. */
+export const hasLaterChunks = (state: EditorState): boolean => (key.getState(state) ?? Infinity) !== Infinity;
+
+/** Builds every chunk still waiting, at once. */
+export function buildAllChunks(view: EditorView): void {
+  if (hasLaterChunks(view.state)) view.dispatch(markFromOutside(view.state.tr.setMeta(key, Infinity)));
+}
+
+/** Builds the waiting chunks a go per task until none waits; stops when the view is gone. */
+export function buildChunksInGoes(view: EditorView, nextTask: (go: () => void) => void): void {
+  const go = () => {
+    if (view.isDestroyed || !hasLaterChunks(view.state)) return;
+    view.dispatch(markFromOutside(view.state.tr.setMeta(key, key.getState(view.state)! + chunksPerGo)));
+    nextTask(go);
+  };
+  nextTask(go);
+}
