@@ -113,17 +113,19 @@ TEST(AppProjectDisk, AFolderTheBackupsPanelCannotChangeToShowsTheHostsSentenceAn
   byText("button", "File").click();
   (await until(() => byText("[role=menuitem]", "Backups…"), 5000)).click();
   const dialog = await until(() => document.querySelector("[role=dialog]"), 5000);
+  // The backup that a folder set at start makes goes first; its success would clear the sentence.
+  await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup"), 30000);
   (await until(() => byText("[role=dialog] button", "Change…"), 10000)).click();
   const status = await until(() => {
     const s = dialog.querySelector(".backup-status")?.textContent ?? "";
     return !s.startsWith("Last backup") && s !== "No backup yet." && s;
-  }, 10000);
+  }, 20000);
   console.log("CHANGE " + JSON.stringify({ status, path: dialog.querySelector(".backup-path")?.getAttribute("title") ?? null }));
 })();)JS";
   // The folder panel's pick is a folder that is not there.
   e2e::AppUnderXvfb app(folders, {.page_script = script,
                                   .env = {{"FRAMEWICK_TEST_FOLDER_CHOICE", (kept.path / "not-there").string()}}});
-  const auto report = app.wait_for_json("CHANGE ", std::chrono::seconds(40));
+  const auto report = app.wait_for_json("CHANGE ", std::chrono::seconds(90));
   ASSERT_TRUE(report) << app.transcript();
   EXPECT_EQ((*report)["status"], "That folder can't be used");
   EXPECT_EQ((*report)["path"], kept.path.string());
