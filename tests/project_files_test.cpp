@@ -376,6 +376,28 @@ TEST_F(ProjectFiles, ASaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
   EXPECT_EQ(hidden_files(projects()), std::vector<std::string>{});
 }
 
+// A save through a link writes its temporary file beside the file the link names; one a killed save
+// left there goes at the next save once it is a minute old, as in the projects folder.
+TEST_F(ProjectFiles, ASaveThroughALinkRemovesWhatAKilledSaveLeftBesideTheFileItNames) {
+  const auto elsewhere = home.path / "elsewhere";
+  fs::create_directories(elsewhere);
+  write_file(elsewhere / "Real.quillary", "old");
+  ASSERT_TRUE(lib::projects_dir(env, app).ok);
+  fs::create_symlink(elsewhere / "Real.quillary", projects() / "Linked.quillary");
+  const auto old = elsewhere / ".Real.quillary.0123456789abcdef.tmp";
+  const auto young = elsewhere / ".Real.quillary.fedcba9876543210.tmp";  // perhaps a save still going on
+  const auto other = elsewhere / ".Other.quillary.0123456789abcdef.tmp";  // not this file's
+  for (const auto& path : {old, young, other}) write_file(path, std::string(1000, 'x'));
+  storage_testing::set_modified(old, now - lib::kLeftoverAgeMs);
+  storage_testing::set_modified(young, now - 1'000);
+  storage_testing::set_modified(other, now - lib::kLeftoverAgeMs);
+  ASSERT_TRUE(save("Linked", "new").ok);
+  EXPECT_EQ(load("Linked").value, "new");
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(other));
+}
+
 TEST_F(ProjectFiles, ALinkThatNamesNothingIsNotFoundAndASaveThroughItMakesNothing) {
   const auto elsewhere = home.path / "elsewhere";
   fs::create_directories(elsewhere);

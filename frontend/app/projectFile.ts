@@ -110,6 +110,19 @@ export function projectFileName(title: string | undefined): string {
   return name === "" ? "Untitled" : name;
 }
 
+/**
+ * The name the project file of this title had while names kept ASCII letters only: its other letters
+ * left out, cut to 100 characters. The project's earlier versions may still be kept under it.
+ */
+export function formerProjectFileName(title: string | undefined): string {
+  const name = (title ?? "")
+    .replace(/[^A-Za-z0-9 _-]+/g, " ")
+    .replace(/\s+/g, " ")
+    .slice(0, projectNameBytes)
+    .trim();
+  return name === "" ? "Untitled" : name;
+}
+
 /** The name `base` takes as the `n`th project of that name: "Untitled", "Untitled 2", … */
 export function numberedProjectName(base: string, n: number): string {
   if (n <= 1) return base;

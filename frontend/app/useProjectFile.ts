@@ -108,17 +108,22 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
     [namer],
   );
   const versionsFetchedAt = useRef(0);
+  // The project name each listed version is kept under: a version may be under the name the title had
+  // before names kept every script's letters.
+  const versionOwners = useRef(new Map<string, string>());
   const fetchVersions = useCallback((quiet = false) => {
     if (!isNativeApp()) return;
     versionsFetchedAt.current = Date.now();
     if (!quiet) setVersions(null);
-    projectName()
-      .then(listBackups)
-      .then(
-        (list) => setVersions([...list].reverse()),
-        () => setVersions([]),
-      );
-  }, [projectName]);
+    const { id, titlePage } = parts.current.document;
+    namer.versions(id, titlePage.title, listBackups).then(
+      (found) => {
+        versionOwners.current = found.owners;
+        setVersions(found.files);
+      },
+      () => setVersions([]),
+    );
+  }, [namer]);
   useEffect(() => fetchVersions(), [doc.titlePage.title, fetchVersions]);
 
   /** Writes the whole project to its project file; the failure when the host did not keep it. */
@@ -185,7 +190,8 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   /** An earlier version's script and the words for when it was kept. */
   const loadVersion = useCallback(
     async (file: string): Promise<{ doc: ScriptDocument; at: number | null }> => {
-      const value = JSON.parse(await loadBackup(await projectName(), file)) as { document?: unknown };
+      const name = versionOwners.current.get(file) ?? (await projectName());
+      const value = JSON.parse(await loadBackup(name, file)) as { document?: unknown };
       return { doc: validateDocument(value.document), at: backupTime(file) };
     },
     [projectName],

@@ -143,6 +143,25 @@ describe("the Backups panel", { timeout: 180_000 }, () => {
     await page.context().close();
   });
 
+  // The host holds an untitled project and a "Night Ferry" of another document's.
+  it.each([
+    ["", "Untitled 2"],
+    ["\u6771\u4eac\u306e\u671d", "\u6771\u4eac\u306e\u671d"],
+    ["\u0417\u0438\u043c\u043d\u0438\u0439 \u0434\u0435\u043d\u044c", "\u0417\u0438\u043c\u043d\u0438\u0439 \u0434\u0435\u043d\u044c"],
+    ["\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd"],
+    ["Night: Ferry", "Night Ferry 2"],
+    ["Night Ferry", "Night Ferry 2"],
+  ])("the title %j backs up as %j, beside the other project's copies", async (title, name) => {
+    const other = JSON.stringify({ app: "quillary", version: 1, document: { id: "doc_someone_else" } });
+    const page = await openInApp(null, undefined, { projects: { Untitled: other, "Night Ferry": other } });
+    await page.getByLabel("Title").fill(title);
+    const dialog = await openBackups(page);
+    await dialog.getByRole("button", { name: "Choose a folder…" }).click();
+    await expect.poll(() => written(page)).toHaveLength(1);
+    expect((await written(page))[0].map((f) => f.name)).toEqual([`${name} 2026-03-05.pdf`, `${name} 2026-03-05.quillary`]);
+    await page.context().close();
+  });
+
   it("in a plain browser it points to Save a copy", async () => {
     const app = await openApp(site);
     const dialog = await openBackups(app.page);

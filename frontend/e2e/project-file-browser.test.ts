@@ -8,7 +8,7 @@ import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import { notices } from "../app/useNotices";
 import { saveNotices } from "../app/useProjectFile";
-import { openApp, openInStandInApp, startAppSite, storedOnHiding, type AppSite } from "./appPage";
+import { openApp, openInStandInApp, openTopMenu, startAppSite, storedOnHiding, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -17,6 +17,71 @@ beforeAll(async () => {
 afterAll(async () => {
   await site?.close();
 });
+
+/**
+ * Opens the app with a host of the test's own that holds `projects` (name to text) and their earlier
+ * versions (name to file to text); the saves it is asked for are kept in `__saves`.
+ */
+async function openWithProjects(stored: Record<string, string>, projects: Record<string, string>, versions: Record<string, Record<string, string>>) {
+  const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.addInitScript(
+    ({ stored, projects, versions }) => {
+      for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
+      const secrets = new Map<string, string>();
+      const saves: string[] = [];
+      const w = window as unknown as Record<string, unknown>;
+      w.__saves = saves;
+      w.__framewickBridge = {
+        invoke: async (cmd: string, args: Record<string, string> = {}) => {
+          switch (cmd) {
+            case "secret_get":
+              return secrets.get(args.key) ?? null;
+            case "secret_set":
+              return (secrets.set(args.key, args.value), null);
+            case "list_projects":
+              return Object.keys(projects).sort();
+            case "load_project":
+              if (!(args.name in projects)) throw "Project not found";
+              return projects[args.name];
+            case "save_project":
+              saves.push(args.name);
+              projects[args.name] = args.contents;
+              return null;
+            case "list_backups":
+              return Object.keys(versions[args.name] ?? {}).sort();
+            case "load_backup": {
+              const text = versions[args.name]?.[args.file];
+              if (text === undefined) throw "That earlier version no longer exists";
+              return text;
+            }
+            case "plugin:app|version":
+              return "0.2.1";
+            default:
+              return null;
+          }
+        },
+        listen: () => () => {},
+        ready: () => {},
+      };
+    },
+    { stored, projects, versions },
+  );
+  await page.goto(site.url);
+  await page.locator(".app").waitFor();
+  return page;
+}
+
+const projectText = (id: string, title: string, line: string) =>
+  JSON.stringify({
+    app: "quillary",
+    version: 1,
+    document: { id, format: "feature", titlePage: { title }, blocks: [{ id: "b1", type: "action", text: line }] },
+    previs: { media: [], frames: [] },
+    production: emptyProduction(),
+    budget: emptyBudget(),
+    later: [],
+  });
 
 const secureKeys = ["quillary.draft", "quillary.previs", "quillary.later", "quillary.production", "quillary.budget"];
 
@@ -61,6 +126,30 @@ describe("the project file", { timeout: 120_000 }, () => {
     const stored = await storedOnHiding(page);
     for (const key of secureKeys) expect(() => JSON.parse(stored[key]), key).not.toThrow();
     expect(JSON.parse(stored["quillary.draft"]).titlePage.title).toBe("The Long Night");
+    await page.context().close();
+  });
+
+  it("a title in letters outside ASCII saves under them, and the versions kept under its ASCII name stay in Earlier versions", async () => {
+    const tokyo = "\u6771\u4eac\u306e\u671d";
+    const kept = `Untitled 2.${String(Date.UTC(2026, 2, 1, 9, 0)).padStart(15, "0")}.quillary`;
+    const page = await openWithProjects(
+      Object.fromEntries(
+        Object.entries(JSON.parse(projectText("doc_tokyo", tokyo, "Morning."))).flatMap(([key, value]) =>
+          key === "app" || key === "version" ? [] : [[key === "document" ? "quillary.draft" : `quillary.${key}`, JSON.stringify(value)]],
+        ),
+      ),
+      // Saved while names kept ASCII letters only: another untitled project took "Untitled".
+      { Untitled: projectText("doc_other", "", "Someone else."), "Untitled 2": projectText("doc_tokyo", tokyo, "Morning.") },
+      { Untitled: { [`Untitled.${String(Date.UTC(2026, 2, 1, 8, 0)).padStart(15, "0")}.quillary`]: projectText("doc_other", "", "Not mine.") }, "Untitled 2": { [kept]: projectText("doc_tokyo", tokyo, "Earlier morning.") } },
+    );
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __saves: string[] }).__saves), { timeout: 20_000 }).toContain(tokyo);
+    const file = await openTopMenu(page, "File");
+    const listed = file.getByRole("group", { name: "Earlier versions" }).getByRole("menuitem");
+    await expect.poll(() => listed.count()).toBe(1);
+    await listed.first().click();
+    await page.getByText(/^Restored the version from /).waitFor();
+    await page.locator(".pm-paper", { hasText: "Earlier morning." }).waitFor();
+    expect(await page.locator(".pm-paper").textContent()).not.toContain("Not mine.");
     await page.context().close();
   });
 });

@@ -7,13 +7,13 @@ import { platformWords } from "../model/platformWords";
 
 const here = platformWords();
 
-/** A path in a home folder shown from "~". */
 /** The backups' rows of the File menu. */
 export const backupCommands = (backups: Backups, open: () => void): MenuHandlers => ({
   dialogs: { backups: open },
   backUpNow: () => void backups.backUpNow(),
 });
 
+/** A path in a home folder shown from "~". */
 export function shownFolder(path: string): string {
   return path.replace(/^(?:\/home\/[^/]+|\/Users\/[^/]+|\/root)(?=\/|$)/, "~");
 }

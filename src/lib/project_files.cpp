@@ -206,6 +206,8 @@ Outcome save_project(const StorageEnv& env, const shell::AppHandle& app, const s
   const bool own = *target == *path;
   const auto folder = own ? *dir : target->parent_path();
   const auto temp_stem = "." + (own ? name : target->filename().string());
+  // What a killed save through the link left beside the file it names.
+  if (!own) remove_leftover_temp_files(env, folder, [&](std::string_view stem) { return stem == temp_stem; });
   bool cipher_failed = false;
   const auto write = [&] {
     Nonce nonce{};
