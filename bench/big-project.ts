@@ -5,7 +5,7 @@ import { projectFileText, type ProjectParts } from "../frontend/app/projectFile"
 import type { Comment, ScriptDocument } from "../frontend/model";
 import { generateScript } from "../frontend/model/generated-scripts";
 import { emptyBudget, type Budget } from "../frontend/production/budget";
-import { chartOfAccounts } from "../frontend/production/chartOfAccounts";
+import { estimateLines, receipts } from "./production-fixtures";
 import { emptyProduction, type Production, type Strip } from "../frontend/production/production";
 
 const categories = ["props", "wardrobe", "vehicles", "background", "set_dressing", "sound", "makeup_hair", "sfx"];
@@ -132,28 +132,10 @@ export function bigProduction(doc: ScriptDocument): Production {
 
 /** 1,200 budget lines, with expenses and deals beside them. */
 export function bigBudget(production: Production): Budget {
-  const accounts = chartOfAccounts.map((a) => a.code);
   return {
     ...emptyBudget(),
-    lines: Array.from({ length: 1200 }, (_, i) => ({
-      id: `bl_${i.toString(16).padStart(16, "0")}`,
-      account: accounts[i % accounts.length],
-      description: `Line ${i} of the estimate`,
-      quantity: 1 + (i % 12),
-      units: "days" as const,
-      rate: 25_000 + (i % 40) * 500,
-      ...(i % 5 === 0 ? { fringePct: 18 } : {}),
-    })),
-    expenses: Array.from({ length: 300 }, (_, i) => ({
-      id: `ex_${i}`,
-      kind: "receipt" as const,
-      date: `2026-03-${String(1 + (i % 28)).padStart(2, "0")}`,
-      account: accounts[i % accounts.length],
-      vendor: `Vendor ${i % 60}`,
-      description: "Supplies for the day",
-      amount: 1_000 + i * 7,
-      paid: i % 3 !== 0,
-    })),
+    lines: estimateLines(1200),
+    expenses: receipts(300, "2026-03"),
     deals: production.contacts.slice(0, 100).map((c, i) => ({ contactId: c.id, rate: 30_000 + i * 100, unit: "day" as const })),
   };
 }

@@ -156,30 +156,41 @@ export function benchProductionAtSize(): Production {
   };
 }
 
+/** `n` lines of an estimate, spread over the chart of accounts. */
+export function estimateLines(n: number): Budget["lines"] {
+  const accounts = chartOfAccounts.map((a) => a.code);
+  return Array.from({ length: n }, (_, i) => ({
+    id: `bl_${i.toString(16).padStart(16, "0")}`,
+    account: accounts[i % accounts.length],
+    description: `Line ${i} of the estimate`,
+    quantity: 1 + (i % 12),
+    units: "days" as const,
+    rate: 25_000 + (i % 40) * 500,
+    ...(i % 5 === 0 ? { fringePct: 18 } : {}),
+  }));
+}
+
+/** `n` receipts dated in the month `yearMonth` ("2025-04"), two in three paid. */
+export function receipts(n: number, yearMonth: string): Budget["expenses"] {
+  const accounts = chartOfAccounts.map((a) => a.code);
+  return Array.from({ length: n }, (_, i) => ({
+    id: `ex_${i}`,
+    kind: "receipt" as const,
+    date: `${yearMonth}-${String(1 + (i % 28)).padStart(2, "0")}`,
+    account: accounts[i % accounts.length],
+    vendor: `Vendor ${i % 60}`,
+    description: "Supplies for the day",
+    amount: 1_000 + i * 7,
+    paid: i % 3 !== 0,
+  }));
+}
+
 /** A budget at size: 2,000 lines, 1,000 expenses, 200 deals and 300 paperwork items. */
 export function benchBudget(): Budget {
-  const accounts = chartOfAccounts.map((a) => a.code);
   return {
     ...emptyBudget(),
-    lines: Array.from({ length: 2000 }, (_, i) => ({
-      id: `bl_${i.toString(16).padStart(16, "0")}`,
-      account: accounts[i % accounts.length],
-      description: `Line ${i} of the estimate`,
-      quantity: 1 + (i % 12),
-      units: "days" as const,
-      rate: 25_000 + (i % 40) * 500,
-      ...(i % 5 === 0 ? { fringePct: 18 } : {}),
-    })),
-    expenses: Array.from({ length: 1000 }, (_, i) => ({
-      id: `ex_${i}`,
-      kind: "receipt" as const,
-      date: `2025-04-${String(1 + (i % 28)).padStart(2, "0")}`,
-      account: accounts[i % accounts.length],
-      vendor: `Vendor ${i % 60}`,
-      description: "Supplies for the day",
-      amount: 1_000 + i * 7,
-      paid: i % 3 !== 0,
-    })),
+    lines: estimateLines(2000),
+    expenses: receipts(1000, "2025-04"),
     deals: Array.from({ length: 200 }, (_, i) => ({ contactId: `person_l${i.toString(36)}`, rate: 30_000 + i * 100, unit: "day" as const })),
     paperwork: Array.from({ length: 300 }, (_, i) => ({
       id: `pw_${i}`,

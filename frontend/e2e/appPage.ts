@@ -7,6 +7,7 @@ import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type Locator, type Page } from "playwright-core";
 import { build } from "vite";
+import { expect } from "vitest";
 import { chromiumArgs, chromiumPath } from "./chromium";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
@@ -318,4 +319,23 @@ export async function editorTookSelection(page: Page): Promise<void> {
         channel.port2.postMessage(0);
       }),
   );
+}
+
+/**
+ * Selects the last words of the sample's action line "A single bulb…" and begins a note on them
+ * with Ctrl+Alt+M; gives the line and the composer.
+ */
+export async function beginNote(page: Page): Promise<{ line: Locator; composer: Locator }> {
+  const words = "Somebody is awake.";
+  const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
+  await line.click();
+  await page.keyboard.press("End");
+  for (let i = 0; i < words.length; i++) await page.keyboard.press("Shift+ArrowLeft");
+  // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
+  await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe(words);
+  await editorTookSelection(page);
+  await page.keyboard.press("Control+Alt+m");
+  const composer = page.getByPlaceholder("Note as Your Name");
+  await composer.waitFor();
+  return { line, composer };
 }

@@ -1,32 +1,18 @@
 // The note being written in a plain browser: its words stay when the composer is shown anew (the
 // details panel's tabs, another place, the notes' own column), and a Cancel after such a move can
 // still bring them back.
-import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { editorTookSelection, openApp } from "./appPage";
+import { beginNote, openApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
 const shots = process.env.FRAMEWICK_SHOTS;
 
-/** Selects the sample's last action words and begins a note on them; returns the composer. */
-async function beginNote(page: Page) {
-  await page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" }).click();
-  await page.keyboard.press("End");
-  for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
-  await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
-  await editorTookSelection(page);
-  await page.keyboard.press("Control+Alt+m");
-  const composer = page.getByPlaceholder("Note as Your Name");
-  await composer.waitFor();
-  return composer;
-}
-
 describe("the note being written", { timeout: 120_000 }, () => {
   it.each(["linen", "dusk"])("keeps its words when the composer moves, and a Cancel after the move can bring them back (%s)", async (theme) => {
     const app = await openApp(site, { "quillary.prefs": JSON.stringify({ theme }) });
     const { page } = app;
-    const composer = await beginNote(page);
+    const { composer } = await beginNote(page);
     await page.keyboard.type("Keep these words");
     const details = page.getByRole("complementary", { name: "Details" });
 
@@ -57,7 +43,7 @@ describe("the note being written", { timeout: 120_000 }, () => {
     // Saved, the note reads them, and a new note starts empty.
     await page.locator(".notes-panel").getByRole("button", { name: "Save" }).click();
     await page.locator(".notes-panel .note-text", { hasText: "Keep these words too" }).waitFor();
-    expect(await (await beginNote(page)).inputValue()).toBe("");
+    expect(await (await beginNote(page)).composer.inputValue()).toBe("");
     await app.context.close();
   });
 });

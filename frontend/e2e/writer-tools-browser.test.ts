@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { parseFountain } from "../formats/fountain";
 import { wordPackage, wordParagraph } from "../formats/wordFixtures";
 import { emptyProduction } from "../production/production";
-import { editorTookSelection, openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
+import { beginNote, openApp, startAppSite, storedOnHiding, type AppSite, openTopMenu, runFromPalette } from "./appPage";
 
 const repo = join(import.meta.dirname, "../..");
 let site: AppSite;
@@ -20,20 +20,6 @@ afterAll(async () => {
 const shots = process.env.FRAMEWICK_SHOTS;
 const cues = (page: import("playwright-core").Page) => page.locator('.pm-paper [data-type="character"]').allTextContents();
 
-/** Selects the end of the sample's first action line and begins a note on it with Ctrl+Alt+M; returns the composer. */
-async function beginNote(page: import("playwright-core").Page) {
-  const line = page.locator('.pm-paper [data-type="action"]', { hasText: "A single bulb" });
-  await line.click();
-  await page.keyboard.press("End");
-  for (let i = 0; i < "Somebody is awake.".length; i++) await page.keyboard.press("Shift+ArrowLeft");
-  // The editor takes the page's selection on its next selection event: a loaded machine may deliver it late.
-  await expect.poll(() => page.evaluate(() => getSelection()?.toString())).toBe("Somebody is awake.");
-  await editorTookSelection(page);
-  await page.keyboard.press("Control+Alt+m");
-  const composer = page.getByPlaceholder("Note as Your Name");
-  await composer.waitFor();
-  return { line, composer };
-}
 
 describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   it.each([
