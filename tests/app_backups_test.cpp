@@ -2,8 +2,10 @@
 // folder chosen through the test build's answer for the folder panel, and files other programs open.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 
 #include "e2e/app_under_xvfb.hpp"
 #include "test_support.hpp"
@@ -121,6 +123,99 @@ TEST(AppBackups, TwoProjectsOfOneTitleInAnyScriptKeepTheirOwnCopies) {
   for (const auto& name : {title, title + " 2"})
     for (const char* ext : {".pdf", ".quillary"})
       EXPECT_TRUE(fs::exists(backups.path / (name + " " + local_date() + ext))) << name << ext;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real folder picker: transient for the main window and modal, one at a time. A request made
+// while one is open (the Backups panel's button, then the bridge) shows no second picker and gets the
+// open one's answer; a request after it has closed shows a picker again.
+TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  // Transient and modal windows are a window manager's business.
+  const int wm = std::atoi(e2e::command_output("DISPLAY=" + display.name() + " openbox >/dev/null 2>&1 & echo $!").c_str());
+  struct StopWm {
+    int pid;
+    ~StopWm() {
+      if (pid > 0) kill(pid, SIGTERM);
+    }
+  } stop_wm{wm};
+  const std::string script = e2e::kPageUntil + R"JS((async () => {
+  const bridge = window.__framewickBridge;
+  const dialogs = () => bridge.invoke("plugin:test|dialogs");
+  const poll = async (f) => {
+    for (let i = 0; i < 3000; i++) {
+      const v = await dialogs();
+      if (f(v)) return v;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return dialogs();
+  };
+  const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
+  await until(() => document.querySelector(".title-field"), 60000);
+  byText("button", "File").click();
+  (await until(() => byText("[role=menuitem]", "Backups…"), 10000)).click();
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 10000)).click();
+  await poll((d) => d.shown && d.waiting === 1);
+  const second = bridge.invoke("choose_backup_folder");
+  console.log("ASKED " + JSON.stringify(await poll((d) => d.waiting === 2)));
+  const answer = await second;
+  console.log("ANSWERED " + JSON.stringify({ answer, after: await poll((d) => !d.shown), folder: await bridge.invoke("backup_folder") }));
+  const third = bridge.invoke("choose_backup_folder");
+  console.log("AGAIN " + JSON.stringify(await poll((d) => d.shown)));
+  console.log("THIRD " + JSON.stringify({ answer: await third, after: await poll((d) => !d.shown) }));
+})();)JS";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
+  const std::string main_window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const long main_id = std::atol(main_window.c_str());
+  const std::string title = "'^Choose where Framewick Studio keeps backups$'";
+  const auto pickers = [&] {
+    std::vector<long> ids;
+    std::istringstream lines(display.xdotool("search --sync --onlyvisible --name " + title));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ids.push_back(std::atol(line.c_str()));
+    return ids;
+  };
+  const auto cancel = [&](long picker) {
+    display.xdotool("windowactivate --sync " + std::to_string(picker));
+    display.xdotool("key Escape");
+  };
+
+  const auto asked = app.wait_for_json("ASKED ", 90s);
+  ASSERT_TRUE(asked) << app.transcript();
+  EXPECT_EQ((*asked)["shown"], true);
+  EXPECT_EQ((*asked)["waiting"], 2);
+  const auto shown = pickers();
+  ASSERT_EQ(shown.size(), 1u) << "one picker for both requests";
+  const std::string props = e2e::command_output("DISPLAY=" + display.name() + " xprop -id " + std::to_string(shown[0]) +
+                                                " WM_TRANSIENT_FOR _NET_WM_STATE 2>&1");
+  const auto hex = props.find("window id # ");
+  ASSERT_NE(hex, std::string::npos) << props;
+  EXPECT_EQ(std::stol(props.substr(hex + 12), nullptr, 16), main_id) << props;
+  EXPECT_NE(props.find("_NET_WM_STATE_MODAL"), std::string::npos) << props;
+
+  cancel(shown[0]);
+  const auto answered = app.wait_for_json("ANSWERED ", 90s);
+  ASSERT_TRUE(answered) << app.transcript();
+  EXPECT_EQ((*answered)["answer"], nullptr);
+  EXPECT_EQ((*answered)["after"], json({{"shown", false}, {"waiting", 0}}));
+  EXPECT_EQ((*answered)["folder"], nullptr);
+
+  const auto again = app.wait_for_json("AGAIN ", 90s);
+  ASSERT_TRUE(again) << app.transcript();
+  const auto next = pickers();
+  ASSERT_EQ(next.size(), 1u);
+  cancel(next[0]);
+  const auto third = app.wait_for_json("THIRD ", 90s);
+  ASSERT_TRUE(third) << app.transcript();
+  EXPECT_EQ((*third)["answer"], nullptr);
+  EXPECT_EQ((*third)["after"], json({{"shown", false}, {"waiting", 0}}));
 }
 
 }  // namespace

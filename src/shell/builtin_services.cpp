@@ -60,29 +60,41 @@ void DialogPlugin::pick_folder(const std::string& title, std::function<void(Fold
     return done(pick);
   }
 #endif
-  on_main_thread([title, done = std::move(done)] {
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), FALSE);
-    auto* cb = new std::function<void(FolderPick)>(done);
-    g_signal_connect_data(
-        chooser, "response",
-        G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer p) {
-          auto* fn = static_cast<std::function<void(FolderPick)>*>(p);
-          FolderPick pick;
-          if (response != GTK_RESPONSE_ACCEPT) {
-            pick.cancelled = true;
-          } else if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            pick.path = file;
-            g_free(file);
-          }
-          (*fn)(pick);
-          g_object_unref(dialog);
-        }),
-        cb, [](gpointer p, GClosure*) { delete static_cast<std::function<void(FolderPick)>*>(p); },
-        GConnectFlags(0));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  on_main_thread([this, title, done = std::move(done)]() mutable {
+    waiting_.push_back({std::move(title), std::move(done)});
+    if (!shown_) show_next();
   });
+}
+
+void DialogPlugin::show_next() {
+  if (waiting_.empty()) return;
+  shown_title_ = waiting_.front().title;
+  shown_ = gtk_file_chooser_native_new(shown_title_.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(shown_), TRUE);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(shown_), FALSE);
+  g_signal_connect(shown_, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer self) {
+                     FolderPick pick;
+                     if (response != GTK_RESPONSE_ACCEPT) {
+                       pick.cancelled = true;
+                     } else if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                       pick.path = file;
+                       g_free(file);
+                     }
+                     static_cast<DialogPlugin*>(self)->answer(std::move(pick));
+                   }),
+                   this);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(shown_));
+}
+
+void DialogPlugin::answer(FolderPick pick) {
+  // Every request with the shown picker's title has waited for this one; later titles get theirs next.
+  std::deque<Waiting> answered, later;
+  for (auto& w : waiting_) (w.title == shown_title_ ? answered : later).push_back(std::move(w));
+  waiting_ = std::move(later);
+  g_object_unref(shown_);
+  shown_ = nullptr;
+  for (auto& w : answered) w.done(pick);
+  show_next();
 }
 
 std::unique_ptr<Service> make_process_service() { return std::make_unique<ProcessService>(); }

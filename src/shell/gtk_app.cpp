@@ -205,6 +205,7 @@ class GtkApp final : public RunningApp {
     gtk_window_set_decorated(GTK_WINDOW(window_), w.decorations);
     gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
     gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focus);
+    if (dialog_) dialog_->set_parent(GTK_WINDOW(window_));
     // The menu bar (once the page sends one) above the web view.
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -654,6 +655,10 @@ class GtkApp final : public RunningApp {
       on_main_thread([this, answer] {
         answer->resolve({{"builds", menu_->builds()}, {"shown", menu_->shown()}, {"open", menu_->open()}, {"bar", menu_->dump()},
                          {"probe", menu_->probe()}});
+      });
+    } else if (request.command == "plugin:test|dialogs") {
+      on_main_thread([this, answer] {
+        answer->resolve({{"shown", dialog_ && dialog_->picker_shown()}, {"waiting", dialog_ ? dialog_->waiting() : 0}});
       });
 #endif
     } else if (auto service = split_service_command(request.command)) {
