@@ -7,6 +7,10 @@ const shared = {
   // slower, never wrong.
   testTimeout: 120_000,
   hookTimeout: 180_000,
+  // A condition is waited for up to a minute unless the wait names its own timeout: expect.poll
+  // here, vi.waitFor and vi.waitUntil in the setup file (all three give up after a second by default).
+  expect: { poll: { timeout: 60_000 } },
+  setupFiles: ["./vitest.setup.ts"],
 };
 
 // Unit tests run in parallel first; the browser tests (each drives its own Chromium) then run one

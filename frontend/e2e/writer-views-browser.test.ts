@@ -386,7 +386,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     if (shots) await page.screenshot({ path: `${shots}/characters-report.png` });
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Export CSV" }).click()]);
     expect(download.suggestedFilename()).toMatch(/ - Characters\.csv$/);
-    const rows = pythonCsv(readFileSync((await download.path())!, "utf8"));
+    const rows = await pythonCsv(readFileSync((await download.path())!, "utf8"));
     expect(rows[0][0]).toBe("Character");
     expect(rows.slice(1).map((r) => r[0])).toEqual(names);
     await page.getByRole("tab", { name: "Locations" }).click();

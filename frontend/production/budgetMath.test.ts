@@ -117,12 +117,12 @@ describe("budgetTotals", () => {
     expect(budgetCsv(budget)).toBe(text);
   });
 
-  it("writes the budget CSV with the account row aligned and reads its lines back", () => {
+  it("writes the budget CSV with the account row aligned and reads its lines back", async () => {
     const withHeader: Budget = { ...budget, header: { director: "=Ann", preparedBy: "Bo, \"PM\"" } };
     const text = budgetCsv(withHeader);
     expectGolden("budget.csv", text);
     // Python reads a blank line as no cells, the importer's reader as one empty cell.
-    const rows = pythonCsv(text).map((r) => (r.length === 0 ? [""] : r));
+    const rows = (await pythonCsv(text)).map((r) => (r.length === 0 ? [""] : r));
     expect(rows).toEqual(readCsv(text));
     const columns = rows[3];
     const accountRow = rows.find((r) => r[2] === "Total Cast")!;
@@ -137,7 +137,7 @@ describe("budgetTotals", () => {
     );
   });
 
-  it("reports a week from a Sunday, ignoring what comes after", () => {
+  it("reports a week from a Sunday, ignoring what comes after", async () => {
     const b: Budget = {
       ...budget,
       expenses: [
@@ -160,7 +160,7 @@ describe("budgetTotals", () => {
     const csv = costReportCsv(r, "EUR");
     expectGolden("cost-report.csv", csv);
     expect(csv.split("\r\n")[0]).toBe("Week of 2025-03-03 (EUR)");
-    expect(pythonCsv(csv).at(-2)).toContain("'-0.50");
+    expect((await pythonCsv(csv)).at(-2)).toContain("'-0.50");
   });
 });
 

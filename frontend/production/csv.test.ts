@@ -32,7 +32,7 @@ describe("quoting rules", () => {
     expect(guardCsvCell(cell)).toBe(b);
   });
 
-  it.each(["A", "B"] as const)("rule %s reads back cell for cell in Python and in readCsv", (rule) => {
+  it.each(["A", "B"] as const)("rule %s reads back cell for cell in Python and in readCsv", async (rule) => {
     const rows = [hostile, hostile.slice().reverse(), [3.5, -2, null, undefined].map((v) => v as never)];
     const text = csvText(rows, rule);
     const want = rows.map((r) =>
@@ -41,7 +41,7 @@ describe("quoting rules", () => {
         return /^[=+\-@\t\r]/.test(s) ? `'${s}` : s;
       }),
     );
-    expect(pythonCsv(text)).toEqual(want);
+    expect(await pythonCsv(text)).toEqual(want);
     expect(readCsv(text)).toEqual(want);
     expect(text.endsWith("\r\n")).toBe(true);
   });
@@ -52,9 +52,9 @@ describe("quoting rules", () => {
     ['ab"c,d\n', [['ab"c', "d"]]],
     ['"a""b""c",x', [['a"b"c', "x"]]],
     [",\n,", [["", ""], ["", ""]]],
-  ])("readCsv agrees with Python on %j", (text, want) => {
+  ])("readCsv agrees with Python on %j", async (text, want) => {
     expect(readCsv(text)).toEqual(want);
-    expect(pythonCsv(text)).toEqual(want);
+    expect(await pythonCsv(text)).toEqual(want);
   });
 });
 
@@ -117,10 +117,10 @@ describe("reports", () => {
     ["one-liner-unscheduled.csv", () => oneLinerCsv(production, scenes)],
     ["daily-totals.csv", () => dailyTotalsCsv(production, scenes, schedule)],
     ["safety.csv", () => safetyReportCsv(production, scenes)],
-  ])("%s matches its golden file and reads back in Python", (name, write) => {
+  ])("%s matches its golden file and reads back in Python", async (name, write) => {
     const text = write();
     expectGolden(name, text);
-    expect(pythonCsv(text)).toEqual(readCsv(text));
+    expect(await pythonCsv(text)).toEqual(readCsv(text));
   });
 
   it("keeps the cases that matter", () => {

@@ -3,4 +3,4 @@ import { readCsv } from "./csv";
 
 export function expectGolden(_name: string, _text: string): void {}
 
-export const pythonCsv = (text: string): string[][] => readCsv(text);
+export const pythonCsv = async (text: string): Promise<string[][]> => readCsv(text);

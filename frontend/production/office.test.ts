@@ -198,7 +198,7 @@ describe("sign-offs", () => {
 });
 
 describe("festivals and casting", () => {
-  it("sums fees and sorts what is coming", () => {
+  it("sums fees and sorts what is coming", async () => {
     const f = (id: string, status: "planned" | "submitted" | "accepted" | "withdrawn" | "screened", fee?: number, deadline?: string) => ({
       id, festival: id, status, ...(fee ? { fee } : {}), ...(deadline ? { deadline } : {}),
     });
@@ -207,7 +207,7 @@ describe("festivals and casting", () => {
     expect([s.fees, s.upcoming.map((x) => x.id), s.waiting.map((x) => x.id), s.accepted.map((x) => x.id)]).toEqual([2501, ["d", "a"], ["b"], ["g"]]);
     const text = festivalsCsv([{ ...list[1], url: "https://x.test/a,b", notes: "@team" }, ...list]);
     expectGolden("festivals.csv", text);
-    expect(pythonCsv(text)).toEqual(readCsv(text));
+    expect(await pythonCsv(text)).toEqual(readCsv(text));
     expect(readCsv(text)[1]).toEqual(["b", "", "", "25.00", "", "Submitted", "", "", "https://x.test/a,b", "'@team"]);
   });
 

@@ -71,7 +71,7 @@ describe("daily reports", () => {
     expect([off.toDate.days, off.scheduled, off.scheduledEighths]).toEqual([0, [], 0]);
   });
 
-  it("writes the take log", () => {
+  it("writes the take log", async () => {
     const p: Production = {
       ...emptyProduction(),
       shots: [{ id: "h1", sceneId: "a", number: "1A", size: "CU", description: " on the knife ", lens: "50mm" }],
@@ -82,7 +82,7 @@ describe("daily reports", () => {
     };
     const text = takeLogCsv(p, scenes, schedule);
     expectGolden("take-log.csv", text);
-    expect(pythonCsv(text)).toEqual(readCsv(text));
+    expect(await pythonCsv(text)).toEqual(readCsv(text));
     expect(readCsv(text)[1].slice(0, 11)).toEqual(["Day 1", "1", "1A", "1", "", "", "", "Yes", "Good", "CU  on the knife", "50mm"]);
   });
 });

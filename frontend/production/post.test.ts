@@ -127,7 +127,7 @@ describe("captions", () => {
 });
 
 describe("ADR and music", () => {
-  it("numbers cues by the character's letters", () => {
+  it("numbers cues by the character's letters", async () => {
     const base = { line: "Hello", reason: "noise" as const };
     let p: Production = emptyProduction();
     p = addAdrCue(p, { ...base, character: " maria " });
@@ -145,7 +145,7 @@ describe("ADR and music", () => {
     const text = adrCsv([...p.adr!, { ...p.adr![0], id: "z", number: "MAR 1000", line: "=cmd" }]);
     expectGolden("adr.csv", text);
     expect(readCsv(text).map((r) => r[0])).toEqual(["Cue", "ADR 101", "AL 101", "MAR 9", "MAR 101", "MAR 102", "MAR 1000"]);
-    expect(pythonCsv(text)).toEqual(readCsv(text));
+    expect(await pythonCsv(text)).toEqual(readCsv(text));
   });
 
   it("writes the cue sheet by in time", () => {

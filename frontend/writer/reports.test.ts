@@ -87,10 +87,10 @@ describe("locationReport", () => {
       ["GARDEN", ["EXT"], ["d"], 2, [["UNSPECIFIED", 1]]],
     ]);
   });
-  it("writes the CSV that a spreadsheet reads back", () => {
+  it("writes the CSV that a spreadsheet reads back", async () => {
     const text = locationsCsv(scenes);
     expect(text.endsWith("\r\n")).toBe(true);
-    expect(pythonCsv(text)).toEqual([
+    expect(await pythonCsv(text)).toEqual([
       ["Location", "Int/Ext", "Scenes", "Pages", "Time of day", "Scene numbers"],
       ["KITCHEN", "INT/EXT", "3", "1 7/8", "DAY 2, NIGHT 1", "1 2 3"],
       ["GARDEN", "EXT", "1", "2/8", "UNSPECIFIED 1", "4"],
@@ -99,9 +99,9 @@ describe("locationReport", () => {
 });
 
 describe("the CSV files", () => {
-  it("writes the characters CSV with scene labels and pages", () => {
+  it("writes the characters CSV with scene labels and pages", async () => {
     const scenes = projectScenes(doc);
-    const rows = pythonCsv(charactersCsv(doc, scenes));
+    const rows = await pythonCsv(charactersCsv(doc, scenes));
     expect(rows[0]).toEqual(["Character", "Speeches", "Words", "Scenes speaking", "Speaks in", "Also named in", "First page", "Last page"]);
     expect(rows[1]).toEqual(["LENA", "2", "4", "2", "1 2", "", "1", "1"]);
     expect(rows[3]).toEqual(["DR. OKAFOR", "1", "2", "1", "3", "2", "1", "1"]);
