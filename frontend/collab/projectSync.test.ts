@@ -22,6 +22,16 @@ import { ProjectSync, cloudTimedOut, hubOutsideApp, secretLimit, type SyncEnv, t
 const realTimeout = globalThis.setTimeout;
 const realPause = (ms: number) => new Promise((r) => realTimeout(r, ms));
 
+/** Waits in real time, with the timers faked, until `ready` holds (a minute at most). */
+async function realUntil(ready: () => boolean): Promise<void> {
+  // The fake timers leave Date alone.
+  const end = Date.now() + 60_000;
+  while (!ready()) {
+    if (Date.now() > end) throw new Error("Timed out waiting in real time");
+    await realPause(2);
+  }
+}
+
 function world() {
   const cloud = new CloudStandIn();
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
@@ -396,7 +406,7 @@ describe("devices changed while the cloud starts", () => {
       expect(stored).toEqual([["Old tab", true]]);
     }
     await engine.stopCloud();
-  }, 30_000);
+  });
 });
 
 describe("keys", () => {
@@ -447,7 +457,7 @@ describe("the cloud side", () => {
     expect(second.remote.production).toHaveLength(1);
     expect(second.remote.budget).toHaveLength(1);
     await b.stopCloud();
-  }, 30_000);
+  });
 
   it("through the shipped client over loopback: a second Mac takes the first's script, and a later edit arrives live", async () => {
     const w = world();
@@ -467,14 +477,14 @@ describe("the cloud side", () => {
       first.state.script = { ...first.state.script, blocks: [...first.state.script.blocks, makeBlock("action", "The engine coughs.", { id: "b2" })] };
       a.push(first.state.script);
       await a.cloud!.flush();
-      await vi.waitFor(() => expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT", "The engine coughs."]), { timeout: 10_000 });
+      await vi.waitFor(() => expect(second.remote.script.at(-1)?.[0].blocks.map((x) => x.text)).toEqual(["INT. BOAT - NIGHT", "The engine coughs."]));
       expect(wire.received.some((m) => m.type === "ModifyQuerySet")).toBe(true);
       await a.stopCloud();
       await b.stopCloud();
     } finally {
       await wire.close();
     }
-  }, 30_000);
+  });
 
   it("pays a key change owed from a removal at the next start, and rolls a failed one back", async () => {
     const w = world();
@@ -492,7 +502,7 @@ describe("the cloud side", () => {
     await expect(engine.changeKeys()).rejects.toThrow("offline");
     expect([engine.epoch, memorySecrets.get("project-epoch:doc1"), memorySecrets.get("project-secret:doc1")]).toEqual([1, "1", secret]);
     await engine.stopCloud();
-  }, 30_000);
+  });
 
   it("keeps why a start failed on an unreadable registration, and goes live once registered again", async () => {
     const w = world();
@@ -507,7 +517,7 @@ describe("the cloud side", () => {
     expect([engine.cloudStatus, engine.cloudFailure]).toEqual(["live", null]);
     expect(w.cloud.projects.size).toBe(1);
     await engine.stopCloud();
-  }, 30_000);
+  });
 
   it("revokes a device whose cloud registration failed, for pairing and for invites", async () => {
     const w = world();
@@ -529,7 +539,7 @@ describe("the cloud side", () => {
     // The refused invite went out as Rae; the blank name of the one that worked became "Guest".
     expect(w.cloud.log.filter((c) => c.name === "invites:create").map((c) => c.args.name)).toEqual(["Rae", "Guest"]);
     await engine.stopCloud();
-  }, 30_000);
+  });
 
   it("gives up on a cloud that never answers a pairing, so later pairings are not held behind it", async () => {
     const w = world();
@@ -537,12 +547,23 @@ describe("the cloud side", () => {
     const engine = new ProjectSync("doc1", app().hooks, w.env);
     await engine.startCloud(standInOrigin, "Dana");
     const call = w.cloud.call.bind(w.cloud);
-    w.cloud.call = (name, args) => (name === "projects:addDevice" ? new Promise<never>(() => {}) : call(name, args));
-    await expect(engine.pair("Tab", "crew", "P", { cloud: true })).rejects.toThrow("The cloud didn't answer.");
+    let asked = false;
+    w.cloud.call = (name, args) => (name === "projects:addDevice" ? ((asked = true), new Promise<never>(() => {})) : call(name, args));
+    // The pairing's 15 s pass on the test's clock once the cloud has been asked.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+    try {
+      const pairing = engine.pair("Tab", "crew", "P", { cloud: true });
+      pairing.catch(() => {});
+      await realUntil(() => asked);
+      await vi.advanceTimersByTimeAsync(15_001);
+      await expect(pairing).rejects.toThrow("The cloud didn't answer.");
+    } finally {
+      vi.useRealTimers();
+    }
     const code = await engine.pair("Phone", "crew", "P");
     expect(engine.devices.some((d) => d.deviceId === code.deviceId)).toBe(true);
     await engine.stopCloud();
-  }, 90_000);
+  });
 
   it("revokes again at start a removed device the cloud still lists", async () => {
     const w = world();
@@ -560,7 +581,7 @@ describe("the cloud side", () => {
     const members = [...w.cloud.projects.values()][0].devices.get(code.deviceId);
     expect(members?.revoked).toBe(true);
     await engine.stopCloud();
-  }, 30_000);
+  });
 
   it("sends a caret moved ten times within 250 ms once, with the last position", async () => {
     const w = world();
@@ -571,15 +592,15 @@ describe("the cloud side", () => {
     const sent = vi.spyOn(engine.cloud!, "setPresence");
     for (let i = 0; i < 10; i++) engine.setCaret("Dana", { blockId: "b1", offset: i });
     // the window closes once its one send has gone; the cloud then logs it
-    await vi.waitFor(() => expect([engine.caretTimer, sent.mock.calls.length]).toEqual([null, 1]), { timeout: 20_000 });
-    await vi.waitFor(() => expect(w.cloud.log.filter((c) => c.name === "presence:set").length).toBeGreaterThan(before), { timeout: 20_000 });
+    await vi.waitFor(() => expect([engine.caretTimer, sent.mock.calls.length]).toEqual([null, 1]));
+    await vi.waitFor(() => expect(w.cloud.log.filter((c) => c.name === "presence:set").length).toBeGreaterThan(before));
     const sets = w.cloud.log.filter((c) => c.name === "presence:set").slice(before);
     expect(sets).toHaveLength(1);
     expect(sent.mock.calls).toEqual([
       [{ user: "Dana", color: presenceColor("desktop"), doc: "script:main", blockId: "b1", offset: 9 }, "script:main"],
     ]);
     await engine.stopCloud();
-  }, 30_000);
+  });
 
   it.each([
     ["registration", "projects:create"],
@@ -594,12 +615,15 @@ describe("the cloud side", () => {
       await other.cloud!.flush();
       await other.stopCloud();
     }
-    w.cloud.delays.set(slow, 300);
+    // The slow step answers only once the stop has ended.
+    let answer = () => {};
+    w.cloud.holds.set(slow, new Promise<void>((r) => (answer = r)));
     const a = app();
     const engine = new ProjectSync(slow === "sync:pull" ? "doc1" : "doc2", a.hooks, w.env);
     const started = engine.startCloud(standInOrigin, "Dana");
-    await vi.waitFor(() => expect(w.cloud.log.some((c) => c.name === slow)).toBe(true));
+    await vi.waitFor(() => expect(w.cloud.waiting).toContain(slow));
     await engine.stopCloud();
+    answer();
     await started;
     const calls = w.cloud.log.length;
     await new Promise((r) => setTimeout(r, 700));
@@ -607,11 +631,11 @@ describe("the cloud side", () => {
     // The ended start makes no further cloud calls: no watches, no presence, no pushes.
     expect(w.cloud.log.slice(calls).map((c) => c.name)).toEqual([]);
     // And the next start runs as usual.
-    w.cloud.delays.clear();
+    w.cloud.holds.clear();
     await engine.startCloud(standInOrigin, "Dana");
     expect(engine.cloudStatus).toBe("live");
     await engine.stopCloud();
-  }, 30_000);
+  });
 
   it("lets a first catch-up that is still bringing pages run past 15 s", async () => {
     const w = world();
@@ -631,11 +655,11 @@ describe("the cloud side", () => {
         () => (outcome = "done"),
         (error: unknown) => (outcome = error),
       );
-      // Fake time moves in small steps, each after a real pause, so the real work between answers
-      // (opening sealed entries) keeps pace with it.
-      for (let i = 0; i < 200 && outcome === "running"; i++) {
-        await vi.advanceTimersByTimeAsync(200);
-        await realPause(3);
+      // Fake time moves only while a page is on its way: the real work between answers (opening
+      // sealed entries) takes none of it, however long a busy machine takes for it.
+      while (outcome === "running") {
+        await realUntil(() => outcome !== "running" || w.cloud.waiting.includes("sync:pull"));
+        if (outcome === "running") await vi.advanceTimersByTimeAsync(200);
       }
       await started;
       expect(outcome).toBe("done");
@@ -646,13 +670,14 @@ describe("the cloud side", () => {
       w.cloud.delays.set("projects:members", 16_000);
       const silent = engine.startCloud(standInOrigin, "Dana");
       silent.catch(() => {});
+      await realUntil(() => w.cloud.waiting.includes("projects:members"));
       await vi.advanceTimersByTimeAsync(15_001);
       await expect(silent).rejects.toThrow(cloudTimedOut);
       expect([engine.cloudStatus, engine.cloud]).toEqual(["offline", null]);
     } finally {
       vi.useRealTimers();
     }
-  }, 30_000);
+  });
 
   it("gives up after 15 s with the cloud's sentence and shows offline", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
@@ -665,6 +690,7 @@ describe("the cloud side", () => {
       const engine = new ProjectSync("doc1", app().hooks, w.env);
       const started = engine.startCloud(standInOrigin, "Dana");
       started.catch(() => {});
+      await realUntil(() => w.cloud.waiting.includes("projects:create"));
       await vi.advanceTimersByTimeAsync(15_001);
       await expect(started).rejects.toThrow(cloudTimedOut);
       expect(engine.cloudStatus).toBe("offline");

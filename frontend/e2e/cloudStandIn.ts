@@ -62,6 +62,10 @@ export class CloudStandIn {
   readonly storage = new Map<string, ArrayBuffer>();
   readonly log: CallRecord[] = [];
   readonly delays = new Map<string, number>();
+  /** Calls by name held until the promise settles. */
+  readonly holds = new Map<string, Promise<unknown>>();
+  /** The names of the calls now waiting out a delay or a hold. */
+  readonly waiting: string[] = [];
   readonly errors = new Map<string, string>();
   readonly watchers = new Set<() => void>();
   now = Date.now();
@@ -104,7 +108,16 @@ export class CloudStandIn {
     this.log.push({ name, args, at: this.now });
     for (const [key, value] of Object.entries(args)) if (value === null) fail(`Argument ${key} is null`);
     const delay = this.delays.get(name);
-    if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
+    const hold = this.holds.get(name);
+    if (delay || hold) {
+      this.waiting.push(name);
+      try {
+        if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
+        await hold;
+      } finally {
+        this.waiting.splice(this.waiting.indexOf(name), 1);
+      }
+    }
     const error = this.errors.get(name);
     if (error) fail(error);
     const answer = await this.run(name, args);
