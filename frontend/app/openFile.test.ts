@@ -27,10 +27,11 @@ async function attempt(name: string, body: string | Blob): Promise<string> {
 
 describe("opening a project file", () => {
   it("opens a file as large as the host saves one, 64 MiB, and refuses one byte more", async () => {
-    const padded = text + " ".repeat(maxProjectOpenBytes - text.length);
-    expect(await attempt("big.quillary", padded)).toBe("opened Wet");
-    expect(await attempt("big.quillary", padded + " ")).toBe("That project file is too large to open.");
-  }, 120_000);
+    const largest = new Blob([text + " ".repeat(maxProjectOpenBytes - text.length)]);
+    expect(await attempt("big.quillary", largest)).toBe("opened Wet");
+    // One byte more around the same bytes: a busy machine need not encode 64 MiB again.
+    expect(await attempt("big.quillary", new Blob([largest, " "]))).toBe("That project file is too large to open.");
+  });
 
   // A project saved near the host's limit (40 location photos, 56 MB) opens again; scripts keep theirs.
   it.each([
