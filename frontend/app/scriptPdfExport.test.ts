@@ -29,7 +29,7 @@ function revisedScript(): ScriptDocument {
 
 const mark = /C\s*O\s*P\s*Y\s+F\s*O\s*R\s+J\s*\.\s+S\s*M\s*I\s*T\s*H/;
 
-describe("the PDF exports", { timeout: 30_000 }, () => {
+describe("the PDF exports", () => {
   it.each([
     ["pdf", "   ", { pages: "all" }],
     ["pdf", "  COPY FOR J. SMITH ", { pages: "all", watermark: "COPY FOR J. SMITH" }],

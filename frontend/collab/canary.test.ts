@@ -107,7 +107,7 @@ it.each(["in process", "through the shipped client over loopback"])("keeps the c
   engine.setCaret(word, { blockId: "b1", offset: 2 });
   await vi.waitFor(() => expect(phone.docs.get("budget")?.getMap("r:lines").size).toBe(1));
   // The caret goes to the cloud once its 250 ms have passed.
-  await vi.waitFor(() => expect(cloud.log.some((c) => c.name === "presence:set")).toBe(true), { timeout: 30_000 });
+  await vi.waitFor(() => expect(cloud.log.some((c) => c.name === "presence:set")).toBe(true));
   await engine.cloud!.flush();
   const links = new ShareLinks({ convexUrl: standInOrigin, readerUrl: standInOrigin }, script.id, oneShot(), sharePrintable);
   await links.create(state.script, { recipients: `${word}, Sam`, password: "", days: 7, allowPdf: true });
@@ -133,4 +133,4 @@ it.each(["in process", "through the shipped client over loopback"])("keeps the c
   await engine.stopCloud();
   await engine.stop();
   await wire?.close();
-}, 60_000);
+});

@@ -87,7 +87,7 @@ describe("account sign-in", () => {
     expect(await loadAccountSession(address)).toMatchObject({ email: "dana@x.io", name: "Dana" });
     await signOutAccount(client, address, (await loadAccountSession(address))!.token);
     expect(memorySecrets.get(`account:${address}`)).toBe("");
-  }, 60_000);
+  });
 
   it("tells the refusals apart", async () => {
     const cloud = new CloudStandIn();
@@ -105,5 +105,5 @@ describe("account sign-in", () => {
     expect(await submitAccount(client, address, "signIn", fields)).toBe("This account has been switched off. Ask the person who invited you.");
     cloud.errors.set("accounts:signIn", "offline");
     expect(await submitAccount(client, address, "signIn", fields)).toBe(signInUnreachable);
-  }, 60_000);
+  });
 });

@@ -95,5 +95,5 @@ describe("the cloud client library against the stand-in's wire face", () => {
     await expect(pushed).resolves.toBeNull();
     await until(() => states.at(-1) === true);
     expect(model.projects.get(projectId)!.docs.get("script")).toHaveLength(1);
-  }, 20_000);
+  });
 });

@@ -83,7 +83,7 @@ describe("ShareLinks", () => {
     await expect(links.create(script(), { recipients: "", password: "", days: 7, allowPdf: true })).rejects.toThrow(
       "Sign in to your Framewick Studio account first.",
     );
-  }, 30_000);
+  });
 
   it("makes one link per named recipient, each opening to its own name, with the key in no request", async () => {
     const { cloud, doc, links } = await signedIn();
@@ -99,7 +99,7 @@ describe("ShareLinks", () => {
     expect(anyone).toHaveLength(1);
     expect(await openShareLink(cloud, anyone[0].url)).not.toHaveProperty("recipient");
     expect((await links.saved()).map((s) => s.recipient)).toEqual(["", "Ana", "Ben"]);
-  }, 30_000);
+  });
 
   it("carries the printed script and none of its notes, synopses, sections or note threads", async () => {
     const { cloud } = await signedIn();
@@ -121,7 +121,7 @@ describe("ShareLinks", () => {
     expect(opened).toContain("The engines hum.");
     expect(opened).toContain("INT. FERRY - NIGHT");
     expect(opened).not.toContain(canary);
-  }, 30_000);
+  });
 
   it("opens a password link only with the password", async () => {
     const { cloud, doc, links } = await signedIn();
@@ -129,7 +129,7 @@ describe("ShareLinks", () => {
     expect(link.hasPassword).toBe(true);
     expect(await openShareLink(cloud, link.url, "harbour")).toMatchObject({ v: 1 });
     await expect(openShareLink(cloud, link.url)).rejects.toThrow();
-  }, 30_000);
+  });
 
   it("lists with the cloud's counts, revokes, and tidies away what is no longer active", async () => {
     const { cloud, doc, links } = await signedIn();
@@ -147,7 +147,7 @@ describe("ShareLinks", () => {
     await links.create(doc, { recipients: "Cy", password: "", days: 7, allowPdf: true });
     await links.tidy(listed);
     expect((await links.saved()).map((s) => s.recipient).sort()).toEqual(["Ana", "Cy"]);
-  }, 30_000);
+  });
 
   it("keeps every link a call published before it failed, and the failed one only as inactive until old links are cleared", async () => {
     const { cloud, doc, links } = await signedIn();
@@ -165,7 +165,7 @@ describe("ShareLinks", () => {
     expect(listed.map((l) => [l.recipient, l.active])).toEqual([["Ben", true], ["Cy", false], ["Ana", true]]);
     await links.tidy(listed);
     expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ben", "Ana"]);
-  }, 30_000);
+  });
 });
 
 describe("the saved links within one keychain secret", () => {
@@ -248,7 +248,7 @@ describe("the saved links within one keychain secret", () => {
     // The newest of the old ones stays while it still fits; the oldest goes first.
     expect(saved.slice(live.length + 1)).toEqual(old.slice(0, saved.length - live.length - 1));
     expect(saved.length).toBeLessThan(live.length + 1 + old.length);
-  }, 30_000);
+  });
 
   it("refuses a link past the limit with how many are live, publishing nothing", async () => {
     const { doc, links, live, published } = await full(0, 0);
@@ -259,7 +259,7 @@ describe("the saved links within one keychain secret", () => {
     expect(live.length).toBeGreaterThan(200);
     expect(published()).toBe(0);
     expect(await links.saved()).toEqual(before);
-  }, 30_000);
+  });
 
   it("publishes nothing when the list cannot be saved", async () => {
     const { cloud, doc, links } = await signedIn();
@@ -269,7 +269,7 @@ describe("the saved links within one keychain secret", () => {
     expect(cloud.shares.size).toBe(1);
     refuseWrites = false;
     expect((await links.saved()).map((s) => s.recipient)).toEqual(["Ana"]);
-  }, 30_000);
+  });
 
   async function signedIn() {
     memorySecrets.clear();

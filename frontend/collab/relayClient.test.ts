@@ -267,7 +267,7 @@ describe("accounts", () => {
     expect(await accountApi.signIn(p.client, "d@x.io", "long enough pass")).toEqual({ error: "locked" });
     p.cloud.accounts.get("d@x.io")!.disabled = true;
     expect(await accountApi.signIn(p.client, "d@x.io", "long enough pass")).toEqual({ error: "disabled" });
-  }, 60_000);
+  });
 });
 
 it("marks cloud origins", () => {

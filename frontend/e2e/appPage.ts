@@ -5,10 +5,10 @@ import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type BrowserContext, type Locator, type Page } from "playwright-core";
+import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
 import { build } from "vite";
 import { expect } from "vitest";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { launchChromium } from "./chromium";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const types: Record<string, string> = {
@@ -83,7 +83,7 @@ export async function startAppSite(headers?: (dir: string) => Record<string, str
     }
   });
   await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
-  const browser = withTourSeen(await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs }));
+  const browser = withTourSeen(await launchChromium());
   return {
     url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/`,
     browser,
@@ -310,7 +310,7 @@ export function animationsEnded(page: Page): Promise<void> {
  */
 export async function editorTookSelection(page: Page): Promise<void> {
   // Attached, not visible: focus mode hides the element bar that holds it.
-  await page.locator(".note-btn:enabled").waitFor({ state: "attached", timeout: 30_000 });
+  await page.locator(".note-btn:enabled").waitFor({ state: "attached" });
   await page.evaluate(
     () =>
       new Promise<void>((done) => {

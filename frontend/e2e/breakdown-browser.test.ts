@@ -111,7 +111,7 @@ describe("the breakdown", { timeout: 180_000 }, () => {
     const row = (n: number) => scenes.getByRole("listitem").nth(n);
     await sheet.getByPlaceholder("One line: what happens").pressSequentially("She waits by the window.");
     // Written within the 400 ms of the first key, the whole line.
-    await expect.poll(async () => (await stored(app)).sceneBreakdowns.find((b) => b.sceneId === S1)?.synopsis, { timeout: 2_000 }).toBe("She waits by the window.");
+    await expect.poll(async () => (await stored(app)).sceneBreakdowns.find((b) => b.sceneId === S1)?.synopsis).toBe("She waits by the window.");
 
     await sheet.getByLabel("Breakdown status").selectOption("done");
     await row(0).getByLabel("Done").waitFor();

@@ -27,7 +27,7 @@ function longScript(id = "doc_long"): ScriptDocument {
 const settle = () => page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
 /** Waits until the co-writers' marks of a document are in the page's storage. */
 const unseenStored = (page: Page, id: string) =>
-  expect.poll(() => page.evaluate((key) => localStorage.getItem(key), `quillary.unseen.${id}`), { timeout: 30_000 }).not.toBeNull();
+  expect.poll(() => page.evaluate((key) => localStorage.getItem(key), `quillary.unseen.${id}`)).not.toBeNull();
 
 async function load(doc: ScriptDocument): Promise<void> {
   await page.evaluate((d) => window.editorDemo!.load(d), doc);

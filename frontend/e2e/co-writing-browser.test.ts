@@ -138,7 +138,7 @@ describe("writing together through the LAN session", { timeout: 180_000 }, () =>
     await joinPanel.getByRole("button", { name: "Join" }).click();
     await joinPanel.getByText("connected", { exact: false }).waitFor();
     await sam.keyboard.press("Escape");
-    await expect.poll(() => shown(sam), { timeout: 20_000 }).toEqual(["Hello"]);
+    await expect.poll(() => shown(sam)).toEqual(["Hello"]);
 
     // Dana's window draws no frame while her key waits, so the engine has not heard of it yet.
     await caretAtEnd(dana, "b1");
@@ -147,10 +147,10 @@ describe("writing together through the LAN session", { timeout: 180_000 }, () =>
     await caretAtEnd(sam, "b1");
     await sam.keyboard.press("Enter");
     await sam.keyboard.type("World?");
-    await expect.poll(() => shown(dana), { timeout: 20_000 }).toContain("World?");
+    await expect.poll(() => shown(dana)).toContain("World?");
     expect(await shown(dana)).toEqual(["Hello!", "World?"]);
     await dana.clock.resume();
-    await expect.poll(async () => JSON.stringify(await shown(sam)) === JSON.stringify(await shown(dana)), { timeout: 20_000 }).toBe(true);
+    await expect.poll(async () => JSON.stringify(await shown(sam)) === JSON.stringify(await shown(dana))).toBe(true);
     expect(await shown(sam)).toEqual(["Hello!", "World?"]);
     expect(await shown(dana)).toEqual(["Hello!", "World?"]);
     expect(errors).toEqual([]);

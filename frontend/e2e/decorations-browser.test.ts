@@ -115,7 +115,7 @@ describe("decorations", { timeout: 120_000 }, () => {
     // saved 500 ms later; a reload brings the marks back for the same document
     const stored = () => page.evaluate(() => localStorage.getItem("quillary.unseen.doc_unseen"));
     await expect
-      .poll(async () => ((s) => s && JSON.parse(s).map((m: { id: string }) => m.id))(await stored()), { timeout: 30_000 })
+      .poll(async () => ((s) => s && JSON.parse(s).map((m: { id: string }) => m.id))(await stored()))
       .toEqual(["b1", "b1", "b3"]);
     const doc = await page.evaluate(() => window.editorDemo!.doc());
     await page.reload();
@@ -129,7 +129,7 @@ describe("decorations", { timeout: 120_000 }, () => {
     await page.locator(".pm-paper .block").first().click();
     await page.getByRole("button", { name: "All seen" }).click();
     expect(await page.locator(".pm-paper .unseen").count()).toBe(0);
-    await expect.poll(stored, { timeout: 30_000 }).toBeNull();
+    await expect.poll(stored).toBeNull();
     expect(await page.evaluate(() => document.activeElement?.classList.contains("pm-paper"))).toBe(true);
   });
 

@@ -70,14 +70,14 @@ describe("the dialogs", { timeout: 300_000 }, () => {
         await open(page);
         const dialog = page.getByRole("dialog", { name, exact: true });
         try {
-          await dialog.waitFor({ timeout: 30_000 });
+          await dialog.waitFor();
         } catch {
           failures.push(`not opened from ${where}`);
           break;
         }
         await close(page, dialog);
         try {
-          await dialog.waitFor({ state: "hidden", timeout: 30_000 });
+          await dialog.waitFor({ state: "hidden" });
         } catch {
           failures.push(`opened from ${where}, not closed by ${how}`);
           await page.keyboard.press("Escape");

@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { chromiumArgs, chromiumPath, withPageWaits } from "./chromium";
 import { build } from "vite";
 
 const frontend = resolve(fileURLToPath(new URL("..", import.meta.url)));
@@ -53,11 +53,13 @@ export async function startEditorSite(): Promise<EditorSite> {
   await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
   const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/editor-demo.html`;
   const profile = mkdtempSync(join(tmpdir(), "framewick-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    args: chromiumArgs,
-    viewport: { width: 1100, height: 900 },
-  });
+  const context = withPageWaits(
+    await chromium.launchPersistentContext(profile, {
+      executablePath: chromiumPath,
+      args: chromiumArgs,
+      viewport: { width: 1100, height: 900 },
+    }),
+  );
   return {
     browser: context.browser()!,
     async open() {

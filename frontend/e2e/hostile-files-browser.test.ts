@@ -182,7 +182,7 @@ describe("blocked storage", { timeout: 180_000 }, () => {
     for (const place of Object.values(placeTitles)) {
       await page.getByRole("button", { name: place, exact: true }).first().click();
       // The place is the current one and its effects have run (they follow the frame it is drawn in).
-      await expect.poll(() => current.textContent(), { timeout: 30_000 }).toContain(place);
+      await expect.poll(() => current.textContent()).toContain(place);
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
       expect(await page.locator(".place-failed").allTextContents(), place).toEqual([]);
     }

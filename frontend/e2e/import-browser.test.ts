@@ -167,7 +167,7 @@ describe("opening PDFs in the browser", { timeout: 120_000 }, () => {
     await pick(page, "three.pdf", scan);
     await page.getByText("This PDF is scanned pages. Reading them on this computer: page 2 of 3\u2026").waitFor({ timeout: 90_000 });
     await page.getByRole("button", { name: "Cancel" }).click();
-    await expect.poll(() => readerWorkers(page), { timeout: 30_000 }).toBe(0);
+    await expect.poll(() => readerWorkers(page)).toBe(0);
     expect(await page.getByLabel("Title").inputValue()).toBe(before);
     expect(await page.getByRole("alert").count()).toBe(0);
     expect((await toasts(page)).some((t) => t.startsWith("Opened"))).toBe(false);
@@ -204,7 +204,7 @@ describe("opening other programs' scripts in the browser", { timeout: 180_000 },
     page.on("worker", (w) => started.push(w.url()));
     const big = `INT. DOCK - NIGHT\n\n${"Fog rolls in over the water and the gulls go quiet.\n\n".repeat(40_000)}EXT. PIER - DAWN\n\nLight.\n`;
     await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "fog.fountain", mimeType: "text/plain", buffer: Buffer.from(big) });
-    await page.getByText("Opened fog.fountain (Fountain, 2 scenes). Undo puts back what you had.", { exact: true }).waitFor({ timeout: 30_000 });
+    await page.getByText("Opened fog.fountain (Fountain, 2 scenes). Undo puts back what you had.", { exact: true }).waitFor();
     expect(started.filter((url) => /importWorker/.test(url))).toHaveLength(1);
     // the page builds the blocks after its first pages in the tasks after the first frame
     await expect.poll(async () => (await texts(page, "scene_heading")).slice(0, 2), { timeout: 60_000 }).toEqual(["INT. DOCK - NIGHT", "EXT. PIER - DAWN"]);

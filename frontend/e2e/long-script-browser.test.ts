@@ -133,7 +133,7 @@ describe("a long script in the application", { timeout: 180_000 }, () => {
         const caret = getSelection()!.getRangeAt(0).getBoundingClientRect();
         return Math.abs(caret.top + caret.height / 2 - (ws.top + ws.height / 2));
       });
-    await expect.poll(async () => (await page.clock.runFor(50), await offset()), { timeout: 10_000 }).toBeLessThanOrEqual(8);
+    await expect.poll(async () => (await page.clock.runFor(50), await offset())).toBeLessThanOrEqual(8);
     await app.context.close();
   });
 
@@ -184,7 +184,7 @@ describe("a long script in the application", { timeout: 180_000 }, () => {
     for (const n of [headings.length - 2, Math.floor(headings.length / 2)]) {
       await page.locator(".scene-card").nth(n).click();
       await expect.poll(() => caretBlock(page)).toBe(headings[n].id);
-      await expect.poll(inMiddle, { timeout: 15_000 }).toBe(true);
+      await expect.poll(inMiddle).toBe(true);
     }
     await app.context.close();
   });

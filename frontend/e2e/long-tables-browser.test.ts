@@ -76,7 +76,7 @@ const tables = [
   { place: "Gear", table: ".gear-table", field: "Item", first: "Item", words: "Item 299", stored: (s: Record<string, string>, i: number) => (JSON.parse(s["quillary.production"]) as Production).gear![i].name },
 ];
 
-describe("long production tables", { timeout: 90_000 }, () => {
+describe("long production tables", () => {
   it.each(tables)("$place draws the rows in view and keeps every row reachable", async ({ place, table, field, first, words, stored }) => {
     const app = await open();
     const { page } = app;

@@ -388,7 +388,7 @@ describe("a co-writer's caret", { timeout: 180_000 }, () => {
     await at(0);
     expect(await glide()).toEqual([]);
     await at(9);
-    await expect.poll(glide, { timeout: 30_000 }).toEqual([150]);
+    await expect.poll(glide).toEqual([150]);
     // Let the glide run to its end.
     await cdp.send("Animation.setPlaybackRate", { playbackRate: 1 });
     await caret.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));

@@ -211,7 +211,7 @@ const find = (bar: readonly NativeMenuEntry[], prefix: string) => [...byPath(bar
 describe("the application's menu tree", { timeout: 180_000 }, () => {
   it("holds every row of the menu tables with its keys and enabled state, on the script and on another place", async () => {
     const page = await openInApp();
-    await expect.poll(() => lastBar(page), { timeout: 20_000 }).not.toBeNull();
+    await expect.poll(() => lastBar(page)).not.toBeNull();
     const onScript = (await lastBar(page))!;
     expect(differences(onScript, { place: "script", format: "feature", native: true })).toEqual([]);
     expect(onScript.map((m) => m.label)).toEqual(["Framewick Studio", "File", "Edit", "Format", "View", "Script", "Revisions", "Production", "Window", "Help"]);
@@ -226,14 +226,14 @@ describe("the application's menu tree", { timeout: 180_000 }, () => {
 
     // Another place: the rows for the script place grey out, the others stay.
     await page.evaluate(() => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu("View/Pages"));
-    await expect.poll(async () => byPath((await lastBar(page))!).get("View/Pages")?.checked, { timeout: 10_000 }).toBe(true);
+    await expect.poll(async () => byPath((await lastBar(page))!).get("View/Pages")?.checked).toBe(true);
     expect(differences((await lastBar(page))!, { place: "pages", format: "feature", native: true })).toEqual([]);
     await page.context().close();
   });
 
   it("runs its rows as the tables say: new, omit, the view's switches, places out of focus mode, the parked ideas, the tour", async () => {
     const page = await openInApp();
-    await expect.poll(() => lastBar(page), { timeout: 20_000 }).not.toBeNull();
+    await expect.poll(() => lastBar(page)).not.toBeNull();
     const choose = (id: string) => page.evaluate((i) => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu(i), id);
     const entry = async (path: string) => byPath((await lastBar(page))!).get(path);
     const app = page.locator(".app");

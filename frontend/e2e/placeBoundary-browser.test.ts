@@ -9,7 +9,7 @@ import { bundleSiteForFile } from "./siteFixture";
 const here = dirname(fileURLToPath(import.meta.url));
 const site = bundleSiteForFile(() => bundle([join(here, "placeBoundaryEntry.tsx")]));
 
-it("keeps a failing place to itself and draws it again when asked", { timeout: 60_000 }, async () => {
+it("keeps a failing place to itself and draws it again when asked", async () => {
   const page = await site.browser.newPage();
   await page.goto(site.address);
   await page.evaluate(() => {

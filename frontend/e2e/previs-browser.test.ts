@@ -149,10 +149,10 @@ describe("the media library", { timeout: 120_000 }, () => {
     await library.getByLabel("Upload as").selectOption({ label: "Animatic" });
     const input = library.getByTestId("media-upload");
     await input.setInputFiles(huge);
-    await expect.poll(() => alerts(page).textContent(), { timeout: 2_000 }).toBe("whole film.mov is larger than 512 MB.×");
+    await expect.poll(() => alerts(page).textContent()).toBe("whole film.mov is larger than 512 MB.×");
     expect((await stored(app)).media).toEqual([]);
     await input.setInputFiles(big);
-    await expect.poll(async () => (await stored(app)).media.length, { timeout: 20_000 }).toBe(1);
+    await expect.poll(async () => (await stored(app)).media.length).toBe(1);
     await page.reload();
     await go(page, "Previs and references");
     const link = library.getByRole("link", { name: "File · download" });

@@ -5,9 +5,9 @@ import type { Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { bundle, serve, withoutNode } from "./browserBundle";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { launchChromium } from "./chromium";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { sunTimeCases } from "../production/sunTimes.cases";
 import type { BrowserTestReport } from "./browserTestApi";
@@ -37,10 +37,7 @@ describe("planning logic in headless Chromium", () => {
       }),
     );
     address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    browser = await chromium.launch({
-      executablePath: chromiumPath,
-      args: chromiumArgs,
-    });
+    browser = await launchChromium();
   }, 120_000);
 
   afterAll(async () => {

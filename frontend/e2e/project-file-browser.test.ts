@@ -142,7 +142,7 @@ describe("the project file", { timeout: 120_000 }, () => {
       { Untitled: projectText("doc_other", "", "Someone else."), "Untitled 2": projectText("doc_tokyo", tokyo, "Morning.") },
       { Untitled: { [`Untitled.${String(Date.UTC(2026, 2, 1, 8, 0)).padStart(15, "0")}.quillary`]: projectText("doc_other", "", "Not mine.") }, "Untitled 2": { [kept]: projectText("doc_tokyo", tokyo, "Earlier morning.") } },
     );
-    await expect.poll(() => page.evaluate(() => (window as unknown as { __saves: string[] }).__saves), { timeout: 20_000 }).toContain(tokyo);
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __saves: string[] }).__saves)).toContain(tokyo);
     const file = await openTopMenu(page, "File");
     const listed = file.getByRole("group", { name: "Earlier versions" }).getByRole("menuitem");
     await expect.poll(() => listed.count()).toBe(1);

@@ -6,11 +6,11 @@ import type { Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium, type Browser } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 import { startAppSite, type AppSite } from "./appPage";
 import { serve } from "./browserBundle";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { launchChromium } from "./chromium";
 
 /**
  * The file's app site, started before its tests and closed after them; its url and browser are
@@ -61,7 +61,7 @@ export function bundleSiteForFile(make: () => Promise<string>, timeout = 120_000
   beforeAll(async () => {
     server = await serve(await make());
     address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+    browser = await launchChromium();
   }, timeout);
   afterAll(async () => {
     await browser?.close();

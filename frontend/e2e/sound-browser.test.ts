@@ -3,10 +3,10 @@ import type { Server } from "node:http";
 import { join } from "node:path";
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { bundle, serve } from "./browserBundle";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { launchChromium } from "./chromium";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -16,7 +16,7 @@ let page: Page;
 
 beforeAll(async () => {
   server = await serve(await bundle([join(here, "soundEntry.ts")]));
-  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+  browser = await launchChromium();
   page = await browser.newPage();
   const address = server.address() as { port: number };
   await page.goto(`http://127.0.0.1:${address.port}/`);

@@ -5,12 +5,12 @@ import type { Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { fixedLabels, joinLabel, updateBoxContext } from "../sync/labels";
 import { bundle, serve, withoutNode } from "./browserBundle";
 import type { BrowserTestReport } from "./browserTestApi";
-import { chromiumArgs, chromiumPath } from "./chromium";
+import { launchChromium } from "./chromium";
 import type { SyncPage } from "./syncPage";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -27,7 +27,7 @@ describe("sync layer in headless Chromium", () => {
   beforeAll(async () => {
     server = await serve(await bundle([join(here, "syncPage.ts"), join(here, "browserEntry.ts"), ...withoutNode(logicTests)]));
     address = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
+    browser = await launchChromium();
   }, 120_000);
 
   afterAll(async () => {

@@ -253,7 +253,7 @@ describe("the status bar", { timeout: 180_000 }, () => {
         const scene = bar.find((m) => m.label === "Script")?.items?.find((e) => e.label === "Scene Numbers");
         return scene?.items?.find((e) => e.label === "Omit Current Scene")?.enabled !== false;
       });
-    await expect.poll(omitEnabled, { timeout: 15_000 }).toBe(true);
+    await expect.poll(omitEnabled).toBe(true);
     await choose("Script/Scene Numbers/Omit Current Scene");
     await toast.getByText(/^Scene omitted/).waitFor();
     expect(await toast.getByRole("button", { name: "Restart now" }).count()).toBe(0);

@@ -69,13 +69,13 @@ describe("view options and themes", { timeout: 120_000 }, () => {
     expect(await paper(page)).toEqual(["rgb(255, 253, 248)", "rgb(47, 44, 40)"]);
     await page.emulateMedia({ colorScheme: "dark" });
     // the paper's colours fade over 0.4 s
-    await expect.poll(() => paper(page), { timeout: 30_000 }).toEqual(["rgb(35, 33, 29)", "rgb(237, 231, 218)"]);
+    await expect.poll(() => paper(page)).toEqual(["rgb(35, 33, 29)", "rgb(237, 231, 218)"]);
     // Mark a block node: a re-rendered page would lose the mark.
     await page.locator(".paper .block").first().evaluate((el) => ((el as HTMLElement & { mark?: number }).mark = 7));
     await page.getByRole("button", { name: "View", exact: true }).last().click();
     await page.getByRole("radio", { name: "Mist" }).click();
     expect(await page.locator("html").getAttribute("data-theme")).toBe("mist");
-    await expect.poll(() => paper(page), { timeout: 30_000 }).toEqual(["rgb(252, 253, 253)", "rgb(42, 46, 49)"]);
+    await expect.poll(() => paper(page)).toEqual(["rgb(252, 253, 253)", "rgb(42, 46, 49)"]);
     expect(await page.locator(".paper .block").first().evaluate((el) => (el as HTMLElement & { mark?: number }).mark)).toBe(7);
     expect(JSON.parse((await app.storage())["quillary.prefs"]).theme).toBe("mist");
     await page.getByRole("switch", { name: /More contrast/ }).check();

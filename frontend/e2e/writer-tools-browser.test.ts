@@ -92,7 +92,7 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
       const was = await line.boundingBox();
       await page.waitForTimeout(150);
       return JSON.stringify(await line.boundingBox()) === JSON.stringify(was);
-    }, { timeout: 10_000 }).toBe(true);
+    }).toBe(true);
     const { composer } = await beginNote(page);
     const card = page.locator(".note-card.draft");
     const boxes = () =>

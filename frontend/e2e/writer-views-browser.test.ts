@@ -30,7 +30,7 @@ const spot: ScriptDocument = {
 const stored = (page: import("playwright-core").Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem("quillary.draft") ?? "{}") as ScriptDocument);
 
-describe("the script views in a browser", { timeout: 40_000 }, () => {
+describe("the script views in a browser", () => {
   it("edits a commercial in the spot editor: runtime, seconds, Enter between fields, new rows", async () => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(spot) });
     const { page } = app;
@@ -187,7 +187,7 @@ describe("the script views in a browser", { timeout: 40_000 }, () => {
     await page.clock.runFor(59_000);
     expect(await breath.count()).toBe(1);
     await page.clock.runFor(1_000);
-    await breath.waitFor({ state: "detached", timeout: 2_000 });
+    await breath.waitFor({ state: "detached" });
     await app.context.close();
   });
 
@@ -441,7 +441,7 @@ function fakeSpeech() {
   };
 }
 
-describe("the table read in a browser", { timeout: 40_000 }, () => {
+describe("the table read in a browser", () => {
   it("reads in order with the narrator on the first voice, waits out 'me' parts and passes a line that never ends", async () => {
     const doc: ScriptDocument = {
       id: "doc_read",

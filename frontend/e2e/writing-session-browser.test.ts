@@ -124,7 +124,7 @@ describe("the writing session in a browser", { timeout: 180_000 }, () => {
       });
     // The page's clock runs on until the scroll has followed the key.
     const holds = (rule: () => Promise<boolean>) =>
-      expect.poll(async () => (await page.clock.runFor(50), await rule()), { timeout: 10_000 }).toBe(true);
+      expect.poll(async () => (await page.clock.runFor(50), await rule())).toBe(true);
     await page.keyboard.type("x");
     // The last line can scroll no further than the page's end allows; short of that, it is centred.
     await holds(async () => ((await room()) > 1 ? Math.abs(await caretOffset()) <= 8 : (await caretOffset()) > 0));

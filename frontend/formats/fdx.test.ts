@@ -96,7 +96,7 @@ function xmllint(text: string, name: string): void {
   execFileSync("xmllint", ["--noout", file], { stdio: "pipe" });
 }
 
-describe("writeFdx", { timeout: 30_000 }, () => {
+describe("writeFdx", () => {
   it("writes a small document byte for byte", () => {
     expect(writeFdx(small)).toBe(smallFdx);
   });

@@ -62,7 +62,7 @@ describe("detectFormat", () => {
     const limit = new Uint8Array(maxImportBytes).fill(0x61);
     expect(detectFormat("big.fountain", limit).kind).toBe("Fountain");
     expect(() => detectFormat("big.fountain", new Uint8Array(maxImportBytes + 1))).toThrow(new ImportError("That file is too large to be a script."));
-  }, 60_000);
+  });
 });
 
 describe("decodeText", () => {

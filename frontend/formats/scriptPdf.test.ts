@@ -79,7 +79,7 @@ const find = (page: Word[], text: string): Word => {
 const close = (a: number, b: number) => expect(Math.abs(a - b)).toBeLessThan(0.01);
 const row = (i: number) => 1 + i / 6;
 
-describe("exportScriptPdf", { timeout: 30_000 }, () => {
+describe("exportScriptPdf", () => {
   it("makes letter pages in the standard fonts only, with its own metadata", async () => {
     const doc = { ...scriptOf("feature", "H:INT. HOUSE - DAY", "A:Text with **bold**.", "C:BOB", "D:Hi."), titlePage: { title: "Low Water", authors: ["Ann", "Bo"] } };
     doc.blocks[1] = { ...doc.blocks[1], text: "Text bold italic", styles: [{ start: 5, end: 9, bold: true }, { start: 10, end: 16, italic: true, bold: true }] };
@@ -325,5 +325,5 @@ describe("exportScriptPdf", { timeout: 30_000 }, () => {
     const doc = parseFountain(readFileSync(new URL("../../testdata/feature.fountain", import.meta.url), "utf8"));
     const meta = info(await pdfFile(doc));
     expect(Number(meta.Pages)).toBe(paginate(doc).pages.length + 1);
-  }, 60_000);
+  });
 });
