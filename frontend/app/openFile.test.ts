@@ -26,10 +26,13 @@ async function attempt(name: string, body: string | Blob): Promise<string> {
 }
 
 describe("opening a project file", () => {
-  it("opens a file as large as the host saves one, 64 MiB, and refuses one byte more", async () => {
-    const largest = new Blob([text + " ".repeat(maxProjectOpenBytes - text.length)]);
+  // 64 MiB read and parsed takes a minute and more on a busy machine: a ceiling of its own.
+  it("opens a file as large as the host saves one, 64 MiB, and refuses one byte more", { timeout: 300_000 }, async () => {
+    // The project's text padded with spaces to the limit, made as bytes: no 64 MiB string to encode.
+    const bytes = new Uint8Array(maxProjectOpenBytes).fill(0x20);
+    bytes.set(new TextEncoder().encode(text));
+    const largest = new Blob([bytes]);
     expect(await attempt("big.quillary", largest)).toBe("opened Wet");
-    // One byte more around the same bytes: a busy machine need not encode 64 MiB again.
     expect(await attempt("big.quillary", new Blob([largest, " "]))).toBe("That project file is too large to open.");
   });
 

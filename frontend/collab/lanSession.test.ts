@@ -322,6 +322,7 @@ describe("the device closes the connection", () => {
 });
 
 describe("a device that floods the hub with requests for the whole script", () => {
+  // Sealing, opening and reading a 6,000-block script take a minute on a busy machine: a ceiling of its own.
   it("gets the 6,000-block script sealed once, and only the newest request answered once that has left", async () => {
     const f = await fixture("read_only");
     writeScriptDoc(f.hubReplica.docs.get("script:main")!, generateScript({ blocks: 6000, seed: 3 }), "me");
@@ -342,7 +343,7 @@ describe("a device that floods the hub with requests for the whole script", () =
     const empty = Y.encodeStateVector(new Y.Doc());
     for (let i = 0; i < 100; i++) d.hub.receive(await d.cipher.seal({ t: "sync1", doc: "script:main", stateVector: empty }));
     d.hub.receive(await d.cipher.seal({ t: "presence", deviceId: "x", state: { user: "A", color: "#f00" } }));
-    const slow = { timeout: 120_000 };
+    const slow = { timeout: 240_000 };
     await vi.waitFor(() => expect(f.hubReplica.presence.size).toBe(1), slow);
     await vi.waitFor(async () => expect(await answers()).toHaveLength(1), slow);
     letGo();
@@ -356,5 +357,5 @@ describe("a device that floods the hub with requests for the whole script", () =
     for (const update of [whole, newest]) Y.applyUpdate(copy, update);
     expect(readScriptDoc(copy).blocks).toHaveLength(6000);
     expect(d.hub.isClosed).toBe(false);
-  });
+  }, 300_000);
 });

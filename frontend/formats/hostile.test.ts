@@ -9,19 +9,13 @@ import { importScript } from "./importScript";
 import { readOsf } from "./osf";
 import { entryTexts } from "./packages";
 import { pdfTextLines } from "./pdfLines";
-import { oneBlockDeflate, zipOf } from "./hostileFixtures";
+import { cpuMs, oneBlockDeflate, zipOf } from "./hostileFixtures";
 import { wordDocumentXml, wordTable } from "./wordFixtures";
 import { readPlainText } from "./plainText";
 import { readRtf } from "./rtf";
 import { wordPackage, wordParagraph } from "./wordFixtures";
 
 const shrink = 16;
-
-/** The processor time this process has used, in ms: the work done, whatever else the machine runs. */
-const cpuMs = () => {
-  const { user, system } = process.cpuUsage();
-  return (user + system) / 1000;
-};
 
 /**
  * Reads an input made at size `n` and one made at n / shrink, in turns, three times each, and fails

@@ -11,7 +11,7 @@ import { classifyLines } from "./layoutLines";
 import { pdfTextLines, type PdfPage } from "./pdfLines";
 import { wordPackage, wordParagraph, wordTable } from "./wordFixtures";
 import { XmlError } from "./xml";
-import { seededRandom } from "./hostileFixtures";
+import { cpuMs, seededRandom } from "./hostileFixtures";
 
 
 const source = makeDocument("feature", [
@@ -112,16 +112,16 @@ function mutateInside(bytes: Uint8Array, next: () => number): Uint8Array {
 const readersOwn = (e: unknown): boolean =>
   e instanceof ImportError || e instanceof FdxError || e instanceof DocumentError || e instanceof XmlError;
 
-/** Imports a file, failing the test on any other error or on a read that takes far too long. */
+/** Imports a file, failing the test on any other error or on a read that takes far too long (in processor time). */
 async function importsOrExplains(name: string, bytes: Uint8Array, label: string): Promise<void> {
-  const start = performance.now();
+  const start = cpuMs();
   try {
     await importScript(name, bytes);
   } catch (error) {
     if (!readersOwn(error)) throw new Error(`${label}: ${String(error)}`);
     expect((error as Error).message, label).toMatch(/\S/);
   }
-  const ms = performance.now() - start;
+  const ms = cpuMs() - start;
   if (ms > 10_000) throw new Error(`${label}: took ${Math.round(ms)} ms`);
 }
 
@@ -159,11 +159,11 @@ describe("readers under mutated files", () => {
         }
         if (next() < 0.3) p.items.push(...Array.from({ length: 50 }, (_, k) => item("(MORE)", 266, 100 + k)));
       }
-      const start = performance.now();
+      const start = cpuMs();
       const lines = pdfTextLines(pages);
       readAvPdf(lines, "spot.pdf");
       classifyLines(lines);
-      expect(performance.now() - start, `round ${round}`).toBeLessThan(10_000);
+      expect(cpuMs() - start, `round ${round}`).toBeLessThan(10_000);
     }
   });
 });
