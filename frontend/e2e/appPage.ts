@@ -221,20 +221,43 @@ export async function openApp(
   await page.goto(site.url);
   await page.locator(".app").waitFor();
   // From here on time moves only when a test moves it.
-  // A busy page (a long script loading) can pass the mark before the pause lands: take a later one.
-  for (let tries = 0; ; tries++) {
-    try {
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
-      break;
-    } catch (e) {
-      if (tries === 3) throw e;
-    }
-  }
+  await pauseClockSoon(page);
   return {
     page,
     context,
     storage: () => storedOnHiding(page),
   };
+}
+
+/**
+ * Stops the page's installed clock `ahead` ms on from its time now: from then on its time moves only
+ * when the test moves it. A busy page (a long script loading) can pass the mark before the pause
+ * lands: then a later one is taken.
+ */
+export async function pauseClockSoon(page: Page, ahead = 250): Promise<void> {
+  for (let tries = 0; ; tries++) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ahead);
+      return;
+    } catch (e) {
+      if (tries === 3) throw e;
+    }
+  }
+}
+
+/**
+ * Waits for a round through the page's task queue, which the page's clock does not hold: what the
+ * page queued before it (a render a timer asked for, selection events) has run.
+ */
+export function pageTasksRan(page: Page): Promise<void> {
+  return page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done();
+        channel.port2.postMessage(0);
+      }),
+  );
 }
 
 /**
@@ -311,14 +334,7 @@ export function animationsEnded(page: Page): Promise<void> {
 export async function editorTookSelection(page: Page): Promise<void> {
   // Attached, not visible: focus mode hides the element bar that holds it.
   await page.locator(".note-btn:enabled").waitFor({ state: "attached" });
-  await page.evaluate(
-    () =>
-      new Promise<void>((done) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => done();
-        channel.port2.postMessage(0);
-      }),
-  );
+  await pageTasksRan(page);
 }
 
 /**

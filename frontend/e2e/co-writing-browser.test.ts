@@ -4,7 +4,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { makeBlock, makeDocument } from "../model/document";
-import { startAppSite, type AppSite } from "./appPage";
+import { pauseClockSoon, startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -142,7 +142,7 @@ describe("writing together through the LAN session", { timeout: 180_000 }, () =>
 
     // Dana's window draws no frame while her key waits, so the engine has not heard of it yet.
     await caretAtEnd(dana, "b1");
-    await dana.clock.pauseAt((await dana.evaluate(() => Date.now())) + 1_000);
+    await pauseClockSoon(dana, 1_000);
     await dana.keyboard.type("!");
     await caretAtEnd(sam, "b1");
     await sam.keyboard.press("Enter");

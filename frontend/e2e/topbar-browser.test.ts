@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { makeBlock, makeDocument, scriptFormats, scriptTemplates } from "../model";
-import { animationsEnded, openApp, openInStandInApp } from "./appPage";
+import { animationsEnded, openApp, openInStandInApp, pauseClockSoon } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -15,7 +15,7 @@ const shots = process.env.FRAMEWICK_SHOTS;
 /** The app inside a bridge; `answers` gives what some commands answer. */
 async function openInApp(answers: Record<string, unknown> = {}): Promise<Page> {
   const page = await openInStandInApp(site, { answers, time: new Date("2026-03-02T10:00:00Z") });
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+  await pauseClockSoon(page);
   return page;
 }
 

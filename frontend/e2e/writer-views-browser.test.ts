@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ScriptDocument } from "../model";
 import { pythonCsv } from "../production/csvGolden";
-import { openApp, startAppSite, type AppSite, runFromPalette } from "./appPage";
+import { openApp, pageTasksRan, pauseClockSoon, startAppSite, type AppSite, runFromPalette } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -471,9 +471,11 @@ describe("the table read in a browser", () => {
     );
     await page.goto(site.url);
     await page.locator(".pm-paper").waitFor();
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+    await pauseClockSoon(page);
     const said = () => page.evaluate(() => (window as unknown as { speech: { said(): { text: string; voice: string | null }[] } }).speech.said());
     const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
+    // Time moves on the page's clock; the bar's renders it asks for then run in tasks of their own.
+    const runFor = async (ms: number) => (await page.clock.runFor(ms), await pageTasksRan(page));
 
     await runFromPalette(page, "Table Read");
     const bar = page.getByRole("region", { name: "Table read" });
@@ -483,15 +485,15 @@ describe("the table read in a browser", () => {
     expect(await page.locator(".pm-paper .block-reading").allTextContents()).toEqual(["INT. KITCHEN - NIGHT"]);
     // Each line ends on its own; the next starts from a task of its own.
     await end();
-    await page.clock.runFor(1);
+    await runFor(1);
     expect(await bar.locator(".table-read-count").textContent()).toBe("2 of 4");
     await end();
-    await page.clock.runFor(1);
+    await runFor(1);
     // MARCUS is the writer's part: "Your line", and 1.2 s of waiting.
     expect(await bar.locator(".table-read-line").textContent()).toBe("Your line");
-    await page.clock.runFor(1_150);
+    await runFor(1_150);
     expect(await bar.locator(".table-read-count").textContent()).toBe("3 of 4");
-    await page.clock.runFor(100);
+    await runFor(100);
     expect(await bar.locator(".table-read-count").textContent()).toBe("4 of 4");
     expect(await said()).toEqual([
       { text: "Interior. Kitchen. Night", voice: "Alpha", lang: "en-US", rate: 1 },
@@ -501,9 +503,9 @@ describe("the table read in a browser", () => {
     await bar.getByRole("button", { name: "Voices" }).click();
     if (shots) await page.screenshot({ path: `${shots}/table-read.png` });
     // ANN's line never ends: the watchdog moves on after 3 × its 1.55 s + 5 s, and the read stops back on line 1.
-    await page.clock.runFor(9_600);
+    await runFor(9_600);
     expect(await bar.locator(".table-read-who").textContent()).toBe("ANN");
-    await page.clock.runFor(100);
+    await runFor(100);
     expect(await bar.locator(".table-read-count").textContent()).toBe("1 of 4");
     expect(await bar.getByRole("button", { name: "Play" }).count()).toBe(1);
     await bar.getByRole("button", { name: "Stop the table read" }).click();
@@ -520,7 +522,7 @@ describe("the table read in a browser", () => {
     await page.goto(site.url);
     const editor = page.getByRole("region", { name: "Spot" });
     await editor.waitFor();
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 250);
+    await pauseClockSoon(page);
     const reading = () => editor.locator(".spot-row.block-reading").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-block")));
     const end = () => page.evaluate(() => (window as unknown as { speech: { end(): void } }).speech.end());
     expect(await reading()).toEqual([]);
