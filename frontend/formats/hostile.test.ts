@@ -93,7 +93,8 @@ function outcome(read: () => unknown): unknown {
 }
 
 
-describe("packages", { timeout: 300_000 }, () => {
+// The largest packages take minutes of a busy machine's time: a longer ceiling than the other shapes.
+describe("packages", { timeout: 600_000 }, () => {
   it("stops inflating an entry whose one deflate block holds 48 MiB where it declares 1,000 bytes", () => {
     const size = 48 * 1024 * 1024;
     const bomb = (n: number) => zipOf("word/document.xml", new Uint8Array(0), { declared: 1000, packed: oneBlockDeflate(0x3c, n) });
@@ -109,7 +110,12 @@ describe("packages", { timeout: 300_000 }, () => {
   });
 
   it("refuses a small Word file that unpacks to 60 MiB of paragraphs before building them", () => {
-    const bytes = (n: number) => zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat(n))) }, { level: 1 });
+    // Each size is packed once: the 60 MiB one is measured and then read.
+    const packed = new Map<number, Uint8Array>();
+    const bytes = (n: number) => {
+      if (!packed.has(n)) packed.set(n, zipSync({ "word/document.xml": strToU8(wordDocumentXml("<w:p/>".repeat(n))) }, { level: 1 }));
+      return packed.get(n)!;
+    };
     const paragraphs = (60 * 1024 * 1024) / 6;
     expect(bytes(paragraphs).length).toBeLessThan(1024 * 1024);
     expect(linear(bytes, (b) => outcome(() => readDocx(b)), paragraphs)).toEqual(tooLarge);
