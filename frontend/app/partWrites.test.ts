@@ -20,7 +20,7 @@ const start = (): ProjectParts => ({
 });
 const named = (name: string) => (p: Production): Production => ({ ...p, contacts: [{ ...p.contacts[0], name }] });
 
-async function rig({ native = false, unwritten = [] as PartName[], canWrite = () => true } = {}) {
+async function rig({ native = false, unwritten = [], canWrite = () => true }: { native?: boolean; unwritten?: PartName[]; canWrite?: () => boolean } = {}) {
   const storage = new MemoryStorage();
   const secure = memorySecureStorage(storage, new MemoryKeychain(), native);
   await secure.openSecureStorage();

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, nativeErrorText, saveProject } from "./native";
-import { saveStored } from "./persistence";
+import { saveStored, storedSettled } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { startPartWrites, type PartWrites } from "./partWrites";
@@ -112,14 +112,14 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, setNo
   useEffect(() => {
     const writes = startPartWrites({ store, save: saveStored, canWrite: writeStart }, startUnwritten.current);
     partWrites.current = writes;
-    const hidden = () => document.visibilityState === "hidden" && flushStored();
+    const hidden = () => document.visibilityState === "hidden" && writes.flush();
     document.addEventListener("visibilitychange", hidden);
     return () => {
       document.removeEventListener("visibilitychange", hidden);
       writes.stop();
       partWrites.current = null;
     };
-  }, [store, flushStored]);
+  }, [store]);
 
   // ---- earlier versions ----
   const projectName = useCallback(
@@ -185,12 +185,14 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, setNo
     leaveFocusedField();
     partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
-    if (isNativeApp()) await saveToProjectFile();
+    await Promise.all([isNativeApp() ? saveToProjectFile() : null, storedSettled()]);
   };
+  // Inside the app the window closes once the project file is saved and the encrypted copies are in
+  // browser storage.
   useWriteOnLeave(native, async () => {
     partWrites.current?.flush();
     saveStored(partKeys.document, parts.current.document);
-    if (native && writeStart()) await saveToProjectFile();
+    await Promise.all([native && writeStart() ? saveToProjectFile() : null, storedSettled()]);
   });
 
   const saveNow = useCallback(async () => {
