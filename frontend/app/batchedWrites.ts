@@ -14,7 +14,7 @@ export interface WriteTimer {
   now?(): number;
 }
 
-const pageTimer: WriteTimer = {
+export const pageTimer: WriteTimer = {
   set: (fn, ms) => setTimeout(fn, ms),
   clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
   whenIdle:

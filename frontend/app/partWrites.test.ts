@@ -20,7 +20,14 @@ const start = (): ProjectParts => ({
 });
 const named = (name: string) => (p: Production): Production => ({ ...p, contacts: [{ ...p.contacts[0], name }] });
 
-async function rig({ native = false, unwritten = [], canWrite = () => true }: { native?: boolean; unwritten?: PartName[]; canWrite?: () => boolean } = {}) {
+interface RigOptions {
+  native?: boolean;
+  unwritten?: PartName[];
+  readBack?: Partial<Record<PartName, string>>;
+  canWrite?: () => boolean;
+}
+
+async function rig({ native = false, unwritten = [], readBack = {}, canWrite = () => true }: RigOptions = {}) {
   const storage = new MemoryStorage();
   const secure = memorySecureStorage(storage, new MemoryKeychain(), native);
   await secure.openSecureStorage();
@@ -29,7 +36,7 @@ async function rig({ native = false, unwritten = [], canWrite = () => true }: { 
   const written: string[] = [];
   const set = storage.setItem.bind(storage);
   storage.setItem = (key, value) => (key.startsWith("quillary.") && key !== "quillary.stale" && written.push(key), set(key, value));
-  const writes = startPartWrites({ store, save: persistence.saveStored, canWrite, timer }, unwritten);
+  const writes = startPartWrites({ store, save: persistence.saveStored, canWrite, timer }, unwritten, readBack);
   const stored = (): Production => JSON.parse(storage.getItem("quillary.production") ?? "null") as Production;
   return { storage, persistence, store, written, writes, stored };
 }
@@ -48,6 +55,26 @@ describe("the project's parts in browser storage", () => {
     vi.advanceTimersByTime(partRestMs);
     expect(missing.written).toEqual(["quillary.production", "quillary.later"]);
     expect(missing.stored().contacts[0].name).toBe("Mara");
+  });
+
+  it("writes back, once, a part read back at start whose reader tidied it, and only that one", async () => {
+    const parts = start();
+    const r = await rig({
+      readBack: {
+        // as the app writes them
+        previs: JSON.stringify(parts.previs),
+        later: "[]",
+        // a field its reader dropped, and a part changed before it is checked
+        production: JSON.stringify({ ...parts.production, retired: true }),
+        budget: JSON.stringify({ ...parts.budget, retired: true }),
+      },
+    });
+    r.store.onBudget((b) => ({ ...b, lines: [] }));
+    vi.advanceTimersByTime(partRestMs * 10);
+    expect(r.written.sort()).toEqual(["quillary.budget", "quillary.production"]);
+    expect(r.stored()).toEqual(parts.production);
+    vi.advanceTimersByTime(partCeilingMs * 2);
+    expect(r.written).toHaveLength(2);
   });
 
   it("writes a burst of edits once, after they rest, holding the last", async () => {

@@ -2,8 +2,9 @@
 // (a run of keys is one write, after the last key, so a keystroke never waits on a write of the whole
 // production), at the latest `ceiling` ms after its first unwritten change, and at once on `flush`
 // (the page hidden or left, a close, a save, a backup). A part read back from storage at start is
-// not written back until it changes.
-import { batchedWrites, type WriteTimer } from "./batchedWrites";
+// not written back until it changes, or until it is found, in an idle moment, to differ from the text
+// it was read from (its reader tidied it).
+import { batchedWrites, pageTimer, type WriteTimer } from "./batchedWrites";
 import type { PartName, ProjectStore } from "./projectStore";
 import { partKeys } from "./startup";
 
@@ -31,8 +32,50 @@ export interface PartWrites {
   stop(): void;
 }
 
-/** Starts writing the store's other parts; `unwritten` are those whose stored copy differs from the start's. */
-export function startPartWrites(env: PartWritesEnv, unwritten: readonly PartName[]): PartWrites {
+/**
+ * Compares each part read back at start with the text it was read from, one part per idle moment once
+ * `after` ms have passed, and calls `differs` for each stored otherwise than the app writes it.
+ * `value` gives the part's start value, or undefined once it has changed (its change writes it).
+ * Returns the cancel.
+ */
+export function checkReadBack<K extends string>(
+  readBack: Partial<Record<K, string>>,
+  value: (name: K) => unknown,
+  differs: (name: K) => void,
+  timer: WriteTimer = pageTimer,
+  after = partRestMs,
+): () => void {
+  const left = Object.entries(readBack) as [K, string][];
+  let handle: unknown = null;
+  let cancelIdle: (() => void) | null = null;
+  const check = () => {
+    cancelIdle = null;
+    const [name, text] = left.shift()!;
+    const v = value(name);
+    if (v !== undefined && JSON.stringify(v) !== text) differs(name);
+    next();
+  };
+  const next = () => {
+    handle = null;
+    if (left.length === 0) return;
+    handle = timer.set(() => {
+      if (timer.whenIdle) cancelIdle = timer.whenIdle(check, 2_000);
+      else check();
+    }, after);
+  };
+  next();
+  return () => {
+    if (handle !== null) timer.clear(handle);
+    cancelIdle?.();
+    left.length = 0;
+  };
+}
+
+/**
+ * Starts writing the store's other parts; `unwritten` are those whose stored copy differs from the
+ * start's, `readBack` the stored text of those read back as they are.
+ */
+export function startPartWrites(env: PartWritesEnv, unwritten: readonly PartName[], readBack: Partial<Record<PartName, string>> = {}): PartWrites {
   const writes = batchedWrites<OtherPartName>(
     (name) => {
       if (env.canWrite()) env.save(partKeys[name], env.store.get()[name]);
@@ -42,11 +85,21 @@ export function startPartWrites(env: PartWritesEnv, unwritten: readonly PartName
   const isOther = (name: PartName): name is OtherPartName => name !== "document";
   writes.changed(unwritten.filter(isOther));
   const stop = env.store.listen((names) => writes.changed(names.filter(isOther)));
+  const begun = env.store.get();
+  const others: Partial<Record<OtherPartName, string>> = {};
+  for (const name of otherPartNames) if (readBack[name] !== undefined) others[name] = readBack[name];
+  const stopChecks = checkReadBack(
+    others,
+    (name) => (env.store.get()[name] === begun[name] ? begun[name] : undefined),
+    (name) => writes.changed([name]),
+    env.timer,
+  );
   return {
     flush: writes.flush,
     pending: writes.pending,
     stop() {
       stop();
+      stopChecks();
       writes.flush();
     },
   };

@@ -11,6 +11,8 @@ export type PartStatus = "loaded" | "missing" | "unreadable";
 export interface StoredPart<T> {
   value: T;
   status: PartStatus;
+  /** The stored text a loaded value was read from. */
+  text?: string;
 }
 
 /** The keys whose last write failed, so the copy stored under them is older than the work. */
@@ -73,7 +75,7 @@ export function makePersistence(secure: SecureApi, storage: () => Storage | unde
       return { value: fallback(), status: "missing" };
     }
     try {
-      return { value: validator(JSON.parse(text)), status: "loaded" };
+      return { value: validator(JSON.parse(text)), status: "loaded", text };
     } catch {
       refused.add(key);
       return { value: fallback(), status: "unreadable" };

@@ -39,7 +39,7 @@ function starting(
   return loadStartingProject({
     loadStoredPart: <T,>(key: string, validator: (v: unknown) => T, fallback: () => T) => {
       const status = statuses[keyOf[key]] ?? "loaded";
-      return status === "loaded" ? { value: validator(stored[key]), status } : { value: fallback(), status };
+      return status === "loaded" ? { value: validator(stored[key]), status, text: JSON.stringify(stored[key]) } : { value: fallback(), status };
     },
     isStale: (key) => stale.includes(key),
   });
@@ -62,6 +62,9 @@ describe("the starting project", () => {
     const start = starting(statuses, [...stale]);
     expect(start.untrusted).toEqual(untrusted);
     expect(start.unwritten).toEqual(unwritten);
+    // The rest were read back as they are, and are checked against the text they came from.
+    const all = ["document", "previs", "production", "budget", "later"] as const;
+    expect(Object.keys(start.readBack)).toEqual(all.filter((n) => !(unwritten as readonly string[]).includes(n)));
   });
 
   it("moves releases and permits that an older production kept into the budget, and writes both back", () => {

@@ -32,6 +32,8 @@ export interface StartingProject {
   untrusted: PartName[];
   /** Parts whose stored copy is not what the start holds (missing, unreadable, or changed on reading): written at start. */
   unwritten: PartName[];
+  /** The stored text of the other parts, read back as they are: one that its reader tidied is written back once it is found to differ. */
+  readBack: Partial<Record<PartName, string>>;
 }
 
 export function loadStartingProject(p: Pick<Persistence, "loadStoredPart" | "isStale">): StartingProject {
@@ -65,7 +67,10 @@ export function loadStartingProject(p: Pick<Persistence, "loadStoredPart" | "isS
   const read: Record<PartName, unknown> = { document: document.value, previs: previs.value, production: production.value, budget: budget.value, later: later.value };
   const changedOnReading = (n: PartName) => parts[n] !== read[n] || (n === "document" && newProjectId);
   const unwritten = partNames.filter((n) => statuses[n] !== "loaded" || changedOnReading(n));
-  return { parts, statuses, untrusted, unwritten };
+  const texts: Record<PartName, string | undefined> = { document: document.text, previs: previs.text, production: production.text, budget: budget.text, later: later.text };
+  const readBack: Partial<Record<PartName, string>> = {};
+  for (const n of partNames) if (!unwritten.includes(n) && texts[n] !== undefined) readBack[n] = texts[n];
+  return { parts, statuses, untrusted, unwritten, readBack };
 }
 
 export interface ProjectPointer {

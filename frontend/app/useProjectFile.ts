@@ -8,7 +8,7 @@ import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, native
 import { saveStored, storedSettled } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
-import { startPartWrites, type PartWrites } from "./partWrites";
+import { checkReadBack, startPartWrites, type PartWrites } from "./partWrites";
 import { newestParts, type PartName, type ProjectStore } from "./projectStore";
 import { initialSaveState, type SaveState } from "./saveState";
 import { browserStorage } from "./secureStorage";
@@ -47,11 +47,13 @@ export interface ProjectFileHost {
   doc: ScriptDocument;
   /** The parts whose stored copy is not what the store started with. */
   unwritten: readonly PartName[];
+  /** The stored text of the parts read back as they are. */
+  readBack: Partial<Record<PartName, string>>;
   setNotice(text: string | null): void;
   setToast(toast: ToastSpec | null): void;
 }
 
-export function useProjectFile({ store, native, holdStart, doc, unwritten, setNotice, setToast }: ProjectFileHost) {
+export function useProjectFile({ store, native, holdStart, doc, unwritten, readBack, setNotice, setToast }: ProjectFileHost) {
   const parts = useMemo(() => newestParts(store), [store]);
   const namer = useMemo(() => makeProjectNamer({ listProjects, loadProject }), []);
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
@@ -64,6 +66,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, setNo
   const saving = useRef(false);
   saving.current = save.state === "saving";
   const startUnwritten = useRef(unwritten);
+  const startReadBack = useRef(readBack);
   // Writes the draft now when its write is waiting.
   const flushDraft = useRef<() => void>(() => {});
   useEffect(() => {
@@ -92,9 +95,13 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, setNo
       arm();
       showSaving();
     }
+    const begun = store.get().document;
+    const { document: text } = startReadBack.current;
+    const stopCheck = checkReadBack(text === undefined ? {} : { document: text }, () => (store.get().document === begun ? begun : undefined), arm);
     const stopListening = store.listen((names) => names.includes("document") && arm());
     const stopReading = store.subscribe("document", showSaving);
     return () => {
+      stopCheck();
       stopListening();
       stopReading();
       flushDraft.current();
@@ -110,7 +117,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, setNo
     flushDraft.current();
   }, []);
   useEffect(() => {
-    const writes = startPartWrites({ store, save: saveStored, canWrite: writeStart }, startUnwritten.current);
+    const writes = startPartWrites({ store, save: saveStored, canWrite: writeStart }, startUnwritten.current, startReadBack.current);
     partWrites.current = writes;
     const hidden = () => document.visibilityState === "hidden" && writes.flush();
     document.addEventListener("visibilitychange", hidden);
