@@ -13,7 +13,7 @@ export const otherPartNames: readonly OtherPartName[] = ["previs", "production",
 
 /** How long the changes rest before they are written, and the most a write waits. */
 export const partRestMs = 500;
-export const partCeilingMs = 5_000;
+export const partCeilingMs = 10_000;
 
 export interface PartWritesEnv {
   store: Pick<ProjectStore, "get" | "listen">;
