@@ -9,7 +9,7 @@ describe("batched writes of changed parts", () => {
 
   it("writes a part once for a run of changes, and no later than the wait after its first change", () => {
     const written: string[] = [];
-    const writes = batchedWrites<string>((name) => written.push(name), 400, timer);
+    const writes = batchedWrites<string>((name) => written.push(name), { timer });
     // A key every 30 ms for a second: the changes never pause, the writes still come.
     for (let t = 0; t < 1000; t += 30) {
       writes.changed(["production"]);
@@ -26,7 +26,7 @@ describe("batched writes of changed parts", () => {
 
   it("writes each changed part once, in the order they first changed, and only those", () => {
     const written: string[] = [];
-    const writes = batchedWrites<string>((name) => written.push(name), 400, timer);
+    const writes = batchedWrites<string>((name) => written.push(name), { timer });
     writes.changed(["budget"]);
     writes.changed(["production", "budget"]);
     writes.changed([]);
@@ -38,7 +38,7 @@ describe("batched writes of changed parts", () => {
 
   it("flushes what waits at once and leaves nothing for the timer", () => {
     const written: string[] = [];
-    const writes = batchedWrites<string>((name) => written.push(name), 400, timer);
+    const writes = batchedWrites<string>((name) => written.push(name), { timer });
     writes.flush();
     expect(written).toEqual([]);
     writes.changed(["previs"]);
@@ -58,7 +58,7 @@ describe("batched writes of changed parts", () => {
     const writes = batchedWrites<string>((name) => {
       written.push(name);
       if (written.length === 1) writes.changed(["production"]);
-    }, 400, timer);
+    }, { timer });
     writes.changed(["production"]);
     writes.flush();
     expect(writes.pending()).toBe(true);
@@ -70,7 +70,7 @@ describe("batched writes of changed parts", () => {
     const idles: { fn: () => void; timeout: number; at: number }[] = [];
     const idleTimer: WriteTimer = { ...timer, whenIdle: (fn, timeout) => (idles.push({ fn, timeout, at: Date.now() }), () => void idles.pop()) };
     const written: string[] = [];
-    const writes = batchedWrites<string>((name) => written.push(name), 400, idleTimer, 150);
+    const writes = batchedWrites<string>((name) => written.push(name), { timer: idleTimer, idle: 150 });
     const start = Date.now();
     writes.changed(["production"]);
     vi.advanceTimersByTime(250);
@@ -85,5 +85,72 @@ describe("batched writes of changed parts", () => {
     writes.flush();
     expect(written).toEqual(["production", "budget"]);
     expect(idles).toHaveLength(1);
+  });
+
+  describe("with a rest", () => {
+    const rested = (written: string[], idleTimer: WriteTimer = timer) =>
+      batchedWrites<string>((name) => written.push(name), { wait: 5_000, rest: 500, timer: idleTimer, idle: 150 });
+
+    it("writes a run of changes once, `rest` after the last, and none while they come", () => {
+      const written: string[] = [];
+      const writes = rested(written);
+      // A key every 100 ms for two seconds, then a pause.
+      for (let t = 0; t < 2_000; t += 100) {
+        writes.changed(["production"]);
+        vi.advanceTimersByTime(100);
+      }
+      expect(written).toEqual([]);
+      vi.advanceTimersByTime(399);
+      expect(written).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(written).toEqual(["production"]);
+      vi.advanceTimersByTime(10_000);
+      expect(written).toEqual(["production"]);
+    });
+
+    it("writes changes that never rest by the ceiling after the first, and again a ceiling later", () => {
+      const written: string[] = [];
+      const writes = rested(written);
+      for (let t = 0; t < 11_000; t += 50) {
+        writes.changed(["production"]);
+        vi.advanceTimersByTime(50);
+        expect(written).toHaveLength(Math.floor((t + 50) / 5_000));
+      }
+    });
+
+    it("puts off an idle moment already asked for when a change comes, and keeps it near the ceiling", () => {
+      const idles: (() => void)[] = [];
+      // The idle moments asked for and not yet come or cancelled.
+      const idleTimer: WriteTimer = {
+        ...timer,
+        whenIdle: (fn) => {
+          const come = () => (idles.splice(idles.indexOf(come), 1), fn());
+          idles.push(come);
+          return () => void idles.splice(idles.indexOf(come), 1);
+        },
+      };
+      const written: string[] = [];
+      const writes = rested(written, idleTimer);
+      writes.changed(["budget"]);
+      vi.advanceTimersByTime(350);
+      expect(idles).toHaveLength(1);
+      writes.changed(["budget"]);
+      expect(idles).toHaveLength(0);
+      vi.advanceTimersByTime(350);
+      expect(idles).toHaveLength(1);
+      idles[0]();
+      expect(written).toEqual(["budget"]);
+      // Past the ceiling's last moments a change leaves the idle moment waited for.
+      writes.changed(["later"]);
+      for (let t = 0; t < 4_900; t += 100) {
+        vi.advanceTimersByTime(100);
+        writes.changed(["later"]);
+      }
+      expect(idles).toHaveLength(1);
+      writes.changed(["later"]);
+      expect(idles).toHaveLength(1);
+      idles[0]();
+      expect(written).toEqual(["budget", "later"]);
+    });
   });
 });

@@ -29,7 +29,7 @@ describe("stored parts", () => {
     const r = await rig(false);
     if (stored !== null) r.storage.setItem("quillary.later", stored);
     const { p } = await r.start();
-    expect(p.loadStoredPart("quillary.later", asList, () => [])).toEqual({ value, status });
+    expect(p.loadStoredPart("quillary.later", asList, () => [])).toEqual({ value, status, ...(status === "loaded" ? { text: stored } : {}) });
     expect(p.loadStored("quillary.later", asList, () => ["fallback"])).toEqual(status === "loaded" ? value : ["fallback"]);
   });
 

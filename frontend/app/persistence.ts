@@ -11,6 +11,8 @@ export type PartStatus = "loaded" | "missing" | "unreadable";
 export interface StoredPart<T> {
   value: T;
   status: PartStatus;
+  /** The stored text a loaded value was read from. */
+  text?: string;
 }
 
 /** The keys whose last write failed, so the copy stored under them is older than the work. */
@@ -20,7 +22,7 @@ export const asideSuffix = ".unreadable";
 
 export type StorageTrouble = { kind: "write-failed"; key: string } | { kind: "kept-aside-failed"; key: string };
 
-type SecureApi = Pick<SecureStorage, "secureGet" | "secureSet" | "secureUnreadable" | "onSecureWrite">;
+type SecureApi = Pick<SecureStorage, "secureGet" | "secureSet" | "secureUnreadable" | "onSecureWrite" | "secureSettled">;
 
 export function makePersistence(secure: SecureApi, storage: () => Storage | undefined, native: () => boolean) {
   const refused = new Set<string>();
@@ -73,7 +75,7 @@ export function makePersistence(secure: SecureApi, storage: () => Storage | unde
       return { value: fallback(), status: "missing" };
     }
     try {
-      return { value: validator(JSON.parse(text)), status: "loaded" };
+      return { value: validator(JSON.parse(text)), status: "loaded", text };
     } catch {
       refused.add(key);
       return { value: fallback(), status: "unreadable" };
@@ -118,6 +120,8 @@ export function makePersistence(secure: SecureApi, storage: () => Storage | unde
     loadStored,
     loadStoredPart,
     saveStored,
+    /** Resolves once every write made so far is in browser storage or reported failed (inside the app they are encrypted first). */
+    storedSettled: (): Promise<void> => secure.secureSettled(),
     /** Whether the last write of the key failed, in this run or an earlier one. */
     isStale: (key: string): boolean => readStale().includes(key),
     onStorageTrouble(fn: (t: StorageTrouble) => void): () => void {
@@ -131,4 +135,4 @@ export type Persistence = ReturnType<typeof makePersistence>;
 
 const pagePersistence = makePersistence(page, page.browserStorage, isNativeApp);
 
-export const { loadStored, loadStoredPart, saveStored, isStale, onStorageTrouble } = pagePersistence;
+export const { loadStored, loadStoredPart, saveStored, storedSettled, isStale, onStorageTrouble } = pagePersistence;

@@ -134,6 +134,26 @@ describe("encrypted browser storage inside the app", () => {
     expect(await plainOf(s, s.storage.getItem("quillary.draft")!)).toBe("second");
   });
 
+  it("settles once every write made before has reached browser storage or failed, the refused one included", async () => {
+    const s = rig();
+    const st = s.make();
+    await st.openSecureStorage();
+    await st.secureSettled();
+    const outcomes: WriteOutcome[] = [];
+    st.onSecureWrite((o) => outcomes.push(o));
+    s.storage.refuse = (k) => k === "quillary.budget";
+    st.secureSet("quillary.production", '{"p":1}');
+    st.secureSet("quillary.production", '{"p":2}');
+    st.secureSet("quillary.budget", "{}");
+    expect(s.storage.getItem("quillary.production")).toBeNull();
+    await st.secureSettled();
+    expect(await plainOf(s, s.storage.getItem("quillary.production")!)).toBe('{"p":2}');
+    expect(outcomes).toEqual([
+      { key: "quillary.production", ok: true },
+      { key: "quillary.budget", ok: false, error: expect.anything() },
+    ]);
+  });
+
   it("reports a background write that browser storage refuses", async () => {
     const s = rig();
     const st = s.make();

@@ -47,6 +47,8 @@ export function makeSecureStorage(env: SecureStorageEnv) {
   let cache = new Map<string, string>();
   const counters = new Map<string, number>();
   const unreadable = new Set<string>();
+  // The writes whose ciphertext is not stored yet.
+  const inFlight = new Set<Promise<void>>();
   const listeners = new Set<(outcome: WriteOutcome) => void>();
 
   const report = (outcome: WriteOutcome) => {
@@ -171,7 +173,7 @@ export function makeSecureStorage(env: SecureStorageEnv) {
     counters.set(key, turn);
     const openKey = fileKey;
     // The encryption starts after the caller's task, so a write never holds up typing.
-    void new Promise<string>((ok, fail) => setTimeout(() => encryptValue(openKey, text).then(ok, fail), 0)).then(
+    const stored = new Promise<string>((ok, fail) => setTimeout(() => encryptValue(openKey, text).then(ok, fail), 0)).then(
       (value) => {
         if (counters.get(key) !== turn) return;
         try {
@@ -188,12 +190,20 @@ export function makeSecureStorage(env: SecureStorageEnv) {
         if (counters.get(key) === turn) report({ key, ok: false, error });
       },
     );
+    inFlight.add(stored);
+    void stored.finally(() => inFlight.delete(stored));
+  }
+
+  /** Resolves once every write made so far has reached browser storage or failed. */
+  async function secureSettled(): Promise<void> {
+    while (inFlight.size > 0) await Promise.all([...inFlight]);
   }
 
   return {
     openSecureStorage,
     secureGet,
     secureSet,
+    secureSettled,
     encryptValue,
     decryptValue,
     keychainFileKey,
@@ -233,6 +243,7 @@ export const {
   openSecureStorage,
   secureGet,
   secureSet,
+  secureSettled,
   secureState,
   secureUnreadable,
   onSecureWrite,

@@ -39,7 +39,7 @@ function starting(
   return loadStartingProject({
     loadStoredPart: <T,>(key: string, validator: (v: unknown) => T, fallback: () => T) => {
       const status = statuses[keyOf[key]] ?? "loaded";
-      return status === "loaded" ? { value: validator(stored[key]), status } : { value: fallback(), status };
+      return status === "loaded" ? { value: validator(stored[key]), status, text: JSON.stringify(stored[key]) } : { value: fallback(), status };
     },
     isStale: (key) => stale.includes(key),
   });
@@ -51,21 +51,38 @@ const load = async (name: string) => {
 };
 
 describe("the starting project", () => {
+  // [case, statuses, stale keys, untrusted parts, parts written back at start]
   it.each([
-    ["everything loaded", {}, [], []],
-    ["a first start: nothing stored", { document: "missing", previs: "missing", production: "missing", budget: "missing", later: "missing" }, [], []],
-    ["a lost production", { production: "missing" }, [], ["production"]],
-    ["a stale script", {}, ["quillary.draft"], ["document"]],
-    ["an unreadable budget", { budget: "unreadable" }, [], ["budget"]],
-  ] as const)("%s", (_name, statuses, stale, untrusted) => {
-    expect(starting(statuses, [...stale]).untrusted).toEqual(untrusted);
+    ["everything loaded", {}, [], [], []],
+    ["a first start: nothing stored", { document: "missing", previs: "missing", production: "missing", budget: "missing", later: "missing" }, [], [], ["document", "previs", "production", "budget", "later"]],
+    ["a lost production", { production: "missing" }, [], ["production"], ["production"]],
+    ["a stale script", {}, ["quillary.draft"], ["document"], []],
+    ["an unreadable budget", { budget: "unreadable" }, [], ["budget"], ["budget"]],
+  ] as const)("%s", (_name, statuses, stale, untrusted, unwritten) => {
+    const start = starting(statuses, [...stale]);
+    expect(start.untrusted).toEqual(untrusted);
+    expect(start.unwritten).toEqual(unwritten);
+    // The rest were read back as they are, and are checked against the text they came from.
+    const all = ["document", "previs", "production", "budget", "later"] as const;
+    expect(Object.keys(start.readBack)).toEqual(all.filter((n) => !(unwritten as readonly string[]).includes(n)));
   });
 
-  it("moves releases and permits that an older production kept into the budget", () => {
+  it("moves releases and permits that an older production kept into the budget, and writes both back", () => {
     const release = { id: "pw_1", kind: "talent_release", title: "Ann (ANN)", status: "signed" };
-    const { parts } = starting({}, [], { ...emptyProduction(), paperwork: [release] });
+    const { parts, unwritten } = starting({}, [], { ...emptyProduction(), paperwork: [release] });
     expect("paperwork" in parts.production).toBe(false);
     expect(parts.budget.paperwork).toEqual([release]);
+    expect(unwritten).toEqual(["production", "budget"]);
+  });
+
+  it("writes back a script read with an id it could not keep, under its new id", () => {
+    const start = loadStartingProject({
+      loadStoredPart: <T,>(key: string, validator: (v: unknown) => T, fallback: () => T) =>
+        key === "quillary.draft" ? { value: validator({ ...mine, id: "not an id!" }), status: "loaded" } : { value: fallback(), status: "loaded" },
+      isStale: () => false,
+    });
+    expect(start.parts.document.id).not.toBe("not an id!");
+    expect(start.unwritten).toEqual(["document"]);
   });
 
   it("takes only the untrusted parts from this document's project file", async () => {

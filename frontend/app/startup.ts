@@ -30,10 +30,24 @@ export interface StartingProject {
   statuses: Record<PartName, PartStatus>;
   /** Parts whose stored copy is missing, unreadable or older than the last change. */
   untrusted: PartName[];
+  /** Parts whose stored copy is not what the start holds (missing, unreadable, or changed on reading): written at start. */
+  unwritten: PartName[];
+  /** The stored text of the other parts, read back as they are: one that its reader tidied is written back once it is found to differ. */
+  readBack: Partial<Record<PartName, string>>;
 }
 
 export function loadStartingProject(p: Pick<Persistence, "loadStoredPart" | "isStale">): StartingProject {
-  const document = p.loadStoredPart(partKeys.document, (v) => withProjectId(validateDocument(v)), sampleDocument);
+  let newProjectId = false;
+  const document = p.loadStoredPart(
+    partKeys.document,
+    (v) => {
+      const read = validateDocument(v);
+      const named = withProjectId(read);
+      newProjectId = named !== read;
+      return named;
+    },
+    sampleDocument,
+  );
   const previs = p.loadStoredPart(partKeys.previs, validatePrevis, emptyPrevis);
   const production = p.loadStoredPart(partKeys.production, sanitizeProduction, emptyProduction);
   const budget = p.loadStoredPart(partKeys.budget, sanitizeBudget, emptyBudget);
@@ -49,11 +63,14 @@ export function loadStartingProject(p: Pick<Persistence, "loadStoredPart" | "isS
   const untrusted = fresh ? [] : partNames.filter((n) => statuses[n] !== "loaded" || p.isStale(partKeys[n]));
   // A production stored by an older version may still hold the releases and permits.
   const moved = movePaperworkToBudget(production.value, budget.value);
-  return {
-    parts: { document: document.value, previs: previs.value, production: moved.production, budget: moved.budget, later: later.value },
-    statuses,
-    untrusted,
-  };
+  const parts: ProjectParts = { document: document.value, previs: previs.value, production: moved.production, budget: moved.budget, later: later.value };
+  const read: Record<PartName, unknown> = { document: document.value, previs: previs.value, production: production.value, budget: budget.value, later: later.value };
+  const changedOnReading = (n: PartName) => parts[n] !== read[n] || (n === "document" && newProjectId);
+  const unwritten = partNames.filter((n) => statuses[n] !== "loaded" || changedOnReading(n));
+  const texts: Record<PartName, string | undefined> = { document: document.text, previs: previs.text, production: production.text, budget: budget.text, later: later.text };
+  const readBack: Partial<Record<PartName, string>> = {};
+  for (const n of partNames) if (!unwritten.includes(n) && texts[n] !== undefined) readBack[n] = texts[n];
+  return { parts, statuses, untrusted, unwritten, readBack };
 }
 
 export interface ProjectPointer {

@@ -29,16 +29,18 @@ export interface Backups extends BackupState {
 
 /**
  * `watch(onChange)` calls back on every change to the project and returns its unsubscribe;
- * `projectName` answers the project file's own name, after which the copies are named.
+ * `projectName` answers the project file's own name, after which the copies are named; `beforeBackup`
+ * runs as a backup starts (the writes to browser storage still waiting are written first).
  */
 export function useBackups(
   doc: ScriptDocument,
   projectText: () => string,
   watch: (onChange: () => void) => () => void,
   projectName: () => Promise<string>,
+  beforeBackup: () => void = () => {},
 ): Backups {
-  const latest = useRef({ doc, projectText, projectName });
-  latest.current = { doc, projectText, projectName };
+  const latest = useRef({ doc, projectText, projectName, beforeBackup });
+  latest.current = { doc, projectText, projectName, beforeBackup };
   const [controller] = useState<BackupController>(() =>
     makeBackupController({
       host: { folder: backupFolder, choose: chooseBackupFolder, forget: clearBackupFolder, write: writeBackup },
@@ -50,7 +52,10 @@ export function useBackups(
         },
       },
       storage: browserStorage,
-      snapshot: () => ({ document: latest.current.doc, projectText: latest.current.projectText, projectName: latest.current.projectName }),
+      snapshot: () => {
+        latest.current.beforeBackup();
+        return { document: latest.current.doc, projectText: latest.current.projectText, projectName: latest.current.projectName };
+      },
       build: buildBackupFile,
     }),
   );

@@ -1,13 +1,14 @@
-// Keeping the project: the draft in browser storage 400 ms after a change, the other parts within 400 ms,
-// and inside the app the whole project in its project file 2 s after the newest change; Save, the
-// earlier versions, and the writes that go before a restart or a close.
+// Keeping the project: the draft in browser storage 400 ms after a change, the other parts once their
+// changes rest (see partWrites), and inside the app the whole project in its project file 2 s after the
+// newest change; Save, the earlier versions, and the writes that go before a restart or a close. What
+// was read back from storage at start is not written back until it changes.
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, nativeErrorText, saveProject } from "./native";
-import { batchedWrites, type BatchedWrites } from "./batchedWrites";
-import { saveStored } from "./persistence";
+import { saveStored, storedSettled } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
+import { checkReadBack, startPartWrites, type PartWrites } from "./partWrites";
 import { newestParts, type PartName, type ProjectStore } from "./projectStore";
 import { initialSaveState, type SaveState } from "./saveState";
 import { browserStorage } from "./secureStorage";
@@ -44,11 +45,15 @@ export interface ProjectFileHost {
   /** True while a stale start must not be written back. */
   holdStart: MutableRefObject<boolean>;
   doc: ScriptDocument;
+  /** The parts whose stored copy is not what the store started with. */
+  unwritten: readonly PartName[];
+  /** The stored text of the parts read back as they are. */
+  readBack: Partial<Record<PartName, string>>;
   setNotice(text: string | null): void;
   setToast(toast: ToastSpec | null): void;
 }
 
-export function useProjectFile({ store, native, holdStart, doc, setNotice, setToast }: ProjectFileHost) {
+export function useProjectFile({ store, native, holdStart, doc, unwritten, readBack, setNotice, setToast }: ProjectFileHost) {
   const parts = useMemo(() => newestParts(store), [store]);
   const namer = useMemo(() => makeProjectNamer({ listProjects, loadProject }), []);
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
@@ -60,45 +65,66 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
   // of typing draws nothing else. While it is being saved, its keys leave the app's state alone.
   const saving = useRef(false);
   saving.current = save.state === "saving";
+  const startUnwritten = useRef(unwritten);
+  const startReadBack = useRef(readBack);
+  // Writes the draft now when its write is waiting.
+  const flushDraft = useRef<() => void>(() => {});
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
+    const write = () => {
+      timer = undefined;
+      if (!writeStart()) return;
+      saveStored(partKeys.document, parts.current.document);
+      if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
+    };
     const arm = () => {
       clearTimeout(timer);
-      timer = setTimeout(() => {
-        if (!writeStart()) return;
-        saveStored(partKeys.document, parts.current.document);
-        if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
-      }, 400);
+      timer = setTimeout(write, 400);
+    };
+    flushDraft.current = () => {
+      if (timer === undefined) return;
+      clearTimeout(timer);
+      write();
     };
     const showSaving = () => {
       if (!writeStart() || saving.current) return;
       saving.current = true;
       setSave((s) => (s.state === "saving" ? s : { ...s, state: "saving" }));
     };
-    arm();
-    showSaving();
+    if (startUnwritten.current.includes("document")) {
+      arm();
+      showSaving();
+    }
+    const begun = store.get().document;
+    const { document: text } = startReadBack.current;
+    const stopCheck = checkReadBack(text === undefined ? {} : { document: text }, () => (store.get().document === begun ? begun : undefined), arm);
     const stopListening = store.listen((names) => names.includes("document") && arm());
     const stopReading = store.subscribe("document", showSaving);
-    return () => (stopListening(), stopReading(), clearTimeout(timer));
+    return () => {
+      stopCheck();
+      stopListening();
+      stopReading();
+      flushDraft.current();
+      flushDraft.current = () => {};
+    };
   }, [store]);
 
-  // The other parts are written together at most 400 ms after their first unwritten change, and at
-  // once when the page is hidden or left.
-  const partWrites = useRef<BatchedWrites<PartName> | null>(null);
+  // The other parts, once their changes rest; at once when the page is hidden or left.
+  const partWrites = useRef<PartWrites | null>(null);
+  /** Writes to browser storage every write that is waiting. */
+  const flushStored = useCallback(() => {
+    partWrites.current?.flush();
+    flushDraft.current();
+  }, []);
   useEffect(() => {
-    const writeNow = (name: PartName) => {
-      if (writeStart()) saveStored(partKeys[name], store.get()[name]);
-    };
-    const writes = batchedWrites<PartName>(writeNow);
+    const writes = startPartWrites({ store, save: saveStored, canWrite: writeStart }, startUnwritten.current, startReadBack.current);
     partWrites.current = writes;
-    (["previs", "production", "budget", "later"] as const).forEach(writeNow);
-    const stop = store.listen((names) => writes.changed(names.filter((name) => name !== "document")));
     const hidden = () => document.visibilityState === "hidden" && writes.flush();
     document.addEventListener("visibilitychange", hidden);
     return () => {
-      stop();
       document.removeEventListener("visibilitychange", hidden);
-      writes.flush();
+      writes.stop();
+      partWrites.current = null;
     };
   }, [store]);
 
@@ -128,6 +154,7 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
 
   /** Writes the whole project to its project file; the failure when the host did not keep it. */
   const saveToProjectFile = useCallback(async (): Promise<{ error: unknown } | null> => {
+    flushStored();
     const project = parts.current;
     try {
       const name = await namer.nameFor(project.document.id, project.document.titlePage.title);
@@ -141,7 +168,7 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
       setSave((s) => ({ ...s, state: "error" }));
       return { error };
     }
-  }, [namer, fetchVersions]);
+  }, [namer, fetchVersions, flushStored]);
 
   // Two seconds after the newest change to any part.
   useEffect(() => {
@@ -165,12 +192,14 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
     leaveFocusedField();
     partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
-    if (isNativeApp()) await saveToProjectFile();
+    await Promise.all([isNativeApp() ? saveToProjectFile() : null, storedSettled()]);
   };
+  // Inside the app the window closes once the project file is saved and the encrypted copies are in
+  // browser storage.
   useWriteOnLeave(native, async () => {
     partWrites.current?.flush();
     saveStored(partKeys.document, parts.current.document);
-    if (native && writeStart()) await saveToProjectFile();
+    await Promise.all([native && writeStart() ? saveToProjectFile() : null, storedSettled()]);
   });
 
   const saveNow = useCallback(async () => {
@@ -197,5 +226,5 @@ export function useProjectFile({ store, native, holdStart, doc, setNotice, setTo
     [projectName],
   );
 
-  return { save, versions, fetchVersions, saveNow, writePending, loadVersion, projectName };
+  return { save, versions, fetchVersions, saveNow, writePending, loadVersion, projectName, flushStored };
 }

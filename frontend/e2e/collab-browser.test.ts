@@ -139,7 +139,8 @@ describe("the co-writer name", { timeout: 120_000 }, () => {
     await signOff.click();
     const approvals = () =>
       page.evaluate(() => (JSON.parse(localStorage.getItem("quillary.production") ?? "{}") as { approvals?: { by: string }[] }).approvals?.map((a) => a.by));
-    await expect.poll(approvals).toEqual(["Dana Reyes"]);
+    // Written once the changes rest, within the writes' ceiling of 10 s at the latest.
+    await expect.poll(approvals, { timeout: 20_000 }).toEqual(["Dana Reyes"]);
 
     await page.reload();
     await page.locator(".app").waitFor();

@@ -1,9 +1,10 @@
 // The production's writes to browser storage while a person types in a production screen: one
-// write for a run of keys, no later than 400 ms after the first, and every key kept when the page
-// is left at once, also in a field still being typed in that stores what it holds when it is left.
+// write for a run of keys, once they rest, and every key kept when the page is left or the window
+// closed at once, also in a field still being typed in that stores what it holds when it is left.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
+import { emptyBudget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
 import { openApp, openInStandInApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
@@ -13,7 +14,7 @@ const doc = parseFountain("Title: Writes\n\nINT. HALL - DAY\n\nMARA\nHello.\n", 
 const production: Production = { ...emptyProduction(), contacts: [{ id: "person_0", name: "Mara", role: "Actor" }] };
 
 describe("production writes", { timeout: 180_000 }, () => {
-  it("writes a run of keys once within 400 ms, and keeps the last keys when the page is left at once", async () => {
+  it("writes a run of keys once after they rest, and keeps the last keys when the page is left at once", async () => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
     const { page } = app;
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
@@ -30,20 +31,54 @@ describe("production writes", { timeout: 180_000 }, () => {
     const name = page.locator("tbody tr").first().getByLabel("Name");
     await name.press("End");
     await name.pressSequentially(" Vell");
-    // Written in an idle moment of the wait's last 150 ms, and by its end at the latest.
-    await page.clock.runFor(249);
+    // Keys that keep coming put the write off: nothing is written while they do.
+    await page.clock.runFor(300);
+    await name.pressSequentially("-Ok");
+    await page.clock.runFor(349);
     expect(await writes()).toEqual([]);
+    // Written in an idle moment of the rest's last 150 ms, and by its end at the latest.
     await page.clock.runFor(151);
-    await expect.poll(writes).toEqual(["Mara Vell"]);
-    await page.clock.runFor(2_000);
+    await expect.poll(writes).toEqual(["Mara Vell-Ok"]);
+    await page.clock.runFor(10_000);
     expect(await writes()).toHaveLength(1);
 
     // Keys typed just before the page goes are written as it goes.
     await name.press("End");
-    await name.pressSequentially("-Okafor");
+    await name.pressSequentially("afor");
     await page.reload();
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
     await expect.poll(() => page.locator("tbody tr").first().getByLabel("Name").inputValue()).toBe("Mara Vell-Okafor");
+    await app.context.close();
+  });
+
+  it("writes nothing back at start when storage holds every part, and then only the part edited", async () => {
+    const parts = {
+      "quillary.draft": JSON.stringify(doc),
+      "quillary.production": JSON.stringify(production),
+      "quillary.budget": JSON.stringify(emptyBudget()),
+      "quillary.previs": JSON.stringify({ media: [], frames: [] }),
+      "quillary.later": "[]",
+    };
+    const app = await openApp(site, parts, {
+      // The page's own writes, from once its scripts run (the stored parts are put in before).
+      init: () => {
+        const w = window as unknown as { writes_: string[] };
+        w.writes_ = [];
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key: string, value: string) {
+          if (document.readyState !== "loading" && /^quillary\.(draft|production|budget|previs|later)$/.test(key)) w.writes_.push(key);
+          return set.call(this, key, value);
+        };
+      },
+    });
+    const { page } = app;
+    const writes = () => page.evaluate(() => (window as unknown as { writes_: string[] }).writes_);
+    await page.clock.runFor(10_000);
+    expect(await writes()).toEqual([]);
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
+    await page.locator("tbody tr").first().getByLabel("Name").fill("Mara Vell");
+    await page.clock.runFor(10_000);
+    await expect.poll(writes).toEqual(["quillary.production"]);
     await app.context.close();
   });
 
@@ -78,6 +113,9 @@ describe("production writes", { timeout: 180_000 }, () => {
     await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("plugin:menu|close_ready"));
     const saved = await page.evaluate(() => (window as unknown as { __saved?: string }).__saved);
     expect((JSON.parse(saved ?? "{}") as { production?: Production }).production?.gear?.[0].dayRate).toBe(4500);
+    // The window's browser storage holds it too (the stand-in's keychain gives no key: stored as text).
+    const stored = await page.evaluate(() => localStorage.getItem("quillary.production"));
+    expect((JSON.parse(stored ?? "{}") as Production).gear?.[0].dayRate).toBe(4500);
     await page.context().close();
   });
 

@@ -141,9 +141,9 @@ export function App({ start }: { start: StartingProject }) {
   const otherDialog = useRef<() => boolean>(() => false);
   useEffect(() => captureCrashes(() => feedback.configured && !otherDialog.current() && offerPanel("crash"), { storage: browserStorage }), [offerPanel]);
 
-  const projectFile = useProjectFile({ store, native, holdStart, doc, setNotice, setToast });
+  const projectFile = useProjectFile({ store, native, holdStart, doc, unwritten: start.unwritten, readBack: start.readBack, setNotice, setToast });
   const { saveNow, fetchVersions } = projectFile;
-  const backups = useBackups(doc, () => projectFileText(parts.current), store.listen, projectFile.projectName);
+  const backups = useBackups(doc, () => projectFileText(parts.current), store.listen, projectFile.projectName, projectFile.flushStored);
   const checkUpdatesNow = useUpdateChecks({ setNotice, setToast, writePending: projectFile.writePending });
   const files = useFileCommands({
     store,
