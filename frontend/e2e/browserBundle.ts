@@ -38,7 +38,7 @@ export async function bundle(files: string[], aliases: Record<string, string> = 
       target: "es2022",
       lib: { entry: "browser-tests", formats: ["es"], fileName: () => "tests.js" },
       // One file: what the code loads later is in it too, since only tests.js is served.
-      rollupOptions: { output: { inlineDynamicImports: true } },
+      rolldownOptions: { output: { codeSplitting: false } },
     },
   });
   const outputs = (Array.isArray(out) ? out : [out]) as Rolldown.RolldownOutput[];
