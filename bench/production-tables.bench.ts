@@ -81,7 +81,7 @@ async function rowField(page: Page, table: string, n: number, label: string): Pr
   const row = page.locator(`${table} > tbody > tr`).nth(n);
   await row.scrollIntoViewIfNeeded();
   const field = row.getByLabel(label, { exact: true });
-  await field.waitFor();
+  await field.waitFor({ timeout: 300_000 });
   return field;
 }
 
@@ -104,7 +104,8 @@ const tables: Typed[] = [
   { table: "VFX shot what", place: "Edit, sound and delivery", tab: "VFX shots", ready: 'section[aria-label="VFX shots"] table', label: "What" },
   { table: "receipt vendor", place: "Budget", tab: "POs and receipts", ready: ".budget-actuals table", label: "Vendor" },
 ];
-const text = "Mara Vell-Okafor waits ".repeat(3);
+// FRAMEWICK_BENCH_KEYS=12 types only that many keys in each field, for a slow build.
+const text = "Mara Vell-Okafor waits ".repeat(3).slice(0, Number(process.env.FRAMEWICK_BENCH_KEYS) || undefined);
 const line = (what: string, keys: number[]) =>
   `${what.padEnd(44)} median ${percentile(keys, 0.5).toFixed(1).padStart(5)} ms, p95 ${percentile(keys, 0.95).toFixed(1).padStart(5)} ms (${keys.length} keys)`;
 const where = ["first", "middle", "last"] as const;
@@ -117,8 +118,9 @@ async function timeTables(site: AppSite, count: number, which: readonly Typed[])
   const keys = new Map<string, number[]>();
   for (const t of which) {
     await openPlace(page, t.place, t.tab ? ".production-screen" : t.ready);
-    if (t.tab) await page.getByRole("tab", { name: t.tab, exact: true }).click();
-    await page.locator(t.ready).first().waitFor();
+    // A tab drawing every row at once can hold the page longer than a click waits.
+    if (t.tab) await page.evaluate((name) => [...document.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === name)!.click(), t.tab);
+    await page.locator(t.ready).first().waitFor({ timeout: 300_000 });
     const total = Math.floor(count * (t.share ?? 1));
     for (const [w, n] of [[where[0], 0], [where[1], Math.floor(total / 2)], [where[2], total - 1]] as const) {
       await page.evaluate(() => window.scrollTo(0, 0));
