@@ -67,7 +67,7 @@ export async function startAppSite(headers?: (dir: string) => Record<string, str
   const env = process.env.NODE_ENV;
   process.env.NODE_ENV = "production";
   try {
-    await build({ configFile: join(from, "vite.config.ts"), root: join(from, "frontend"), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
+    await build({ configFile: join(from, "vite.config.ts"), ...(from === root ? {} : { root: join(from, "frontend") }), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
   } finally {
     process.env.NODE_ENV = env;
   }
