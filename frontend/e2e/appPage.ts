@@ -58,15 +58,16 @@ export interface AppSite {
 
 /**
  * Builds the front end into a folder of its own, serves it on 127.0.0.1 and starts Chromium;
- * `headers` gives extra response headers from the build's folder (a content security policy).
+ * `headers` gives extra response headers from the build's folder (a content security policy), and
+ * `from` another checkout to build instead of this one (a benchmark's older side).
  */
-export async function startAppSite(headers?: (dir: string) => Record<string, string>): Promise<AppSite> {
+export async function startAppSite(headers?: (dir: string) => Record<string, string>, from = root): Promise<AppSite> {
   const out = mkdtempSync(join(tmpdir(), "framewick-site-"));
   // The shipped build, also when the test runner has set NODE_ENV to "test".
   const env = process.env.NODE_ENV;
   process.env.NODE_ENV = "production";
   try {
-    await build({ configFile: join(root, "vite.config.ts"), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
+    await build({ configFile: join(from, "vite.config.ts"), ...(from === root ? {} : { root: join(from, "frontend") }), logLevel: "silent", build: { outDir: out, emptyOutDir: true } });
   } finally {
     process.env.NODE_ENV = env;
   }

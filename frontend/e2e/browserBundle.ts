@@ -37,6 +37,8 @@ export async function bundle(files: string[], aliases: Record<string, string> = 
       minify: false,
       target: "es2022",
       lib: { entry: "browser-tests", formats: ["es"], fileName: () => "tests.js" },
+      // One file: what the code loads later is in it too, since only tests.js is served.
+      rolldownOptions: { output: { codeSplitting: false } },
     },
   });
   const outputs = (Array.isArray(out) ? out : [out]) as Rolldown.RolldownOutput[];

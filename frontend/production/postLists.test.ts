@@ -8,6 +8,7 @@ import {
   editAdrCue,
   captionStart,
   dropPostItem,
+  editPostItem,
   framesFromText,
   moveSection,
   newEditNote,
@@ -53,6 +54,19 @@ describe("new post items", () => {
     expect(edited.vfxShots).toEqual([{ ...shot, vendor: "Mill" }]);
     expect(dropPostItem(edited, "vfxShots", "nope")).toBe(edited);
     expect(dropPostItem(edited, "vfxShots", "v1").vfxShots).toEqual([]);
+  });
+
+  it("edits the fields of the stored item and keeps the others as stored", () => {
+    const shot = { ...newVfxShot([], "v1"), vendor: "Mill", frames: 90 };
+    const p = { ...emptyProduction(), vfxShots: [shot, newVfxShot([shot], "v2")] };
+    // A vendor changed elsewhere after the row was drawn stays when the row's description is typed.
+    const elsewhere = editPostItem(p, "vfxShots", "v1", { vendor: "Framestore" });
+    const typed = editPostItem(elsewhere, "vfxShots", "v1", { description: "Sky" });
+    expect(typed.vfxShots[0]).toEqual({ ...shot, vendor: "Framestore", description: "Sky" });
+    expect(typed.vfxShots[1]).toBe(p.vfxShots[1]);
+    expect(editPostItem(typed, "vfxShots", "v1", { frames: undefined }).vfxShots[0]).not.toHaveProperty("frames");
+    expect(editPostItem(typed, "vfxShots", "v1", { description: "Sky", sceneId: undefined })).toBe(typed);
+    expect(editPostItem(typed, "vfxShots", "gone", { description: "x" })).toBe(typed);
   });
 });
 

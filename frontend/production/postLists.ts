@@ -21,6 +21,27 @@ export function putPostItem<K extends PostCollection>(production: Production, co
   return { ...production, [collection]: next };
 }
 
+/**
+ * The production with the fields of `change` set on the newest item of that id, a field given as
+ * undefined taken off; the rest of the item stays as stored, so a field changed elsewhere meanwhile
+ * is kept. The same production when the id is gone or nothing changes.
+ */
+export function editPostItem<K extends PostCollection>(production: Production, collection: K, id: string, change: Partial<PostItems[K]>): Production {
+  const list = production[collection] as unknown as readonly PostItems[K][];
+  const i = list.findIndex((x) => x.id === id);
+  if (i < 0) return production;
+  const item: Record<string, unknown> = { ...list[i] };
+  let changed = false;
+  for (const [k, v] of Object.entries(change)) {
+    if (v === undefined ? !(k in item) : item[k] === v) continue;
+    changed = true;
+    if (v === undefined) delete item[k];
+    else item[k] = v;
+  }
+  if (!changed) return production;
+  return { ...production, [collection]: list.map((x, k) => (k === i ? (item as unknown as PostItems[K]) : x)) };
+}
+
 /** The production without the item of that id. */
 export function dropPostItem(production: Production, collection: PostCollection, id: string): Production {
   const list = production[collection] as readonly { id: string }[];

@@ -1,9 +1,12 @@
-// An open account's lines, grouped by detail account, each line a row of its own.
-import { memo } from "react";
+// An open account's lines, grouped by detail account, each line a row of its own; a long account
+// draws the rows near the view.
+import { memo, useMemo } from "react";
 import { budgetUnits, type Budget, type BudgetLine, type BudgetUnit } from "../../production/budget";
 import { lineTotal, sortLinesByDetail } from "../../production/budgetMath";
 import { subAccountName, subAccounts, type SubAccount } from "../../production/chartOfAccounts";
 import { formatMoney } from "../../production/money";
+import { LongRows } from "../shared/LongRows";
+import { useSteady } from "../shared/useSteady";
 import { AmountCell, NumberCell } from "./BudgetCells";
 import { without, type BudgetUpdate } from "./budgetRecord";
 
@@ -15,31 +18,38 @@ const withLine = (b: Budget, id: string, change: (l: BudgetLine) => BudgetLine):
 
 const noDetails: readonly SubAccount[] = [];
 
-export function AccountLines({ account, budget, onBudget, onAdd }: { account: string; budget: Budget; onBudget: (update: BudgetUpdate) => void; onAdd: () => void }) {
-  const lines = sortLinesByDetail(budget.lines.filter((l) => l.account === account));
-  const details = subAccounts[account] ?? noDetails;
-  const money = (cents: number) => formatMoney(cents, budget.currency);
-  const rows: React.ReactNode[] = [];
+/** A row of the lines' table: a detail account's heading with its total, or a line. */
+type Entry = { key: string; detail: string | undefined; total: number; line?: undefined } | { key: string; line: BudgetLine };
+
+/** The account's lines in detail order, each run of one detail account headed by its total. */
+function entries(lines: readonly BudgetLine[]): Entry[] {
+  const out: Entry[] = [];
   lines.forEach((l, i) => {
     if (i === 0 ? l.detail !== undefined : lines[i - 1].detail !== l.detail) {
       const run = lines.slice(i);
       const end = run.findIndex((x) => x.detail !== l.detail);
-      const runTotal = (end < 0 ? run : run.slice(0, end)).reduce((sum, x) => sum + lineTotal(x), 0);
-      rows.push(
-        <tr key={"d:" + l.id} className="detail-row">
-          <td colSpan={7}>{l.detail ? `${l.detail} ${subAccountName(l.detail) ?? ""}` : ""}</td>
-          <td>{money(runTotal)}</td>
-          <td colSpan={2} />
-        </tr>,
-      );
+      const total = (end < 0 ? run : run.slice(0, end)).reduce((sum, x) => sum + lineTotal(x), 0);
+      out.push({ key: "d:" + l.id, detail: l.detail, total });
     }
-    rows.push(<LineRow key={l.id} line={l} details={details} currency={budget.currency} onBudget={onBudget} />);
+    out.push({ key: l.id, line: l });
   });
+  return out;
+}
+
+const entryKey = (e: Entry) => e.key;
+const entryWords = (e: Entry) => (e.line ? [e.line.detail, e.line.description].filter(Boolean).join(", ") : detailLabel(e.detail));
+const detailLabel = (detail: string | undefined) => (detail ? `${detail} ${subAccountName(detail) ?? ""}` : "");
+
+export function AccountLines({ account, budget, onBudget, onAdd }: { account: string; budget: Budget; onBudget: (update: BudgetUpdate) => void; onAdd: () => void }) {
+  const rows = useMemo(() => entries(sortLinesByDetail(budget.lines.filter((l) => l.account === account))), [budget.lines, account]);
+  const details = subAccounts[account] ?? noDetails;
+  // The rows keep one handler, so a keystroke draws its own row only.
+  const update = useSteady(onBudget);
   return (
     <div className="account-lines">
-      <table>
+      <table className="long-table" aria-rowcount={rows.length + 1}>
         <thead>
-          <tr>
+          <tr aria-rowindex={1}>
             <th>Detail</th>
             <th>Description</th>
             <th>Qty</th>
@@ -52,7 +62,18 @@ export function AccountLines({ account, budget, onBudget, onAdd }: { account: st
             <th />
           </tr>
         </thead>
-        <tbody>{rows}</tbody>
+        <LongRows
+          items={rows}
+          rowKey={entryKey}
+          words={entryWords}
+          row={(e, _, r) =>
+            e.line ? (
+              <LineRow key={e.key} line={e.line} rowIndex={r} details={details} currency={budget.currency} onBudget={update} />
+            ) : (
+              <DetailRow key={e.key} detail={e.detail} total={formatMoney(e.total, budget.currency)} rowIndex={r} />
+            )
+          }
+        />
       </table>
       <button type="button" onClick={onAdd}>
         Add a line here
@@ -61,12 +82,35 @@ export function AccountLines({ account, budget, onBudget, onAdd }: { account: st
   );
 }
 
+/** The heading of a detail account's lines, with their total. */
+const DetailRow = memo(function DetailRow({ detail, total, rowIndex }: { detail: string | undefined; total: string; rowIndex: number }) {
+  return (
+    <tr className="detail-row" aria-rowindex={rowIndex}>
+      <td colSpan={7}>{detailLabel(detail)}</td>
+      <td>{total}</td>
+      <td colSpan={2} />
+    </tr>
+  );
+});
+
 /** One budget line's row; it re-renders only when that line changes. */
-const LineRow = memo(function LineRow({ line: l, details, currency, onBudget }: { line: BudgetLine; details: readonly SubAccount[]; currency: Budget["currency"]; onBudget: (update: BudgetUpdate) => void }) {
+const LineRow = memo(function LineRow({
+  line: l,
+  rowIndex,
+  details,
+  currency,
+  onBudget,
+}: {
+  line: BudgetLine;
+  rowIndex: number;
+  details: readonly SubAccount[];
+  currency: Budget["currency"];
+  onBudget: (update: BudgetUpdate) => void;
+}) {
   const set = (id: string, change: (l: BudgetLine) => BudgetLine) => onBudget((b) => withLine(b, id, change));
   const money = (cents: number) => formatMoney(cents, currency);
   return (
-    <tr>
+    <tr aria-rowindex={rowIndex}>
       <td>
         <select
           aria-label="Detail account"

@@ -1,5 +1,5 @@
 // The take log of one shoot day: one key logs the next take of the slate, the day's takes below by slate.
-import { memo, useCallback, useMemo, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import { onMacKeys } from "../../app/menus";
 import { localClockText } from "../../production/clock";
 import { takeStatusLabels, type TakeStatus } from "../../production/enumerations";
@@ -11,7 +11,9 @@ import { sceneShots } from "../../production/shots";
 import type { ScheduledDay } from "../../production/stripboard";
 import type { ToastSpec } from "../../ui/Toast";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { editShot, sceneNumber, type ProductionUpdate } from "../shared/productionRecord";
+import { useSteady } from "../shared/useSteady";
 
 const cameraLimit = 32;
 const noteLimit = 2000;
@@ -80,17 +82,15 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
     setStatus("good");
   };
 
-  const edit = useCallback((id: string, changes: Partial<Omit<Take, "id">>) => onProduction((p) => updateTake(p, id, changes)), [onProduction]);
-  const remove = useCallback(
-    (t: Take) => {
-      onProduction((p) => removeTake(p, t.id));
-      onToast({
-        message: `Take ${t.slate}-${t.take} removed.`,
-        undo: () => onProduction((p) => ((p.takes ?? []).some((x) => x.id === t.id) ? p : { ...p, takes: [...(p.takes ?? []), t] })),
-      });
-    },
-    [onProduction, onToast],
-  );
+  // The rows keep the same handlers, so a keystroke draws its own row only.
+  const edit = useSteady((id: string, changes: Partial<Omit<Take, "id">>) => onProduction((p) => updateTake(p, id, changes)));
+  const remove = useSteady((t: Take) => {
+    onProduction((p) => removeTake(p, t.id));
+    onToast({
+      message: `Take ${t.slate}-${t.take} removed.`,
+      undo: () => onProduction((p) => ((p.takes ?? []).some((x) => x.id === t.id) ? p : { ...p, takes: [...(p.takes ?? []), t] })),
+    });
+  });
   const groups = takeGroups(dayTakes);
 
   return (
@@ -192,12 +192,8 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
                   </label>
                 )}
               </h3>
-              <table className="shots takes">
-                <tbody>
-                  {g.takes.map((t) => (
-                    <TakeRow key={t.id} take={t} onEdit={edit} onRemove={remove} />
-                  ))}
-                </tbody>
+              <table className="shots takes long-table" aria-rowcount={g.takes.length}>
+                <LongRows items={g.takes} rowKey={takeKey} words={takeWords} headRows={0} keepEnds row={(t, _, r) => <TakeRow key={t.id} take={t} rowIndex={r} onEdit={edit} onRemove={remove} />} />
               </table>
             </section>
           );
@@ -207,18 +203,23 @@ export function TakeLogger({ day, dayTakes, scenes, production, onProduction, on
   );
 }
 
+const takeKey = (t: Take) => t.id;
+const takeWords = (t: Take) => [String(t.take), t.time, t.camera, t.note].filter(Boolean).join(", ");
+
 /** One logged take; drawn again only when the take changes. */
 const TakeRow = memo(function TakeRow({
   take: t,
+  rowIndex,
   onEdit: edit,
   onRemove: remove,
 }: {
   take: Take;
+  rowIndex: number;
   onEdit: (id: string, changes: Partial<Omit<Take, "id">>) => void;
   onRemove: (take: Take) => void;
 }) {
   return (
-    <tr>
+    <tr aria-rowindex={rowIndex}>
       <td className="take-n" aria-label={String(t.take)}>
         {t.take}
       </td>

@@ -1,5 +1,5 @@
 // The ADR list: lines to re-record by character, added by hand or from the script's speeches.
-import { useMemo, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import type { ScriptDocument } from "../../model";
 import { adrReasonLabels, adrStatusLabels } from "../../production/enumerations";
 import { addAdrCue, adrCsv, sortAdrCues } from "../../production/post";
@@ -9,7 +9,9 @@ import type { SceneSummary } from "../../production/sceneSummary";
 import { listSpeeches, type Speech } from "../../script-logic/dialogueTools";
 import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { sceneNumber } from "../shared/productionRecord";
+import { useSteady } from "../shared/useSteady";
 
 /** A cue's name without its parentheses, trimmed, in upper case. */
 const cueCharacter = (text: string) => text.replace(/\([^)]*\)/g, "").trim().toUpperCase();
@@ -46,7 +48,10 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
   const numbers = new Map(scenes.map((s, i) => [s.id, sceneNumber(s, i)] as const));
   const named = new Set(cues.flatMap((c) => (c.blockId ? [c.blockId] : [])));
   const ofPicked = picked === "" ? [] : speeches.filter((s) => cueCharacter(s.cue.text) === picked);
-  const edit = (id: string, change: Partial<AdrCue>) => onProduction((p) => editAdrCue(p, id, change));
+  const shown = useMemo(() => sortAdrCues(cues), [cues]);
+  // The rows keep the same handlers, so a keystroke draws its own row only.
+  const edit = useSteady((id: string, change: Partial<AdrCue>) => onProduction((p) => editAdrCue(p, id, change)));
+  const remove = useSteady((id: string) => onProduction((p) => ({ ...p, adr: (p.adr ?? []).filter((x) => x.id !== id) })));
 
   const addFrom = (speech: Speech) => {
     const dialogue = speech.lines.filter((b) => b.type === "dialogue");
@@ -113,9 +118,9 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
         </div>
       )}
       {cues.length > 0 && (
-        <table className="shots post-table">
+        <table className="shots post-table long-table adr-table" aria-rowcount={cues.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Cue</th>
               <th>Character</th>
               <th>Sc.</th>
@@ -128,44 +133,64 @@ export function AdrList({ production, scenes, doc, projectTitle, onProduction }:
               <th />
             </tr>
           </thead>
-          <tbody>
-            {sortAdrCues(cues).map((c) => (
-              <tr key={c.id}>
-                <td>
-                  <input className="code" aria-label="Cue" maxLength={16} value={c.number} onChange={(e) => edit(c.id, { number: e.target.value.slice(0, 16) })} />
-                </td>
-                <td>
-                  <input className="code" aria-label="Character" maxLength={80} value={c.character} onChange={(e) => edit(c.id, { character: e.target.value.slice(0, 80).toUpperCase() })} />
-                </td>
-                <td>{c.sceneId ? numbers.get(c.sceneId) : ""}</td>
-                <td>
-                  <input className="timecode" aria-label="In" maxLength={11} placeholder="01:00:00:00" value={c.timeIn ?? ""} onChange={(e) => edit(c.id, { timeIn: e.target.value.slice(0, 11) })} />
-                </td>
-                <td>
-                  <input className="timecode" aria-label="Out" maxLength={11} placeholder="01:00:00:00" value={c.timeOut ?? ""} onChange={(e) => edit(c.id, { timeOut: e.target.value.slice(0, 11) })} />
-                </td>
-                <td className="wide-cell">
-                  <input aria-label="Line as shot" maxLength={2000} value={c.line} onChange={(e) => edit(c.id, { line: e.target.value.slice(0, 2000) })} />
-                </td>
-                <td className="wide-cell">
-                  <input aria-label="Line to record" maxLength={2000} placeholder="Same" value={c.newLine ?? ""} onChange={(e) => edit(c.id, { newLine: e.target.value.slice(0, 2000) })} />
-                </td>
-                <td>
-                  <LabelSelect label="Why" labels={adrReasonLabels} value={c.reason} onChange={(reason) => edit(c.id, { reason })} />
-                </td>
-                <td>
-                  <LabelSelect label="Status" labels={adrStatusLabels} value={c.status} onChange={(status) => edit(c.id, { status })} />
-                </td>
-                <td>
-                  <button type="button" onClick={() => onProduction((p) => ({ ...p, adr: (p.adr ?? []).filter((x) => x.id !== c.id) }))}>
-                    Remove
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
+          <LongRows
+            items={shown}
+            rowKey={adrKey}
+            words={adrWords}
+            row={(c, _, r) => <AdrRow key={c.id} cue={c} rowIndex={r} scene={c.sceneId ? numbers.get(c.sceneId) : undefined} edit={edit} remove={remove} />}
+          />
         </table>
       )}
     </section>
   );
 }
+
+const adrKey = (c: AdrCue) => c.id;
+const adrWords = (c: AdrCue) => [c.number, c.character, c.timeIn, c.timeOut, c.line, c.newLine].filter(Boolean).join(", ");
+
+interface AdrRowProps {
+  cue: AdrCue;
+  rowIndex: number;
+  /** The number of the cue's scene. */
+  scene: string | undefined;
+  edit: (id: string, change: Partial<AdrCue>) => void;
+  remove: (id: string) => void;
+}
+
+/** One ADR cue's row; it re-renders only when that cue or its scene's number changes. */
+const AdrRow = memo(function AdrRow({ cue: c, rowIndex, scene, edit, remove }: AdrRowProps) {
+  return (
+    <tr aria-rowindex={rowIndex}>
+      <td>
+        <input className="code" aria-label="Cue" maxLength={16} value={c.number} onChange={(e) => edit(c.id, { number: e.target.value.slice(0, 16) })} />
+      </td>
+      <td>
+        <input className="code" aria-label="Character" maxLength={80} value={c.character} onChange={(e) => edit(c.id, { character: e.target.value.slice(0, 80).toUpperCase() })} />
+      </td>
+      <td>{scene ?? ""}</td>
+      <td>
+        <input className="timecode" aria-label="In" maxLength={11} placeholder="01:00:00:00" value={c.timeIn ?? ""} onChange={(e) => edit(c.id, { timeIn: e.target.value.slice(0, 11) })} />
+      </td>
+      <td>
+        <input className="timecode" aria-label="Out" maxLength={11} placeholder="01:00:00:00" value={c.timeOut ?? ""} onChange={(e) => edit(c.id, { timeOut: e.target.value.slice(0, 11) })} />
+      </td>
+      <td className="wide-cell">
+        <input aria-label="Line as shot" maxLength={2000} value={c.line} onChange={(e) => edit(c.id, { line: e.target.value.slice(0, 2000) })} />
+      </td>
+      <td className="wide-cell">
+        <input aria-label="Line to record" maxLength={2000} placeholder="Same" value={c.newLine ?? ""} onChange={(e) => edit(c.id, { newLine: e.target.value.slice(0, 2000) })} />
+      </td>
+      <td>
+        <LabelSelect label="Why" labels={adrReasonLabels} value={c.reason} onChange={(reason) => edit(c.id, { reason })} />
+      </td>
+      <td>
+        <LabelSelect label="Status" labels={adrStatusLabels} value={c.status} onChange={(status) => edit(c.id, { status })} />
+      </td>
+      <td>
+        <button type="button" onClick={() => remove(c.id)}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

@@ -1,5 +1,5 @@
 // Festivals and distribution: submissions with deadlines, fees and results, in deadline order.
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import { newId } from "../../model";
 import "../../styles/office.css";
 import { festivalStatusLabels } from "../../production/enumerations";
@@ -10,8 +10,10 @@ import type { Festival, Production } from "../../production/production";
 import { localDateText } from "../../production/clock";
 import { offerDownload } from "../shared/files";
 import { LabelSelect } from "../shared/LabelSelect";
+import { LongRows } from "../shared/LongRows";
 import { MoneyCell } from "../shared/MoneyCell";
 import { editListItem, withListChange, type ProductionUpdate } from "../shared/productionRecord";
+import { useSteady } from "../shared/useSteady";
 
 export interface FestivalListProps {
   production: Production;
@@ -33,8 +35,8 @@ export function FestivalList({ production, onProduction, projectTitle }: Festiva
   const summary = festivalSummary(festivals, localDateText());
   const next = summary.upcoming[0];
   const setFestivals = (change: (l: Festival[]) => Festival[]) => onProduction((p) => withListChange(p, "festivals", change));
-  const edit = (id: string, change: Partial<Festival> | null) => setFestivals((l) => editListItem(l, id, change, kept));
-  const text = (f: Festival, key: "festival" | "via" | "deliverables", value: string) => edit(f.id, { [key]: value.slice(0, 200) });
+  // The rows keep one edit handler, so a keystroke draws its own row only.
+  const edit = useSteady((id: string, change: Partial<Festival> | null) => setFestivals((l) => editListItem(l, id, change, kept)));
   return (
     <section className="festivals">
       <div className="board-bar">
@@ -61,9 +63,9 @@ export function FestivalList({ production, onProduction, projectTitle }: Festiva
       {!festivals.length ? (
         <p className="hint">Nothing yet.</p>
       ) : (
-        <table className="shots festival-table">
+        <table className="shots festival-table long-table" aria-rowcount={sorted.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Festival or buyer</th>
               <th>Deadline</th>
               <th>Fee</th>
@@ -74,40 +76,47 @@ export function FestivalList({ production, onProduction, projectTitle }: Festiva
               <th />
             </tr>
           </thead>
-          <tbody>
-            {sorted.map((f) => (
-              <tr key={f.id}>
-                <td>
-                  <input aria-label="Festival or buyer" placeholder="Name" maxLength={200} value={f.festival} onChange={(e) => text(f, "festival", e.target.value)} />
-                </td>
-                <td>
-                  <input type="date" aria-label="Deadline" value={f.deadline ?? ""} onChange={(e) => edit(f.id, { deadline: e.target.value || undefined })} />
-                </td>
-                <td>
-                  <MoneyCell label="Fee" value={f.fee} onChange={(cents) => edit(f.id, { fee: cents })} />
-                </td>
-                <td>
-                  <input aria-label="Via" placeholder="FilmFreeway" maxLength={200} value={f.via ?? ""} onChange={(e) => text(f, "via", e.target.value)} />
-                </td>
-                <td>
-                  <LabelSelect label="Status" labels={festivalStatusLabels} value={f.status} onChange={(status) => edit(f.id, { status })} />
-                </td>
-                <td>
-                  <input type="date" aria-label="Notification date" value={f.notifyBy ?? ""} onChange={(e) => edit(f.id, { notifyBy: e.target.value || undefined })} />
-                </td>
-                <td>
-                  <input aria-label="If accepted" placeholder="DCP, poster, press kit" maxLength={200} value={f.deliverables ?? ""} onChange={(e) => text(f, "deliverables", e.target.value)} />
-                </td>
-                <td>
-                  <button type="button" onClick={() => edit(f.id, null)}>
-                    Remove
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
+          <LongRows items={sorted} rowKey={festivalKey} words={festivalWords} row={(f, _, r) => <FestivalRow key={f.id} item={f} rowIndex={r} edit={edit} />} />
         </table>
       )}
     </section>
   );
 }
+
+const festivalKey = (f: Festival) => f.id;
+const festivalWords = (f: Festival) => [f.festival, f.deadline, f.via, festivalStatusLabels[f.status], f.deliverables].filter(Boolean).join(", ");
+
+/** One submission's row; it re-renders only when that submission changes. */
+const FestivalRow = memo(function FestivalRow({ item: f, rowIndex, edit }: { item: Festival; rowIndex: number; edit: (id: string, change: Partial<Festival> | null) => void }) {
+  const text = (key: "festival" | "via" | "deliverables", value: string) => edit(f.id, { [key]: value.slice(0, 200) });
+  return (
+    <tr aria-rowindex={rowIndex}>
+      <td>
+        <input aria-label="Festival or buyer" placeholder="Name" maxLength={200} value={f.festival} onChange={(e) => text("festival", e.target.value)} />
+      </td>
+      <td>
+        <input type="date" aria-label="Deadline" value={f.deadline ?? ""} onChange={(e) => edit(f.id, { deadline: e.target.value || undefined })} />
+      </td>
+      <td>
+        <MoneyCell label="Fee" value={f.fee} onChange={(cents) => edit(f.id, { fee: cents })} />
+      </td>
+      <td>
+        <input aria-label="Via" placeholder="FilmFreeway" maxLength={200} value={f.via ?? ""} onChange={(e) => text("via", e.target.value)} />
+      </td>
+      <td>
+        <LabelSelect label="Status" labels={festivalStatusLabels} value={f.status} onChange={(status) => edit(f.id, { status })} />
+      </td>
+      <td>
+        <input type="date" aria-label="Notification date" value={f.notifyBy ?? ""} onChange={(e) => edit(f.id, { notifyBy: e.target.value || undefined })} />
+      </td>
+      <td>
+        <input aria-label="If accepted" placeholder="DCP, poster, press kit" maxLength={200} value={f.deliverables ?? ""} onChange={(e) => text("deliverables", e.target.value)} />
+      </td>
+      <td>
+        <button type="button" onClick={() => edit(f.id, null)}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

@@ -1,5 +1,6 @@
 // The post lists edited item by item: editorial notes, VFX shots, music cues and deliverables.
-// Every edit puts the whole item back; text is cut to its limit and a cleared text stays empty.
+// An edit sets its fields on the stored item, so a field changed elsewhere meanwhile stays; text is
+// cut to its limit and a cleared text stays empty.
 import { memo, useState } from "react";
 import { sendNotice } from "../../app/notices";
 import { deliverableStatusLabels, musicUseLabels, vfxStatusLabels, type MusicLicense } from "../../production/enumerations";
@@ -14,7 +15,7 @@ import {
   type PostCollection,
   type PostItems,
 } from "../../production/postLists";
-import type { EditNote, Production } from "../../production/production";
+import type { Deliverable, EditNote, MusicCue, Production, VfxShot } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { parseTimecode } from "../../production/timecode";
 import { makePdf, offerDownload } from "../shared/files";
@@ -27,16 +28,10 @@ export interface PostListProps {
   scenes: readonly SceneSummary[];
   projectTitle: string;
   put: <K extends PostCollection>(collection: K, item: PostItems[K]) => void;
+  /** Sets the fields on the stored item of that id; a field given as undefined is taken off. */
+  edit: <K extends PostCollection>(collection: K, id: string, change: Partial<PostItems[K]>) => void;
   drop: (collection: PostCollection, id: string) => void;
   onProduction: (update: (p: Production) => Production) => void;
-}
-
-/** The item with the field set, or without it when `value` is undefined. */
-function withField<T extends object, K extends keyof T>(item: T, key: K, value: T[K] | undefined): T {
-  const next = { ...item };
-  if (value === undefined) delete next[key];
-  else next[key] = value;
-  return next;
 }
 
 function TextCell({
@@ -100,7 +95,7 @@ const RemoveCell = ({ onRemove }: { onRemove: () => void }) => (
   </button>
 );
 
-export function EditorialNotes({ production, scenes, projectTitle, put, drop }: PostListProps) {
+export function EditorialNotes({ production, scenes, projectTitle, put, edit, drop }: PostListProps) {
   const [hideDone, setHideDone] = useState(false);
   const notes = production.editNotes;
   const shown = sortByTimecode(notes).filter((n) => !(hideDone && n.done));
@@ -141,37 +136,40 @@ export function EditorialNotes({ production, scenes, projectTitle, put, drop }: 
         <p className="hint">No notes yet.</p>
       ) : (
         <table className="shots post-table long-table notes-table" aria-rowcount={shown.length}>
-          <LongRows items={shown} rowKey={noteKey} words={noteWords} headRows={0} row={(n, _, r) => <NoteRow key={n.id} note={n} rowIndex={r} scenes={scenes} put={put} drop={drop} />} />
+          <LongRows items={shown} rowKey={itemKey} words={noteWords} headRows={0} row={(n, _, r) => <NoteRow key={n.id} note={n} rowIndex={r} scenes={scenes} edit={edit} drop={drop} />} />
         </table>
       )}
     </section>
   );
 }
 
-const noteKey = (n: EditNote) => n.id;
+const itemKey = (item: { id: string }) => item.id;
 const noteWords = (n: EditNote) => [n.timecode, n.text, n.cut, n.by].filter(Boolean).join(", ");
 
+type RowEdits = Pick<PostListProps, "edit" | "drop">;
+
 /** One editorial note's row; it re-renders only when that note changes. */
-const NoteRow = memo(function NoteRow({ note: n, rowIndex, scenes, put, drop }: { note: EditNote; rowIndex: number } & Pick<PostListProps, "scenes" | "put" | "drop">) {
+const NoteRow = memo(function NoteRow({ note: n, rowIndex, scenes, edit, drop }: { note: EditNote; rowIndex: number; scenes: readonly SceneSummary[] } & RowEdits) {
+  const set = (change: Partial<EditNote>) => edit("editNotes", n.id, change);
   return (
     <tr className={n.done ? "done" : undefined} aria-rowindex={rowIndex}>
       <td>
-        <input type="checkbox" aria-label="Done" checked={n.done === true} onChange={(e) => put("editNotes", withField(n, "done", e.target.checked ? true : undefined))} />
+        <input type="checkbox" aria-label="Done" checked={n.done === true} onChange={(e) => set({ done: e.target.checked ? true : undefined })} />
       </td>
       <td>
-        <TimecodeCell label="Timecode" value={n.timecode} limit={16} onText={(timecode) => put("editNotes", { ...n, timecode })} />
+        <TimecodeCell label="Timecode" value={n.timecode} limit={16} onText={(timecode) => set({ timecode })} />
       </td>
       <td className="wide-cell">
-        <TextCell label="Note" value={n.text} limit={2000} placeholder="Trim the pause before her line" onText={(text) => put("editNotes", { ...n, text })} />
+        <TextCell label="Note" value={n.text} limit={2000} placeholder="Trim the pause before her line" onText={(text) => set({ text })} />
       </td>
       <td>
-        <TextCell label="Cut" value={n.cut} limit={200} placeholder="v3" onText={(cut) => put("editNotes", { ...n, cut })} />
+        <TextCell label="Cut" value={n.cut} limit={200} placeholder="v3" onText={(cut) => set({ cut })} />
       </td>
       <td>
-        <TextCell label="From" value={n.by} limit={200} placeholder="Director" onText={(by) => put("editNotes", { ...n, by })} />
+        <TextCell label="From" value={n.by} limit={200} placeholder="Director" onText={(by) => set({ by })} />
       </td>
       <td>
-        <SceneCell scenes={scenes} value={n.sceneId} onScene={(id) => put("editNotes", withField(n, "sceneId", id))} />
+        <SceneCell scenes={scenes} value={n.sceneId} onScene={(sceneId) => set({ sceneId })} />
       </td>
       <td>
         <RemoveCell onRemove={() => drop("editNotes", n.id)} />
@@ -180,7 +178,7 @@ const NoteRow = memo(function NoteRow({ note: n, rowIndex, scenes, put, drop }: 
   );
 });
 
-export function VfxShots({ production, scenes, put, drop }: PostListProps) {
+export function VfxShots({ production, scenes, put, edit, drop }: PostListProps) {
   const shots = production.vfxShots;
   const final = shots.filter((s) => s.status === "final").length;
   const counted = shots.some((s) => s.frames !== undefined);
@@ -202,9 +200,9 @@ export function VfxShots({ production, scenes, put, drop }: PostListProps) {
       {shots.length === 0 ? (
         <p className="hint">No VFX shots yet.</p>
       ) : (
-        <table className="shots post-table">
+        <table className="shots post-table long-table vfx-table" aria-rowcount={shots.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Shot</th>
               <th>What</th>
               <th>Scene</th>
@@ -215,51 +213,57 @@ export function VfxShots({ production, scenes, put, drop }: PostListProps) {
               <th />
             </tr>
           </thead>
-          <tbody>
-            {shots.map((s) => (
-              <tr key={s.id} className={s.status === "final" ? "done" : undefined}>
-                <td>
-                  <TextCell className="code" label="Shot" value={s.code} limit={32} onText={(code) => put("vfxShots", { ...s, code })} />
-                </td>
-                <td className="wide-cell">
-                  <TextCell label="What" value={s.description} limit={2000} placeholder="Sky replacement, wire removal" onText={(description) => put("vfxShots", { ...s, description })} />
-                </td>
-                <td>
-                  <SceneCell scenes={scenes} value={s.sceneId} onScene={(id) => put("vfxShots", withField(s, "sceneId", id))} />
-                </td>
-                <td>
-                  <TextCell label="Vendor" value={s.vendor} limit={200} onText={(vendor) => put("vfxShots", { ...s, vendor })} />
-                </td>
-                <td>
-                  <input type="date" aria-label="Due" value={s.due ?? ""} onChange={(e) => put("vfxShots", { ...s, due: e.target.value })} />
-                </td>
-                <td>
-                  <input
-                    className="frames"
-                    aria-label="Frames"
-                    inputMode="numeric"
-                    value={s.frames === undefined ? "" : String(s.frames)}
-                    onChange={(e) => put("vfxShots", withField(s, "frames", framesFromText(e.target.value)))}
-                  />
-                </td>
-                <td>
-                  <LabelSelect label="Status" labels={vfxStatusLabels} value={s.status} onChange={(status) => put("vfxShots", { ...s, status })} />
-                </td>
-                <td>
-                  <RemoveCell onRemove={() => drop("vfxShots", s.id)} />
-                </td>
-              </tr>
-            ))}
-          </tbody>
+          <LongRows items={shots} rowKey={itemKey} words={vfxWords} row={(s, _, r) => <VfxRow key={s.id} shot={s} rowIndex={r} scenes={scenes} edit={edit} drop={drop} />} />
         </table>
       )}
     </section>
   );
 }
 
+const vfxWords = (s: VfxShot) => [s.code, s.description, s.vendor, vfxStatusLabels[s.status]].filter(Boolean).join(", ");
+
+/** One VFX shot's row; it re-renders only when that shot changes. */
+const VfxRow = memo(function VfxRow({ shot: s, rowIndex, scenes, edit, drop }: { shot: VfxShot; rowIndex: number; scenes: readonly SceneSummary[] } & RowEdits) {
+  const set = (change: Partial<VfxShot>) => edit("vfxShots", s.id, change);
+  return (
+    <tr className={s.status === "final" ? "done" : undefined} aria-rowindex={rowIndex}>
+      <td>
+        <TextCell className="code" label="Shot" value={s.code} limit={32} onText={(code) => set({ code })} />
+      </td>
+      <td className="wide-cell">
+        <TextCell label="What" value={s.description} limit={2000} placeholder="Sky replacement, wire removal" onText={(description) => set({ description })} />
+      </td>
+      <td>
+        <SceneCell scenes={scenes} value={s.sceneId} onScene={(sceneId) => set({ sceneId })} />
+      </td>
+      <td>
+        <TextCell label="Vendor" value={s.vendor} limit={200} onText={(vendor) => set({ vendor })} />
+      </td>
+      <td>
+        <input type="date" aria-label="Due" value={s.due ?? ""} onChange={(e) => set({ due: e.target.value })} />
+      </td>
+      <td>
+        <input
+          className="frames"
+          aria-label="Frames"
+          inputMode="numeric"
+          value={s.frames === undefined ? "" : String(s.frames)}
+          onChange={(e) => set({ frames: framesFromText(e.target.value) })}
+        />
+      </td>
+      <td>
+        <LabelSelect label="Status" labels={vfxStatusLabels} value={s.status} onChange={(status) => set({ status })} />
+      </td>
+      <td>
+        <RemoveCell onRemove={() => drop("vfxShots", s.id)} />
+      </td>
+    </tr>
+  );
+});
+
 const clearanceLabels: Record<MusicLicense, string> = { pending: "Pending", cleared: "Cleared", not_needed: "Not needed" };
 
-export function MusicCues({ production, projectTitle, put, drop }: PostListProps) {
+export function MusicCues({ production, projectTitle, put, edit, drop }: PostListProps) {
   const cues = production.musicCues;
   const cleared = cues.filter((c) => c.licensed === "cleared" || c.licensed === "not_needed").length;
   const pdf = async () => {
@@ -297,9 +301,9 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
       {cues.length === 0 ? (
         <p className="hint">No cues yet.</p>
       ) : (
-        <table className="shots post-table">
+        <table className="shots post-table long-table cues-table" aria-rowcount={cues.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Cue</th>
               <th>Title</th>
               <th>Composer</th>
@@ -313,62 +317,62 @@ export function MusicCues({ production, projectTitle, put, drop }: PostListProps
               <th />
             </tr>
           </thead>
-          <tbody>
-            {cues.map((c) => (
-              <tr key={c.id}>
-                <td>
-                  <TextCell className="code" label="Cue" value={c.number} limit={16} onText={(number) => put("musicCues", { ...c, number })} />
-                </td>
-                <td className="wide-cell">
-                  <TextCell label="Title" value={c.title} limit={200} onText={(title) => put("musicCues", { ...c, title })} />
-                </td>
-                <td>
-                  <TextCell label="Composer" value={c.composer} limit={200} onText={(composer) => put("musicCues", { ...c, composer })} />
-                </td>
-                <td>
-                  <TextCell label="Publisher" value={c.publisher} limit={200} onText={(publisher) => put("musicCues", { ...c, publisher })} />
-                </td>
-                <td>
-                  <TextCell label="PRO" value={c.pro} limit={200} placeholder="BMI" onText={(pro) => put("musicCues", { ...c, pro })} />
-                </td>
-                <td>
-                  <select className="use" aria-label="Use" value={c.use} title={musicUseLabels[c.use]} onChange={(e) => put("musicCues", { ...c, use: e.target.value as typeof c.use })}>
-                    {Object.entries(musicUseLabels).map(([k, v]) => (
-                      <option key={k} value={k} title={v}>
-                        {k}
-                      </option>
-                    ))}
-                  </select>
-                </td>
-                <td>
-                  <TimecodeCell label="In" value={c.timeIn} limit={16} onText={(timeIn) => put("musicCues", { ...c, timeIn })} />
-                </td>
-                <td>
-                  <TimecodeCell label="Out" value={c.timeOut} limit={16} onText={(timeOut) => put("musicCues", { ...c, timeOut })} />
-                </td>
-                <td className="length">{cueDuration(c)}</td>
-                <td>
-                  <LabelSelect
-                    label="Clearance"
-                    labels={clearanceLabels}
-                    none="Not started"
-                    value={c.licensed}
-                    onChange={(licensed) => put("musicCues", withField(c, "licensed", licensed))}
-                  />
-                </td>
-                <td>
-                  <RemoveCell onRemove={() => drop("musicCues", c.id)} />
-                </td>
-              </tr>
-            ))}
-          </tbody>
+          <LongRows items={cues} rowKey={itemKey} words={cueWords} row={(c, _, r) => <CueRow key={c.id} cue={c} rowIndex={r} edit={edit} drop={drop} />} />
         </table>
       )}
     </section>
   );
 }
 
-export function Deliverables({ production, put, drop, onProduction }: PostListProps) {
+const cueWords = (c: MusicCue) => [c.number, c.title, c.composer, c.publisher, c.pro, c.timeIn, c.timeOut].filter(Boolean).join(", ");
+
+/** One music cue's row; it re-renders only when that cue changes. */
+const CueRow = memo(function CueRow({ cue: c, rowIndex, edit, drop }: { cue: MusicCue; rowIndex: number } & RowEdits) {
+  const set = (change: Partial<MusicCue>) => edit("musicCues", c.id, change);
+  return (
+    <tr aria-rowindex={rowIndex}>
+      <td>
+        <TextCell className="code" label="Cue" value={c.number} limit={16} onText={(number) => set({ number })} />
+      </td>
+      <td className="wide-cell">
+        <TextCell label="Title" value={c.title} limit={200} onText={(title) => set({ title })} />
+      </td>
+      <td>
+        <TextCell label="Composer" value={c.composer} limit={200} onText={(composer) => set({ composer })} />
+      </td>
+      <td>
+        <TextCell label="Publisher" value={c.publisher} limit={200} onText={(publisher) => set({ publisher })} />
+      </td>
+      <td>
+        <TextCell label="PRO" value={c.pro} limit={200} placeholder="BMI" onText={(pro) => set({ pro })} />
+      </td>
+      <td>
+        <select className="use" aria-label="Use" value={c.use} title={musicUseLabels[c.use]} onChange={(e) => set({ use: e.target.value as MusicCue["use"] })}>
+          {Object.entries(musicUseLabels).map(([k, v]) => (
+            <option key={k} value={k} title={v}>
+              {k}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <TimecodeCell label="In" value={c.timeIn} limit={16} onText={(timeIn) => set({ timeIn })} />
+      </td>
+      <td>
+        <TimecodeCell label="Out" value={c.timeOut} limit={16} onText={(timeOut) => set({ timeOut })} />
+      </td>
+      <td className="length">{cueDuration(c)}</td>
+      <td>
+        <LabelSelect label="Clearance" labels={clearanceLabels} none="Not started" value={c.licensed} onChange={(licensed) => set({ licensed })} />
+      </td>
+      <td>
+        <RemoveCell onRemove={() => drop("musicCues", c.id)} />
+      </td>
+    </tr>
+  );
+});
+
+export function Deliverables({ production, put, edit, drop, onProduction }: PostListProps) {
   const items = production.deliverables;
   const delivered = items.filter((d) => d.status === "delivered" || d.status === "accepted").length;
   return (
@@ -394,9 +398,9 @@ export function Deliverables({ production, put, drop, onProduction }: PostListPr
       {items.length === 0 ? (
         <p className="hint">No deliverables yet. "Add the usual list" starts you with what most distributors ask for.</p>
       ) : (
-        <table className="shots post-table">
+        <table className="shots post-table long-table deliverables-table" aria-rowcount={items.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Item</th>
               <th>Spec</th>
               <th>Due</th>
@@ -404,29 +408,35 @@ export function Deliverables({ production, put, drop, onProduction }: PostListPr
               <th />
             </tr>
           </thead>
-          <tbody>
-            {items.map((d) => (
-              <tr key={d.id} className={d.status === "accepted" ? "done" : undefined}>
-                <td>
-                  <TextCell label="Item" value={d.name} limit={200} onText={(name) => put("deliverables", { ...d, name })} />
-                </td>
-                <td className="wide-cell">
-                  <TextCell label="Spec" value={d.spec} limit={2000} onText={(spec) => put("deliverables", { ...d, spec })} />
-                </td>
-                <td>
-                  <input type="date" aria-label="Due" value={d.due ?? ""} onChange={(e) => put("deliverables", { ...d, due: e.target.value })} />
-                </td>
-                <td>
-                  <LabelSelect label="Status" labels={deliverableStatusLabels} value={d.status} onChange={(status) => put("deliverables", { ...d, status })} />
-                </td>
-                <td>
-                  <RemoveCell onRemove={() => drop("deliverables", d.id)} />
-                </td>
-              </tr>
-            ))}
-          </tbody>
+          <LongRows items={items} rowKey={itemKey} words={deliverableWords} row={(d, _, r) => <DeliverableRow key={d.id} item={d} rowIndex={r} edit={edit} drop={drop} />} />
         </table>
       )}
     </section>
   );
 }
+
+const deliverableWords = (d: Deliverable) => [d.name, d.spec, deliverableStatusLabels[d.status]].filter(Boolean).join(", ");
+
+/** One deliverable's row; it re-renders only when that item changes. */
+const DeliverableRow = memo(function DeliverableRow({ item: d, rowIndex, edit, drop }: { item: Deliverable; rowIndex: number } & RowEdits) {
+  const set = (change: Partial<Deliverable>) => edit("deliverables", d.id, change);
+  return (
+    <tr className={d.status === "accepted" ? "done" : undefined} aria-rowindex={rowIndex}>
+      <td>
+        <TextCell label="Item" value={d.name} limit={200} onText={(name) => set({ name })} />
+      </td>
+      <td className="wide-cell">
+        <TextCell label="Spec" value={d.spec} limit={2000} onText={(spec) => set({ spec })} />
+      </td>
+      <td>
+        <input type="date" aria-label="Due" value={d.due ?? ""} onChange={(e) => set({ due: e.target.value })} />
+      </td>
+      <td>
+        <LabelSelect label="Status" labels={deliverableStatusLabels} value={d.status} onChange={(status) => set({ status })} />
+      </td>
+      <td>
+        <RemoveCell onRemove={() => drop("deliverables", d.id)} />
+      </td>
+    </tr>
+  );
+});

@@ -1,7 +1,7 @@
 // The post-production place: the lists that carry a film from the cut to delivery, one tab each.
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import type { ScriptDocument } from "../../model";
-import { dropPostItem, putPostItem, type PostCollection, type PostItems } from "../../production/postLists";
+import { dropPostItem, editPostItem, putPostItem, type PostCollection, type PostItems } from "../../production/postLists";
 import type { Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { AdrList } from "./AdrList";
@@ -11,6 +11,7 @@ import { FestivalList } from "./FestivalList";
 import { Deliverables, EditorialNotes, MusicCues, VfxShots, type PostListProps } from "./PostLists";
 import type { ProductionUpdate } from "../shared/productionRecord";
 import { ScreenTabs } from "../shared/ScreenTabs";
+import { useSteady } from "../shared/useSteady";
 
 export type PostTab = "notes" | "vfx" | "music" | "adr" | "captions" | "credits" | "deliverables" | "festivals";
 
@@ -35,12 +36,11 @@ export interface PostScreenProps {
 
 export function PostScreen({ production, onProduction, scenes, doc, projectTitle }: PostScreenProps) {
   const [tab, setTab] = useState<PostTab>("notes");
-  const put = useCallback(
-    <K extends PostCollection>(collection: K, item: PostItems[K]) => onProduction((p) => putPostItem(p, collection, item)),
-    [onProduction],
-  );
-  const drop = useCallback((collection: PostCollection, id: string) => onProduction((p) => dropPostItem(p, collection, id)), [onProduction]);
-  const lists: PostListProps = { production, scenes, projectTitle, put, drop, onProduction };
+  // The rows keep the same handlers, so a keystroke draws its own row only.
+  const put = useSteady(<K extends PostCollection>(collection: K, item: PostItems[K]) => onProduction((p) => putPostItem(p, collection, item)));
+  const edit = useSteady(<K extends PostCollection>(collection: K, id: string, change: Partial<PostItems[K]>) => onProduction((p) => editPostItem(p, collection, id, change)));
+  const drop = useSteady((collection: PostCollection, id: string) => onProduction((p) => dropPostItem(p, collection, id)));
+  const lists: PostListProps = { production, scenes, projectTitle, put, edit, drop, onProduction };
   return (
     <div className="production-screen wide post-screen">
       <ScreenTabs label="Post" tabs={postTabs} value={tab} onChange={setTab}>

@@ -1,10 +1,12 @@
 // The shot list: each scene's shots, numbered after the scene, ticked off as they are shot.
-import { useMemo, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import { shotMovements, shotSizes, type ShotMovement, type ShotSize } from "../../production/enumerations";
 import type { Production, Shot } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { nextShotNumber } from "../../production/shots";
+import { LongRows } from "../shared/LongRows";
 import { editShot, hexId, pages, sceneLabel, type ProductionUpdate } from "../shared/productionRecord";
+import { useSteady } from "../shared/useSteady";
 
 export function ShotList({
   scenes,
@@ -28,6 +30,8 @@ export function ShotList({
     }
     return by;
   }, [production.shots]);
+  // The rows keep one edit handler, so a keystroke draws its own row only.
+  const edit = useSteady((id: string, change: Partial<Shot> | null) => onProduction((p) => editShot(p, id, change)));
   if (live.length === 0)
     return (
       <section className="shot-list empty-board" aria-label="Shot list">
@@ -37,7 +41,6 @@ export function ShotList({
     );
   const picked = live.find(({ s }) => s.id === pickedId) ?? live[0];
   const shots = production.shots.filter((x) => x.sceneId === picked.s.id);
-  const edit = (id: string, change: Partial<Shot> | null) => onProduction((p) => editShot(p, id, change));
   const add = () =>
     onProduction((p) => ({
       ...p,
@@ -76,9 +79,9 @@ export function ShotList({
           </p>
           {shots.length > 0 && (
             <div className="shots-scroll">
-              <table className="shots">
+              <table className="shots long-table shot-table" aria-rowcount={shots.length + 1}>
                 <thead>
-                  <tr>
+                  <tr aria-rowindex={1}>
                     <th scope="col"><span className="visually-hidden">Done</span></th>
                     <th scope="col">Shot</th>
                     <th scope="col">Size</th>
@@ -88,59 +91,7 @@ export function ShotList({
                     <th scope="col"><span className="visually-hidden">Remove</span></th>
                   </tr>
                 </thead>
-                <tbody>
-                  {shots.map((shot) => (
-                    <tr key={shot.id} className={shot.done ? "done" : undefined}>
-                      <td>
-                        <input
-                          type="checkbox"
-                          aria-label={`Shot ${shot.number} done`}
-                          checked={shot.done === true}
-                          onChange={(e) => edit(shot.id, { done: e.target.checked ? true : undefined })}
-                        />
-                      </td>
-                      <td>
-                        <input aria-label="Shot number" maxLength={16} value={shot.number} onChange={(e) => edit(shot.id, { number: e.target.value })} />
-                      </td>
-                      <td>
-                        <select aria-label="Shot size" value={shot.size} onChange={(e) => edit(shot.id, { size: e.target.value as ShotSize })}>
-                          {shotSizes.map((z) => (
-                            <option key={z}>{z}</option>
-                          ))}
-                        </select>
-                      </td>
-                      <td>
-                        <select
-                          aria-label="Camera move"
-                          value={shot.movement ?? ""}
-                          onChange={(e) => edit(shot.id, { movement: (e.target.value || undefined) as ShotMovement | undefined })}
-                        >
-                          <option value="">—</option>
-                          {shotMovements.map((m) => (
-                            <option key={m}>{m}</option>
-                          ))}
-                        </select>
-                      </td>
-                      <td>
-                        <input aria-label="Lens" placeholder="Lens" maxLength={32} value={shot.lens ?? ""} onChange={(e) => edit(shot.id, { lens: e.target.value })} />
-                      </td>
-                      <td className="shot-description">
-                        <input
-                          aria-label="What we see"
-                          placeholder="Describe the frame"
-                          maxLength={2000}
-                          value={shot.description}
-                          onChange={(e) => edit(shot.id, { description: e.target.value })}
-                        />
-                      </td>
-                      <td>
-                        <button type="button" aria-label={`Remove shot ${shot.number}`} onClick={() => edit(shot.id, null)}>
-                          Remove
-                        </button>
-                      </td>
-                    </tr>
-                  ))}
-                </tbody>
+                <LongRows items={shots} rowKey={shotKey} words={shotWords} row={(shot, _, r) => <ShotRow key={shot.id} shot={shot} rowIndex={r} edit={edit} />} />
               </table>
             </div>
           )}
@@ -152,3 +103,61 @@ export function ShotList({
     </section>
   );
 }
+
+const shotKey = (s: Shot) => s.id;
+const shotWords = (s: Shot) => [s.number, s.size, s.movement, s.lens, s.description].filter(Boolean).join(", ");
+
+/** One shot's row; it re-renders only when that shot changes. */
+const ShotRow = memo(function ShotRow({ shot, rowIndex, edit }: { shot: Shot; rowIndex: number; edit: (id: string, change: Partial<Shot> | null) => void }) {
+  return (
+    <tr className={shot.done ? "done" : undefined} aria-rowindex={rowIndex}>
+      <td>
+        <input
+          type="checkbox"
+          aria-label={`Shot ${shot.number} done`}
+          checked={shot.done === true}
+          onChange={(e) => edit(shot.id, { done: e.target.checked ? true : undefined })}
+        />
+      </td>
+      <td>
+        <input aria-label="Shot number" maxLength={16} value={shot.number} onChange={(e) => edit(shot.id, { number: e.target.value })} />
+      </td>
+      <td>
+        <select aria-label="Shot size" value={shot.size} onChange={(e) => edit(shot.id, { size: e.target.value as ShotSize })}>
+          {shotSizes.map((z) => (
+            <option key={z}>{z}</option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <select
+          aria-label="Camera move"
+          value={shot.movement ?? ""}
+          onChange={(e) => edit(shot.id, { movement: (e.target.value || undefined) as ShotMovement | undefined })}
+        >
+          <option value="">—</option>
+          {shotMovements.map((m) => (
+            <option key={m}>{m}</option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <input aria-label="Lens" placeholder="Lens" maxLength={32} value={shot.lens ?? ""} onChange={(e) => edit(shot.id, { lens: e.target.value })} />
+      </td>
+      <td className="shot-description">
+        <input
+          aria-label="What we see"
+          placeholder="Describe the frame"
+          maxLength={2000}
+          value={shot.description}
+          onChange={(e) => edit(shot.id, { description: e.target.value })}
+        />
+      </td>
+      <td>
+        <button type="button" aria-label={`Remove shot ${shot.number}`} onClick={() => edit(shot.id, null)}>
+          Remove
+        </button>
+      </td>
+    </tr>
+  );
+});

@@ -21,12 +21,21 @@ export interface LongRowsProps<T> {
   row: (item: T, index: number, rowIndex: number) => ReactNode;
   /** Rows of the table's head, counted before the body's. */
   headRows?: number;
+  /**
+   * The first and last rows stay drawn, for a table among others on the page: Tab from the one
+   * before reaches this one's first row, Shift+Tab from the one after its last.
+   */
+  keepEnds?: boolean;
 }
 
 interface Span {
   from: number;
   to: number;
 }
+
+const none: readonly string[] = [];
+/** What Tab can stop at in a row. */
+const focusable = "input, select, textarea, button, a[href], [tabindex]";
 
 /** The first of `count` rows whose test holds, all later ones holding too; `count` when none does. */
 function firstWhere(count: number, holds: (i: number) => boolean): number {
@@ -47,12 +56,12 @@ function rowOf(body: HTMLElement, node: EventTarget | null): number {
   return el ? Array.prototype.indexOf.call(body.children, el) : -1;
 }
 
-export function LongRows<T>({ items, rowKey, words, row, headRows = 1 }: LongRowsProps<T>) {
+export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds = false }: LongRowsProps<T>) {
   const body = useRef<HTMLTableSectionElement>(null);
   const [span, setSpan] = useState<Span>({ from: 0, to: firstDrawn });
   // The row holding focus stays drawn wherever the window goes; so does the row Tab is about to reach.
   const [focused, setFocused] = useState<string | null>(null);
-  const [next, setNext] = useState<string | null>(null);
+  const [next, setNext] = useState<readonly string[]>(none);
   const heights = useRef(new Map<string, number>());
   const latest = useRef({ items, rowKey });
   latest.current = { items, rowKey };
@@ -98,29 +107,38 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1 }: LongRow
     const i = rowOf(e.currentTarget, e.target);
     if (i < 0 || i >= items.length) return;
     setFocused(rowKey(items[i]));
-    setNext(null);
+    setNext(none);
   };
   const onBlur = (e: FocusEvent<HTMLTableSectionElement>) => {
     if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
     setFocused(null);
-    setNext(null);
+    setNext(none);
   };
-  // Tab from a row at the window's edge draws the row beyond first, so focus goes on into it.
+  // Tab from a row at the window's edge draws the row beyond first, so focus goes on into it; past
+  // a drawn row with nothing to focus (a heading of rows), the one after that too.
   const onKeyDown = (e: KeyboardEvent<HTMLTableSectionElement>) => {
     if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
-    const i = rowOf(e.currentTarget, e.target);
-    const j = e.shiftKey ? i - 1 : i + 1;
-    if (i < 0 || j < 0 || j >= items.length) return;
-    const key = rowKey(items[j]);
-    const stub = (e.currentTarget.children[j] as HTMLElement | undefined)?.dataset.stub;
-    if (stub) flushSync(() => setNext(key));
+    const tbody = e.currentTarget;
+    const step = e.shiftKey ? -1 : 1;
+    const i = rowOf(tbody, e.target);
+    if (i < 0) return;
+    const drawn: string[] = [];
+    for (let j = i + step, n = 0; j >= 0 && j < items.length && n < 8; j += step, n++) {
+      const row = tbody.children[j] as HTMLElement | undefined;
+      if (!row) return;
+      if (row.dataset.stub) {
+        drawn.push(rowKey(items[j]));
+        flushSync(() => setNext([...drawn]));
+      }
+      if (tbody.children[j].querySelector(focusable)) return;
+    }
   };
 
   return (
     <tbody ref={body} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
       {items.map((item, i) => {
         const key = rowKey(item);
-        const drawn = (i >= span.from && i < span.to) || key === focused || key === next;
+        const drawn = (i >= span.from && i < span.to) || key === focused || next.includes(key) || (keepEnds && (i === 0 || i === items.length - 1));
         return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key)} />;
       })}
     </tbody>
