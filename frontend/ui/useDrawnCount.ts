@@ -16,3 +16,8 @@ export function useDrawnCount(total: number, first: number, perGo: number): numb
   }, [drawn, total, perGo]);
   return drawn;
 }
+
+/** False until the frame that first shows the caller has been drawn, true from then on. */
+export function useFirstFrameShown(): boolean {
+  return useDrawnCount(1, 0, 1) > 0;
+}
