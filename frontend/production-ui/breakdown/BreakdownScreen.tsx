@@ -7,7 +7,7 @@ import { emptyProduction, type Production, type SceneBreakdown } from "../../pro
 import type { SceneSummary } from "../../production/sceneSummary";
 import { keptResult } from "../../production/keptResult";
 import { scriptReview, scriptTagSuggestions, suggestFlags, suggestTags } from "../../production/suggestions";
-import { useFirstFrameShown } from "../../ui/useDrawnCount";
+import { useShownAndIdle } from "../../ui/useDrawnCount";
 import { BreakdownSheet } from "./BreakdownSheet";
 import { categoryIndex } from "./categoryIndex";
 import { BreakdownReports } from "./BreakdownReports";
@@ -46,9 +46,9 @@ export function BreakdownScreen({
   // Each list is made again only when what it reads changes: a synopsis typed changes none of them.
   const { tags: laterTags, elements: laterElements } = laterProduction;
   const marks = useSteadyList(laterProduction.sceneBreakdowns, (b) => [b.flags, b.dismissedFlags, b.reviewed]);
-  // The whole script's tag suggestions come after the first frame, or at once for their own view;
+  // The whole script's tag suggestions come once the first frame is shown, or at once for their own view;
   // until then the sheet has its scene's alone.
-  const whole = useFirstFrameShown() || view === "suggest";
+  const whole = useShownAndIdle() || view === "suggest";
   /* eslint-disable react-hooks/exhaustive-deps */
   const tagSuggestions = useMemo(
     () => (whole ? scriptTagSuggestions(laterDoc, laterScenes, laterProduction) : null),
