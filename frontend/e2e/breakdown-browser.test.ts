@@ -177,6 +177,23 @@ describe("the breakdown", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
+  it("lists every scene of a long script, the picked one at once, and opens the sheet of the last", async () => {
+    const long = parseFountain("Title: Long\n\n" + Array.from({ length: 130 }, (_, i) => `INT. ROOM ${i + 1} - DAY\n\nA LAMP in room ${i + 1}.\n`).join("\n"), "feature");
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
+    const scenes = page.getByRole("navigation", { name: "Scenes" }).getByRole("button");
+    expect(await scenes.first().getAttribute("aria-current")).toBe("true");
+    await page.clock.runFor(1_000);
+    await expect.poll(() => scenes.count()).toBe(130);
+    await scenes.last().click();
+    const sheet = page.getByRole("article");
+    await sheet.getByText("ROOM 130").first().waitFor();
+    expect(await sheet.locator(".suggested-tags .chip").allTextContents()).toEqual(["Lamp"]);
+    expect(await scenes.last().getAttribute("aria-current")).toBe("true");
+    await app.context.close();
+  });
+
   it("adds suggestions from the suggestions view with a changed category, and skips others", async () => {
     const app = await openBreakdown();
     const { page } = app;

@@ -7,7 +7,7 @@ import { emptyProduction, type Production, type SceneBreakdown } from "../../pro
 import type { SceneSummary } from "../../production/sceneSummary";
 import { keptResult } from "../../production/keptResult";
 import { scriptReview, scriptTagSuggestions, suggestFlags, suggestTags } from "../../production/suggestions";
-import { useShownAndIdle } from "../../ui/useDrawnCount";
+import { useDrawnCount, useShownAndIdle } from "../../ui/useDrawnCount";
 import { BreakdownSheet } from "./BreakdownSheet";
 import { categoryIndex } from "./categoryIndex";
 import { BreakdownReports } from "./BreakdownReports";
@@ -197,10 +197,13 @@ const SceneList = memo(function SceneList({
   tagCounts: ReadonlyMap<string, number>;
   onPick: (sceneId: string) => void;
 }) {
+  // A long script's scenes come in goes after the first screenful; the current one is there at once.
+  const drawn = useDrawnCount(scenes.length, 60, 200);
   return (
     <nav className="day-list" aria-label="Scenes">
       <ul>
         {scenes.map((s, i) => {
+          if (i >= drawn && s.id !== current) return null;
           const status = statuses.get(s.id);
           const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
           return (
