@@ -153,6 +153,47 @@ describe("the breakdown", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
+  it("offers a scene's suggestions on its sheet at once, and the script's count once the sheet is shown", async () => {
+    const app = await openBreakdown();
+    const { page } = app;
+    const sheet = page.getByRole("article");
+    const chips = () => sheet.locator(".suggested-tags .chip").allTextContents();
+    const offered = await chips();
+    expect(offered.slice(0, 3)).toEqual(["Lamp", "Chair", "Table"]);
+    const all = (await sheet.getByRole("button", { name: /^Add all \d+$/ }).textContent())!;
+    // The page's clock moves past the first frame: the script's list is worked out and counted.
+    const views = page.getByRole("group", { name: "Breakdown view" });
+    const suggestions = views.getByRole("button", { name: /^Suggestions/ });
+    await page.clock.runFor(1_000);
+    await expect.poll(() => suggestions.textContent()).toMatch(/^Suggestions \d+$/);
+    const count = Number((await suggestions.textContent())!.replace("Suggestions ", ""));
+    expect(count).toBeGreaterThanOrEqual(Number(all.replace("Add all ", "")));
+    expect([await chips(), await sheet.getByRole("button", { name: /^Add all \d+$/ }).textContent()]).toEqual([offered, all]);
+    await suggestions.click();
+    await page.getByText(`${count} suggestions across the script.`).waitFor();
+    const farmhouse = page.getByRole("region", { name: "1. INT. FARMHOUSE - NIGHT" }).locator(".tag-name");
+    expect(`Add all ${await farmhouse.count()}`).toBe(all);
+    expect((await farmhouse.allTextContents()).slice(0, 12)).toEqual(offered);
+    await app.context.close();
+  });
+
+  it("lists every scene of a long script, the picked one at once, and opens the sheet of the last", async () => {
+    const long = parseFountain("Title: Long\n\n" + Array.from({ length: 130 }, (_, i) => `INT. ROOM ${i + 1} - DAY\n\nA LAMP in room ${i + 1}.\n`).join("\n"), "feature");
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
+    const scenes = page.getByRole("navigation", { name: "Scenes" }).getByRole("button");
+    expect(await scenes.first().getAttribute("aria-current")).toBe("true");
+    await page.clock.runFor(1_000);
+    await expect.poll(() => scenes.count()).toBe(130);
+    await scenes.last().click();
+    const sheet = page.getByRole("article");
+    await sheet.getByText("ROOM 130").first().waitFor();
+    expect(await sheet.locator(".suggested-tags .chip").allTextContents()).toEqual(["Lamp"]);
+    expect(await scenes.last().getAttribute("aria-current")).toBe("true");
+    await app.context.close();
+  });
+
   it("adds suggestions from the suggestions view with a changed category, and skips others", async () => {
     const app = await openBreakdown();
     const { page } = app;

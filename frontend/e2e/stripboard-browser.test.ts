@@ -294,3 +294,85 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 });
+
+describe("a long stripboard", { timeout: 180_000 }, () => {
+  // 120 scenes in 12 days of 10: only the strips near the view are drawn.
+  const long = parseFountain(
+    "Title: Long Board\n\n" + Array.from({ length: 120 }, (_, i) => `INT. ROOM ${i + 1} - DAY\n\nAction ${i + 1}.\n\nMARA\nLine.\n`).join("\n"),
+    "feature",
+  );
+  const heads = long.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
+  const days = Array.from({ length: 12 }, (_, d) => ({ id: `d${d + 1}`, label: `Day ${d + 1}` }));
+  const strips: Schedule["strips"] = heads.flatMap((sceneId, i) => [
+    { kind: "scene" as const, sceneId },
+    ...(i % 10 === 9 ? [{ kind: "day_break" as const, dayId: `d${(i + 1) / 10}` }] : []),
+  ]);
+  const longBoard: Schedule = { id: "sched_long", name: "Shooting schedule", days, strips };
+  const open = async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(long), "quillary.production": JSON.stringify({ ...emptyProduction(), schedules: [longBoard] }) });
+    await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await app.page.locator(".strip-scene").first().waitFor();
+    return app;
+  };
+  const storedScenes = async (app: AppPage) => {
+    const s = (JSON.parse((await app.storage())["quillary.production"]) as Production).schedules[0];
+    return s.strips.map((x) => (x.kind === "scene" ? String(heads.indexOf(x.sceneId) + 1) : x.kind === "day_break" ? x.dayId : "banner"));
+  };
+  const focusedStrip = (app: AppPage) =>
+    app.page.evaluate(() => {
+      const e = document.activeElement as HTMLElement | null;
+      return [e?.dataset.stripIndex, e?.querySelector(".strip-number")?.textContent ?? null];
+    });
+
+  it("draws the strips near the view; the others keep their place, their words and their names", async () => {
+    const app = await open();
+    const { page } = app;
+    const last = page.locator('.strips > [data-strip-index="130"]');
+    expect(await last.getAttribute("data-stub")).toBe("1");
+    expect(await last.getAttribute("aria-label")).toBe("Scene 120: INT. ROOM 120 - DAY");
+    expect(await last.textContent()).toMatch(/^120 INT ROOM 120 DAY [\d/ ]+ MARA End day here$/);
+    expect(await page.locator('.strips > [data-strip-index="131"]').textContent()).toMatch(/^End of Day 12 [\d/ ]+ pgs Merge with next day$/);
+    const drawn = await page.locator(".strips > li.strip").count();
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(80);
+    // A stub is as tall as the strip it stands for, so the board keeps its length.
+    const heights = await page.locator(".strips").evaluate((ol) => {
+      const h = (sel: string) => [...ol.querySelectorAll(sel)].map((e) => e.getBoundingClientRect().height);
+      return [...new Set(h(":scope > .strip-scene")), ...new Set(h(":scope > .strip-stub:not(.strip-stub-break)"))];
+    });
+    expect(heights).toHaveLength(2);
+    expect(heights[0]).toBeCloseTo(heights[1], 0);
+    // Scrolled down, the strips there are drawn.
+    await last.scrollIntoViewIfNeeded();
+    await expect.poll(() => last.locator(".strip-number").textContent()).toBe("120");
+    expect(await page.locator('.strips > [data-strip-index="0"]').getAttribute("data-stub")).toBe("1");
+    await app.context.close();
+  });
+
+  it("moves a strip far down by keys from its day's tile, and by mouse onto another", async () => {
+    const app = await open();
+    const { page } = app;
+    await page.getByRole("button", { name: /^Day 12/ }).click();
+    await page.clock.runFor(50);
+    // The tile puts focus on the day's first strip, drawn where it stands.
+    await expect.poll(() => focusedStrip(app)).toEqual(["121", "111"]);
+    await page.keyboard.press("Alt+ArrowDown");
+    await expect.poll(async () => (await storedScenes(app)).slice(119, 124)).toEqual(["110", "d11", "112", "111", "113"]);
+    await page.clock.runFor(50);
+    await expect.poll(() => focusedStrip(app)).toEqual(["122", "111"]);
+    expect(await page.locator(".toast-message").textContent()).toBe("Moved scene 111 to Day 12.");
+    for (const _ of [1, 2]) {
+      await page.keyboard.press("Alt+ArrowUp");
+      await page.clock.runFor(50);
+    }
+    await expect.poll(async () => (await storedScenes(app)).slice(119, 123)).toEqual(["110", "111", "d11", "112"]);
+    expect(await focusedStrip(app)).toEqual(["120", "111"]);
+
+    const from = page.locator('.strips > [data-strip-index="100"]');
+    await from.scrollIntoViewIfNeeded();
+    await expect.poll(() => from.locator(".strip-number").textContent()).toBe("92");
+    await from.dragTo(page.locator('.strips > [data-strip-index="104"]'));
+    await expect.poll(async () => (await storedScenes(app)).slice(100, 105)).toEqual(["93", "94", "95", "92", "96"]);
+    await app.context.close();
+  });
+});

@@ -159,6 +159,20 @@ describe("conflicts", () => {
     expect(findConflicts({ ...production, reports: [{ ...production.reports![0], cameraWrap: "15:00" }] }, scenes).some((c) => c.kind === "minor_hours")).toBe(false);
   });
 
+  it("double-books a place named in a heading (the first place under that name) or chosen for a scene", () => {
+    const locations = [
+      { id: "l1", name: "Pier", scriptNames: ["pier"] },
+      { id: "l2", name: "Harbour", scriptNames: ["quay", "Dock"] },
+      { id: "l3", name: "Yard", scriptNames: ["dock"] },
+    ];
+    const a = board("a", [{ id: "d1", date: "2025-03-06" }], [["s3"]]);
+    const b = board("b", [{ id: "e1", date: "2025-03-06" }], [["s2"]]);
+    const production: Production = { ...emptyProduction(), locations, schedules: [a, b], sceneBreakdowns: [{ sceneId: "s2", locationId: "l2" }] };
+    const booked = (p: Production) => findConflicts(p, scenes).filter((c) => c.kind === "double_booked").map((c) => c.text);
+    expect(booked(production)).toEqual(["Harbour is in two places on Thu, Mar 6: Day 1 of one schedule and Day 1 of Board b."]);
+    expect(booked({ ...production, sceneBreakdowns: [{ sceneId: "s2", locationId: "l3" }] })).toEqual([]);
+  });
+
   it.each<[string, string, number | null]>([
     ["7:00", "15:30", 8.5],
     ["22:00", "06:00", 8],

@@ -20,6 +20,7 @@ import {
   type GearItem,
   type Paperwork,
   type Production,
+  type SceneBreakdown,
   type Schedule,
   type ShootDay,
   type Tag,
@@ -244,8 +245,13 @@ export function gearTotal(item: GearItem): number {
 
 // ---- conflicts ----
 
-function dayLocations(production: Production, sceneIds: readonly string[], byId: ReadonlyMap<string, SceneSummary>) {
-  const breakdowns = new Map(production.sceneBreakdowns.map((b) => [b.sceneId, b]));
+/** The places of a day's scenes: each scene's chosen location, else the first whose script names hold its heading's. */
+function dayLocations(
+  sceneIds: readonly string[],
+  byId: ReadonlyMap<string, SceneSummary>,
+  breakdowns: ReadonlyMap<string, SceneBreakdown>,
+  byScriptName: ReadonlyMap<string, string>,
+) {
   const out = new Set<string>();
   for (const id of sceneIds) {
     const given = breakdowns.get(id)?.locationId;
@@ -255,8 +261,8 @@ function dayLocations(production: Production, sceneIds: readonly string[], byId:
     }
     const place = byId.get(id)?.location?.toUpperCase();
     if (!place) continue;
-    const found = production.locations.find((l) => l.scriptNames.some((n) => n.toUpperCase() === place));
-    if (found) out.add(found.id);
+    const found = byScriptName.get(place);
+    if (found !== undefined) out.add(found);
   }
   return out;
 }
@@ -269,6 +275,9 @@ export function findConflicts(production: Production, scenes: readonly SceneSumm
   const places = new Map(production.locations.map((l) => [l.id, l]));
   const people = new Map(production.contacts.map((c) => [c.id, c]));
   const crew = production.contacts.filter((c) => c.character === undefined && c.booking === "booked");
+  const breakdowns = new Map(production.sceneBreakdowns.map((b) => [b.sceneId, b]));
+  const byScriptName = new Map<string, string>();
+  for (const l of production.locations) for (const n of l.scriptNames) if (!byScriptName.has(n.toUpperCase())) byScriptName.set(n.toUpperCase(), l.id);
   const registered = new Map<string, { schedule: Schedule; day: ShootDay }>();
   for (const schedule of production.schedules) {
     const firstOnDate = new Map<string, ShootDay>();
@@ -320,7 +329,7 @@ export function findConflicts(production: Production, scenes: readonly SceneSumm
       for (const c of crew)
         if (!available(c, dated))
           out.push({ kind: "unavailable", text: `${c.name} (${c.role}) is booked but can't work ${w}.`, dayId: day.id, contactId: c.id });
-      const keys = [...castPeople.map((c) => c.id), ...dayLocations(production, sceneIds, byId)];
+      const keys = [...castPeople.map((c) => c.id), ...dayLocations(sceneIds, byId, breakdowns, byScriptName)];
       for (const id of keys) {
         const key = `${dated}:${id}`;
         const first = registered.get(key);

@@ -60,6 +60,14 @@ describe("suggestTags", () => {
     ]);
   });
 
+  it("gives each scene on its own what the whole script gives for it, tags and flags", () => {
+    const scenes = scenesOf(doc);
+    const flagged = setSceneFlag(production, "b10", "animals", false);
+    expect(scenes.flatMap((s) => suggestTags(doc, [s], flagged))).toEqual(suggestTags(doc, scenes, flagged));
+    expect(scenes.flatMap((s) => suggestFlags(doc, [s], flagged))).toEqual(suggestFlags(doc, scenes, flagged));
+    expect(suggestFlags(doc, scenes, flagged).length).toBeGreaterThan(0);
+  });
+
   it("drops what is already tagged and adds accepted ones once, with their links", () => {
     const linked = upsertElement(production, "weapons", "Revolver", { aliases: ["Colt"], links: [{ category: "props", name: "Holster" }] });
     const suggestions = suggestTags(doc, scenesOf(doc), linked);
@@ -148,5 +156,24 @@ describe("rewrite review", () => {
     expect(review.lostTags.map((t) => t.id)).toEqual(["t1", "t2"]);
     expect(review.orphanTags.map((t) => t.id)).toEqual(["t3"]);
     expect(reviewChanges(doc, p)).toEqual({ changedScenes: [], lostTags: [p.tags[2]], orphanTags: [] });
+  });
+
+  it.each([
+    ["She lifts THE KNIFE.", "knife", false],
+    ["She lifts the knife.", "KNIFE", false],
+    ["A knife.", "Knife.", false],
+    ["A (sharp) knife.", "(Sharp)", false],
+    ["A fork.", "knife", true],
+    ["A kni fe.", "knife", true],
+    // Outside plain ASCII, Unicode case folding decides.
+    ["Café au lait.", "CAFÉ", false],
+    ["The STRASSE sign.", "straße", true],
+    // A Kelvin sign and a long s fold to k and s.
+    ["Der \u212Aessel.", "kessel", false],
+    ["A \u017Fpoon.", "spoon", false],
+  ])("in %j a tag named %j is lost: %s", (text, name, lost) => {
+    const doc = scriptOf("feature", "H:INT. A - DAY", `A:${text}`);
+    const p = { ...emptyProduction(), tags: [{ id: "t1", sceneId: "b1", category: "props", name, blockId: "b2" }] };
+    expect(reviewChanges(doc, p).lostTags.length === 1).toBe(lost);
   });
 });

@@ -4,6 +4,7 @@ import type { Block, ScriptDocument } from "../model";
 import { applyElementLinks, elementKey, escapeRegExp, sameTag, updateSceneBreakdown, wholeWordPattern } from "./breakdown";
 import { sceneFlagIds, type SceneFlagId } from "./enumerations";
 import { freshId } from "./ids";
+import { keptResult } from "./keptResult";
 import { productionLimits, type Element, type Production, type SceneBreakdown, type Tag } from "./production";
 import type { SceneSummary } from "./sceneSummary";
 import { sceneBlocks } from "./scenes";
@@ -121,13 +122,13 @@ interface KnownName {
 
 const wordRun = /[\p{L}\p{N}]+/gu;
 
-function knownNames(production: Production): KnownName[] {
+function knownNames(tags: readonly Tag[], elements: readonly Element[]): KnownName[] {
   const byName = new Map<string, { category: string; name: string }>();
-  for (const t of production.tags) {
+  for (const t of tags) {
     if (t.category === "cast" || t.category === "notes") continue;
     byName.set(t.name.toLowerCase(), { category: t.category, name: t.name });
   }
-  for (const e of production.elements) {
+  for (const e of elements) {
     if (e.category === "notes") continue;
     for (const n of [e.name, ...(e.aliases ?? [])]) byName.set(n.toLowerCase(), { category: e.category, name: e.name });
   }
@@ -151,28 +152,37 @@ function knownNames(production: Production): KnownName[] {
 const knownBlockTypes = new Set(["action", "dialogue", "parenthetical", "shot", "av_row"]);
 const capsBlockTypes = new Set(["action", "av_row"]);
 
+/** What every scene's tag suggestions read: the tagged names, the cues and the known names by first word. */
+const tagContext = keptResult(
+  (blocks: readonly Block[], tags: readonly Tag[], elements: readonly Element[]) => {
+    const tagged = new Set(tags.map((t) => `${t.sceneId}\u0000${elementKey(t.category, t.name)}`));
+    const cues = new Set<string>();
+    for (const b of blocks) if (b.type === "character") cues.add(b.text.trim().toUpperCase());
+    cues.delete("");
+    const known = knownNames(tags, elements);
+    // Names by their first word, so a block runs only the patterns whose first word it holds.
+    const byFirstWord = new Map<string, KnownName[]>();
+    const always: KnownName[] = [];
+    for (const k of known) {
+      if (k.firstWord === null) always.push(k);
+      else {
+        const list = byFirstWord.get(k.firstWord);
+        if (list) list.push(k);
+        else byFirstWord.set(k.firstWord, [k]);
+      }
+    }
+    return { tagged, cues: cues as ReadonlySet<string>, cueList: [...cues], byFirstWord, always };
+  },
+  (blocks, tags, elements) => [blocks, tags, elements],
+);
+
 export function suggestTags(
   doc: ScriptDocument,
   scenes: readonly SceneSummary[],
   production: Production,
 ): TagSuggestion[] {
-  const seen = new Set(production.tags.map((t) => `${t.sceneId}\u0000${elementKey(t.category, t.name)}`));
-  const cues = new Set<string>();
-  for (const b of doc.blocks) if (b.type === "character") cues.add(b.text.trim().toUpperCase());
-  cues.delete("");
-  const cueList = [...cues];
-  const known = knownNames(production);
-  // Names by their first word, so a block runs only the patterns whose first word it holds.
-  const byFirstWord = new Map<string, KnownName[]>();
-  const always: KnownName[] = [];
-  for (const k of known) {
-    if (k.firstWord === null) always.push(k);
-    else {
-      const list = byFirstWord.get(k.firstWord);
-      if (list) list.push(k);
-      else byFirstWord.set(k.firstWord, [k]);
-    }
-  }
+  const { tagged, cues, cueList, byFirstWord, always } = tagContext(doc.blocks, production.tags, production.elements);
+  const seen = new Set(tagged);
   const out: TagSuggestion[] = [];
   const offer = (s: TagSuggestion) => {
     const key = `${s.sceneId}\u0000${elementKey(s.category, s.name)}`;
@@ -209,6 +219,9 @@ export function suggestTags(
   }
   return out;
 }
+
+/** The script's tag suggestions, worked out once per document, scene list, tags and elements. */
+export const scriptTagSuggestions = keptResult(suggestTags, (doc, scenes, production) => [doc, scenes, production.tags, production.elements]);
 
 export function addSuggestedTags(production: Production, accepted: readonly TagSuggestion[]): Production {
   const ids = new Set(production.tags.map((t) => t.id));
@@ -389,6 +402,20 @@ export function markSceneReviewed(production: Production, doc: ScriptDocument, s
   return updateSceneBreakdown(production, sceneId, { reviewed: sceneFingerprint(doc, sceneId) });
 }
 
+const ascii = /^[\x00-\x7f]*$/;
+
+/** Whether `text` holds `name` in any case; in plain ASCII by lower-casing both, as the pattern would match. */
+function mentions(text: string, name: string, lower: () => string): boolean {
+  if (ascii.test(name) && ascii.test(text)) return lower().includes(name.toLowerCase());
+  return new RegExp(escapeRegExp(name), "iu").test(text);
+}
+
+/** The review of rewritten scenes, worked out once per document, breakdowns and tags. */
+export const scriptReview = keptResult(
+  (doc: ScriptDocument, production: Production) => reviewChanges(doc, production),
+  (doc, production) => [doc, production.sceneBreakdowns, production.tags],
+);
+
 export function reviewChanges(doc: ScriptDocument, production: Production): BreakdownReview {
   const scenes = new Set<string>();
   const blocks = new Map<string, Block>();
@@ -401,11 +428,17 @@ export function reviewChanges(doc: ScriptDocument, production: Production): Brea
     .map((b) => b.sceneId);
   const lostTags: Tag[] = [];
   const orphanTags: Tag[] = [];
+  const lowered = new Map<Block, string>();
   for (const t of production.tags) {
     if (!scenes.has(t.sceneId)) orphanTags.push(t);
     else if (t.blockId !== undefined) {
       const block = blocks.get(t.blockId);
-      if (block === undefined || !new RegExp(escapeRegExp(t.name), "iu").test(block.text)) lostTags.push(t);
+      const lower = () => {
+        let text = lowered.get(block!);
+        if (text === undefined) lowered.set(block!, (text = block!.text.toLowerCase()));
+        return text;
+      };
+      if (block === undefined || !mentions(block.text, t.name, lower)) lostTags.push(t);
     }
   }
   return { changedScenes, lostTags, orphanTags };

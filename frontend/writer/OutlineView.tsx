@@ -10,7 +10,7 @@ import {
   beatLimits,
   beatToScene,
   moveOutlineItem,
-  outlineEntries,
+  outlineRows,
   removeBeat,
   setSynopsis,
   updateBeat,
@@ -59,7 +59,7 @@ export function OutlineView(props: OutlineViewProps) {
 const endRow = "\u0000end";
 
 function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
-  const rows = outlineEntries(doc, scenes);
+  const rows = outlineRows(doc, scenes);
   // a long script's rows come in goes after the first screenful
   const drawn = useDrawnCount(rows.length, 60, 150);
   const [dragging, setDragging] = useState<string | null>(null);

@@ -3,6 +3,7 @@
 import { makeBlock, newId, replaceBlockText, type Beat, type BeatColor, type Block, type ScriptDocument } from "../model";
 import { checkBlockCount } from "../model/limits";
 import type { SceneSummary } from "../production/sceneSummary";
+import { keptResult } from "../production/keptResult";
 import { cutText } from "../script-logic/cutText";
 
 export type OutlineEntry =
@@ -47,6 +48,9 @@ export function outlineEntries(doc: ScriptDocument, scenes: readonly SceneSummar
   });
   return entries;
 }
+
+/** The outline's rows, worked out once per list of blocks and scene list. */
+export const outlineRows = keptResult(outlineEntries, (doc, scenes) => [doc.blocks, scenes]);
 
 const oneLine = (text: string): string => text.replace(/\s+/g, " ");
 

@@ -5,7 +5,9 @@ import { getFormat, type ScriptDocument } from "../../model";
 import { castNumbers } from "../../production/breakdown";
 import { emptyProduction, type Production, type SceneBreakdown } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { reviewChanges, suggestFlags, suggestTags } from "../../production/suggestions";
+import { keptResult } from "../../production/keptResult";
+import { scriptReview, scriptTagSuggestions, suggestFlags, suggestTags } from "../../production/suggestions";
+import { useDrawnCount, useShownAndIdle } from "../../ui/useDrawnCount";
 import { BreakdownSheet } from "./BreakdownSheet";
 import { categoryIndex } from "./categoryIndex";
 import { BreakdownReports } from "./BreakdownReports";
@@ -14,6 +16,12 @@ import { ElementCatalog } from "./ElementCatalog";
 import { TagSuggestions } from "./TagSuggestions";
 import { useSteadyList } from "./steadyList";
 import { sceneLabel, type ProductionUpdate } from "../shared/productionRecord";
+
+/** The cast numbers, once per tags, elements, category order and scene list. */
+const keptCastNumbers = keptResult(
+  (production: Production, scenes: readonly SceneSummary[]) => castNumbers(production, scenes),
+  (production, scenes) => [production.tags, production.elements, production.categories, scenes],
+);
 
 export const statusLabels = { none: "Not started", doing: "In progress", done: "Done" } as const;
 
@@ -38,10 +46,15 @@ export function BreakdownScreen({
   // Each list is made again only when what it reads changes: a synopsis typed changes none of them.
   const { tags: laterTags, elements: laterElements } = laterProduction;
   const marks = useSteadyList(laterProduction.sceneBreakdowns, (b) => [b.flags, b.dismissedFlags, b.reviewed]);
+  // The whole script's tag suggestions come once the first frame is shown, or at once for their own view;
+  // until then the sheet has its scene's alone.
+  const whole = useShownAndIdle() || view === "suggest";
   /* eslint-disable react-hooks/exhaustive-deps */
-  const tagSuggestions = useMemo(() => suggestTags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements]);
-  const flagSuggestions = useMemo(() => suggestFlags(laterDoc, laterScenes, laterProduction), [laterDoc, laterScenes, laterTags, laterElements, marks]);
-  const review = useMemo(() => reviewChanges(laterDoc, laterProduction), [laterDoc, laterTags, marks]);
+  const tagSuggestions = useMemo(
+    () => (whole ? scriptTagSuggestions(laterDoc, laterScenes, laterProduction) : null),
+    [whole, laterDoc, laterScenes, laterTags, laterElements],
+  );
+  const review = useMemo(() => scriptReview(laterDoc, laterProduction), [laterDoc, laterTags, marks]);
   /* eslint-enable react-hooks/exhaustive-deps */
   const rewritten = useMemo(() => new Set(review.changedScenes), [review]);
   const attention = review.changedScenes.length + review.lostTags.length + review.orphanTags.length;
@@ -50,7 +63,7 @@ export function BreakdownScreen({
   // Cast numbers read the tags, the elements and the category order alone.
   const { tags, elements, categories: stored } = production;
   const numbers = useMemo(
-    () => castNumbers({ ...emptyProduction(), tags, elements, ...(stored ? { categories: stored } : {}) }, scenes),
+    () => keptCastNumbers({ ...emptyProduction(), tags, elements, ...(stored ? { categories: stored } : {}) }, scenes),
     [tags, elements, stored, scenes],
   );
   const tagCounts = useMemo(() => {
@@ -66,8 +79,18 @@ export function BreakdownScreen({
   const index = Math.max(0, scenes.findIndex((s) => s.id === pickedId));
   const scene = scenes[index] as SceneSummary | undefined;
   const sceneId = scene?.id;
-  const sceneTagSuggestions = useMemo(() => tagSuggestions.filter((t) => t.sceneId === sceneId), [tagSuggestions, sceneId]);
-  const sceneFlagSuggestions = useMemo(() => flagSuggestions.filter((f) => f.sceneId === sceneId), [flagSuggestions, sceneId]);
+  // A scene's suggestions are the script's for that scene: each scene is worked out on its own.
+  const laterScene = useMemo(() => laterScenes.filter((s) => s.id === sceneId), [laterScenes, sceneId]);
+  /* eslint-disable react-hooks/exhaustive-deps */
+  const sceneTagSuggestions = useMemo(
+    () => (tagSuggestions ? tagSuggestions.filter((t) => t.sceneId === sceneId) : suggestTags(laterDoc, laterScene, laterProduction)),
+    [tagSuggestions, sceneId, laterDoc, laterScene, laterTags, laterElements],
+  );
+  const sceneFlagSuggestions = useMemo(
+    () => suggestFlags(laterDoc, laterScene, laterProduction),
+    [laterDoc, laterScene, laterTags, laterElements, marks],
+  );
+  /* eslint-enable react-hooks/exhaustive-deps */
 
   if (!scene)
     return (
@@ -97,7 +120,7 @@ export function BreakdownScreen({
             Elements
           </button>
           <button type="button" aria-pressed={view === "suggest"} onClick={() => setView("suggest")}>
-            Suggestions{tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
+            Suggestions{tagSuggestions && tagSuggestions.length > 0 && ` ${tagSuggestions.length}`}
           </button>
           <button
             type="button"
@@ -132,7 +155,7 @@ export function BreakdownScreen({
       ) : view === "elements" ? (
         <ElementCatalog production={production} scenes={scenes} categories={categories} onProduction={onProduction} />
       ) : view === "suggest" ? (
-        <TagSuggestions suggestions={tagSuggestions} scenes={scenes} categories={categories} onProduction={onProduction} />
+        <TagSuggestions suggestions={tagSuggestions ?? []} scenes={scenes} categories={categories} onProduction={onProduction} />
       ) : (
         <div className="board-columns sheets-columns breakdown-columns">
           <SceneList scenes={scenes} current={scene.id} statuses={statuses} rewritten={rewritten} tagCounts={tagCounts} onPick={setPickedId} />
@@ -174,10 +197,13 @@ const SceneList = memo(function SceneList({
   tagCounts: ReadonlyMap<string, number>;
   onPick: (sceneId: string) => void;
 }) {
+  // A long script's scenes come in goes after the first screenful; the current one is there at once.
+  const drawn = useDrawnCount(scenes.length, 60, 200);
   return (
     <nav className="day-list" aria-label="Scenes">
       <ul>
         {scenes.map((s, i) => {
+          if (i >= drawn && s.id !== current) return null;
           const status = statuses.get(s.id);
           const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
           return (

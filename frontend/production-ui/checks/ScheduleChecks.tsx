@@ -1,19 +1,17 @@
 // The schedule checks and the change notice, shown under the stripboard's bar and on the call sheets.
 import { useEffect, useMemo, useState } from "react";
+import { keptResult } from "../../production/keptResult";
 import { findConflicts, scheduleChangeNotice, scheduleChanges } from "../../production/office";
 import type { Production, Schedule } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import type { ProductionUpdate } from "../shared/productionRecord";
 import { changeAddresses, mailDraft, markTold, toldCopy } from "./scheduleNotices";
 
+/** The checks, worked out once per change of what they read (a call sheet's notes leave them be), for every screen showing them. */
+const keptConflicts = keptResult(findConflicts, (p, scenes) => [p.schedules, p.contacts, p.locations, p.sceneBreakdowns, p.reports, p.tags, scenes]);
+
 export function ScheduleConflicts({ production, scenes }: { production: Production; scenes: readonly SceneSummary[] }) {
-  // Only what the checks read: a call sheet's notes leave them be.
-  const { schedules, contacts, locations, sceneBreakdowns, reports, tags } = production;
-  const found = useMemo(
-    () => findConflicts({ ...production, schedules, contacts, locations, sceneBreakdowns, reports, tags }, scenes),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [schedules, contacts, locations, sceneBreakdowns, reports, tags, scenes],
-  );
+  const found = keptConflicts(production, scenes);
   if (found.length === 0) return null;
   return (
     <details className="schedule-checks">

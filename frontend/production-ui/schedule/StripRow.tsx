@@ -34,6 +34,28 @@ interface StripRowProps {
   onEndDay: (index: number) => void;
   onMerge: (index: number) => void;
   onDate: (dayId: string, date: string) => void;
+  /**
+   * Off the window the row is a stub of its height holding its words out of sight, still focusable
+   * and a drop target; focus draws it in place.
+   */
+  drawn: boolean;
+  /** The stub's height once the drawn row was measured. */
+  height: number | undefined;
+}
+
+/** The words a strip shows, for its stub. */
+function stripWords(view: StripView): string {
+  if (view.day) return `End of ${view.day.label} ${pages(view.day.eighths)} pgs Merge with next day`;
+  if (view.strip.kind === "banner") return view.strip.text;
+  const s = view.scene!;
+  const setting = s.setting === "UNKNOWN" ? "" : s.setting;
+  return [view.number, setting, s.location ?? s.heading, s.time ?? "", pages(s.eighths), s.speaking.join(", "), "End day here"].filter(Boolean).join(" ");
+}
+
+/** The key under which a strip's drawn height is kept. */
+export function stripKey(view: StripView, index: number): string {
+  const s = view.strip;
+  return s.kind === "scene" ? `s:${s.sceneId}` : s.kind === "day_break" ? `d:${s.dayId}` : `b:${index}`;
 }
 
 export const StripRow = memo(function StripRow(p: StripRowProps) {
@@ -48,6 +70,31 @@ export const StripRow = memo(function StripRow(p: StripRowProps) {
     onDragEnd: p.onDragEnd,
   };
   const mark = p.dropBefore ? " drop-before" : "";
+  if (!p.drawn) {
+    // The same elements as the drawn row, so drawing it keeps the focus where it is.
+    const stub = (
+      <li
+        className={"strip-stub" + (view.day ? " strip-stub-break" : "") + mark}
+        data-strip-index={index}
+        data-stub="1"
+        tabIndex={0}
+        aria-label={view.scene ? `Scene ${view.number}: ${view.scene.heading}` : undefined}
+        style={p.height ? { height: p.height } : undefined}
+        onDragOver={common.onDragOver}
+        onDrop={common.onDrop}
+        onKeyDown={(e) => p.onKey(e, index)}
+      >
+        {stripWords(view)}
+      </li>
+    );
+    if (!view.scene) return stub;
+    return (
+      <>
+        {view.unscheduledHeading && <li className="strip-heading">Not scheduled yet</li>}
+        {stub}
+      </>
+    );
+  }
   if (view.day) {
     const d = view.day;
     return (

@@ -1,6 +1,6 @@
 // The stripboard: the first schedule as coloured scene strips cut into shoot days, reshaped by mouse
 // and keys, with the days at a glance, the cast's day out of days and the picked scene's needs.
-import { useCallback, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type FocusEvent, type KeyboardEvent } from "react";
 import { isMac } from "../../ui/shortcutKey";
 import { platformWords } from "../../model/platformWords";
 import type { Approval, Production, Schedule } from "../../production/production";
@@ -9,11 +9,12 @@ import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays,
 import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
+import { firstWhere, margin, useWindowFollow } from "../shared/LongRows";
 import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
 import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
 import { DayTiles } from "./DayTiles";
 import { StripDetails } from "./StripDetails";
-import { StripRow, type StripView } from "./StripRow";
+import { StripRow, stripKey, type StripView } from "./StripRow";
 
 export interface StripboardProps {
   scenes: readonly SceneSummary[];
@@ -26,6 +27,9 @@ export interface StripboardProps {
   projectTitle: string;
   who: string;
 }
+
+/** Strips drawn before their places are known. */
+const firstDrawn = 24;
 
 /** The drop rule: the dragged strip lands just before the one it was dropped on. */
 export const dropIndex = (dragged: number, target: number) => (dragged < target ? target - 1 : target);
@@ -85,6 +89,39 @@ export function Stripboard(props: StripboardProps) {
     });
     return out;
   }, [schedule, scenes, boardDays]);
+
+  // Only the strips in view and a margin around them are drawn; the strip holding focus stays drawn.
+  const [span, setSpan] = useState({ from: 0, to: firstDrawn });
+  const [focused, setFocused] = useState<number | null>(null);
+  const heights = useRef(new Map<string, number>());
+  const drawnViews = useRef(views);
+  drawnViews.current = views;
+  const measure = useCallback(() => {
+    const el = board.current;
+    if (!el || !el.isConnected || el.getBoundingClientRect().height === 0) return;
+    const rows = el.querySelectorAll<HTMLElement>(":scope > [data-strip-index]");
+    if (!rows.length) return;
+    const a = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().bottom >= -margin);
+    const b = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().top > window.innerHeight + margin);
+    const at = (i: number) => Number(rows[i].dataset.stripIndex);
+    const list = drawnViews.current;
+    for (let i = a; i < b; i++) {
+      const view = list[at(i)];
+      if (!rows[i].dataset.stub && view) heights.current.set(stripKey(view, at(i)), rows[i].getBoundingClientRect().height);
+    }
+    const from = a < rows.length ? at(a) : list.length;
+    const to = b < rows.length ? at(b) : list.length;
+    setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
+  }, []);
+  useWindowFollow(board, measure);
+  useLayoutEffect(measure, [measure, views.length]);
+  const onFocus = useCallback((e: FocusEvent<HTMLOListElement>) => {
+    const row = e.target instanceof Element ? e.target.closest<HTMLElement>("[data-strip-index]") : null;
+    if (row?.parentElement === e.currentTarget) setFocused(Number(row.dataset.stripIndex));
+  }, []);
+  const onBlur = useCallback((e: FocusEvent<HTMLOListElement>) => {
+    if (!(e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget))) setFocused(null);
+  }, []);
 
   const tiles = useMemo(() => {
     if (!schedule || !boardDays) return [];
@@ -270,7 +307,7 @@ export function Stripboard(props: StripboardProps) {
             Drag strips to reschedule, or press {platformWords(isMac).optionKey} with the arrow keys. Press Enter to see what a
             scene needs. Every move can be undone.
           </p>
-          <ol className="strips" ref={board} aria-label="Strips">
+          <ol className="strips" ref={board} aria-label="Strips" onFocus={onFocus} onBlur={onBlur}>
             {views.map((view, i) =>
               (view.strip.kind === "scene" && !view.scene) || (view.strip.kind === "day_break" && !view.day) ? null : (
                 <StripRow
@@ -288,6 +325,8 @@ export function Stripboard(props: StripboardProps) {
                   onEndDay={onEndDay}
                   onMerge={onMerge}
                   onDate={onDate}
+                  drawn={(i >= span.from && i < span.to) || i === focused}
+                  height={heights.current.get(stripKey(view, i))}
                 />
               ),
             )}

@@ -1,11 +1,11 @@
 // The body of a long table: only the rows in view and a margin around them are drawn. Every other row
 // is a stub of the row's height holding the row's words, out of sight, so the scroll height stays, find
 // in page and a screen reader still reach it, and a key typed in one row lays out a screenful of rows.
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { flushSync } from "react-dom";
 
 /** Drawn beyond each edge of the window, in pixels. */
-const margin = 480;
+export const margin = 480;
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
 
@@ -38,7 +38,7 @@ const none: readonly string[] = [];
 const focusable = "input, select, textarea, button, a[href], [tabindex]";
 
 /** The first of `count` rows whose test holds, all later ones holding too; `count` when none does. */
-function firstWhere(count: number, holds: (i: number) => boolean): number {
+export function firstWhere(count: number, holds: (i: number) => boolean): number {
   let lo = 0;
   let hi = count;
   while (lo < hi) {
@@ -85,21 +85,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
 
-  // The window follows every scroll of the page or of a box around the table; the browser sends
-  // scroll events once a frame.
-  useEffect(() => {
-    const scrolled = (e: Event) => {
-      // A field scrolling its own text moves no row.
-      if (e.target instanceof Element && !e.target.contains(body.current)) return;
-      measure();
-    };
-    document.addEventListener("scroll", scrolled, { capture: true, passive: true });
-    window.addEventListener("resize", measure);
-    return () => {
-      document.removeEventListener("scroll", scrolled, { capture: true });
-      window.removeEventListener("resize", measure);
-    };
-  }, [measure]);
+  useWindowFollow(body, measure);
   // Before the first paint, and whenever rows come or go, the window is taken from where they are.
   useLayoutEffect(measure, [measure, items.length]);
 
@@ -143,6 +129,26 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
       })}
     </tbody>
   );
+}
+
+/**
+ * Calls `measure` on every scroll of the page or of a box around `list`, and on every resize; the
+ * browser sends scroll events once a frame.
+ */
+export function useWindowFollow(list: RefObject<Element | null>, measure: () => void) {
+  useEffect(() => {
+    const scrolled = (e: Event) => {
+      // A field scrolling its own text moves no row.
+      if (e.target instanceof Element && !e.target.contains(list.current)) return;
+      measure();
+    };
+    document.addEventListener("scroll", scrolled, { capture: true, passive: true });
+    window.addEventListener("resize", measure);
+    return () => {
+      document.removeEventListener("scroll", scrolled, { capture: true });
+      window.removeEventListener("resize", measure);
+    };
+  }, [list, measure]);
 }
 
 /** A row out of the window: its height and, out of sight, its words. */
