@@ -1,7 +1,7 @@
-// A long script's page is built in goes: the chunks of its first pages at once, the rest as empty
-// stand-ins of their guessed height, filled a few dozen chunks a task after the first frame, or all
-// at once when something needs them (a key, a click, a block further on). The document is whole
-// from the start; only the page's elements wait.
+// A long script's page is built in goes: the chunks of its first pages at once, the rest as
+// stand-ins of their guessed height holding their text in plain lines, filled a few dozen chunks a
+// task after the first frame, or all at once when something needs them (a key, a click, a block
+// further on). The document is whole from the start; only the page's elements wait.
 import { DOMSerializer, type Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
@@ -38,10 +38,18 @@ function builtChunk(node: PMNode): NodeView {
   return { dom, contentDOM: contentDOM ?? undefined };
 }
 
+/** A chunk's text, a line per block. */
+function chunkText(chunk: PMNode): string {
+  const lines: string[] = [];
+  chunk.forEach((block) => lines.push(block.textContent));
+  return lines.join("\n");
+}
+
 function standInChunk(node: PMNode): NodeView {
   const { dom } = builtChunk(node);
+  // the blocks' text as plain lines, which the browser's find in page reaches
   (dom as HTMLElement).classList.add("later");
-  (dom as HTMLElement).replaceChildren();
+  (dom as HTMLElement).replaceChildren(chunkText(node));
   return {
     dom,
     // a stand-in stays until its chunk is built: then it is made anew with its blocks
@@ -73,8 +81,11 @@ export function laterChunksPlugin(): Plugin<number> {
   });
 }
 
+/** The number of chunks built so far, from the first; Infinity once all are (or in a state without stand-ins). */
+export const builtChunks = (state: EditorState): number => key.getState(state) ?? Infinity;
+
 /** Whether some chunks of the page are still stand-ins. */
-export const hasLaterChunks = (state: EditorState): boolean => (key.getState(state) ?? Infinity) !== Infinity;
+export const hasLaterChunks = (state: EditorState): boolean => builtChunks(state) !== Infinity;
 
 /** Builds every chunk still waiting, at once. */
 export function buildAllChunks(view: EditorView): void {
