@@ -3,12 +3,12 @@
 // task after the first frame, or all at once when something needs them (a key, a click, a block
 // further on). The document is whole from the start; only the page's elements wait.
 import { DOMSerializer, type Node as PMNode } from "prosemirror-model";
-import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
 import { markFromOutside } from "./transactionMeta";
 
-/** Chunks built with the page (about twenty-five pages of a feature). */
-export const chunksFirst = 16;
+/** Chunks built with the page (about six pages of a feature): those its first frame shows (styles/script-page.css) and one more. */
+export const chunksFirst = 4;
 /** Chunks filled in one go after the first frame. */
 export const chunksPerGo = 24;
 
@@ -87,16 +87,19 @@ export const builtChunks = (state: EditorState): number => key.getState(state) ?
 /** Whether some chunks of the page are still stand-ins. */
 export const hasLaterChunks = (state: EditorState): boolean => builtChunks(state) !== Infinity;
 
+/** Builds the chunks still waiting among the first `count` (all of them with Infinity). */
+export const buildChunks = (tr: Transaction, count: number): Transaction => tr.setMeta(key, count);
+
 /** Builds every chunk still waiting, at once. */
 export function buildAllChunks(view: EditorView): void {
-  if (hasLaterChunks(view.state)) view.dispatch(markFromOutside(view.state.tr.setMeta(key, Infinity)));
+  if (hasLaterChunks(view.state)) view.dispatch(markFromOutside(buildChunks(view.state.tr, Infinity)));
 }
 
 /** Builds the waiting chunks a go per task until none waits; stops when the view is gone. */
 export function buildChunksInGoes(view: EditorView, nextTask: (go: () => void) => void): void {
   const go = () => {
     if (view.isDestroyed || !hasLaterChunks(view.state)) return;
-    view.dispatch(markFromOutside(view.state.tr.setMeta(key, key.getState(view.state)! + chunksPerGo)));
+    view.dispatch(markFromOutside(buildChunks(view.state.tr, builtChunks(view.state) + chunksPerGo)));
     nextTask(go);
   };
   nextTask(go);
