@@ -1,10 +1,12 @@
 // A long script's page is built in goes: the chunks of its first pages at once, the rest as
-// stand-ins of their guessed height holding their text in plain lines, filled a few dozen chunks a
-// task after the first frame, or all at once when something needs them (a key, a click, a block
-// further on). The document is whole from the start; only the page's elements wait.
+// stand-ins of their guessed height (holding their text in plain lines from the first frame on),
+// filled a few dozen chunks a task after the first frame, or all at once when something needs them
+// (a key, a click, a block further on). The document is whole from the start; only the page's
+// elements wait.
 import { DOMSerializer, type Node as PMNode } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
+import { chunkRows } from "./schema";
 import { markFromOutside } from "./transactionMeta";
 
 /** Chunks built with the page (about six pages of a feature): those its first frame shows (styles/script-page.css) and one more. */
@@ -45,11 +47,28 @@ function chunkText(chunk: PMNode): string {
   return lines.join("\n");
 }
 
-function standInChunk(node: PMNode): NodeView {
-  const { dom } = builtChunk(node);
-  // the blocks' text as plain lines, which the browser's find in page reaches
-  (dom as HTMLElement).classList.add("later");
-  (dom as HTMLElement).replaceChildren(chunkText(node));
+// The stand-ins of a view waiting for their text, until the view's chunks start being built in
+// goes (null from then on: a stand-in gets its text as it is made).
+const textless = new WeakMap<EditorView, (() => void)[] | null>();
+
+/** Puts the text into the view's stand-ins made so far; those made after get theirs at once. */
+function fillStandIns(view: EditorView): void {
+  const waiting = textless.get(view);
+  textless.set(view, null);
+  for (const fill of waiting ?? []) fill();
+}
+
+function standInChunk(node: PMNode, view: EditorView): NodeView {
+  const dom = document.createElement("div");
+  dom.className = "chunk later";
+  dom.style.setProperty("--rows", String(chunkRows(node)));
+  // the blocks' text as plain lines, which the browser's find in page reaches; left out of the
+  // page's first frame
+  const fill = () => (dom.textContent = chunkText(node));
+  const waiting = textless.get(view);
+  if (waiting === null) fill();
+  else if (waiting) waiting.push(fill);
+  else textless.set(view, [fill]);
   return {
     dom,
     // a stand-in stays until its chunk is built: then it is made anew with its blocks
@@ -75,7 +94,7 @@ export function laterChunksPlugin(): Plugin<number> {
         return built === Infinity ? null : standInDecorations(state.doc, built);
       },
       nodeViews: {
-        chunk: (node, _view, _getPos, decorations) => (isLater(decorations) ? standInChunk(node) : builtChunk(node)),
+        chunk: (node, view, _getPos, decorations) => (isLater(decorations) ? standInChunk(node, view) : builtChunk(node)),
       },
     },
   });
@@ -92,11 +111,13 @@ export const buildChunks = (tr: Transaction, count: number): Transaction => tr.s
 
 /** Builds every chunk still waiting, at once. */
 export function buildAllChunks(view: EditorView): void {
+  textless.set(view, null);
   if (hasLaterChunks(view.state)) view.dispatch(markFromOutside(buildChunks(view.state.tr, Infinity)));
 }
 
 /** Builds the waiting chunks a go per task until none waits; stops when the view is gone. */
 export function buildChunksInGoes(view: EditorView, nextTask: (go: () => void) => void): void {
+  fillStandIns(view);
   const go = () => {
     if (view.isDestroyed || !hasLaterChunks(view.state)) return;
     view.dispatch(markFromOutside(buildChunks(view.state.tr, builtChunks(view.state) + chunksPerGo)));
