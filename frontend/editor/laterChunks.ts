@@ -111,8 +111,9 @@ export const buildChunks = (tr: Transaction, count: number): Transaction => tr.s
 
 /** Builds every chunk still waiting, at once. */
 export function buildAllChunks(view: EditorView): void {
+  if (!hasLaterChunks(view.state)) return;
   textless.set(view, null);
-  if (hasLaterChunks(view.state)) view.dispatch(markFromOutside(buildChunks(view.state.tr, Infinity)));
+  view.dispatch(markFromOutside(buildChunks(view.state.tr, Infinity)));
 }
 
 /** Builds the waiting chunks a go per task until none waits; stops when the view is gone. */
