@@ -5,6 +5,7 @@ import type { Block } from "../model";
 import { blockMarks, blockMarksPlugin, marksInputsChanged, markTypingPaused, worstIssue, type BlockMarkInputs, type MarkIssue, type MarkRange } from "./blockMarks";
 import { blockAt, chunkSizesPlugin } from "./chunks";
 import { blockToNode, editorDocFromBlocks } from "./conversion";
+import { buildChunks, chunksFirst, laterChunksPlugin } from "./laterChunks";
 import { markTyped } from "./transactionMeta";
 
 const blocks: Block[] = [
@@ -185,6 +186,48 @@ describe("blockMarksPlugin", () => {
       const state = EditorState.create({ doc: editorDocFromBlocks(lines(70)), plugins: [chunkSizesPlugin(), blockMarksPlugin(pages)] });
       const next = change(state);
       expect(pageStarts(next)).toEqual([`page2. ${at(next, "b32")}`, `page3. ${at(next, "b34")}`]);
+    });
+  });
+
+  describe("on a page whose later chunks wait to be built", () => {
+    // 40 chunks of 32 blocks; every fifth block starts a page, labelled from `round`
+    const long = Array.from({ length: 1280 }, (_, i): Block => ({ id: `w${i}`, type: "action", text: `Teh line ${i}.`, ...(i % 9 === 0 ? { revision: "pink" } : {}) }));
+    let round = "a";
+    const waiting: BlockMarkInputs = {
+      issues: (id) => (id === "w1000" || id === "w3" ? [{ severity: "error", message: `bad ${round}` }] : undefined),
+      pageLabel: (id) => (Number(id.slice(1)) % 5 === 0 ? `${round}${id}` : undefined),
+      ranges: () => undefined,
+      misses: (_type, text) => (text.startsWith("Teh") ? [{ start: 0, end: 3, word: "Teh" }] : []),
+    };
+    const drawnBlocks = (state: EditorState) => new Set(blockMarks(state).find().map((d) => state.doc.resolve(d.from).index(1) + 32 * state.doc.resolve(d.from).index(0)));
+    const whole = (state: EditorState) => described(EditorState.create({ doc: state.doc, plugins: [blockMarksPlugin(waiting)] }));
+
+    it("draws the built chunks' marks first, each later chunk's in the transaction that builds it with the newest inputs, and all in the end", () => {
+      round = "a";
+      let state = EditorState.create({ doc: editorDocFromBlocks(long), plugins: [chunkSizesPlugin(), laterChunksPlugin(), blockMarksPlugin(waiting)] });
+      expect(Math.max(...drawnBlocks(state))).toBeLessThan(32 * chunksFirst);
+      // new inputs while chunks wait: the built ones are redrawn, the waiting ones stay undrawn
+      round = "b";
+      state = state.apply(marksInputsChanged(state.tr));
+      expect(described(state).some((d) => d.startsWith("pageaw"))).toBe(false);
+      expect(Math.max(...drawnBlocks(state))).toBeLessThan(32 * chunksFirst);
+      // typing in a waiting chunk draws that block alone
+      const typedAt = blockAt(state.doc, 700)!.pos + 1;
+      state = state.apply(markTyped(state.tr.insertText("x", typedAt)));
+      expect(drawnBlocks(state).has(700)).toBe(true);
+      expect(drawnBlocks(state).has(701)).toBe(false);
+      state = state.apply(buildChunks(state.tr, 20));
+      const drawn = drawnBlocks(state);
+      expect([...Array(640).keys()].every((i) => drawn.has(i))).toBe(true);
+      expect(drawn.has(640)).toBe(false);
+      round = "c";
+      state = state.apply(marksInputsChanged(state.tr));
+      state = state.apply(buildChunks(state.tr, Infinity));
+      expect(described(state)).toEqual(whole(state));
+      // from here on, as on a page built whole
+      round = "d";
+      state = state.apply(marksInputsChanged(state.tr));
+      expect(described(state)).toEqual(whole(state));
     });
   });
 });

@@ -10,6 +10,7 @@ import { movedRange } from "../script-logic/notes";
 import { changedRanges } from "./changedRanges";
 import { blockAt, blockIndexAt, forEachBlock } from "./chunks";
 import { textKey } from "./missCache";
+import { builtChunks } from "./laterChunks";
 import { isTyped } from "./transactionMeta";
 
 export interface MarkIssue {
@@ -54,6 +55,11 @@ interface MarksState {
   held: readonly Span[] | null;
   /** The keys typed so far, from which the pause is timed. */
   keys: number;
+  /**
+   * Whether blocks of chunks not built yet (laterChunks.ts) may have no marks drawn: each chunk's
+   * marks are drawn in the transaction that builds it, so it shows them from its first frame.
+   */
+  partial: boolean;
 }
 
 interface Span {
@@ -182,14 +188,46 @@ function blockDecorations(node: PMNode, pos: number, first: boolean, inputs: Blo
   }
 }
 
-function buildAll(doc: PMNode, inputs: BlockMarkInputs): MarksState {
+/** The marks of the blocks in the chunks built so far. */
+function buildFirst(state: EditorState, inputs: BlockMarkInputs): MarksState {
   const out: Decoration[] = [];
   const base = new Map<string, string>();
-  forEachBlock(doc, (node, pos, index) => {
+  const built = builtChunks(state);
+  forEachBuiltBlock(state.doc, built, (node, pos, index) => {
     base.set(node.attrs.id as string, blockSignature(node, inputs));
     blockDecorations(node, pos, index === 0, inputs, out);
   });
-  return { set: DecorationSet.create(doc, out), drawn: { base, top: new Map() }, held: null, keys: 0 };
+  const set = DecorationSet.create(state.doc, out);
+  return { set, drawn: { base, top: new Map() }, held: null, keys: 0, partial: built < state.doc.childCount };
+}
+
+/** Calls `f` with every block of the first `chunks` chunks. */
+function forEachBuiltBlock(doc: PMNode, chunks: number, f: (node: PMNode, pos: number, index: number) => void): void {
+  if (chunks >= doc.childCount) return forEachBlock(doc, f);
+  let index = 0;
+  for (let c = 0, chunkPos = 0; c < chunks; c++) {
+    const chunk = doc.child(c);
+    chunk.forEach((node, offset) => f(node, chunkPos + 1 + offset, index++));
+    chunkPos += chunk.nodeSize;
+  }
+}
+
+/** Draws the marks of the built chunks' blocks that have none yet. */
+function drawBuilt(state: MarksState, next: EditorState, inputs: BlockMarkInputs): MarksState {
+  if (!state.partial) return state;
+  const built = builtChunks(next);
+  const add: Decoration[] = [];
+  const drawn: [string, string][] = [];
+  forEachBuiltBlock(next.doc, built, (node, pos, index) => {
+    const id = node.attrs.id as string;
+    if (drawnFrom(state.drawn, id) !== undefined) return;
+    drawn.push([id, blockSignature(node, inputs)]);
+    blockDecorations(node, pos, index === 0, inputs, add);
+  });
+  const partial = built < next.doc.childCount;
+  if (drawn.length === 0) return partial ? state : { ...state, partial };
+  const set = add.length > 0 ? state.set.add(next.doc, add) : state.set;
+  return { ...state, set, drawn: drawnWith(state.drawn, drawn), partial };
 }
 
 /** Indexes of the blocks that the transaction's steps touched, in the final document. */
@@ -214,6 +252,12 @@ interface Drawn {
 const drawnFrom = (drawn: Drawn, id: string): string | undefined => drawn.top.get(id) ?? drawn.base.get(id);
 
 function drawnWith(drawn: Drawn, changes: readonly [string, string][]): Drawn {
+  if (changes.length > 256) {
+    const base = new Map(drawn.base);
+    for (const [id, signature] of drawn.top) base.set(id, signature);
+    for (const [id, signature] of changes) base.set(id, signature);
+    return { base, top: new Map() };
+  }
   const top = new Map(drawn.top);
   for (const [id, signature] of changes) top.set(id, signature);
   if (top.size <= 256) return { base: drawn.base, top };
@@ -351,12 +395,13 @@ export function blockMarksPlugin(inputs: BlockMarkInputs, options: BlockMarksOpt
   return new Plugin<MarksState>({
     key: blockMarksKey,
     state: {
-      init: (_config, state) => buildAll(state.doc, inputs),
+      init: (_config, state) => buildFirst(state, inputs),
       apply(tr, value, old, next) {
         const meta = tr.getMeta(blockMarksKey) as true | ReadonlySet<string> | "paused" | undefined;
         const typing = isTyped(tr);
         if (meta === "paused") return value.held ? { ...value, held: null } : value;
-        if (!tr.docChanged && meta === undefined && !typing) return value;
+        const grown = value.partial && builtChunks(next) !== builtChunks(old);
+        if (!tr.docChanged && meta === undefined && !typing && !grown) return value;
         let held = value.held ?? (typing ? [] : null);
         const was = held ? typedMiss(old, value.set) : undefined;
         const typed = was && { from: tr.mapping.map(was.from, 1), to: tr.mapping.map(was.to, -1) };
@@ -365,13 +410,17 @@ export function blockMarksPlugin(inputs: BlockMarkInputs, options: BlockMarksOpt
         let state: MarksState = { ...value, held, keys: value.keys + (typing ? 1 : 0) };
         // Steps that change only a block's fields map no positions: compare every block then.
         const fieldsOnly = tr.docChanged && tr.mapping.maps.some((m) => !mapsAnything(m));
-        if (tr.docChanged) {
-          state = { ...state, set: value.set.map(tr.mapping, next.doc) };
-          const touched = touchedBlocks(tr);
-          state = redraw(state, next.doc, inputs, () => true, true, blocksAt(touched), redrawn);
+        if (tr.docChanged) state = { ...state, set: value.set.map(tr.mapping, next.doc) };
+        state = drawBuilt(state, next, inputs);
+        if (tr.docChanged) state = redraw(state, next.doc, inputs, () => true, true, blocksAt(touchedBlocks(tr)), redrawn);
+        // Blocks of chunks still waiting keep waiting: they are drawn with their chunks.
+        const { partial, drawn } = state;
+        const drawnSoFar = partial ? (node: PMNode) => drawnFrom(drawn, node.attrs.id as string) !== undefined : () => true;
+        if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, drawnSoFar, false, forEachBlock, redrawn);
+        else if (meta) {
+          const holding = holdingTexts(meta);
+          state = redraw(state, next.doc, inputs, (node) => drawnSoFar(node) && holding(node), false, forEachBlock, redrawn);
         }
-        if (fieldsOnly || meta === true) state = redraw(state, next.doc, inputs, () => true, false, forEachBlock, redrawn);
-        else if (meta) state = redraw(state, next.doc, inputs, holdingTexts(meta), false, forEachBlock, redrawn);
         return held && redrawn ? { ...state, held: cameUp(held, redrawn, typed) } : state;
       },
     },

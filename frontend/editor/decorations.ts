@@ -10,6 +10,7 @@ import { completionOffer } from "./completion";
 import { elementLabel, keyHint } from "./elementLabels";
 import type { FindHit } from "./findState";
 import { glideCarets } from "./caretGlide";
+import { builtChunks } from "./laterChunks";
 import { currentBlock } from "./selection";
 
 function textWidget(className: string, text: string): HTMLElement {
@@ -20,31 +21,41 @@ function textWidget(className: string, text: string): HTMLElement {
   return span;
 }
 
-/** Decorations that depend on the blocks' types and fields alone. */
-function documentDecorations(doc: PMNode): DecorationSet {
+/**
+ * Decorations that depend on the blocks' types and fields alone, of the blocks in chunks `from` up
+ * to `to` (laterChunks.ts: a chunk not built yet gets its own in the transaction that builds it).
+ */
+function documentDecorations(doc: PMNode, from = 0, to = Infinity): Decoration[] {
   const out: Decoration[] = [];
+  const last = Math.min(to, doc.childCount);
+  // a dual speech may have begun in the chunks before
   let inDual = false;
-  forEachBlock(doc, (node, pos) => {
-    const type = node.attrs.type as BlockType;
-    const meta = node.attrs.meta as { dual?: boolean; extension?: string } | null;
-    if (type === "character") inDual = meta?.dual === true;
-    else if (type !== "dialogue" && type !== "parenthetical") inDual = false;
-    if (inDual) out.push(Decoration.node(pos, pos + node.nodeSize, { class: "in-dual" }));
-    if (type === "character" && meta?.extension) {
-      const text = ` (${meta.extension})`;
-      out.push(Decoration.widget(pos + 1 + node.content.size, () => textWidget("extension", text), { side: 1, key: `ext${text}`, ignoreSelection: true }));
-    }
-    if (type === "character" && meta?.dual) {
-      const badge = () => {
-        const el = textWidget("dual-badge", "DUAL");
-        el.title = `Dual dialogue (${keyHint("D")})`;
-        el.setAttribute("role", "button");
-        return el;
-      };
-      out.push(Decoration.widget(pos + 1 + node.content.size, badge, { side: 2, key: "dual", ignoreSelection: true }));
-    }
-  });
-  return DecorationSet.create(doc, out);
+  for (let c = 0, chunkPos = 0; c < last; chunkPos += doc.child(c).nodeSize, c++) {
+    const drawn = c >= from;
+    doc.child(c).forEach((node, offset) => {
+      const pos = chunkPos + 1 + offset;
+      const type = node.attrs.type as BlockType;
+      const meta = node.attrs.meta as { dual?: boolean; extension?: string } | null;
+      if (type === "character") inDual = meta?.dual === true;
+      else if (type !== "dialogue" && type !== "parenthetical") inDual = false;
+      if (!drawn) return;
+      if (inDual) out.push(Decoration.node(pos, pos + node.nodeSize, { class: "in-dual" }));
+      if (type === "character" && meta?.extension) {
+        const text = ` (${meta.extension})`;
+        out.push(Decoration.widget(pos + 1 + node.content.size, () => textWidget("extension", text), { side: 1, key: `ext${text}`, ignoreSelection: true }));
+      }
+      if (type === "character" && meta?.dual) {
+        const badge = () => {
+          const el = textWidget("dual-badge", "DUAL");
+          el.title = `Dual dialogue (${keyHint("D")})`;
+          el.setAttribute("role", "button");
+          return el;
+        };
+        out.push(Decoration.widget(pos + 1 + node.content.size, badge, { side: 2, key: "dual", ignoreSelection: true }));
+      }
+    });
+  }
+  return out;
 }
 
 /** Whether every block kept its type and fields (typing inside blocks), so that the set can be mapped. */
@@ -71,20 +82,35 @@ function sameBlockFields(a: PMNode, b: PMNode): boolean {
   return same;
 }
 
-const documentKey = new PluginKey<DecorationSet>("documentDecorations");
+/** The set and the number of chunks from the first that it covers. */
+interface DocumentDecorations {
+  set: DecorationSet;
+  chunks: number;
+}
+
+const documentKey = new PluginKey<DocumentDecorations>("documentDecorations");
+
+function drawnUpTo(doc: PMNode, chunks: number): DocumentDecorations {
+  return { set: DecorationSet.create(doc, documentDecorations(doc, 0, chunks)), chunks };
+}
 
 /** Dual speeches and cue extensions, rebuilt only when blocks change their type or fields. */
-export function documentDecorationsPlugin(): Plugin<DecorationSet> {
-  return new Plugin<DecorationSet>({
+export function documentDecorationsPlugin(): Plugin<DocumentDecorations> {
+  return new Plugin<DocumentDecorations>({
     key: documentKey,
     state: {
-      init: (_config, state) => documentDecorations(state.doc),
-      apply: (tr, set, old, state) => {
-        if (!tr.docChanged) return set;
-        return sameFields(old.doc, state.doc) ? set.map(tr.mapping, state.doc) : documentDecorations(state.doc);
+      init: (_config, state) => drawnUpTo(state.doc, builtChunks(state)),
+      apply: (tr, value, old, state) => {
+        const built = builtChunks(state);
+        // chunks split or joined: the count of chunks drawn means others now
+        const rechunked = value.chunks < old.doc.childCount && state.doc.childCount !== old.doc.childCount;
+        if (tr.docChanged && (rechunked || !sameFields(old.doc, state.doc))) return drawnUpTo(state.doc, built);
+        const mapped = tr.docChanged ? { set: value.set.map(tr.mapping, state.doc), chunks: value.chunks } : value;
+        if (built <= mapped.chunks || mapped.chunks >= state.doc.childCount) return mapped;
+        return { set: mapped.set.add(state.doc, documentDecorations(state.doc, mapped.chunks, built)), chunks: built };
       },
     },
-    props: { decorations: (state) => documentKey.getState(state)! },
+    props: { decorations: (state) => documentKey.getState(state)!.set },
   });
 }
 

@@ -173,27 +173,40 @@ export function firstPagesFirst(view: EditorView): void {
   sheet.classList.add(opening);
   // An engine that skips the observation (the desktop window drawing without its compositor) shows
   // the rest a second on.
-  const fallback = setTimeout(() => showRest(view), 1000);
-  // A frame's resize observations come after its layout; a message sent then is taken after its paint.
+  afterPaint(view, () => showRest(view), 1000);
+}
+
+/**
+ * Runs `go` in a task after the next frame is painted, or `most` ms on where no frame comes; also
+ * while the page's clock stands still. A frame's resize observations come after its layout (an
+ * element's first one always comes), and a message sent then is taken after its paint.
+ */
+function afterPaint(view: EditorView, go: () => void, most: number): void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(fallback);
+    watch.disconnect();
+    go();
+  };
+  const fallback = setTimeout(once, most);
   const watch = new ResizeObserver(() => {
     watch.disconnect();
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      clearTimeout(fallback);
-      channel.port1.close();
-      showRest(view);
-    };
-    channel.port2.postMessage(null);
+    nextTask(once);
   });
   watch.observe(view.dom);
 }
 
-/** After the first frame: the rest of the page is laid out, its chunks still waiting built a go per task. */
+/**
+ * After the first frame: the rest of the page is laid out, its chunks still waiting built a go at a
+ * time, each after a painted frame, so that the page answers and paints between them.
+ */
 function showRest(view: EditorView): void {
   if (view.isDestroyed) return;
   const sheet = view.dom.closest(".script-sheet");
   if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
-  buildChunksInGoes(view, nextTask);
+  buildChunksInGoes(view, (go) => afterPaint(view, go, 100));
 }
 
 /** Runs `go` in a task of its own, also while the page's clock stands still. */

@@ -1,6 +1,6 @@
 // The editor's key map, tried before the base keys, and the key-map plugin every editor key map is
 // made with: keys are read by `shortcutKey`, as everywhere in the app.
-import { Plugin, type Command } from "prosemirror-state";
+import { Plugin, Selection, TextSelection, type Command } from "prosemirror-state";
 import {
   cycleCommand,
   dualCommand,
@@ -38,6 +38,19 @@ const keepKey = (command: Command): Command => (state, dispatch, view) => (comma
 /** Undo and redo belong to the application's whole-document history; the page keeps none. */
 const leaveToApplication: Command = () => true;
 
+/**
+ * The caret to the script's start or end, extending the selection with `extend`. The browser's own
+ * stops at the edge of the chunks it has not laid out (out of view, styles/script-page.css).
+ */
+const toEdge =
+  (end: boolean, extend: boolean): Command =>
+  (state, dispatch) => {
+    const edge = end ? Selection.atEnd(state.doc) : Selection.atStart(state.doc);
+    const selection = extend ? TextSelection.between(state.selection.$anchor, edge.$head) : edge;
+    dispatch?.(state.tr.setSelection(selection).scrollIntoView());
+    return true;
+  };
+
 export function editorKeymap(host: CommandHost): Plugin {
   const bindings: Record<string, Command> = {
     Tab: cycleCommand(false, host),
@@ -52,6 +65,10 @@ export function editorKeymap(host: CommandHost): Plugin {
     "Mod-z": leaveToApplication,
     "Shift-Mod-z": leaveToApplication,
     "Mod-y": leaveToApplication,
+    "Mod-Home": toEdge(false, false),
+    "Mod-End": toEdge(true, false),
+    "Shift-Mod-Home": toEdge(false, true),
+    "Shift-Mod-End": toEdge(true, true),
   };
   for (let n = 1; n <= 9; n++) bindings[`Mod-${n}`] = paletteCommand(n, host);
   return shortcutKeymap(bindings);

@@ -1,14 +1,16 @@
-// A long script's page is built in goes: the chunks of its first pages at once, the rest as empty
-// stand-ins of their guessed height, filled a few dozen chunks a task after the first frame, or all
-// at once when something needs them (a key, a click, a block further on). The document is whole
-// from the start; only the page's elements wait.
+// A long script's page is built in goes: the chunks of its first pages at once, the rest as
+// stand-ins of their guessed height (holding their text in plain lines from the first frame on),
+// filled a few dozen chunks a task after the first frame, or all at once when something needs them
+// (a key, a click, a block further on). The document is whole from the start; only the page's
+// elements wait.
 import { DOMSerializer, type Node as PMNode } from "prosemirror-model";
-import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
+import { chunkRows } from "./schema";
 import { markFromOutside } from "./transactionMeta";
 
-/** Chunks built with the page (about twenty-five pages of a feature). */
-export const chunksFirst = 16;
+/** Chunks built with the page (about six pages of a feature): those its first frame shows (styles/script-page.css) and one more. */
+export const chunksFirst = 4;
 /** Chunks filled in one go after the first frame. */
 export const chunksPerGo = 24;
 
@@ -38,10 +40,35 @@ function builtChunk(node: PMNode): NodeView {
   return { dom, contentDOM: contentDOM ?? undefined };
 }
 
-function standInChunk(node: PMNode): NodeView {
-  const { dom } = builtChunk(node);
-  (dom as HTMLElement).classList.add("later");
-  (dom as HTMLElement).replaceChildren();
+/** A chunk's text, a line per block. */
+function chunkText(chunk: PMNode): string {
+  const lines: string[] = [];
+  chunk.forEach((block) => lines.push(block.textContent));
+  return lines.join("\n");
+}
+
+// The stand-ins of a view waiting for their text, until the view's chunks start being built in
+// goes (null from then on: a stand-in gets its text as it is made).
+const textless = new WeakMap<EditorView, (() => void)[] | null>();
+
+/** Puts the text into the view's stand-ins made so far; those made after get theirs at once. */
+function fillStandIns(view: EditorView): void {
+  const waiting = textless.get(view);
+  textless.set(view, null);
+  for (const fill of waiting ?? []) fill();
+}
+
+function standInChunk(node: PMNode, view: EditorView): NodeView {
+  const dom = document.createElement("div");
+  dom.className = "chunk later";
+  dom.style.setProperty("--rows", String(chunkRows(node)));
+  // the blocks' text as plain lines, which the browser's find in page reaches; left out of the
+  // page's first frame
+  const fill = () => (dom.textContent = chunkText(node));
+  const waiting = textless.get(view);
+  if (waiting === null) fill();
+  else if (waiting) waiting.push(fill);
+  else textless.set(view, [fill]);
   return {
     dom,
     // a stand-in stays until its chunk is built: then it is made anew with its blocks
@@ -67,25 +94,34 @@ export function laterChunksPlugin(): Plugin<number> {
         return built === Infinity ? null : standInDecorations(state.doc, built);
       },
       nodeViews: {
-        chunk: (node, _view, _getPos, decorations) => (isLater(decorations) ? standInChunk(node) : builtChunk(node)),
+        chunk: (node, view, _getPos, decorations) => (isLater(decorations) ? standInChunk(node, view) : builtChunk(node)),
       },
     },
   });
 }
 
+/** The number of chunks built so far, from the first; Infinity once all are (or in a state without stand-ins). */
+export const builtChunks = (state: EditorState): number => key.getState(state) ?? Infinity;
+
 /** Whether some chunks of the page are still stand-ins. */
-export const hasLaterChunks = (state: EditorState): boolean => (key.getState(state) ?? Infinity) !== Infinity;
+export const hasLaterChunks = (state: EditorState): boolean => builtChunks(state) !== Infinity;
+
+/** Builds the chunks still waiting among the first `count` (all of them with Infinity). */
+export const buildChunks = (tr: Transaction, count: number): Transaction => tr.setMeta(key, count);
 
 /** Builds every chunk still waiting, at once. */
 export function buildAllChunks(view: EditorView): void {
-  if (hasLaterChunks(view.state)) view.dispatch(markFromOutside(view.state.tr.setMeta(key, Infinity)));
+  if (!hasLaterChunks(view.state)) return;
+  textless.set(view, null);
+  view.dispatch(markFromOutside(buildChunks(view.state.tr, Infinity)));
 }
 
 /** Builds the waiting chunks a go per task until none waits; stops when the view is gone. */
 export function buildChunksInGoes(view: EditorView, nextTask: (go: () => void) => void): void {
+  fillStandIns(view);
   const go = () => {
     if (view.isDestroyed || !hasLaterChunks(view.state)) return;
-    view.dispatch(markFromOutside(view.state.tr.setMeta(key, key.getState(view.state)! + chunksPerGo)));
+    view.dispatch(markFromOutside(buildChunks(view.state.tr, builtChunks(view.state) + chunksPerGo)));
     nextTask(go);
   };
   nextTask(go);

@@ -36,7 +36,7 @@ const element: NodeSpec = {
 
 // The rows a chunk out of view is taken to fill until it is drawn (styles/script-page.css): each
 // block's lines at a middling width, and a blank line before it.
-function chunkRows(chunk: PMNode): number {
+export function chunkRows(chunk: PMNode): number {
   let rows = 0;
   chunk.forEach((block) => {
     const text = block.textContent;
