@@ -4,7 +4,7 @@
 // file key in the session's keychain). Two projects: the big production of big-project.ts and a
 // 125-page script. Each start is split into its steps: to the page's navigation, to the page's code
 // loaded, to the stored project read and checked (the keychain and the storage opened), to the first
-// render and to the painted page; then the keychain's read through the bridge on its own.
+// render and to the painted page; then the steps of the project's read on their own.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -80,12 +80,47 @@ const watchScript = (first: string) => `(() => {
     const dom = performance.now();
     requestAnimationFrame(() => setTimeout(async () => {
       const painted = performance.now();
-      // then the keychain's read on its own, through the bridge, three times
+      // then the steps of reading the stored project on their own: the keychain's read through the
+      // bridge (three times), the file key's import, each part's decryption and its JSON's parse
       const keychain = [];
+      let key = null;
       for (let i = 0; i < 3 && window.__framewickBridge; i++) {
         const at = performance.now();
-        await window.__framewickBridge.invoke("secret_get", { key: "quillary.files" }).catch(() => null);
+        key = await window.__framewickBridge.invoke("secret_get", { key: "quillary.files" }).catch(() => null);
         keychain.push(performance.now() - at);
+      }
+      // base64 decoded as the app decodes it (app/base64.ts)
+      const bytesOf = (text) => {
+        const binary = atob(text);
+        const out = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+        return out;
+      };
+      const steps = { import: 0, decode: 0, decrypt: 0, text: 0, parse: 0, chars: 0 };
+      try {
+        let at = performance.now();
+        const raw = bytesOf(key);
+        const fileKey = await crypto.subtle.importKey("raw", raw, "AES-GCM", false, ["decrypt"]);
+        steps.import = performance.now() - at;
+        for (const k of ${JSON.stringify(Object.values(partKeys))}) {
+          const v = localStorage.getItem(k);
+          if (!v || !v.startsWith("qlx1:")) continue;
+          steps.chars += v.length;
+          at = performance.now();
+          const body = bytesOf(v.slice(5));
+          steps.decode += performance.now() - at;
+          at = performance.now();
+          const open = await crypto.subtle.decrypt({ name: "AES-GCM", iv: body.subarray(0, 12) }, fileKey, body.subarray(12));
+          steps.decrypt += performance.now() - at;
+          at = performance.now();
+          const plain = new TextDecoder("utf-8", { fatal: true }).decode(open);
+          steps.text += performance.now() - at;
+          at = performance.now();
+          JSON.parse(plain);
+          steps.parse += performance.now() - at;
+        }
+      } catch (e) {
+        steps.error = String(e);
       }
       const mark = (n) => performance.getEntriesByName(n)[0]?.startTime ?? null;
       const nav = performance.getEntriesByType("navigation")[0];
@@ -95,7 +130,7 @@ const watchScript = (first: string) => `(() => {
         loaded: mark(${JSON.stringify(projectLoadedMark)}), render: mark(${JSON.stringify(firstRenderMark)}),
         document: nav ? nav.responseEnd : null, code: code ? code.responseEnd : null,
         contentLoaded: nav ? nav.domContentLoadedEventEnd : null,
-        keychain, resources: performance.getEntriesByType("resource").map((r) => r.name).slice(0, 3),
+        keychain, steps, resources: performance.getEntriesByType("resource").map((r) => r.name).slice(0, 3),
       }));
     }, 0));
   });
@@ -112,6 +147,7 @@ interface Painted {
   code: number | null;
   contentLoaded: number | null;
   keychain: number[];
+  steps: { import: number; decode: number; decrypt: number; text: number; parse: number; chars: number; error?: string };
   resources: string[];
 }
 interface Start extends Painted {
@@ -165,7 +201,10 @@ async function measure(project: Project, keychain: string | undefined): Promise<
         `the document's scripts run ${med((s) => s.navigation + (s.contentLoaded ?? NaN))} ms, ` +
         `the project read ${med((s) => s.navigation + (s.loaded ?? NaN))} ms, the first render ${med((s) => s.navigation + (s.render ?? NaN))} ms, ` +
         `the first page built ${med((s) => s.navigation + s.dom)} ms, painted ${med((s) => s.total)} ms; ` +
-        `the keychain's read through the bridge after the paint: median ${reads.length ? percentile(reads, 0.5).toFixed(0) : "?"} ms; ` +
+        `after the paint, the project's read step by step: the keychain's read through the bridge median ${reads.length ? percentile(reads, 0.5).toFixed(0) : "?"} ms, ` +
+        `the key's import ${med((s) => s.steps.import)} ms; the parts (${(starts[0].steps.chars / 1e6).toFixed(1)} M characters stored): ` +
+        `base64 ${med((s) => s.steps.decode)} ms, decryption ${med((s) => s.steps.decrypt)} ms, UTF-8 ${med((s) => s.steps.text)} ms, ` +
+        `JSON ${med((s) => s.steps.parse)} ms${starts[0].steps.error ? ` (${starts[0].steps.error})` : ""}; ` +
         `all starts: ${totals.map((t) => t.toFixed(0)).join(", ")} ms`,
     );
   } catch (e) {

@@ -3,7 +3,7 @@
 import { emptyBudget } from "../frontend/production/budget";
 import type { Production } from "../frontend/production/production";
 import { percentile } from "./model-median";
-import { benchProduction, benchScript } from "./production-fixtures";
+import { benchGear, benchProduction, benchScript } from "./production-fixtures";
 
 const picture = "data:image/jpeg;base64," + "A".repeat(20_000);
 
@@ -21,16 +21,8 @@ export function tablesProject(count: number): Record<string, string> {
       ...(i % 3 === 0 ? { unavailable: ["2025-04-03", "2025-04-10"] } : {}),
       ...(i % 25 === 0 ? { minor: true } : {}),
     })),
-    gear: Array.from({ length: count }, (_, i) => ({
-      id: `gr_${i}`,
-      department: i < count / 2 ? ("camera" as const) : (["lenses", "grip", "electric", "sound", "other"] as const)[i % 5],
-      name: `Item ${i}`,
-      qty: 1 + (i % 4),
-      status: "booked" as const,
-      vendor: "Rentals Co",
-      dayRate: 2500 + i,
-      days: 20,
-    })),
+    // the first half camera gear, the rest in the other departments in turn
+    gear: benchGear(count, (i) => (i < count / 2 ? "camera" : (["lenses", "grip", "electric", "sound", "other"] as const)[i % 5])),
   };
   const budget = {
     ...emptyBudget(),
