@@ -4,7 +4,7 @@
 // file key in the session's keychain). Two projects: the big production of big-project.ts and a
 // 125-page script. Each start is split into its steps: to the page's navigation, to the page's code
 // loaded, to the stored project read and checked (the keychain and the storage opened), to the first
-// render and to the painted page; then the steps of the project's read on their own.
+// render and to the painted page; then, once the page is quiet, the steps of the project's read on their own.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -70,8 +70,8 @@ const seedScript = (first: string) => `(async () => {
   console.log("SEEDED " + JSON.stringify({ sealed: sealed(), chars: Object.fromEntries(keys.map((k) => [k, localStorage.getItem(k)?.length ?? null])) }));
 })().catch((e) => console.log("SEEDED " + JSON.stringify({ error: String(e) })));`;
 
-// Run before the page's own scripts at every later start: times each call to the host and watches for
-// the project's first line on the page, then says PAINTED with the steps after the frame that shows it.
+// Run before the page's own scripts at every later start: watches for the project's first line on the
+// page and says PAINTED with the steps up to the frame that shows it; then STEPS.
 const watchScript = (first: string) => `(() => {
   const shown = () => [...document.querySelectorAll(".pm-paper p.block")].slice(0, 3).some((p) => p.textContent.includes(${JSON.stringify(first)}));
   const observer = new MutationObserver(() => {
@@ -80,8 +80,20 @@ const watchScript = (first: string) => `(() => {
     const dom = performance.now();
     requestAnimationFrame(() => setTimeout(async () => {
       const painted = performance.now();
-      // then the steps of reading the stored project on their own: the keychain's read through the
-      // bridge (three times), the file key's import, each part's decryption and its JSON's parse
+      const mark = (n) => performance.getEntriesByName(n)[0]?.startTime ?? null;
+      const nav = performance.getEntriesByType("navigation")[0];
+      const code = performance.getEntriesByType("resource").filter((r) => /\\/assets\\/index-[^/]*\\.js$/.test(r.name))[0];
+      console.log("PAINTED " + JSON.stringify({
+        origin: performance.timeOrigin, dom, painted,
+        loaded: mark(${JSON.stringify(projectLoadedMark)}), render: mark(${JSON.stringify(firstRenderMark)}),
+        document: nav ? nav.responseEnd : null, code: code ? code.responseEnd : null,
+        contentLoaded: nav ? nav.domContentLoadedEventEnd : null,
+        resources: performance.getEntriesByType("resource").map((r) => r.name).slice(0, 3),
+      }));
+      // once the page has built the rest of the script, the steps of reading the stored project on their
+      // own: the keychain's read through the bridge (three times), the file key's import, each part's
+      // decryption and its JSON's parse
+      await new Promise((r) => setTimeout(r, 8000));
       const keychain = [];
       let key = null;
       for (let i = 0; i < 3 && window.__framewickBridge; i++) {
@@ -122,16 +134,7 @@ const watchScript = (first: string) => `(() => {
       } catch (e) {
         steps.error = String(e);
       }
-      const mark = (n) => performance.getEntriesByName(n)[0]?.startTime ?? null;
-      const nav = performance.getEntriesByType("navigation")[0];
-      const code = performance.getEntriesByType("resource").filter((r) => /\\/assets\\/index-[^/]*\\.js$/.test(r.name))[0];
-      console.log("PAINTED " + JSON.stringify({
-        origin: performance.timeOrigin, dom, painted,
-        loaded: mark(${JSON.stringify(projectLoadedMark)}), render: mark(${JSON.stringify(firstRenderMark)}),
-        document: nav ? nav.responseEnd : null, code: code ? code.responseEnd : null,
-        contentLoaded: nav ? nav.domContentLoadedEventEnd : null,
-        keychain, steps, resources: performance.getEntriesByType("resource").map((r) => r.name).slice(0, 3),
-      }));
+      console.log("STEPS " + JSON.stringify({ keychain, steps }));
     }, 0));
   });
   observer.observe(document, { subtree: true, childList: true, characterData: true });
@@ -146,11 +149,13 @@ interface Painted {
   document: number | null;
   code: number | null;
   contentLoaded: number | null;
-  keychain: number[];
-  steps: { import: number; decode: number; decrypt: number; text: number; parse: number; chars: number; error?: string };
   resources: string[];
 }
-interface Start extends Painted {
+interface Steps {
+  keychain: number[];
+  steps: { import: number; decode: number; decrypt: number; text: number; parse: number; chars: number; error?: string };
+}
+interface Start extends Painted, Steps {
   /** Milliseconds from the process started to the page's navigation. */
   navigation: number;
   /** Milliseconds from the process started to the painted page. */
@@ -162,9 +167,10 @@ async function startOnce(project: Project, home: string, keychain: string | unde
   const app = await startApp("console.log('PAGE SCRIPT')", {}, {}, { home, keychain, early: watchScript(project.first) });
   if (!app) throw new Error("no app");
   try {
+    const steps = app.line("STEPS ", 240_000);
     const p = JSON.parse(await app.line("PAINTED ", 180_000)) as Painted;
     if (process.env.FRAMEWICK_BENCH_DEBUG) console.log(JSON.stringify(p));
-    return { ...p, navigation: p.origin - app.started, total: p.origin + p.painted - app.started };
+    return { ...p, ...(JSON.parse(await steps) as Steps), navigation: p.origin - app.started, total: p.origin + p.painted - app.started };
   } finally {
     await app.close();
   }
@@ -201,7 +207,7 @@ async function measure(project: Project, keychain: string | undefined): Promise<
         `the document's scripts run ${med((s) => s.navigation + (s.contentLoaded ?? NaN))} ms, ` +
         `the project read ${med((s) => s.navigation + (s.loaded ?? NaN))} ms, the first render ${med((s) => s.navigation + (s.render ?? NaN))} ms, ` +
         `the first page built ${med((s) => s.navigation + s.dom)} ms, painted ${med((s) => s.total)} ms; ` +
-        `after the paint, the project's read step by step: the keychain's read through the bridge median ${reads.length ? percentile(reads, 0.5).toFixed(0) : "?"} ms, ` +
+        `later, the project's read step by step: the keychain's read through the bridge median ${reads.length ? percentile(reads, 0.5).toFixed(0) : "?"} ms, ` +
         `the key's import ${med((s) => s.steps.import)} ms; the parts (${(starts[0].steps.chars / 1e6).toFixed(1)} M characters stored): ` +
         `base64 ${med((s) => s.steps.decode)} ms, decryption ${med((s) => s.steps.decrypt)} ms, UTF-8 ${med((s) => s.steps.text)} ms, ` +
         `JSON ${med((s) => s.steps.parse)} ms${starts[0].steps.error ? ` (${starts[0].steps.error})` : ""}; ` +
