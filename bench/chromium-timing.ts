@@ -3,6 +3,7 @@
 import type { Locator, Page } from "playwright-core";
 import { startAppSite, type AppSite } from "../frontend/e2e/appPage";
 import { percentile } from "./model-median";
+import { timePlaceOpen, watchKeys } from "./pageTiming";
 
 /**
  * The site's app in a context of its own at 1,440 × 900, with `stored` in its storage before the
@@ -35,20 +36,8 @@ export async function placesOffered(page: Page, titles: readonly string[]): Prom
 }
 
 /** Milliseconds from a place tab's click to the frame after `ready` is drawn, starting from the script. */
-export async function openPlace(page: Page, title: string, ready: string): Promise<number> {
-  await page.evaluate(() => [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === "Script")!.click());
-  await page.locator(".pm-paper").first().waitFor();
-  return page.evaluate(
-    async ([title, ready]) => {
-      const tab = [...document.querySelectorAll<HTMLButtonElement>('nav[aria-label="Project"] button')].find((b) => b.textContent === title)!;
-      const start = performance.now();
-      tab.click();
-      while (!document.querySelector(ready)) await new Promise((r) => setTimeout(r, 0));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return performance.now() - start;
-    },
-    [title, ready] as const,
-  );
+export function openPlace(page: Page, title: string, ready: string): Promise<number> {
+  return page.evaluate(timePlaceOpen, [title, ready] as const);
 }
 
 /** The median of seven opens of a place, after two that warm it up, in milliseconds. */
@@ -60,23 +49,7 @@ export async function medianPlaceOpen(page: Page, title: string, ready: string):
 
 /** For each key typed into the field: milliseconds to the painted frame, and the page's own work for it. */
 export async function keystrokeTimes(page: Page, field: Locator, text: string): Promise<{ keys: number[]; work: number[] }> {
-  await page.evaluate(() => {
-    const w = window as unknown as { keys_: number[]; work_: number[]; keyWatch_?: boolean };
-    w.keys_ = [];
-    w.work_ = [];
-    if (w.keyWatch_) return;
-    w.keyWatch_ = true;
-    document.addEventListener(
-      "input",
-      (e) => {
-        const at = e.timeStamp;
-        // The page's own work for the key: from the event to the end of the task that handled it.
-        setTimeout(() => w.work_.push(performance.now() - at), 0);
-        requestAnimationFrame(() => setTimeout(() => w.keys_.push(performance.now() - at), 0));
-      },
-      true,
-    );
-  });
+  await page.evaluate(watchKeys);
   await field.click();
   await page.keyboard.type(text, { delay: 20 });
   await page.waitForTimeout(100);

@@ -77,7 +77,7 @@ if (app) {
   } catch (e) {
     console.log(`opening a Fountain script in the app's web view: no figures (${String(e)})`);
   } finally {
-    app.close();
+    await app.close();
   }
 }
 

@@ -284,7 +284,7 @@ async function measureWebKit(script: Script, label: string, extraEnv: Record<str
     failed = again;
     if (!again) console.log(`keystroke in the app's web view${label}, whole app${script.label}: no figures (${String(e)})`);
   } finally {
-    app.close();
+    await app.close();
   }
   if (failed) await measureWebKit(script, label, extraEnv, false);
 }

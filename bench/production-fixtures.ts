@@ -2,7 +2,7 @@
 import { makeDocument, type Block, type ScriptDocument } from "../frontend/model";
 import { emptyBudget, type Budget } from "../frontend/production/budget";
 import { chartOfAccounts } from "../frontend/production/chartOfAccounts";
-import type { Production, Strip } from "../frontend/production/production";
+import type { GearItem, Production, Strip } from "../frontend/production/production";
 import type { SceneSummary } from "../frontend/production/sceneSummary";
 
 const places = ["KITCHEN", "BAYOU ROAD", "PICKUP TRUCK", "OFFICE", "ROOFTOP", "DINER", "HALLWAY", "BARN", "CHURCH", "DOCK"];
@@ -202,6 +202,22 @@ export function benchBudget(): Budget {
   };
 }
 
+const gearDepartments = ["camera", "lenses", "grip", "electric", "sound", "other"] as const;
+
+/** `count` rented gear items, the `i`th in the department `department(i)` (by default one of each in turn). */
+export function benchGear(count: number, department = (i: number): GearItem["department"] => gearDepartments[i % 6]): GearItem[] {
+  return Array.from({ length: count }, (_, i) => ({
+    id: `gr_${i}`,
+    department: department(i),
+    name: `Item ${i}`,
+    qty: 1 + (i % 4),
+    status: "booked" as const,
+    vendor: "Rentals Co",
+    dayRate: 2500 + i,
+    days: 20,
+  }));
+}
+
 /** 200 casting candidates and 200 gear items, for the office screens at size. */
 export function benchCastingAndGear(): Pick<Production, "candidates" | "gear"> {
   return {
@@ -213,15 +229,6 @@ export function benchCastingAndGear(): Pick<Production, "candidates" | "gear"> {
       rating: 1 + (i % 5),
       notes: "Strong read, warm presence.",
     })),
-    gear: Array.from({ length: 200 }, (_, i) => ({
-      id: `gr_${i}`,
-      department: (["camera", "lenses", "grip", "electric", "sound", "other"] as const)[i % 6],
-      name: `Item ${i}`,
-      qty: 1 + (i % 4),
-      status: "booked" as const,
-      vendor: "Rentals Co",
-      dayRate: 2500 + i,
-      days: 20,
-    })),
+    gear: benchGear(200),
   };
 }

@@ -5,7 +5,8 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const binary = join(import.meta.dirname, "..", "build", "framewick-studio");
+// FRAMEWICK_BENCH_APP names another test build of the app to run.
+const binary = process.env.FRAMEWICK_BENCH_APP ?? join(import.meta.dirname, "..", "build", "framewick-studio");
 
 /** For a benchmark's page script: `until(f, ms)` polls `f` every 20 ms until it gives a value or `ms` pass. */
 export const pageUntil = `const until = async (f, ms = 60000) => {
@@ -66,50 +67,80 @@ function consoleLine(app: ChildProcess, prefix: string, ms: number): Promise<str
 }
 
 export interface BenchApp {
+  /** Date.now() just before the app's process was started. */
+  started: number;
   /** Resolves with the rest of the first console line of the page that starts with prefix. */
   line(prefix: string, ms: number): Promise<string>;
   /** Types `text` into the app's window, 60 ms between keys (or `delay`). */
   type(text: string, delay?: number): void;
   /** Saves the whole screen as a PNG picture. */
   shot(path: string): void;
-  close(): void;
+  /** Ends the app and its X server; resolves once the app's process is gone. */
+  close(): Promise<void>;
+}
+
+export interface AppOptions {
+  /** A folder of the app's data folders, kept after close, so a later start finds what this one left. */
+  home?: string;
+  /** Keys the file key under this service in the session's keychain; without it the app has no keychain. */
+  keychain?: string;
+  /** More script run before the page's own, after the storage is seeded. */
+  early?: string;
 }
 
 /**
  * Starts the app with `stored` in its browser storage before the page starts and `pageScript` run
  * in the page after load; none (and a line saying so) without the test build, Xvfb or xdotool.
  */
-export async function startApp(pageScript: string, stored: Record<string, string>, extraEnv: Record<string, string> = {}): Promise<BenchApp | null> {
+export async function startApp(
+  pageScript: string,
+  stored: Record<string, string>,
+  extraEnv: Record<string, string> = {},
+  options: AppOptions = {},
+): Promise<BenchApp | null> {
   if (!existsSync(binary) || !tool("Xvfb") || !tool("xdotool")) {
     console.log("the app's web view: skipped (needs build/framewick-studio, Xvfb and xdotool)");
     return null;
   }
   const root = mkdtempSync(join(tmpdir(), "framewick-bench-"));
+  const home = options.home ?? root;
   const x = await startXvfb();
   const display = { ...process.env, DISPLAY: x.name };
   writeFileSync(join(root, "page.js"), pageScript);
-  writeFileSync(join(root, "start.js"), `try { for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v); } catch (e) {}`);
+  writeFileSync(
+    join(root, "start.js"),
+    `try { for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v); } catch (e) {}\n${options.early ?? ""}`,
+  );
+  const keychain: Record<string, string> = options.keychain
+    ? { FRAMEWICK_TEST_KEYCHAIN_SERVICE: options.keychain }
+    : // No keychain: the benchmark stores nothing.
+      { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, "no-bus")}` };
+  const started = Date.now();
   const app = spawn(binary, [], {
     env: {
       ...display,
       ...extraEnv,
-      XDG_DATA_HOME: join(root, "data"),
-      XDG_CONFIG_HOME: join(root, "config"),
-      XDG_CACHE_HOME: join(root, "cache"),
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
       NO_AT_BRIDGE: "1",
       FRAMEWICK_TEST_START_SCRIPT: join(root, "start.js"),
       FRAMEWICK_TEST_PAGE_SCRIPT: join(root, "page.js"),
-      // No keychain: the benchmark stores nothing.
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, "no-bus")}`,
+      ...keychain,
     },
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
+  });
+  const gone = new Promise<void>((done) => {
+    if (app.exitCode !== null || app.signalCode !== null) done();
+    app.once("exit", () => done());
   });
   // FRAMEWICK_BENCH_DEBUG=1 shows the app's output as it comes
   if (process.env.FRAMEWICK_BENCH_DEBUG) app.stdout!.on("data", (c: Buffer) => process.stderr.write(c.toString().slice(0, 400)));
   const xdotool = (...args: string[]) => execFileSync("xdotool", args, { env: display, timeout: 60_000 }).toString();
   let window: string | null = null;
   return {
+    started,
     line: (prefix, ms) => consoleLine(app, prefix, ms),
     type(text, delay = 60) {
       if (window === null) {
@@ -121,12 +152,21 @@ export async function startApp(pageScript: string, stored: Record<string, string
     shot(path) {
       execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", x.name, "-frames:v", "1", path], { env: display, timeout: 30_000 });
     },
-    close() {
+    async close() {
       try {
         process.kill(-app.pid!, "SIGTERM");
       } catch {
         // already gone
       }
+      const stuck = setTimeout(() => {
+        try {
+          process.kill(-app.pid!, "SIGKILL");
+        } catch {
+          // gone meanwhile
+        }
+      }, 10_000);
+      await gone;
+      clearTimeout(stuck);
       x.server.kill();
       rmSync(root, { recursive: true, force: true });
     },

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "child_process.hpp"
 #include "lib/secrets.hpp"
 #include "storage_fixture.hpp"
@@ -52,6 +56,28 @@ TEST(SecretNames, AreAcceptedByTheirRules) {
       {"account:devices:a", false},
   };
   for (const auto& [name, accepted] : cases) EXPECT_EQ(lib::is_accepted_secret_name(name), accepted) << name;
+}
+
+TEST(OpenKeychainAhead, OpensOnceOffTheCallersThreadAndIsDoneWhenTheStoreGoes) {
+  struct Opening : FakeKeychain {
+    std::atomic<int> opens{0};
+    std::thread::id on;
+    void open() override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      on = std::this_thread::get_id();
+      ++opens;
+    }
+  } keychain;
+  {
+    shell::StateStore store;
+    lib::open_keychain_ahead(store, keychain);
+    lib::open_keychain_ahead(store, keychain);
+  }
+  EXPECT_EQ(keychain.opens.load(), 1);
+  EXPECT_NE(keychain.on, std::this_thread::get_id());
+  // Opening changes nothing an item reads.
+  keychain.values["quillary.files"] = "key";
+  EXPECT_EQ(lib::secret_get(lib::StorageEnv{&keychain}, "quillary.files").value, "key");
 }
 
 struct Secrets : StorageFixture {};

@@ -35,6 +35,9 @@ class Keychain {
   virtual ~Keychain() = default;
   // The handle of the item named `account`; nullptr when no keychain can be reached.
   virtual std::unique_ptr<KeychainItem> item(const std::string& account) = 0;
+  // Makes ready what the first item needs (the Secret Service's connection and session), so that the
+  // first command does not wait for it; nothing to make ready by default.
+  virtual void open() {}
 };
 
 // The Secret Service of the session bus, through libsecret, with `service` as every item's service.

@@ -119,6 +119,14 @@ class SecretServiceKeychain : public Keychain {
     return std::make_unique<SecretServiceItem>(service, service_, account);
   }
 
+  // libsecret keeps the service and its session for the process: later items reuse them.
+  void open() override {
+    GError* error = nullptr;
+    if (SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error))
+      g_object_unref(service);
+    g_clear_error(&error);
+  }
+
  private:
   std::string service_;
 };

@@ -1,6 +1,7 @@
 #include "lib/secrets.hpp"
 
 #include <array>
+#include <thread>
 
 namespace lib {
 
@@ -75,6 +76,19 @@ Outcome secret_delete(const StorageEnv& env, const std::string& key) {
   if (!entry) return Outcome::failure(entry.error());
   if ((*entry)->remove() == KeychainStatus::failed) return Outcome::failure("Could not update the keychain");
   return Outcome::success(nullptr);
+}
+
+namespace {
+struct KeychainOpening {
+  explicit KeychainOpening(Keychain& keychain) : thread([&keychain] { keychain.open(); }) {}
+  ~KeychainOpening() { thread.join(); }
+  std::thread thread;
+};
+}  // namespace
+
+void open_keychain_ahead(shell::StateStore& state, Keychain& keychain) {
+  if (state.get<KeychainOpening>()) return;
+  state.manage(std::make_shared<KeychainOpening>(keychain));
 }
 
 Outcome secret_get(const std::string& key) { return secret_get(StorageEnv::system(), key); }

@@ -4,6 +4,7 @@
 
 #include "lan/lan_state.hpp"
 #include "lib/project_files.hpp"
+#include "lib/secrets.hpp"
 #include "shell/core_services.hpp"
 
 namespace lib {
@@ -16,6 +17,7 @@ std::optional<std::string> setup_app(shell::App& app) {
   app.state().manage(std::make_shared<lan::LanState>());
   // One copy runs per user and data folder, so what an earlier copy's killed saves left is no one's.
   remove_leftover_saves(StorageEnv::system(), shell::PathResolver(app.context().identity.identifier));
+  open_keychain_ahead(app.state(), *StorageEnv::system().keychain);
   return std::nullopt;
 }
 

@@ -8,7 +8,8 @@
 
 namespace lib {
 
-// Registers the updater when the configuration has its entry, then stores the one LanState.
+// Registers the updater when the configuration has its entry, stores the one LanState, removes what
+// killed saves left and opens the keychain ahead of the page's first read.
 std::optional<std::string> setup_app(shell::App& app);
 
 }  // namespace lib
