@@ -28,7 +28,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
   for (const title of )JS" + json(titles).dump() + R"JS() {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);
     field.dispatchEvent(new Event("input", { bubbles: true }));
-    await written();
+    await written(2500);
   }
   [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
   const list = '[role=group][aria-label="Earlier versions"]';
@@ -61,7 +61,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     }, 60000);
     document.querySelector(list + " button:not(:disabled)").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
-    await written();
+    await written(2500);
   }
   const keys = ["quillary.draft", "quillary.previs", "quillary.later", "quillary.production", "quillary.budget"];
   console.log("REPORT " + JSON.stringify({

@@ -90,7 +90,7 @@ std::string titled_backup_script(const std::string& title) {
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, )JS" + json(title).dump() + R"JS();
   field.dispatchEvent(new Event("input", { bubbles: true }));
   // The project file is written, so the project holds its name.
-  await written();
+  await written(3000);
   byText("button", "File").click();
   (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
   const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);

@@ -51,12 +51,16 @@ const std::string kMenuSteps = R"JS((async () => {
   // "Day" chosen from the bar's View › Light, then chosen again while checked.
   const theme = () => document.documentElement.getAttribute("data-theme");
   const dayChecked = async () => (await bar()).bar.find((m) => m.label === "View").items.find((e) => e.label === "Light").items.find((e) => e.label === "Day").checked;
-  for (let i = 0; i < 400 && !(theme() === "linen" && (await dayChecked())); i++) await new Promise((r) => setTimeout(r, 50));
+  // The test walks the menu once the bar says it is open.
+  for (let i = 0; i < 1200 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  console.log("OPEN 1");
+  for (let i = 0; i < 1200 && !(theme() === "linen" && (await dayChecked())); i++) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 500));
   const once = await bar();
   console.log("DAY " + JSON.stringify({ theme: theme(), builds: once.builds, bar: once.bar }));
-  for (let i = 0; i < 400 && (await bar()).probe.mappedAt === once.probe.mappedAt; i++) await new Promise((r) => setTimeout(r, 50));
-  for (let i = 0; i < 400 && (await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 1200 && (await bar()).probe.mappedAt === once.probe.mappedAt; i++) await new Promise((r) => setTimeout(r, 50));
+  console.log("OPEN 2");
+  for (let i = 0; i < 1200 && (await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 800));
   const twice = await bar();
   console.log("AGAIN " + JSON.stringify({ theme: theme(), builds: twice.builds, checks: twice.probe.checks }));
@@ -148,13 +152,13 @@ TEST(AppFrame, CtrlPCarriesTheWatermarkCtrlAltKeysRunDisabledKeysDoNothingAndACh
 
   // "Day" from View › Light through F10 and the arrows; chosen again, it stays checked.
   display.xdotool("key F10");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app.wait_for_console("OPEN 1", 90s)) << app.transcript();
   display.xdotool(keys_to((*outline)["bar"], {"View", "Light", "Day"}));
   const auto day = app.wait_for_json("DAY ", 90s);
   ASSERT_TRUE(day) << app.transcript();
   EXPECT_EQ((*day)["theme"], "linen");
   display.xdotool("key F10");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app.wait_for_console("OPEN 2", 90s)) << app.transcript();
   display.xdotool(keys_to((*day)["bar"], {"View", "Light", "Day"}));
   const auto again = app.wait_for_json("AGAIN ", 90s);
   ASSERT_TRUE(again) << app.transcript();

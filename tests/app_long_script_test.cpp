@@ -45,7 +45,7 @@ const std::string kPageScript = R"JS((async () => {
   getSelection().addRange(range);
   console.log("READY " + blocks.length + " " + editor.querySelectorAll(":scope > .chunk").length);
   await until(() => editor.textContent.includes("DONE"), 60000);
-  await written();
+  await written(3000);
   const now = [...editor.querySelectorAll("p.block")];
   console.log("EDITED " + JSON.stringify({
     count: now.length,

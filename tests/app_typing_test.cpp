@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + e2e::kPageWritten + e2e::kPageCaretAtEnd + R"JS(
   await until(() => editor.textContent.includes("THE END"), 60000);
-  await written();
+  await written(3000);
   console.log("TYPED " + JSON.stringify({
     blocks: [...editor.querySelectorAll("p.block")].slice(blocks.length - 1).map((b) => [b.dataset.type, b.textContent]),
     status: document.querySelector(".save-status")?.textContent ?? null,

@@ -82,14 +82,17 @@ inline const std::string kPageUntil = R"JS(
   };
 )JS";
 
-// JavaScript for page scripts (after kPageUntil): `written(ms)` waits until the project file has been
-// written (or failed to be) after the script's newest change: the status line shows "saving" from the
-// change until the host has answered the write 2 s after it.
+// JavaScript for page scripts (after kPageUntil): `written(atLeast, ms)` waits at least `atLeast` ms
+// and until the status line, which shows "saving" from a change to the script, has left it (or shows
+// the failure). An earlier write still on its way may end "saving" before the newest one is done, so
+// the wait is never shorter than the project file's 2 s and a little.
 inline const std::string kPageWritten = R"JS(
-  const written = async (ms = 60000) => {
+  const written = async (atLeast, ms = 60000) => {
+    const floor = new Promise((r) => setTimeout(r, atLeast));
     const state = () => document.querySelector(".save-status")?.dataset.state;
     await until(() => state() === "saving" || state() === "error", ms);
-    return until(() => state() !== "saving", ms);
+    await until(() => state() !== "saving", ms);
+    await floor;
   };
 )JS";
 
