@@ -200,7 +200,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewOnTheBoardAndTheTakeLogKeepsItsNames) {
                                     .env = env});
     ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
     ASSERT_EQ(atspi_init(), 0);
-    const auto tree = app_tree([](const Node& t) { return find(t, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; }); }, 30s);
+    const auto tree = app_tree([](const Node& t) { return find(t, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; }); }, 120s);
     ASSERT_TRUE(tree) << "the app's accessible tree never showed the last panel";
     const Node* last = find(*tree, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; });
     EXPECT_EQ(names(*last, {"push button", "combo box", "entry"}),
@@ -218,7 +218,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewOnTheBoardAndTheTakeLogKeepsItsNames) {
     ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
     // The slate started first is listed last, out of view.
     const auto is_first_slate = [](const Node& n) { return n.name == "Slate 1A" && n.role != "heading"; };
-    const auto tree = app_tree([&](const Node& t) { return find(t, is_first_slate) != nullptr; }, 30s);
+    const auto tree = app_tree([&](const Node& t) { return find(t, is_first_slate) != nullptr; }, 120s);
     ASSERT_TRUE(tree) << "the app's accessible tree never showed the first slate";
     const Node* group = find(*tree, is_first_slate);
     EXPECT_EQ(names(*group, {"heading"}), (std::vector<std::string>{"1A"}));

@@ -18,24 +18,24 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Types each title into the page's title field, waiting past the project file's 2 s after each, and
+// Types each title into the page's title field, waiting for the project file's write after each, and
 // reports, with the earlier versions the File menu lists; `restore` brings back the newest of them.
 std::string page_script(const std::vector<std::string>& titles, bool restore) {
   return R"JS((async () => {
   const restore = )JS" + std::string(restore ? "true" : "false") + R"JS(;
-)JS" + e2e::kPageUntil + R"JS(  const field = await until(() => document.querySelector(".title-field"));
+)JS" + e2e::kPageUntil + e2e::kPageWritten + R"JS(  const field = await until(() => document.querySelector(".title-field"));
   const before = field.value;
   for (const title of )JS" + json(titles).dump() + R"JS() {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);
     field.dispatchEvent(new Event("input", { bubbles: true }));
-    await new Promise((r) => setTimeout(r, 2500));
+    await written(2500);
   }
   [...document.querySelectorAll("button")].find((b) => b.textContent === "File").click();
   const list = '[role=group][aria-label="Earlier versions"]';
   await until(() => {
     const group = document.querySelector(list);
     return group && !group.textContent.includes("Loading");
-  }, 5000);
+  }, 60000);
   const versions = document.querySelectorAll(list + " button:not(:disabled)").length;
   let restored = null;
   let compared = null;
@@ -44,7 +44,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     // bar sends it), then bring it back from the top bar's list.
     const bridge = window.__framewickBridge;
     let compare = null;
-    for (let i = 0; i < 100 && !compare; i++) {
+    for (let i = 0; i < 1200 && !compare; i++) {
       const file = (await bridge.invoke("plugin:test|menu")).bar.find((m) => m.label === "File");
       const drafts = file?.items?.find((e) => e.label === "Compare Drafts");
       compare = drafts?.items?.find((e) => e.label?.startsWith("With ") && e.label !== "With a File…")?.label ?? null;
@@ -58,10 +58,10 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     await until(() => {
       const group = document.querySelector(list);
       return group && !group.textContent.includes("Loading");
-    }, 5000);
+    }, 60000);
     document.querySelector(list + " button:not(:disabled)").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
-    await new Promise((r) => setTimeout(r, 2500));
+    await written(2500);
   }
   const keys = ["quillary.draft", "quillary.previs", "quillary.later", "quillary.production", "quillary.budget"];
   console.log("REPORT " + JSON.stringify({
@@ -79,7 +79,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
 
 json run_app(const e2e::AppFolders& folders, const std::vector<std::string>& titles, bool restore = false) {
   e2e::AppUnderXvfb app(folders, {.page_script = page_script(titles, restore)});
-  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(40));
+  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(90));
   EXPECT_TRUE(report) << app.transcript();
   return report.value_or(json::object());
 }

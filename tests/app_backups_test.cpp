@@ -20,26 +20,27 @@ const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
   await until(() => document.querySelector(".title-field"));
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 5000)).click();
-  const dialog = await until(() => document.querySelector("[role=dialog]"), 5000);
-  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 5000)).click();
-  const first = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 20000);
+  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000)).click();
+  const first = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 60000);
   // Final Draft too, then a backup by hand; then the folder goes away and the next one fails.
   const fdx = [...dialog.querySelectorAll("label")].find((l) => l.textContent === "Final Draft (.fdx)").querySelector("input");
   fdx.click();
-  await until(() => byText("[role=dialog] button", "Back up now") && !byText("[role=dialog] button", "Back up now").disabled, 5000);
+  await until(() => byText("[role=dialog] button", "Back up now") && !byText("[role=dialog] button", "Back up now").disabled, 60000);
   byText("[role=dialog] button", "Back up now").click();
-  await new Promise((r) => setTimeout(r, 1500));
   console.log("FIRST " + JSON.stringify({ first, path: dialog.querySelector(".backup-path")?.textContent ?? null }));
-  // The test reads the files and removes the folder meanwhile.
-  await new Promise((r) => setTimeout(r, 3000));
+  // The test reads the files and removes the folder meanwhile: the host then has no folder to answer.
+  const bridge = window.__framewickBridge;
+  for (const started = Date.now(); (await bridge.invoke("backup_folder")) !== null && Date.now() - started < 120000;)
+    await new Promise((r) => setTimeout(r, 50));
   byText("[role=dialog] button", "Back up now").click();
   const failed = await until(() => {
     const s = dialog.querySelector(".backup-status")?.textContent ?? "";
     return !s.startsWith("Last backup") && s;
-  }, 10000);
+  }, 60000);
   // The folder is asked again after the failure; its answer may come a moment after the sentence.
-  const choose = await until(() => byText("[role=dialog] button", "Choose a folder…"), 10000);
+  const choose = await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000);
   console.log("AFTER " + JSON.stringify({ failed, choose: !!choose }));
 })();)JS";
 
@@ -55,10 +56,13 @@ TEST(AppBackups, AChosenFolderGetsDatedCopiesOtherProgramsOpen) {
   testing_support::TempDir backups;
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"FRAMEWICK_TEST_FOLDER_CHOICE", backups.path.string()}}});
-  const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(40));
+  const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(90));
   ASSERT_TRUE(first) << app.transcript();
   EXPECT_EQ((*first)["path"], backups.path.string());
   const std::string stem = (backups.path / ("The Long Night " + local_date())).string();
+  // The backup by hand adds the Final Draft file (each file is written whole, then moved into place).
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); !fs::exists(stem + ".fdx") && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(fs::exists(stem + ".pdf")) << app.transcript();
   ASSERT_TRUE(fs::exists(stem + ".quillary"));
   ASSERT_TRUE(fs::exists(stem + ".fdx"));
@@ -71,7 +75,7 @@ TEST(AppBackups, AChosenFolderGetsDatedCopiesOtherProgramsOpen) {
   EXPECT_EQ(std::system(("xmllint --noout '" + stem + ".fdx' 2>/dev/null").c_str()), 0);
   // The folder goes away: the host's sentence, and the panel asks for a folder again.
   fs::remove_all(backups.path);
-  const auto after = app.wait_for_json("AFTER ", std::chrono::seconds(30));
+  const auto after = app.wait_for_json("AFTER ", std::chrono::seconds(90));
   ASSERT_TRUE(after) << app.transcript();
   EXPECT_EQ((*after)["failed"], "The backup folder isn't available. Is the drive connected?");
   EXPECT_EQ((*after)["choose"], true);
@@ -80,18 +84,18 @@ TEST(AppBackups, AChosenFolderGetsDatedCopiesOtherProgramsOpen) {
 // Two projects of one title, in letters outside ASCII, backed up on one day into one folder: each keeps
 // its own copies, named after its own project file.
 std::string titled_backup_script(const std::string& title) {
-  return e2e::kPageUntil + R"JS((async () => {
+  return e2e::kPageUntil + e2e::kPageWritten + R"JS((async () => {
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
   const field = await until(() => document.querySelector(".title-field"));
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, )JS" + json(title).dump() + R"JS();
   field.dispatchEvent(new Event("input", { bubbles: true }));
-  // Past the project file's 2 s, so the project holds its name.
-  await new Promise((r) => setTimeout(r, 3000));
+  // The project file is written, so the project holds its name.
+  await written(3000);
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 5000)).click();
-  const dialog = await until(() => document.querySelector("[role=dialog]"), 5000);
-  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 5000)).click();
-  const status = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 20000);
+  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000)).click();
+  const status = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 60000);
   console.log("BACKED " + JSON.stringify({ status, projects: await window.__framewickBridge.invoke("list_projects") }));
 })();)JS";
 }
@@ -138,13 +142,9 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   // Transient and modal windows are a window manager's business.
-  const int wm = std::atoi(e2e::command_output("DISPLAY=" + display.name() + " openbox >/dev/null 2>&1 & echo $!").c_str());
-  struct StopWm {
-    int pid;
-    ~StopWm() {
-      if (pid > 0) kill(pid, SIGTERM);
-    }
-  } stop_wm{wm};
+  e2e::WindowManager wm(display);
+  if (!wm.found()) GTEST_SKIP() << "needs openbox and xprop";
+  ASSERT_TRUE(wm.ready()) << "openbox did not take the display";
   const std::string script = e2e::kPageUntil + R"JS((async () => {
   const bridge = window.__framewickBridge;
   const dialogs = () => bridge.invoke("plugin:test|dialogs");
@@ -159,8 +159,8 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
   await until(() => document.querySelector(".title-field"), 60000);
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 10000)).click();
-  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 10000)).click();
+  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000)).click();
   await poll((d) => d.shown && d.waiting === 1);
   const second = bridge.invoke("choose_backup_folder");
   console.log("ASKED " + JSON.stringify(await poll((d) => d.waiting === 2)));

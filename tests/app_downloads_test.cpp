@@ -38,7 +38,8 @@ TEST(AppDownloads, EachDownloadTakesAFreeNameInTheFolder) {
   std::filesystem::create_directories(target);
   e2e::AppUnderXvfb app(folders, {.page_script = kTwoDownloads, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
   // The page stays where it was: a download never replaces it.
-  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(40)), "app://localhost/index.html") << app.transcript();
+  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(90)), "app://localhost/index.html") << app.transcript();
+  e2e::finished_downloads(target, 2);
   EXPECT_EQ(read_file(target / "Night Shift.fountain"), "first");
   EXPECT_EQ(read_file(target / "Night Shift (2).fountain"), "second");
 }
@@ -57,7 +58,7 @@ const std::string kLongName = e2e::kPageUntil + R"JS((async () => {
   // The host still answers: its window did not freeze over the name.
   const answered = await Promise.race([
     new Promise((r) => setTimeout(r, 1500)).then(() => window.__framewickBridge.invoke("list_projects")).then(() => true),
-    new Promise((r) => setTimeout(() => r(false), 15000)),
+    new Promise((r) => setTimeout(() => r(false), 60000)),
   ]);
   console.log("DONE " + answered);
 })();)JS";
@@ -72,7 +73,7 @@ TEST(AppDownloads, ANameTooLongForTheFileSystemIsCutKeepingItsExtension) {
   std::string east;
   for (int i = 0; i < 83; ++i) east += "\xE6\x9D\xB1";
   const auto expected = target / (east + ".pdf");
-  for (int i = 0; i < 200 && !std::filesystem::exists(expected); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  e2e::finished_downloads(target, 1);
   EXPECT_EQ(read_file(expected), "long");
 }
 

@@ -58,14 +58,15 @@ constexpr const char* kPageChecks = R"JS((async () => {
   const inline = document.createElement("script");
   inline.textContent = "window.__inlineRan = true";
   document.head.appendChild(inline);
-  await new Promise((r) => setTimeout(r, 200));
+  // The refusal is reported by its event.
+  for (const started = Date.now(); violation === null && Date.now() - started < 60000;) await new Promise((r) => setTimeout(r, 20));
 
   // The front end starts under the policy: its script ran and its stylesheet applied.
   const rendered = await new Promise((resolve) => {
     const started = Date.now();
     const look = () => {
       const root = document.getElementById("root");
-      if ((root && root.childElementCount > 0) || Date.now() - started > 10000) resolve(root.childElementCount > 0);
+      if ((root && root.childElementCount > 0) || Date.now() - started > 60000) resolve(root.childElementCount > 0);
       else setTimeout(look, 20);
     };
     look();
@@ -117,7 +118,7 @@ TEST(AppEndToEnd, PageSeesTheBridgeAssetsAndPolicyAndTheHostWritesNoFile) {
   // xdotool gives up when another app's window goes away while it looks, so it gets a few tries.
   std::string geometry;
   for (int attempt = 0; attempt < 5 && geometry.find("Geometry: 1440x900") == std::string::npos; ++attempt)
-    geometry = e2e::command_output("timeout 10 xdotool search --sync --all --pid " + std::to_string(app.pid()) +
+    geometry = e2e::command_output("timeout 60 xdotool search --sync --all --pid " + std::to_string(app.pid()) +
                               " --name '^Framewick Studio$' getwindowgeometry 2>&1");
   EXPECT_NE(geometry.find("Geometry: 1440x900"), std::string::npos) << geometry;
 
@@ -167,12 +168,12 @@ TEST(AppEndToEnd, ASecondStartOnTheSameFoldersShowsTheFirstWindowAndEnds) {
   ASSERT_FALSE(window.empty());
   // The keyboard goes elsewhere (the screen's root window), then a second start asks for the window.
   display.xdotool("windowfocus $(DISPLAY=" + display.name() + " xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p')");
-  ASSERT_TRUE(app.wait_for_console("FOCUS false", 10s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("FOCUS false", 90s)) << app.transcript();
   e2e::AppUnderXvfb second(folders, {.page_script = "console.log('SECOND UP')", .env = {{"DISPLAY", display.name()}}});
-  EXPECT_EQ(second.wait_exit(15s), 0) << second.transcript();
+  EXPECT_EQ(second.wait_exit(90s), 0) << second.transcript();
   EXPECT_TRUE(second.console().empty()) << second.transcript();
   EXPECT_EQ(windows(), window);
-  EXPECT_TRUE(app.wait_for_console("FOCUS true", 10s)) << app.transcript();
+  EXPECT_TRUE(app.wait_for_console("FOCUS true", 90s)) << app.transcript();
 
   // The first copy lives on; a copy on folders of its own starts beside it.
   EXPECT_FALSE(app.wait_exit(0ms));

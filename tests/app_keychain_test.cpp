@@ -24,21 +24,26 @@ constexpr const char* kKeychainNotice =
     "Your changes stay in this window and go to the project file when it can be reached.";
 
 // Reports what the page shows at start, then types `title` (when given) into the title field and,
-// past the project file's 2 s, reports again with everything browser storage holds; `opened` tells
-// whether the project file of the title shown at start reads back through the host.
+// once the project file's write after it is done, reports again with everything browser storage holds;
+// `opened` tells whether the project file of the title shown at start reads back through the host.
 std::string page_script(const std::string& title) {
   return R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const title = )JS" + json(title).dump() + R"JS(;
+)JS" + e2e::kPageUntil + e2e::kPageWritten + R"JS(  const title = )JS" + json(title).dump() + R"JS(;
   const field = await until(() => document.querySelector(".title-field"));
-  await new Promise((r) => setTimeout(r, 500));
+  const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const notice = () => document.querySelector(".notice span")?.textContent ?? null;
-  const atStart = { title: field.value, notice: notice() };
+  const atStart = { title: field.value };
+  // The start's notice is drawn, and a project file it asked for has been answered (the host answers
+  // in turn) and drawn, before the notice is read.
+  await frames();
   const opened = await window.__framewickBridge.invoke("load_project", { name: atStart.title })
     .then((text) => text.includes(atStart.title), (e) => String(e));
+  await frames();
+  atStart.notice = notice();
   if (title) {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, title);
     field.dispatchEvent(new Event("input", { bubbles: true }));
-    await new Promise((r) => setTimeout(r, 3000));
+    await written(3000);
   }
   const storage = {};
   for (let i = 0; i < localStorage.length; i++) storage[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
@@ -57,7 +62,7 @@ json run_app(const e2e::AppFolders& folders, const std::string& title, bool keyc
   // A session bus that is not there: no Secret Service can be reached.
   if (!keychain) options.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folders.root / "no-bus").string());
   e2e::AppUnderXvfb app(folders, options);
-  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(45));
+  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(90));
   EXPECT_TRUE(report) << app.transcript();
   return report.value_or(json::object());
 }

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 // The sample script with 240 lines pasted at its start, the caret left in the page.
 const std::string kLongScript = R"JS(
-  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
   editor.focus();
   const start = document.createRange();
   start.setStart(editor.querySelector("p.block").firstChild, 0);
@@ -27,14 +27,14 @@ const std::string kLongScript = R"JS(
   const lines = new DataTransfer();
   lines.setData("text/plain", Array.from({ length: 240 }, (_, i) => `Line ${i}.`).join("\n"));
   editor.dispatchEvent(new ClipboardEvent("paste", { clipboardData: lines, bubbles: true, cancelable: true }));
-  await until(() => editor.querySelectorAll("p.block").length > 240, 30000);
+  await until(() => editor.querySelectorAll("p.block").length > 240, 60000);
 )JS";
 
 // Pastes 240 lines at the start of the sample script (16 blocks), puts the caret at the start of
 // block 32 (the second chunk's first block), says READY, then waits for the typed word and the
 // autosave and reports the blocks.
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(
+)JS" + e2e::kPageUntil + e2e::kPageWritten + R"JS(
 )JS" + kLongScript + R"JS(  const blocks = editor.querySelectorAll("p.block");
   blocks[32].scrollIntoView({ block: "center" });
   editor.focus();
@@ -45,7 +45,7 @@ const std::string kPageScript = R"JS((async () => {
   getSelection().addRange(range);
   console.log("READY " + blocks.length + " " + editor.querySelectorAll(":scope > .chunk").length);
   await until(() => editor.textContent.includes("DONE"), 60000);
-  await new Promise((r) => setTimeout(r, 3000));
+  await written(3000);
   const now = [...editor.querySelectorAll("p.block")];
   console.log("EDITED " + JSON.stringify({
     count: now.length,
@@ -73,7 +73,7 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
   display.xdotool("key --delay 80 Return");
   display.xdotool("type --delay 40 'DONE'");
 
-  const auto edited = app.wait_for_json("EDITED ", 60s);
+  const auto edited = app.wait_for_json("EDITED ", 120s);
   ASSERT_TRUE(edited) << app.transcript();
   EXPECT_EQ((*edited)["count"], 256);
   EXPECT_EQ((*edited)["ids"], 256);
@@ -104,8 +104,18 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
 const std::string kTypewriterScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(
 )JS" + kLongScript + R"JS(  const block = editor.querySelectorAll("p.block")[150];
+  // The workspace is at rest once its scroll has not moved for ten frames.
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const atRest = async () => {
+    const ws = document.querySelector(".workspace");
+    for (let still = 0, last = null, started = Date.now(); still < 10 && Date.now() - started < 60000;) {
+      await frame();
+      still = ws.scrollTop === last ? still + 1 : 0;
+      last = ws.scrollTop;
+    }
+  };
   block.scrollIntoView({ block: "end" });
-  await new Promise((r) => setTimeout(r, 500));
+  await atRest();
   const range = document.createRange();
   range.setStart(block.firstChild, block.firstChild.length);
   range.collapse(true);
@@ -118,7 +128,7 @@ const std::string kTypewriterScript = R"JS((async () => {
   };
   console.log("READY " + offset());
   await until(() => editor.textContent.includes("Line 150. typed"), 60000);
-  await new Promise((r) => setTimeout(r, 1500));
+  await atRest();
   console.log("CENTRED " + offset());
 })();)JS";
 

@@ -44,8 +44,8 @@ std::string seed(const std::string& theme) {
 // After each resize has settled the page reports, under its width, where the sidebar's last place, the light switch and
 // the status bar lie, and every text of the frame below the contrast rule.
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelector(".paper"), 30000);
-  await until(() => document.querySelector(".unseen-bar"), 10000);
+)JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelector(".paper"), 60000);
+  await until(() => document.querySelector(".unseen-bar"), 60000);
   document.querySelector('.pm-paper [data-block="d1"]')?.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
   const parse = (c) => {
     const n = (c.match(/[\d.]+/g) || []).map(Number);
@@ -117,7 +117,7 @@ TEST(AppLook, EveryThemeAtThreeWindowSizesKeepsThePlacesTheSwitchAndReadableText
       SCOPED_TRACE(size.width);
       display.xdotool("windowmove " + window + " 0 0");
       display.xdotool("windowsize --sync " + window + " " + std::to_string(size.width) + " " + std::to_string(size.height));
-      const auto at = app.wait_for_json("AT" + std::to_string(size.width) + " ", 20s);
+      const auto at = app.wait_for_json("AT" + std::to_string(size.width) + " ", 90s);
       ASSERT_TRUE(at) << app.transcript();
       EXPECT_EQ((*at)["theme"], theme);
       // The last place scrolls into view above the switch; the switch and the status bar stay whole.

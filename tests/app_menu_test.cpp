@@ -106,13 +106,9 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   // Full screen needs a window manager.
-  const int wm = std::atoi(e2e::command_output("DISPLAY=" + display.name() + " openbox >/dev/null 2>&1 & echo $!").c_str());
-  struct StopWm {
-    int pid;
-    ~StopWm() {
-      if (pid > 0) kill(pid, SIGTERM);
-    }
-  } stop_wm{wm};
+  e2e::WindowManager wm(display);
+  if (!wm.found()) GTEST_SKIP() << "needs openbox and xprop";
+  ASSERT_TRUE(wm.ready()) << "openbox did not take the display";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
   const auto bar = app.wait_for_json("BAR ", 90s);
@@ -232,7 +228,9 @@ TEST(AppMenu, QuitFromAFieldThatKeepsItsTextOnLeavingKeepsTheText) {
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = "(async () => {" + open_categories + R"JS(  field.focus();
   field.select();
-  await new Promise((r) => setTimeout(r, 2500));
+  // Ctrl+Q is the native bar's: it has been built.
+  const bar = () => window.__framewickBridge.invoke("plugin:test|menu").catch(() => ({ builds: 0 }));
+  for (let i = 0; i < 1200 && (await bar()).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
   console.log("READY");
   await until(() => field.value === "Hand props", 60000);
   console.log("TYPED");

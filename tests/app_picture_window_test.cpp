@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(
   const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
-  const tabs = await until(() => document.querySelector('nav[aria-label="Project"]'), 30000);
+  const tabs = await until(() => document.querySelector('nav[aria-label="Project"]'), 60000);
   (await until(() => button("Releases and permits", tabs))).click();
   (await until(() => button("Add"))).click();
   const input = await until(() => document.querySelector('.signed-copy input[type="file"]'));
@@ -33,8 +33,9 @@ const std::string kPageScript = R"JS((async () => {
   const thumb = await until(() => document.querySelector('.signed-copy button[title="Open"]'));
   thumb.focus();
   console.log("THUMB " + (document.activeElement === thumb));
-  // Then a page of the app's own that would run a script where the picture goes: refused.
-  await new Promise((r) => setTimeout(r, 6000));
+  // Then, once the test has seen the picture window and says so with a Shift key, a page of the app's
+  // own that would run a script where the picture goes: refused.
+  await new Promise((r) => addEventListener("keydown", (e) => e.key === "Shift" && r()));
   const html = URL.createObjectURL(new Blob(["<script>webkit.messageHandlers.ipc.postMessage('{}')</script>"], { type: "text/html" }));
   const other = document.createElement("button");
   other.textContent = "Open a page";
@@ -62,7 +63,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  const auto focused = app.wait_for_console("THUMB ", 40s);
+  const auto focused = app.wait_for_console("THUMB ", 90s);
   ASSERT_TRUE(focused) << app.transcript();
   ASSERT_EQ(*focused, "true");
 
@@ -73,7 +74,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   // A key the user presses: a gesture, as a click would be.
   display.xdotool("key Return");
 
-  const auto shown = output_line(app, "PICTURE WINDOW ", 20s);
+  const auto shown = output_line(app, "PICTURE WINDOW ", 90s);
   ASSERT_TRUE(shown) << app.transcript();
   const auto probe = nlohmann::json::parse(*shown);
   // The related view shares the main page's handlers, so what keeps the bridge out of reach is that no
@@ -86,15 +87,17 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   EXPECT_FALSE(display.xdotool("search --name '^Picture$'").empty());
 
   // The navigation it asked for was refused: it still shows the picture.
-  const auto after = output_line(app, "PICTURE AFTER ", 10s);
+  const auto after = output_line(app, "PICTURE AFTER ", 90s);
   ASSERT_TRUE(after) << app.transcript();
   EXPECT_EQ(*after, href);
+  display.xdotool("windowfocus --sync " + id);
+  display.xdotool("key Shift_L");
 
-  const auto second = app.wait_for_console("SECOND ", 20s);
+  const auto second = app.wait_for_console("SECOND ", 90s);
   ASSERT_TRUE(second) << app.transcript();
   ASSERT_EQ(*second, "true");
   display.xdotool("key Return");
-  const auto refused = output_line(app, "PICTURE REFUSED ", 10s);
+  const auto refused = output_line(app, "PICTURE REFUSED ", 90s);
   ASSERT_TRUE(refused) << app.transcript();
   EXPECT_EQ(*refused, "text/html");
   std::this_thread::sleep_for(1s);

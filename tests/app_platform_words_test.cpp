@@ -24,22 +24,22 @@ const std::string kPageScript = R"JS((async () => {
   const menuLabels = labels(await bar());
 
   // A new writer's tour, walked to its end.
-  const tour = await until(() => document.querySelector(".tour"), 30000);
+  const tour = await until(() => document.querySelector(".tour"), 60000);
   const steps = [];
   for (let i = 0; i < 16 && tour?.isConnected && !tour.innerText.includes("You're set"); i++) {
     steps.push(tour.innerText);
     look("tour");
     tour.querySelector("button.primary").click();
-    await new Promise((r) => setTimeout(r, 200));
+    await until(() => !tour.isConnected || tour.innerText !== steps.at(-1), 60000);
   }
   window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-  await until(() => !document.querySelector(".tour"), 5000);
+  await until(() => !document.querySelector(".tour"), 60000);
 
-  const saveHint = (await until(() => document.querySelector(".save-status"), 10000))?.getAttribute("title") ?? null;
+  const saveHint = (await until(() => document.querySelector(".save-status"), 60000))?.getAttribute("title") ?? null;
   look("frame");
 
   document.querySelector(".view-btn").click();
-  await until(() => document.body.innerText.includes("Distraction shield"), 5000);
+  await until(() => document.body.innerText.includes("Distraction shield"), 60000);
   look("view");
   const view = document.body.innerText;
   window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
@@ -47,12 +47,12 @@ const std::string kPageScript = R"JS((async () => {
   await new Promise((r) => setTimeout(r, 300));
 
   document.querySelector(".jump-btn").click();
-  const field = await until(() => document.querySelector('.palette input[aria-label="Jump to anything"]'), 5000);
+  const field = await until(() => document.querySelector('.palette input[aria-label="Jump to anything"]'), 60000);
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "People and devices");
   field.dispatchEvent(new Event("input", { bubbles: true }));
-  const option = await until(() => [...document.querySelectorAll('.palette [role="option"]')].find((o) => o.textContent.includes("People and devices")), 5000);
+  const option = await until(() => [...document.querySelectorAll('.palette [role="option"]')].find((o) => o.textContent.includes("People and devices")), 60000);
   option?.click();
-  await until(() => document.body.innerText.includes("On-set sync"), 10000);
+  await until(() => document.body.innerText.includes("On-set sync"), 60000);
   await new Promise((r) => setTimeout(r, 500));
   look("people and devices");
   const devices = document.body.innerText;

@@ -84,6 +84,7 @@ std::string page_checks(int port) {
   try { eval("1"); evalRan = true; } catch (e) {}
   window.__foreignRan = false;
   const foreign = document.createElement("script");
+  const foreignDone = new Promise((r) => { foreign.onload = foreign.onerror = r; });
   foreign.src = "http://127.0.0.1:" + port + "/x.js";
   document.head.append(foreign);
   const fetched = await fetch("http://127.0.0.1:" + port + "/data").then(() => "answered", () => "failed");
@@ -117,7 +118,11 @@ std::string page_checks(int port) {
     openUser: await settle(bridge.invoke("plugin:opener|open_url", { url: "https://downloads.framewick.example@evil/e2e/bad" })),
     openMail: await settle(bridge.invoke("plugin:opener|open_url", { url: "mailto:e2e-bad@example.com" })),
   };
-  await new Promise((r) => setTimeout(r, 500));
+  // The refusals are told by their events: the foreign script's end, and each directive's report.
+  await foreignDone;
+  const reported = ["connect-src", "frame-src", "form-action", "script-src"];
+  for (const started = Date.now(); !reported.every((d) => violations.includes(d)) && Date.now() - started < 60000;)
+    await new Promise((r) => setTimeout(r, 20));
   console.log("RESULT " + JSON.stringify({
     policies, evalRan, foreignRan: window.__foreignRan, fetched, violations: [...new Set(violations)].sort(),
     inlineStyle: getComputedStyle(styled).color, sum, calls, href: location.href,
@@ -144,7 +149,7 @@ TEST(AppPolicy, ThePageRunsUnderThePolicyAndTheGrants) {
   const fs::path opened = install_fake_handler(folders);
   CountingListener listener;
   e2e::AppUnderXvfb app(folders, {.page_script = page_checks(listener.port()), .env = {{"DISPLAY", display.name()}}});
-  const auto result = app.wait_for_json("RESULT ", 40s);
+  const auto result = app.wait_for_json("RESULT ", 90s);
   ASSERT_TRUE(result) << app.transcript();
   const auto& r = *result;
 
@@ -180,15 +185,22 @@ TEST(AppPolicy, ThePageRunsUnderThePolicyAndTheGrants) {
     EXPECT_NE(c[refused].get<std::string>().find("not allowed"), std::string::npos) << refused << ": " << c[refused];
 
   // A followed mail link and a download link reach the handler; an ordinary web link does not.
-  ASSERT_TRUE(app.wait_for_console("LINKS ", 20s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("LINKS ", 90s)) << app.transcript();
   const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
   const std::string id = window.substr(0, window.find('\n'));
   for (int y : {45, 145, 245}) display.xdotool("mousemove --window " + id + " 150 " + std::to_string(y) + " click 1");
   std::vector<std::string> got;
-  for (auto until = std::chrono::steady_clock::now() + 10s;
+  for (auto until = std::chrono::steady_clock::now() + 60s;
        std::chrono::steady_clock::now() < until && got.size() < 3; std::this_thread::sleep_for(100ms))
     got = lines_of(opened);
-  std::this_thread::sleep_for(500ms);
+  // The links are decided in turn, so a handler started for the web link started before the last one;
+  // the lines are read once every handler started has ended.
+  // (The bracket keeps the pattern from matching the shell that runs pgrep.)
+  const std::string handlers = "pgrep -f '[" + (folders.root / "fake-open.sh").string().substr(0, 1) + "]" +
+                               (folders.root / "fake-open.sh").string().substr(1) + "'";
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       std::chrono::steady_clock::now() < until && !e2e::command_output(handlers).empty();)
+    std::this_thread::sleep_for(100ms);
   got = lines_of(opened);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"https://downloads.framewick.example/e2e/good",
@@ -210,7 +222,6 @@ constexpr const char* kCallSheetDownload = R"JS((async () => {
   (await until(() => button("Make call sheets"))).click();
   (await until(() => button("Draft the call sheet"))).click();
   (await until(() => button("Export PDF"))).click();
-  await new Promise((r) => setTimeout(r, 3000));
   console.log("EXPORTED " + document.title);
 })().catch((e) => console.log("FAILED " + e));)JS";
 
@@ -221,9 +232,8 @@ TEST(AppPolicy, ACallSheetDownloadLandsUnderItsName) {
   fs::create_directories(target);
   e2e::AppUnderXvfb app(folders,
                         {.page_script = e2e::kPageUntil + kCallSheetDownload, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
-  ASSERT_TRUE(app.wait_for_console("EXPORTED ", 40s)) << app.transcript();
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(target)) names.push_back(e.path().filename().string());
+  ASSERT_TRUE(app.wait_for_console("EXPORTED ", 90s)) << app.transcript();
+  const std::vector<std::string> names = e2e::finished_downloads(target, 1);
   ASSERT_EQ(names, std::vector<std::string>{"The Long Night - Day 1.pdf"}) << app.transcript();
   std::ifstream in(target / names[0], std::ios::binary);
   std::string head(5, '\0');

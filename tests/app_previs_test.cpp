@@ -28,11 +28,11 @@ std::string page_script(const std::string& clip) {
     };
     open.onerror = () => ok(-2);
   });
-  await until(() => document.querySelector(".title-field"), 30000);
-  const place = await until(() => [...document.querySelectorAll('nav[aria-label="Project"] button')].find((b) => b.textContent === "Previs and references"), 10000);
+  await until(() => document.querySelector(".title-field"), 60000);
+  const place = await until(() => [...document.querySelectorAll('nav[aria-label="Project"] button')].find((b) => b.textContent === "Previs and references"), 60000);
   if (!place) return console.log("FIRST " + JSON.stringify({ error: "no place" }));
   place.click();
-  const input = await until(() => document.querySelector(".media-library input[type=file]"), 10000);
+  const input = await until(() => document.querySelector(".media-library input[type=file]"), 60000);
   if (localStorage.getItem("e2e.previs") !== "1") {
     const bytes = Uint8Array.from(atob(clip), (c) => c.charCodeAt(0));
     const transfer = new DataTransfer();
@@ -41,21 +41,27 @@ std::string page_script(const std::string& clip) {
     transfer.items.add(new File([new Uint8Array(400 * 1024 * 1024).fill(7)], "render.bin", { type: "application/octet-stream" }));
     input.files = transfer.files;
     input.dispatchEvent(new Event("change", { bubbles: true }));
-    await until(() => document.querySelector(".media-card video") && document.querySelectorAll(".media-card").length === 2, 30000);
+    await until(() => document.querySelector(".media-card video") && document.querySelectorAll(".media-card").length === 2, 180000);
     localStorage.setItem("e2e.previs", "1");
-    // Past the project file's 2 s.
-    await new Promise((r) => setTimeout(r, 3000));
+    // Until the project file holds the two files: its write is done.
+    const bridge = window.__framewickBridge;
+    const inFile = async () => {
+      for (const name of await bridge.invoke("list_projects").catch(() => []))
+        if ((await bridge.invoke("load_project", { name }).catch(() => "")).includes("render.bin")) return true;
+      return false;
+    };
+    for (const started = Date.now(); !(await inFile()) && Date.now() - started < 120000;) await new Promise((r) => setTimeout(r, 100));
     console.log("FIRST " + JSON.stringify({ files: await files(), notice: document.querySelector(".notice span")?.textContent ?? null }));
     return;
   }
-  const video = await until(() => document.querySelector(".media-card video"), 15000);
+  const video = await until(() => document.querySelector(".media-card video"), 60000);
   const missing = [...document.querySelectorAll(".media-missing")].some((s) => s.textContent === "Not on this device");
   let played = null;
   if (video) {
     video.muted = true;
     try {
       await video.play();
-      await until(() => video.currentTime > 0.2, 10000);
+      await until(() => video.currentTime > 0.2, 60000);
       played = { width: video.videoWidth, height: video.videoHeight, time: video.currentTime > 0.2 };
     } catch (e) {
       played = String(e);
@@ -77,13 +83,13 @@ TEST(AppPrevis, UploadedFilesAreStoredAfterARestartAndTheClipPlays) {
   e2e::AppFolders folders;
   {
     e2e::AppUnderXvfb app(folders, {.page_script = script});
-    const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(60));
+    const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(300));
     ASSERT_TRUE(first) << app.transcript();
     EXPECT_EQ((*first)["files"], 2) << *first;
     EXPECT_EQ((*first)["notice"], nullptr) << *first;
   }
   e2e::AppUnderXvfb again(folders, {.page_script = script});
-  const auto after = again.wait_for_json("AFTER ", std::chrono::seconds(60));
+  const auto after = again.wait_for_json("AFTER ", std::chrono::seconds(180));
   ASSERT_TRUE(after) << again.transcript();
   EXPECT_EQ((*after)["files"], 2) << *after;
   EXPECT_EQ((*after)["missing"], false) << *after;

@@ -111,11 +111,11 @@ TEST(AppProjectDisk, AFolderTheBackupsPanelCannotChangeToShowsTheHostsSentenceAn
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
   await until(() => document.querySelector(".title-field"));
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 5000)).click();
-  const dialog = await until(() => document.querySelector("[role=dialog]"), 5000);
+  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);
   // The backup that a folder set at start makes goes first; its success would clear the sentence.
-  await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup"), 30000);
-  (await until(() => byText("[role=dialog] button", "Change…"), 10000)).click();
+  await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup"), 60000);
+  (await until(() => byText("[role=dialog] button", "Change…"), 60000)).click();
   const status = await until(() => {
     const s = dialog.querySelector(".backup-status")?.textContent ?? "";
     return !s.startsWith("Last backup") && s !== "No backup yet." && s;

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 30000);
+)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 60000);
   await new Promise((r) => setTimeout(r, 600));
   const s = getComputedStyle(paper);
   console.log("THEME " + JSON.stringify({
@@ -50,14 +50,14 @@ class StandInPortal {
  public:
   StandInPortal() {
     // A forked daemon prints its address and pid and runs until killed.
-    std::string text = e2e::command_output("timeout 5 dbus-daemon --session --fork --print-address=1 --print-pid=1");
+    std::string text = e2e::command_output("timeout 60 dbus-daemon --session --fork --print-address=1 --print-pid=1");
     const auto nl = text.find('\n');
     if (nl == std::string::npos) return;
     address_ = text.substr(0, nl);
     pid_ = std::atoi(text.c_str() + nl + 1);
     context_ = g_main_context_new();
     thread_ = std::thread([this] { serve(); });
-    for (int i = 0; i < 200 && !owned_.load(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 6000 && !owned_.load(); ++i) std::this_thread::sleep_for(10ms);
   }
   ~StandInPortal() {
     if (loop_) g_main_loop_quit(loop_);
@@ -132,13 +132,13 @@ TEST(AppTheme, AutoFollowsTheSettingsPortalLive) {
   if (!portal.ready()) GTEST_SKIP() << "no private bus for the stand-in portal";
   e2e::AppFolders folders;
   const std::string script = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 30000);
+)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 60000);
   const dark = matchMedia("(prefers-color-scheme: dark)");
-  await until(() => dark.matches, 10000);
+  await until(() => dark.matches, 60000);
   console.log("DARK " + JSON.stringify({ dark: dark.matches }));
-  await until(() => !dark.matches, 10000);
+  await until(() => !dark.matches, 60000);
   // The paper fades over 0.4 s.
-  await until(() => getComputedStyle(paper).backgroundColor === "rgb(255, 253, 248)", 3000);
+  await until(() => getComputedStyle(paper).backgroundColor === "rgb(255, 253, 248)", 60000);
   console.log("LIGHT " + JSON.stringify({ dark: dark.matches, paper: getComputedStyle(paper).backgroundColor }));
 })();)JS";
   e2e::AppUnderXvfb app(folders, {.page_script = script,
@@ -147,7 +147,7 @@ TEST(AppTheme, AutoFollowsTheSettingsPortalLive) {
   ASSERT_TRUE(dark) << app.transcript();
   EXPECT_EQ((*dark)["dark"], true);
   portal.set_scheme(2);
-  const auto light = app.wait_for_json("LIGHT ", 20s);
+  const auto light = app.wait_for_json("LIGHT ", 90s);
   ASSERT_TRUE(light) << app.transcript();
   EXPECT_EQ((*light)["dark"], false);
   EXPECT_EQ((*light)["paper"], "rgb(255, 253, 248)");

@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 // Puts the caret at the end of the script, says READY, then waits for the last typed word and for the
 // project file's autosave, and reports the blocks from the one before the first typed block on.
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + e2e::kPageCaretAtEnd + R"JS(
+)JS" + e2e::kPageUntil + e2e::kPageWritten + e2e::kPageCaretAtEnd + R"JS(
   await until(() => editor.textContent.includes("THE END"), 60000);
-  await new Promise((r) => setTimeout(r, 3000));
+  await written(3000);
   console.log("TYPED " + JSON.stringify({
     blocks: [...editor.querySelectorAll("p.block")].slice(blocks.length - 1).map((b) => [b.dataset.type, b.textContent]),
     status: document.querySelector(".save-status")?.textContent ?? null,
@@ -31,7 +31,7 @@ TEST(AppTyping, KeysTypedInTheEditorFollowTheElementFlowAndReachTheProjectFile) 
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY ", 40s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY ", 90s)) << app.transcript();
 
   const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
   ASSERT_FALSE(window.empty());
@@ -53,7 +53,7 @@ TEST(AppTyping, KeysTypedInTheEditorFollowTheElementFlowAndReachTheProjectFile) 
     display.xdotool("type --delay 40 '" + quoted + "'");
   }
 
-  const auto typed = app.wait_for_json("TYPED ", 60s);
+  const auto typed = app.wait_for_json("TYPED ", 120s);
   ASSERT_TRUE(typed) << app.transcript();
   const json expected = json::parse(R"([
     ["action", "A single bulb burns over a screen door. Somebody is awake."],

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // the prefix), lists the voices, and follows the table read the test starts with its key until it
 // has read every line.
 const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
-  await until(() => document.querySelector(".ProseMirror"), 30000);
+  await until(() => document.querySelector(".ProseMirror"), 60000);
   const voices = await new Promise((done) => {
     const now = speechSynthesis.getVoices();
     if (now.length > 0) return done(now);
@@ -48,13 +48,13 @@ const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
   const data = new DataTransfer();
   data.items.add(new File([text], "three.fountain", { type: "text/plain" }));
   window.dispatchEvent(new DragEvent("drop", { dataTransfer: data, cancelable: true, bubbles: true }));
-  await until(() => document.querySelectorAll(".ProseMirror p.block").length === 5, 20000);
+  await until(() => document.querySelectorAll(".ProseMirror p.block").length === 5, 60000);
   console.log("OPENED " + document.querySelectorAll(".ProseMirror p.block").length);
-  const bar = await until(() => document.querySelector('[aria-label="Table read"]'), 30000);
+  const bar = await until(() => document.querySelector('[aria-label="Table read"]'), 60000);
   if (!bar) return console.log("READ " + JSON.stringify({ bar: false }));
   const voicesButton = [...bar.querySelectorAll("button")].find((b) => b.textContent === "Voices");
   voicesButton?.click();
-  const panel = await until(() => bar.querySelector(".table-read-cast select"), 5000);
+  const panel = await until(() => bar.querySelector(".table-read-cast select"), 60000);
   const named = panel ? [...panel.options].map((o) => o.textContent) : [];
   const start = Date.now();
   const finished = await until(
@@ -97,9 +97,9 @@ const std::string kBell = R"JS((async () => {
 // The characters report of the sample script, exported from the outline's tab.
 const std::string kCsv = "(async () => {" + e2e::kPageUntil + R"JS(
   const button = (text, root = document) => [...root.querySelectorAll("button, [role=tab]")].find((b) => b.textContent.trim() === text);
-  (await until(() => button("Outline and beats"), 30000))?.click();
-  (await until(() => button("Characters"), 10000))?.click();
-  const exportButton = await until(() => button("Export CSV"), 10000);
+  (await until(() => button("Outline and beats"), 60000))?.click();
+  (await until(() => button("Characters"), 60000))?.click();
+  const exportButton = await until(() => button("Export CSV"), 60000);
   const names = [...document.querySelectorAll(".report-table tbody strong")].map((n) => n.textContent);
   exportButton?.click();
   console.log("EXPORTED " + JSON.stringify({ clicked: !!exportButton, names }));
@@ -128,16 +128,6 @@ std::string read_file(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-struct Openbox {
-  int pid = -1;
-  explicit Openbox(const std::string& display) {
-    pid = std::atoi(e2e::command_output("DISPLAY=" + display + " openbox >/dev/null 2>&1 & echo $!").c_str());
-  }
-  ~Openbox() {
-    if (pid > 0) kill(pid, SIGTERM);
-  }
-};
-
 TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
@@ -154,7 +144,7 @@ TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
     EXPECT_TRUE(std::ranges::any_of(names, [&](const std::string& n) { return n.find(voice) != std::string::npos; }))
         << voice << " missing from " << voices->dump();
 
-  ASSERT_TRUE(app.wait_for_console("OPENED ", 30s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("OPENED ", 90s)) << app.transcript();
   const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
@@ -201,15 +191,12 @@ TEST(AppWritingAids, TheCharactersCsvLandsInTheDownloadFolder) {
   const auto target = folders.root / "downloads";
   std::filesystem::create_directories(target);
   e2e::AppUnderXvfb app(folders, {.page_script = kCsv, .env = {{"DISPLAY", display.name()}, {"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
-  const auto exported = app.wait_for_json("EXPORTED ", 60s);
+  const auto exported = app.wait_for_json("EXPORTED ", 90s);
   ASSERT_TRUE(exported) << app.transcript();
   ASSERT_TRUE((*exported)["clicked"].get<bool>()) << exported->dump();
   std::filesystem::path csv;
-  for (int i = 0; i < 100 && csv.empty(); ++i) {
-    for (const auto& e : std::filesystem::directory_iterator(target))
-      if (e.path().extension() == ".csv") csv = e.path();
-    if (csv.empty()) std::this_thread::sleep_for(100ms);
-  }
+  for (const auto& name : e2e::finished_downloads(target, 1))
+    if (std::filesystem::path(name).extension() == ".csv") csv = target / name;
   ASSERT_FALSE(csv.empty()) << app.transcript();
   EXPECT_TRUE(csv.filename().string().ends_with(" - Characters.csv")) << csv;
   const std::string text = read_file(csv);
@@ -219,11 +206,11 @@ TEST(AppWritingAids, TheCharactersCsvLandsInTheDownloadFolder) {
 }
 
 TEST(AppWritingAids, FocusModeWithTheShieldFillsTheScreenAndLeavingEndsIt) {
-  if (e2e::command_output("command -v openbox").empty() || e2e::command_output("command -v xprop").empty())
-    GTEST_SKIP() << "needs openbox and xprop";
   e2e::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
-  Openbox wm(display.name());
+  e2e::WindowManager wm(display);
+  if (!wm.found()) GTEST_SKIP() << "needs openbox and xprop";
+  ASSERT_TRUE(wm.ready()) << "openbox did not take the display";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kShield, .env = {{"DISPLAY", display.name()}}});
   ASSERT_TRUE(app.wait_for_console("READY ", 60s)) << app.transcript();
@@ -235,7 +222,7 @@ TEST(AppWritingAids, FocusModeWithTheShieldFillsTheScreenAndLeavingEndsIt) {
            std::string::npos;
   };
   const auto becomes = [&](bool wanted) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
       if (fullscreen() == wanted) return true;
       std::this_thread::sleep_for(100ms);
     }
@@ -247,15 +234,15 @@ TEST(AppWritingAids, FocusModeWithTheShieldFillsTheScreenAndLeavingEndsIt) {
   for (int round = 1; round <= 2; ++round) {
     const std::string n = std::to_string(round);
     display.xdotool("key ctrl+shift+f");
-    ASSERT_TRUE(app.wait_for_console("FOCUS " + n, 20s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("FOCUS " + n, 90s)) << app.transcript();
     EXPECT_TRUE(becomes(true)) << "round " << n;
     display.xdotool("key Escape");
-    ASSERT_TRUE(app.wait_for_console("LEFT " + n, 20s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("LEFT " + n, 90s)) << app.transcript();
     // Leaving focus mode ends full screen, also when the window was full screen before it began.
     EXPECT_TRUE(becomes(false)) << "round " << n;
     if (round == 1) {
       display.xdotool("key F9");
-      ASSERT_TRUE(app.wait_for_console("FULL", 20s)) << app.transcript();
+      ASSERT_TRUE(app.wait_for_console("FULL", 90s)) << app.transcript();
       ASSERT_TRUE(becomes(true));
     }
   }

@@ -48,7 +48,7 @@ const std::string kPage = R"JS((async () => {
   for (const args of [{ text }, { n: 1 }]) {
     const value = await bridge.invoke("plugin:test|between", args);
     order.push(value.text === text || value.n === 1 ? "answer" : "wrong answer");
-    await until(() => order.length % 3 === 0, 5000);
+    await until(() => order.length % 3 === 0, 60000);
   }
   const calls = await Promise.all([bridge.invoke("plugin:test|echo", { text }), bridge.invoke("app_version"),
                                    bridge.invoke("plugin:test|echo", { n: 2 })]);

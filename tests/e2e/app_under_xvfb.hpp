@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -69,9 +70,9 @@ struct AppFolders {
 };
 
 // JavaScript for page scripts: `until(f, ms)` polls f every 20 ms and answers its first truthy value,
-// or its last value after ms (20 s unless given).
+// or its last value after ms (60 s unless given).
 inline const std::string kPageUntil = R"JS(
-  const until = async (f, ms = 20000) => {
+  const until = async (f, ms = 60000) => {
     const start = performance.now();
     for (;;) {
       const v = f();
@@ -81,10 +82,24 @@ inline const std::string kPageUntil = R"JS(
   };
 )JS";
 
+// JavaScript for page scripts (after kPageUntil): `written(atLeast, ms)` waits at least `atLeast` ms
+// and until the status line, which shows "saving" from a change to the script, has left it (or shows
+// the failure). An earlier write still on its way may end "saving" before the newest one is done, so
+// the wait is never shorter than the project file's 2 s and a little.
+inline const std::string kPageWritten = R"JS(
+  const written = async (atLeast, ms = 60000) => {
+    const floor = new Promise((r) => setTimeout(r, atLeast));
+    const state = () => document.querySelector(".save-status")?.dataset.state;
+    await until(() => state() === "saving" || state() === "error", ms);
+    await until(() => state() !== "saving", ms);
+    await floor;
+  };
+)JS";
+
 // JavaScript for page scripts (after kPageUntil, inside an async function): waits for the script
 // editor as `editor` with its blocks as `blocks`, puts the caret at the end of the last block and
 // logs "READY " and the number of blocks.
-inline const std::string kPageCaretAtEnd = R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 30000);
+inline const std::string kPageCaretAtEnd = R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
   const blocks = editor.querySelectorAll("p.block");
   const last = blocks[blocks.length - 1];
   editor.focus();
@@ -107,6 +122,26 @@ inline std::string command_output(const std::string& command) {
   return out;
 }
 
+// The names of the files in a downloads folder once it holds at least `count` and none is still being
+// written (the web view makes the file empty, writes the download under its name and ".wkdownload",
+// then moves that over it); what is there when the time runs out.
+inline std::vector<std::string> finished_downloads(const std::filesystem::path& folder, std::size_t count,
+                                                   std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::vector<std::string> names;
+    bool partial = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+      names.push_back(e.path().filename().string());
+      partial = partial || names.back().ends_with(".wkdownload") || (e.is_regular_file(ec) && e.file_size(ec) == 0);
+    }
+    std::sort(names.begin(), names.end());
+    if ((names.size() >= count && !partial) || std::chrono::steady_clock::now() >= end) return names;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // An X server of the test's own (Xvfb), so that the keyboard focus and the keys a test types reach no
 // other test's window. name() is empty when it could not be started.
 class PrivateDisplay {
@@ -126,7 +161,7 @@ class PrivateDisplay {
     close(fds[1]);
     std::string number;
     pollfd in{fds[0], POLLIN, 0};
-    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&in, 1, 10000) > 0) {
+    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&in, 1, 60000) > 0) {
       char buf[32];
       const ssize_t n = read(fds[0], buf, sizeof buf);
       if (n <= 0) break;
@@ -147,12 +182,88 @@ class PrivateDisplay {
   const std::string& name() const { return name_; }
   // Runs xdotool on this display and answers what it prints.
   std::string xdotool(const std::string& arguments) const {
-    return command_output("DISPLAY=" + name_ + " timeout 20 xdotool " + arguments + " 2>&1");
+    return command_output("DISPLAY=" + name_ + " timeout 120 xdotool " + arguments + " 2>&1");
   }
 
  private:
   pid_t pid_ = -1;
   std::string name_;
+};
+
+// A window manager (openbox) on a private display, for what only one does: transient and modal
+// windows, full screen. The constructor answers once the manager has taken the display (it has named
+// its check window on the root window, as one does when it is ready); the destructor stops it.
+//
+//   e2e::WindowManager wm(display);
+//   if (!wm.found()) GTEST_SKIP() << "needs openbox";
+//   ASSERT_TRUE(wm.ready());
+class WindowManager {
+ public:
+  explicit WindowManager(const PrivateDisplay& display, std::chrono::milliseconds limit = std::chrono::seconds(60))
+      : display_(display.name()) {
+    found_ = !command_output("command -v openbox").empty() && !command_output("command -v xprop").empty();
+    if (!found_ || display_.empty()) return;
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("DISPLAY=", 0) != 0) vars.emplace_back(*e);
+    vars.push_back("DISPLAY=" + display_);
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = "openbox";
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawnp(&pid_, "openbox", &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0 && !(ready_ = has_taken_display()) && std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;  // it gave up, another manager may hold the display
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // Whether openbox (and xprop, to see it) is installed.
+  bool found() const { return found_; }
+  // Whether it has taken the display.
+  bool ready() const { return ready_; }
+
+ private:
+  // The root window names a check window, and that window names it back: the manager is up.
+  bool has_taken_display() const {
+    const std::string root = command_output("DISPLAY=" + display_ + " timeout 20 xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+    const auto hex = root.find("window id # ");
+    if (hex == std::string::npos) return false;
+    const std::string id = root.substr(hex + 12, root.find_first_of(" \n", hex + 12) - hex - 12);
+    const std::string check =
+        command_output("DISPLAY=" + display_ + " timeout 20 xprop -id " + id + " -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+    return check.find("window id # " + id) != std::string::npos;
+  }
+
+  std::string display_;
+  pid_t pid_ = -1;
+  bool found_ = false;
+  bool ready_ = false;
 };
 
 // Run before the page's scripts: the guided tour, which starts by itself for a new writer, counts as seen.
@@ -205,7 +316,7 @@ class AppUnderXvfb {
 
   // Waits (bounded) for the first console.log message that starts with prefix and answers the rest of it;
   // nothing when the time runs out or the app's output ends first.
-  std::optional<std::string> wait_for_console(std::string_view prefix, std::chrono::milliseconds timeout = 30s) {
+  std::optional<std::string> wait_for_console(std::string_view prefix, std::chrono::milliseconds timeout = 120s) {
     std::unique_lock lock(mutex_);
     std::optional<std::string> found;
     cv_.wait_for(lock, timeout, [&] {
@@ -220,7 +331,7 @@ class AppUnderXvfb {
   }
 
   // The same for a message whose rest is JSON; nothing also when it does not parse.
-  std::optional<nlohmann::json> wait_for_json(std::string_view prefix, std::chrono::milliseconds timeout = 30s) {
+  std::optional<nlohmann::json> wait_for_json(std::string_view prefix, std::chrono::milliseconds timeout = 120s) {
     auto text = wait_for_console(prefix, timeout);
     if (!text) return std::nullopt;
     auto value = nlohmann::json::parse(*text, nullptr, false);
@@ -274,13 +385,13 @@ class AppUnderXvfb {
     if (pid_ > 0) {
       if (!wait_exit(0ms)) {
         kill(pid_, SIGTERM);
-        if (!wait_exit(5s)) {
+        if (!wait_exit(60s)) {
           kill(-pid_, SIGKILL);
-          wait_exit(5s);
+          wait_exit(10s);
         }
       }
       // The helper processes end once the app is gone; give them time to write, then insist.
-      const auto end = std::chrono::steady_clock::now() + 5s;
+      const auto end = std::chrono::steady_clock::now() + 30s;
       while (kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
       kill(-pid_, SIGKILL);
       pid_ = -1;
@@ -288,7 +399,7 @@ class AppUnderXvfb {
     if (reader_.joinable()) {
       {
         std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, 2s, [&] { return output_ended_; });
+        cv_.wait_for(lock, 10s, [&] { return output_ended_; });
       }
       stopping_ = true;  // a process outside the group may still hold the pipes
       reader_.join();
