@@ -35,3 +35,8 @@ export async function timePlaceOpen([title, ready]: readonly [string, string]): 
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   return performance.now() - start;
 }
+
+/** Chooses the screen's tab named `name`, without waiting for what it draws. */
+export function chooseTab(name: string): void {
+  [...document.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === name)!.click();
+}

@@ -1,18 +1,33 @@
 // The long production tables in the app's own window (its test build under Xvfb, keys typed with
-// xdotool, see webkitApp.ts): the projects, tables, rows and text of production-tables.bench.ts, and a
+// xdotool, see webkitApp.ts): the projects, tables, rows and text of production-tables.ts, and a
 // keystroke in a row's field at the top, in the middle and at the end of each table to its painted
 // frame, median and 95th percentile, beside a lone field's floor in the same page. Each field is typed
 // into in several rounds (FRAMEWICK_BENCH_RUNS, 5 by default): the median is the rounds' median of
 // their medians, the 95th percentile that of all their keys.
 import { bench, describe } from "vitest";
 import { percentile } from "./model-median";
-import { timePlaceOpen, watchKeys } from "./pageTiming";
-import { floorField, tableLine, tableRowLine, tableSizes, tablesProject, typedRows, typedTables, typedText, type TypedTable } from "./production-tables";
+import { chooseTab, timePlaceOpen, watchKeys } from "./pageTiming";
+import {
+  floorField,
+  placeReady,
+  rowsOf,
+  tableLine,
+  tableRowLine,
+  tableSizes,
+  tablesProject,
+  typedRows,
+  typedTables,
+  typedText,
+  type TypedTable,
+} from "./production-tables";
 import { pageUntil, startApp } from "./webkitApp";
 
 interface Field {
   name: string;
   place: string;
+  /** What shows the place is open, the place's tab the field is on, and what is there once the tab is drawn. */
+  open: string;
+  tab?: string;
   ready: string;
   /** The rows the field is in, and which; none for a field alone on its screen. */
   rows?: string;
@@ -23,27 +38,42 @@ interface Field {
 const rounds = Number(process.env.FRAMEWICK_BENCH_RUNS ?? 5);
 
 const fieldsOf = (count: number): Field[] => [
-  { name: `${count}: floor, a lone field`, ...floorField },
+  { name: `${count}: floor, a lone field`, open: floorField.ready, ...floorField },
   ...typedTables.flatMap((t: TypedTable) =>
-    typedRows(t, count).map(([where, n]) => ({ name: `${count}: ${t.table}, ${where} row`, place: t.place, ready: t.ready, rows: t.rows, n, label: t.label })),
+    typedRows(t, count).map(([where, n]) => ({
+      name: `${count}: ${t.table}, ${where} row`,
+      place: t.place,
+      open: placeReady(t),
+      tab: t.tab,
+      ready: t.ready,
+      rows: rowsOf(t),
+      n,
+      label: t.label,
+    })),
   ),
 ];
 
-// For each field in turn: opens its place, brings the field into view, puts the caret at its end and
-// says READY <i>; once every key of the text has been painted it goes on to the next. Then RESULT.
+// For each field in turn: opens its place (and tab), brings the field into view, puts the caret at
+// its end and says READY <i>; once every key of the text has been painted it goes on to the next.
+// Then RESULT.
 const pageScript = (fields: Field[]) => `(async () => {
   ${pageUntil}
   const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   const watchKeys = ${watchKeys};
   const timePlaceOpen = ${timePlaceOpen};
+  const chooseTab = ${chooseTab};
   await until(() => document.querySelector(".pm-paper p.block"), 180000);
   await pause(1500);
   const results = [];
   let place = null;
   for (const [i, f] of ${JSON.stringify(fields)}.entries()) {
-    if (f.place !== place) {
-      await timePlaceOpen([f.place, f.ready]);
-      place = f.place;
+    if (f.place + "/" + f.tab !== place) {
+      await timePlaceOpen([f.place, f.open]);
+      if (f.tab) {
+        chooseTab(f.tab);
+        await until(() => document.querySelector(f.ready), 300000);
+      }
+      place = f.place + "/" + f.tab;
       await pause(1000);
     }
     window.scrollTo(0, 0);
