@@ -21,10 +21,12 @@ function longScript(): ScriptDocument {
   return { id: "doc_pages", format: "feature", titlePage: { title: "Pages" }, blocks };
 }
 
-async function openPages() {
-  const app = await openApp(site, { "quillary.draft": JSON.stringify(longScript()) });
+async function openPages(stored: Record<string, string> = {}) {
+  const app = await openApp(site, { "quillary.draft": JSON.stringify(longScript()), ...stored });
   await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Pages" }).click();
   await app.page.getByRole("region", { name: "Page 1" }).locator(".page-line").first().waitFor();
+  // the stand-ins take their words once the first frame is shown
+  await app.page.clock.runFor(1_000);
   return app;
 }
 
@@ -100,6 +102,21 @@ describe("the page view of a long script", { timeout: 180_000 }, () => {
     expect(drawn.length).toBeLessThan(6);
     expect(drawn.at(-1)! - drawn[0]).toBe(drawn.length - 1);
     expect(drawn[0]).toBeGreaterThan(0);
+    await context.close();
+  });
+
+  it.each(["linen", "night"])("shows a stand-in on the %s theme's paper like a drawn page, its words unseen", async (theme) => {
+    const { page, context } = await openPages({ "quillary.prefs": JSON.stringify({ theme }) });
+    const look = await page.locator(".page-view").evaluate((view) => {
+      const [drawn, standing] = [view.querySelector(".page-sheet:not([data-stub])")!, view.querySelector(".page-sheet[data-stub]")!];
+      const paper = (el: Element) => getComputedStyle(el).backgroundColor;
+      return { same: paper(drawn) === paper(standing), words: getComputedStyle(standing.querySelector(".page-words")!).color };
+    });
+    expect(look).toEqual({ same: true, words: "rgba(0, 0, 0, 0)" });
+    if (process.env.FRAMEWICK_SHOTS) {
+      await page.locator(".page-view > .page-sheet").nth(1).evaluate((s) => s.scrollIntoView({ block: "center" }));
+      await page.screenshot({ path: `${process.env.FRAMEWICK_SHOTS}/pages-${theme}.png` });
+    }
     await context.close();
   });
 });

@@ -1,6 +1,7 @@
 // The laid-out pages of the script, drawn line by line on their grid.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 import { revisionColor, type Page, type PageLine, type Pagination } from "../model";
+import { useShownAndIdle } from "../ui/useDrawnCount";
 import { spanInWindow, useWindowFollow } from "../ui/windowFollow";
 import "../styles/writer-tools.css";
 
@@ -63,11 +64,13 @@ const pagesFirst = 2;
 /**
  * The pages; `sceneNumbers` gives the numbered headings' numbers by block id, printed either side of them.
  * Only the pages near the window are drawn; every other one is a stand-in of its height holding its
- * words out of sight, so the scroll height stays and find in page reaches them.
+ * words out of sight (put in once the first frame is shown), so the scroll height stays and find in
+ * page reaches them.
  */
 export function PageView({ pagination, sceneNumbers }: { pagination: Pagination; sceneNumbers?: ReadonlyMap<string, string> }) {
   const view = useRef<HTMLDivElement>(null);
   const [span, setSpan] = useState({ from: 0, to: pagesFirst });
+  const words = useShownAndIdle();
   const measure = useCallback(() => {
     const el = view.current;
     if (!el || !el.isConnected || !el.children.length || el.getBoundingClientRect().height === 0) return;
@@ -88,14 +91,14 @@ export function PageView({ pagination, sceneNumbers }: { pagination: Pagination;
   return (
     <div className="page-view" ref={view}>
       {pagination.pages.map((page, n) => (
-        <PageSheet key={page.index} page={page} drawn={n >= span.from && n < span.to} sceneNumbers={sceneNumbers} />
+        <PageSheet key={page.index} page={page} drawn={n >= span.from && n < span.to} words={words} sceneNumbers={sceneNumbers} />
       ))}
     </div>
   );
 }
 
-// A page drawn again only when it or whether it is drawn changes.
-const PageSheet = memo(function PageSheet({ page, drawn, sceneNumbers }: { page: Page; drawn: boolean; sceneNumbers?: ReadonlyMap<string, string> }) {
+// A page drawn again only when it, whether it is drawn or whether a stand-in holds its words changes.
+const PageSheet = memo(function PageSheet({ page, drawn, words, sceneNumbers }: { page: Page; drawn: boolean; words: boolean; sceneNumbers?: ReadonlyMap<string, string> }) {
   const label = page.label === "" ? "1" : page.label.replace(/\.$/, "");
   const paper = page.revision && page.revision !== "white" ? { background: revisionColor(page.revision).hex, color: revisedInk } : undefined;
   return (
@@ -113,7 +116,7 @@ const PageSheet = memo(function PageSheet({ page, drawn, sceneNumbers }: { page:
         })()
       ) : (
         <div className="page-words" style={{ "--lines": page.lines.length } as CSSProperties}>
-          {pageWords(page)}
+          {words ? pageWords(page) : ""}
         </div>
       )}
     </section>
