@@ -1,7 +1,8 @@
 // The laid-out pages of the script, drawn line by line on their grid.
-import { memo, type CSSProperties } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 import { revisionColor, type Page, type PageLine, type Pagination } from "../model";
-import { useDrawnCount } from "../ui/useDrawnCount";
+import { useShownAndIdle } from "../ui/useDrawnCount";
+import { spanInWindow, useWindowFollow } from "../ui/windowFollow";
 import "../styles/writer-tools.css";
 
 const revisedInk = "#1d1d1d";
@@ -52,39 +53,72 @@ function numberedLines(lines: readonly PageLine[], sceneNumbers: ReadonlyMap<str
   );
 }
 
-// Pages drawn with the place; the rest follow a go per task after its first frame.
-const pagesFirst = 6;
-const pagesPerGo = 24;
+/** A page's words, a line per line of the page, for its stand-in. */
+function pageWords(page: Page): string {
+  return page.lines.map((line) => (line.right ? `${line.text}\t${line.right.text}` : line.text)).join("\n");
+}
 
-/** The pages; `sceneNumbers` gives the numbered headings' numbers by block id, printed either side of them. */
+/** Pages drawn before their places are known: those the first screen shows. */
+const pagesFirst = 2;
+
+/**
+ * The pages; `sceneNumbers` gives the numbered headings' numbers by block id, printed either side of them.
+ * Only the pages near the window are drawn; every other one is a stand-in of its height holding its
+ * words out of sight (put in once the first frame is shown), so the scroll height stays and find in
+ * page reaches them.
+ */
 export function PageView({ pagination, sceneNumbers }: { pagination: Pagination; sceneNumbers?: ReadonlyMap<string, string> }) {
-  const drawn = useDrawnCount(pagination.pages.length, pagesFirst, pagesPerGo);
+  const view = useRef<HTMLDivElement>(null);
+  const [span, setSpan] = useState({ from: 0, to: pagesFirst });
+  const words = useShownAndIdle();
+  const measure = useCallback(() => {
+    const el = view.current;
+    if (!el || !el.isConnected || !el.children.length || el.getBoundingClientRect().height === 0) return;
+    const { from, to } = spanInWindow(el.children);
+    setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
+  }, []);
+  useWindowFollow(view, measure);
+  // Before the first paint, and whenever pages come or go, the window is taken from where they are;
+  // a change of the page's inch moves them too.
+  useLayoutEffect(measure, [measure, pagination.pages.length]);
+  useEffect(() => {
+    const el = view.current;
+    if (!el || typeof ResizeObserver !== "function") return;
+    const sized = new ResizeObserver(measure);
+    sized.observe(el);
+    return () => sized.disconnect();
+  }, [measure]);
   return (
-    <div className="page-view">
+    <div className="page-view" ref={view}>
       {pagination.pages.map((page, n) => (
-        <PageSheet key={page.index} page={page} drawn={n < drawn} sceneNumbers={sceneNumbers} />
+        <PageSheet key={page.index} page={page} drawn={n >= span.from && n < span.to} words={words} sceneNumbers={sceneNumbers} />
       ))}
     </div>
   );
 }
 
-// A page drawn again only when it or whether it is drawn changes.
-const PageSheet = memo(function PageSheet({ page, drawn, sceneNumbers }: { page: Page; drawn: boolean; sceneNumbers?: ReadonlyMap<string, string> }) {
-  const label = page.label === "" ? "1" : page.label;
+// A page drawn again only when it, whether it is drawn or whether a stand-in holds its words changes.
+const PageSheet = memo(function PageSheet({ page, drawn, words, sceneNumbers }: { page: Page; drawn: boolean; words: boolean; sceneNumbers?: ReadonlyMap<string, string> }) {
+  const label = page.label === "" ? "1" : page.label.replace(/\.$/, "");
   const paper = page.revision && page.revision !== "white" ? { background: revisionColor(page.revision).hex, color: revisedInk } : undefined;
   return (
-    <section className="page-sheet" aria-label={`Page ${label}`} style={paper}>
+    <section className="page-sheet" aria-label={`Page ${label}`} style={paper} data-stub={drawn ? undefined : "1"}>
       <header className="page-top">
         <span className="page-revision">{page.revisionHeader ?? ""}</span>
         <span className="page-number">{page.label}</span>
       </header>
-      {drawn &&
+      {drawn ? (
         (() => {
           const numbers = sceneNumbers ? numberedLines(page.lines, sceneNumbers) : [];
           return page.lines.map((line, i) =>
             line.text === "" && line.right === undefined ? <div key={i} className="page-line blank" /> : <Line key={i} line={line} number={numbers[i]} />,
           );
-        })()}
+        })()
+      ) : (
+        <div className="page-words" style={{ "--lines": page.lines.length } as CSSProperties}>
+          {words ? pageWords(page) : ""}
+        </div>
+      )}
     </section>
   );
 });

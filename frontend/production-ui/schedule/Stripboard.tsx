@@ -9,7 +9,7 @@ import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays,
 import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
-import { firstWhere, margin, useWindowFollow } from "../shared/LongRows";
+import { spanInWindow, useWindowFollow } from "../../ui/windowFollow";
 import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
 import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
 import { DayTiles } from "./DayTiles";
@@ -101,8 +101,7 @@ export function Stripboard(props: StripboardProps) {
     if (!el || !el.isConnected || el.getBoundingClientRect().height === 0) return;
     const rows = el.querySelectorAll<HTMLElement>(":scope > [data-strip-index]");
     if (!rows.length) return;
-    const a = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().bottom >= -margin);
-    const b = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().top > window.innerHeight + margin);
+    const { from: a, to: b } = spanInWindow(rows);
     const at = (i: number) => Number(rows[i].dataset.stripIndex);
     const list = drawnViews.current;
     for (let i = a; i < b; i++) {

@@ -1,11 +1,10 @@
 // The body of a long table: only the rows in view and a margin around them are drawn. Every other row
 // is a stub of the row's height holding the row's words, out of sight, so the scroll height stays, find
 // in page and a screen reader still reach it, and a key typed in one row lays out a screenful of rows.
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 import { flushSync } from "react-dom";
+import { spanInWindow, useWindowFollow } from "../../ui/windowFollow";
 
-/** Drawn beyond each edge of the window, in pixels. */
-export const margin = 480;
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
 
@@ -37,18 +36,6 @@ const none: readonly string[] = [];
 /** What Tab can stop at in a row. */
 const focusable = "input, select, textarea, button, a[href], [tabindex]";
 
-/** The first of `count` rows whose test holds, all later ones holding too; `count` when none does. */
-export function firstWhere(count: number, holds: (i: number) => boolean): number {
-  let lo = 0;
-  let hi = count;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (holds(mid)) hi = mid;
-    else lo = mid + 1;
-  }
-  return lo;
-}
-
 /** The row of `body` that holds `node`, as its place among the body's rows; -1 outside them. */
 function rowOf(body: HTMLElement, node: EventTarget | null): number {
   let el = node instanceof Node ? node : null;
@@ -72,10 +59,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const rows = el.children;
     const box = el.getBoundingClientRect();
     if (!rows.length || box.height === 0) return;
-    const top = -margin;
-    const bottom = window.innerHeight + margin;
-    const from = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().bottom >= top);
-    const to = firstWhere(rows.length, (i) => rows[i].getBoundingClientRect().top > bottom);
+    const { from, to } = spanInWindow(rows);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
     for (let i = from; i < to && i < items.length; i++) {
@@ -129,26 +113,6 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
       })}
     </tbody>
   );
-}
-
-/**
- * Calls `measure` on every scroll of the page or of a box around `list`, and on every resize; the
- * browser sends scroll events once a frame.
- */
-export function useWindowFollow(list: RefObject<Element | null>, measure: () => void) {
-  useEffect(() => {
-    const scrolled = (e: Event) => {
-      // A field scrolling its own text moves no row.
-      if (e.target instanceof Element && !e.target.contains(list.current)) return;
-      measure();
-    };
-    document.addEventListener("scroll", scrolled, { capture: true, passive: true });
-    window.addEventListener("resize", measure);
-    return () => {
-      document.removeEventListener("scroll", scrolled, { capture: true });
-      window.removeEventListener("resize", measure);
-    };
-  }, [list, measure]);
 }
 
 /** A row out of the window: its height and, out of sight, its words. */
