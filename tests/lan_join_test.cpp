@@ -127,12 +127,16 @@ TEST_F(JoinTest, RefusedAddressesAndFailedDialsAnswerTheirSentenceAndLeaveNothin
   // While the clock stands still the others answer, and every dial sets its limits: a connect's for each
   // of the three dialled before their failure, an upgrade's too for the silent and the refusing hub.
   for (std::size_t i = 0; i < cases.size(); ++i)
-    if (!cases[i].waits) EXPECT_EQ(answers[i].wait_for(30s), std::future_status::ready) << cases[i].host;
+    if (!cases[i].waits) {
+      EXPECT_EQ(answers[i].wait_for(30s), std::future_status::ready) << cases[i].host;
+    }
   for (int i = 0; i < 3000 && host.state->join_deadlines.load() < 6; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(host.state->join_deadlines.load(), 6u);
   clock->advance(lan::kConnectTimeout - 1s);
   for (std::size_t i = 0; i < cases.size(); ++i)
-    if (cases[i].waits) EXPECT_NE(answers[i].wait_for(300ms), std::future_status::ready) << cases[i].host;
+    if (cases[i].waits) {
+      EXPECT_NE(answers[i].wait_for(300ms), std::future_status::ready) << cases[i].host;
+    }
   clock->advance(1s);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     ASSERT_EQ(answers[i].wait_for(30s), std::future_status::ready) << cases[i].host;
