@@ -46,6 +46,12 @@ struct CountedResponders {
   std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>>(0);
 };
 
+// Waits until the condition holds, with a generous ceiling.
+bool settles(const std::function<bool()>& holds) {
+  for (int i = 0; i < 1500 && !holds(); ++i) std::this_thread::sleep_for(10ms);
+  return holds();
+}
+
 bool serves(Host& host, std::uint16_t port, std::size_t nth_open) {
   Peer peer;
   return !peer.connect(port) && host.events.opened("lan-open", nth_open, 5s).has_value();
@@ -192,7 +198,8 @@ TEST_F(HubTest, EveryReceivedMessageIsHeldToItsLimit) {
 }
 
 TEST_F(HubTest, UnmaskedClientFramesAndUnfinishedHandshakesAreDroppedWithoutEvents) {
-  Host host;
+  auto clock = std::make_shared<StoppedClock>();
+  Host host(clock);
   const auto port = host.start();
   RawPeer unmasked;
   ASSERT_FALSE(unmasked.connect(port));
@@ -209,12 +216,14 @@ TEST_F(HubTest, UnmaskedClientFramesAndUnfinishedHandshakesAreDroppedWithoutEven
   ASSERT_FALSE(silent.connect(port));
   ASSERT_FALSE(half.connect(port));
   half.write("GET / HTTP/1.1\r\nHost: x\r\n");
-  const auto began = std::chrono::steady_clock::now();
-  EXPECT_TRUE(silent.closed_within(13s));
-  EXPECT_TRUE(half.closed_within(2s));
-  const auto took = std::chrono::steady_clock::now() - began;
-  EXPECT_GE(took, 9s);
-  EXPECT_LE(took, 12s);
+  // Both are accepted at the clock's start: their handshakes end when it has moved on the handshake's limit.
+  ASSERT_TRUE(settles([&] { return host.state->handshakes.with([](auto& h) { return h.size(); }) == 2u; }));
+  clock->advance(lan::kHandshakeTimeout - 1s);
+  EXPECT_FALSE(silent.closed_within(300ms));
+  EXPECT_FALSE(half.closed_within(300ms));
+  clock->advance(1s);
+  EXPECT_TRUE(silent.closed_within(15s));
+  EXPECT_TRUE(half.closed_within(15s));
   EXPECT_EQ(host.events.all().size(), 2u);  // only the unmasked peer's open and close
 }
 
@@ -247,7 +256,7 @@ TEST_F(HubTest, TheThirtyThirdConnectionIsClosedAtOnceWhenAllThirtyTwoAreTrusted
 // a newcomer takes the place of the oldest untrusted one. 64 half-sent requests fill the handshakes and
 // the oldest gives way too.
 TEST_F(HubTest, AFloodNeverEvictsAPairingDeviceButANewcomerTakesAStaleUntrustedPlace) {
-  auto clock = std::make_shared<lan::ManualClock>();
+  auto clock = std::make_shared<StoppedClock>();
   Host host(clock);
   const auto port = host.start();
   std::vector<std::unique_ptr<Peer>> idle;
@@ -282,12 +291,13 @@ TEST_F(HubTest, AFloodNeverEvictsAPairingDeviceButANewcomerTakesAStaleUntrustedP
   }
   std::this_thread::sleep_for(300ms);
 
-  const auto began = std::chrono::steady_clock::now();
+  // Served at once: the clock stands still, so no deadline of the hub's can have let it in.
+  const auto before = clock->now();
   Peer newcomer;
   ASSERT_FALSE(newcomer.connect(port));
-  const auto newcomer_id = host.events.opened("lan-open", 32, 2s);
+  const auto newcomer_id = host.events.opened("lan-open", 32);
   ASSERT_TRUE(newcomer_id);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+  EXPECT_EQ(clock->now(), before);
   // The oldest untrusted connection was closed for it, with its close event; the trusted one stays.
   EXPECT_TRUE(idle[1]->closed_within(3s));
   EXPECT_TRUE(host.events.wait_event("lan-close", ids[1], 3s));
@@ -303,30 +313,30 @@ TEST_F(HubTest, AFloodNeverEvictsAPairingDeviceButANewcomerTakesAStaleUntrustedP
 }
 
 TEST_F(HubTest, UntrustedConnectionsMustBeTrustedAndSpeakWithinThirtySeconds) {
-  Host host;
+  auto clock = std::make_shared<StoppedClock>();
+  Host host(clock);
   const auto port = host.start();
   Peer silent, trusted_only, trusted_and_speaking;
   for (auto* p : {&silent, &trusted_only, &trusted_and_speaking}) ASSERT_FALSE(p->connect(port));
   const auto ids = std::vector<std::uint64_t>{*host.events.opened("lan-open", 0), *host.events.opened("lan-open", 1),
                                               *host.events.opened("lan-open", 2)};
-  const auto opened = std::chrono::steady_clock::now();
+  // All three were registered at the clock's start.
   host.call("lan_trust", {{"conn", ids[1]}});
   host.call("lan_trust", {{"conn", ids[2]}});
-  std::this_thread::sleep_for(1s);
+  clock->advance(1s);
   trusted_and_speaking.send("after trust");
+  ASSERT_TRUE(host.events.wait_event("lan-frame", ids[2]));
   // Pings keep the trusted one's deadline moving even without frames.
-  std::thread pinger([&] {
-    for (int i = 0; i < 8; ++i) {
-      std::this_thread::sleep_for(4s);
-      trusted_and_speaking.ping();
-    }
-  });
-  EXPECT_TRUE(silent.closed_within(33s));
-  const auto closed_after = std::chrono::steady_clock::now() - opened;
-  EXPECT_GE(closed_after, 29s);
-  EXPECT_LE(closed_after, 32s);
-  EXPECT_TRUE(trusted_only.closed_within(2s));
-  pinger.join();
+  for (int i = 0; i < 7; ++i) {
+    clock->advance(4s);
+    trusted_and_speaking.ping();
+  }
+  EXPECT_FALSE(silent.closed_within(300ms));  // 29 s on the clock
+  clock->advance(lan::kTrustDeadline - 29s);
+  EXPECT_TRUE(silent.closed_within(15s));
+  EXPECT_TRUE(trusted_only.closed_within(15s));
+  clock->advance(4s);
+  trusted_and_speaking.ping();
   EXPECT_TRUE(host.events.wait_event("lan-close", ids[0]));
   EXPECT_TRUE(host.events.wait_event("lan-close", ids[1]));
   EXPECT_FALSE(WaitingEvents::has(host.events.all(), "lan-close", ids[2]));

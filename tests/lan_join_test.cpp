@@ -75,7 +75,8 @@ struct FakeHub {
 using JoinTest = LanTest;
 
 TEST_F(JoinTest, RefusedAddressesAndFailedDialsAnswerTheirSentenceAndLeaveNothing) {
-  Host host;
+  auto clock = std::make_shared<StoppedClock>();
+  Host host(clock);
   // A port nobody listens on.
   std::uint16_t closed_port;
   {
@@ -104,33 +105,42 @@ TEST_F(JoinTest, RefusedAddressesAndFailedDialsAnswerTheirSentenceAndLeaveNothin
   }
   std::this_thread::sleep_for(200ms);
 
+  // waits: answered only once the sessions' clock has passed the connect's or the upgrade's limit.
   struct Case {
     std::string host;
     const char* error;
-    std::chrono::seconds at_least, at_most;
+    bool waits;
   };
   const std::vector<Case> cases = {
-      {"8.8.8.8:7420", "That address isn't on the local network", 0s, 1s},
-      {"localhost:7420", "That address isn't on the local network", 0s, 1s},
-      {"127.0.0.1:" + std::to_string(closed_port), "Couldn't reach your co-writer's computer", 0s, 2s},
-      {"127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Couldn't reach your co-writer's computer", 9s, 12s},
-      {"127.0.0.1:" + std::to_string(silent.port()), "Your co-writer's computer didn't answer", 9s, 12s},
-      {"[::1]:" + std::to_string(refusing.port()), "Your co-writer's computer didn't answer", 0s, 2s},
+      {"8.8.8.8:7420", "That address isn't on the local network", false},
+      {"localhost:7420", "That address isn't on the local network", false},
+      {"127.0.0.1:" + std::to_string(closed_port), "Couldn't reach your co-writer's computer", false},
+      {"127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Couldn't reach your co-writer's computer", true},
+      {"127.0.0.1:" + std::to_string(silent.port()), "Your co-writer's computer didn't answer", true},
+      {"[::1]:" + std::to_string(refusing.port()), "Your co-writer's computer didn't answer", false},
   };
-  std::vector<std::thread> calls;
-  std::vector<std::pair<testing_support::Answer, std::chrono::steady_clock::duration>> answers(cases.size());
+  std::vector<std::future<testing_support::Answer>> answers;
+  for (const auto& c : cases)
+    answers.push_back(std::async(std::launch::async, [&host, h = c.host] {
+      return host.call("lan_join", {{"host", h}}, 120s);
+    }));
+  // While the clock stands still the others answer, and every dial sets its limits: a connect's for each
+  // of the three dialled before their failure, an upgrade's too for the silent and the refusing hub.
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    if (!cases[i].waits) {
+      EXPECT_EQ(answers[i].wait_for(30s), std::future_status::ready) << cases[i].host;
+    }
+  for (int i = 0; i < 3000 && host.state->join_deadlines.load() < 6; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(host.state->join_deadlines.load(), 6u);
+  clock->advance(lan::kConnectTimeout - 1s);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    if (cases[i].waits) {
+      EXPECT_NE(answers[i].wait_for(300ms), std::future_status::ready) << cases[i].host;
+    }
+  clock->advance(1s);
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    calls.emplace_back([&, i] {
-      const auto began = std::chrono::steady_clock::now();
-      answers[i].first = host.call("lan_join", {{"host", cases[i].host}}, 20s);
-      answers[i].second = std::chrono::steady_clock::now() - began;
-    });
-  }
-  for (auto& t : calls) t.join();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(answers[i].first.error(), cases[i].error) << cases[i].host;
-    EXPECT_GE(answers[i].second, cases[i].at_least) << cases[i].host;
-    EXPECT_LE(answers[i].second, cases[i].at_most) << cases[i].host;
+    ASSERT_EQ(answers[i].wait_for(30s), std::future_status::ready) << cases[i].host;
+    EXPECT_EQ(answers[i].get().error(), cases[i].error) << cases[i].host;
   }
   EXPECT_TRUE(host.events.all().empty());
   EXPECT_EQ(host.state->next_id.load(), 0u);

@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "lan/lan_limits.hpp"
@@ -18,8 +22,38 @@ using namespace lan_testing;
 
 using StallTest = LanTest;
 
+// The hub's end of a peer's connection: the socket of this process whose far end is the peer.
+int hub_side(tcp::socket& peer) {
+  const auto near = peer.local_endpoint().port();
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in far{};
+    socklen_t len = sizeof far;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&far), &len) == 0 && far.sin_family == AF_INET &&
+        ntohs(far.sin_port) == near)
+      return fd;
+  }
+  return -1;
+}
+
+// Waits until nothing moves between the two ends: both queues hold bytes and keep their size over a few
+// looks, so the write in flight is stuck.
+bool wait_until_stuck(int hub_fd, int peer_fd) {
+  int last_out = -1, last_in = -1, steady = 0;
+  for (int i = 0; i < 600 && steady < 4; ++i) {
+    std::this_thread::sleep_for(50ms);
+    int out = 0, in = 0;
+    ioctl(hub_fd, SIOCOUTQ, &out);
+    ioctl(peer_fd, SIOCINQ, &in);
+    steady = out > 0 && in > 0 && out == last_out && in == last_in ? steady + 1 : 0;
+    last_out = out;
+    last_in = in;
+  }
+  return steady >= 4;
+}
+
 TEST_F(StallTest, APeerThatStopsReadingIsCutOffByTheWriteLimitWithOneCloseEvent) {
-  Host host;
+  auto clock = std::make_shared<StoppedClock>();
+  Host host(clock);
   const auto port = host.start();
   Peer peer;  // never reads; a small receive buffer so the socket fills soon
   peer.ws.next_layer().open(tcp::v4());
@@ -32,16 +66,17 @@ TEST_F(StallTest, APeerThatStopsReadingIsCutOffByTheWriteLimitWithOneCloseEvent)
 
   // Two large frames stay within the queued-bytes bound: only the stalled write can end the session.
   const std::string frame = b64(std::string(lan::kLargestFrame, 'w'));
-  const auto sent = std::chrono::steady_clock::now();
   ASSERT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", frame}}).ok());
   ASSERT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", frame}}).ok());
-
-  EXPECT_FALSE(host.events.wait_event("lan-close", *id, 27s));
+  // The stuck write began at the clock's start; the limit ends it when the clock has moved that far.
+  const int hub_fd = hub_side(peer.ws.next_layer());
+  ASSERT_GE(hub_fd, 0);
+  ASSERT_TRUE(wait_until_stuck(hub_fd, peer.ws.next_layer().native_handle()));
+  clock->advance(lan::kWriteTimeout - 1s);
+  EXPECT_FALSE(host.events.wait_event("lan-close", *id, 500ms));
   EXPECT_TRUE(host.call("lan_send", {{"conn", *id}, {"data", b64("still queued")}}).ok());
-  ASSERT_TRUE(host.events.wait_event("lan-close", *id, 10s));
-  const auto took = std::chrono::steady_clock::now() - sent;
-  EXPECT_GE(took, lan::kWriteTimeout - 1s);
-  EXPECT_LE(took, lan::kWriteTimeout + 4s);
+  clock->advance(2s);
+  ASSERT_TRUE(host.events.wait_event("lan-close", *id, 15s));
 
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(host.events.names_for(*id), (std::vector<std::string>{"lan-open", "lan-close"}));
@@ -121,10 +156,27 @@ class NoMoreDescriptors {
   bool active_ = false;
 };
 
-std::chrono::nanoseconds process_cpu_time() {
+std::chrono::nanoseconds cpu_time(clockid_t which) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(which, &t);
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The processor time one thread that never stops gets while `during` runs: what a loop that retried at
+// once would take on this machine, however loaded.
+std::chrono::nanoseconds busy_thread_time(const std::function<void()>& during) {
+  std::atomic<bool> done{false};
+  std::chrono::nanoseconds spent{};
+  std::thread busy([&] {
+    const auto began = cpu_time(CLOCK_THREAD_CPUTIME_ID);
+    volatile std::uint64_t n = 0;
+    while (!done.load(std::memory_order_relaxed)) n = n + 1;
+    spent = cpu_time(CLOCK_THREAD_CPUTIME_ID) - began;
+  });
+  during();
+  done = true;
+  busy.join();
+  return spent;
 }
 
 TEST_F(StallTest, AnAcceptErrorPausesTheLoopAndAcceptingGoesOnAfterwards) {
@@ -142,16 +194,16 @@ TEST_F(StallTest, AnAcceptErrorPausesTheLoopAndAcceptingGoesOnAfterwards) {
   ASSERT_TRUE(limit.active());
   for (auto& p : phones) ASSERT_FALSE(p->connect(port));  // queued by the system, refused by accept
   std::this_thread::sleep_for(300ms);
-  const auto cpu_before = process_cpu_time();
-  const auto wall_before = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(2s);
-  const auto cpu = process_cpu_time() - cpu_before;
-  const auto wall = std::chrono::steady_clock::now() - wall_before;
+  const auto cpu_before = cpu_time(CLOCK_PROCESS_CPUTIME_ID);
+  const auto busy = busy_thread_time([] { std::this_thread::sleep_for(2s); });
+  const auto cpu = cpu_time(CLOCK_PROCESS_CPUTIME_ID) - cpu_before - busy;
   limit.restore();
 
-  // A loop that retried at once would keep a thread busy the whole time.
-  EXPECT_LT(cpu, wall / 5) << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count() << " ms of CPU in "
-                           << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() << " ms";
+  // A loop that retried at once would keep a thread as busy as the busy one.
+  ASSERT_GT(busy, 0ns);
+  EXPECT_LT(cpu, busy / 5) << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count()
+                           << " ms of CPU against "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(busy).count() << " ms of a busy thread";
   EXPECT_TRUE(host.events.all().empty());
 
   // The queued connections are accepted once descriptors are free again, and served.

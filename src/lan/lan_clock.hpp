@@ -1,4 +1,5 @@
-// The clock of the relay's sessions: trust deadlines, the idle limit and the rate window read it.
+// The clock of the relay's sessions: the handshake, connect, write and trust limits, the idle limit and
+// the rate window read it.
 #pragma once
 
 #include <atomic>

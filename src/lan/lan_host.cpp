@@ -10,6 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "lan/clock_alarm.hpp"
 #include "lan/lan_commands.hpp"
 #include "lan/lan_limits.hpp"
 #include "lan/peer_session.hpp"
@@ -48,15 +49,20 @@ class HandshakeSlot {
   std::uint64_t seq_;
 };
 
+// accepted: when the socket was accepted, on the sessions' clock; its handshake ends kHandshakeTimeout later.
 net::awaitable<void> handle_connection(tcp::socket socket, std::shared_ptr<LanState> state, LanEmitter emitter,
-                                       std::shared_ptr<Handshake> handshake, HandshakeSlot slot) {
+                                       std::shared_ptr<Handshake> handshake, HandshakeSlot slot,
+                                       Clock::time_point accepted) {
   if (handshake->dropped) co_return;
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   WebSocket ws(std::move(socket), state->clock);
   configure_websocket(ws);
   handshake->ws = &ws;
+  auto limit = ClockAlarm::make(ws.get_executor(), state->clock);
+  limit->set(accepted + kHandshakeTimeout, [&ws] { beast::get_lowest_layer(ws).close(); });
   auto [ec] = co_await ws.async_accept(tuple_awaitable);
+  limit->cancel();
   handshake->over = true;
   handshake->ws = nullptr;
   slot.release();
@@ -126,11 +132,13 @@ net::awaitable<void> accept_loop(net::io_context& io, tcp::acceptor& acceptor, s
       socket.close(ignored);
       continue;
     }
+    const auto accepted = state->clock->now();
     auto executor = socket.get_executor();
     const std::uint64_t seq = state->next_handshake.fetch_add(1);
     auto handshake = take_handshake_place(*state, executor, seq);
     net::co_spawn(executor,
-                  handle_connection(std::move(socket), state, emitter, std::move(handshake), HandshakeSlot(*state, seq)),
+                  handle_connection(std::move(socket), state, emitter, std::move(handshake), HandshakeSlot(*state, seq),
+                                    accepted),
                   net::detached);
   }
 }

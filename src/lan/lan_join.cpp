@@ -5,6 +5,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "lan/clock_alarm.hpp"
 #include "lan/join_address.hpp"
 #include "lan/lan_commands.hpp"
 #include "lan/lan_limits.hpp"
@@ -24,18 +25,27 @@ constexpr auto tuple_awaitable = net::as_tuple(net::use_awaitable);
 net::awaitable<lib::Outcome> join(tcp::endpoint endpoint, std::shared_ptr<LanState> state, LanEmitter emitter) {
   WebSocket ws(co_await net::this_coro::executor, state->clock);
   auto& tcp_stream = beast::get_lowest_layer(ws);
-  tcp_stream.expires_after(kConnectTimeout);
+  // The connect and then the upgrade each have their limit on the sessions' clock, so a silent hub
+  // cannot hold us.
+  auto limit = ClockAlarm::make(ws.get_executor(), state->clock);
+  auto bound = [&](Clock::duration d) {
+    limit->set(state->clock->now() + d, [&tcp_stream] { tcp_stream.close(); });
+    state->join_deadlines.fetch_add(1);
+  };
+  bound(kConnectTimeout);
   auto [connect_error] = co_await tcp_stream.async_connect(endpoint, tuple_awaitable);
-  tcp_stream.expires_never();
+  limit->cancel();
   if (connect_error) co_return lib::Outcome::failure("Couldn't reach your co-writer's computer");
   boost::system::error_code ignored;
   tcp_stream.socket().set_option(tcp::no_delay(true), ignored);
 
-  configure_websocket(ws);  // its handshake limit bounds the upgrade too, so a silent hub cannot hold us
+  configure_websocket(ws);
   const std::string host = endpoint.address().is_v6()
                                ? "[" + endpoint.address().to_string() + "]:" + std::to_string(endpoint.port())
                                : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+  bound(kHandshakeTimeout);
   auto [handshake_error] = co_await ws.async_handshake(host, "/", tuple_awaitable);
+  limit->cancel();
   if (handshake_error) co_return lib::Outcome::failure("Your co-writer's computer didn't answer");
 
   const std::uint64_t id = state->next_id.fetch_add(1) + 1;

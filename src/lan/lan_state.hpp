@@ -67,6 +67,8 @@ struct LanState {
   const ResponderFactory make_responder;
   // Test seam: awaited by lan_start while it holds the slot, once its listener is open.
   std::function<boost::asio::awaitable<void>()> while_starting;
+  // Test seam: how many limits the joins have set on the sessions' clock (a connect's, an upgrade's).
+  std::atomic<unsigned> join_deadlines{0};
 
   // Accepted sockets still in their WebSocket handshake, oldest first, each with the call that drops it;
   // and server tasks that have not ended yet.

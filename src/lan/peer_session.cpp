@@ -17,32 +17,16 @@ namespace websocket = beast::websocket;
 using net::experimental::awaitable_operators::operator&&;
 
 void LanStream::WriteWatch::began() {
-  ++write;
-  deadline = clock->now() + kWriteTimeout;
-  wait();
+  alarm->set(clock->now() + kWriteTimeout, [weak = weak_from_this()] {
+    if (auto self = weak.lock(); self && self->stream) self->stream->close();
+  });
 }
 
-void LanStream::WriteWatch::ended() {
-  ++write;
-  timer.cancel();
-}
+void LanStream::WriteWatch::ended() { alarm->cancel(); }
 
 void LanStream::WriteWatch::stop() {
   stream = nullptr;
   ended();
-}
-
-// Sleeps at most the clock's tick at a time, so a clock that jumps is noticed.
-void LanStream::WriteWatch::wait() {
-  const auto left = std::max(deadline - clock->now(), Clock::duration::zero());
-  timer.expires_after(std::chrono::duration_cast<net::steady_timer::duration>(std::min(left, clock->tick())));
-  timer.async_wait([self = shared_from_this(), timed = write](boost::system::error_code ec) {
-    if (ec || !self->stream || self->write != timed) return;
-    if (self->clock->now() >= self->deadline)
-      self->stream->close();
-    else
-      self->wait();
-  });
 }
 
 void teardown(beast::role_type, LanStream& stream, boost::system::error_code& ec) {
@@ -54,7 +38,9 @@ void teardown(beast::role_type, LanStream& stream, boost::system::error_code& ec
 
 void configure_websocket(WebSocket& ws) {
   websocket::stream_base::timeout timeouts;
-  timeouts.handshake_timeout = kHandshakeTimeout;
+  // The opening handshake is bounded on the sessions' clock by whoever starts it, the closing one by the
+  // session's end bound.
+  timeouts.handshake_timeout = websocket::stream_base::none();
   timeouts.idle_timeout = websocket::stream_base::none();
   timeouts.keep_alive_pings = false;
   ws.set_option(timeouts);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "lan/clock_alarm.hpp"
 #include "lan/lan_clock.hpp"
 #include "lan/lan_events.hpp"
 #include "lan/lan_state.hpp"
@@ -42,20 +43,17 @@ class LanStream : public boost::beast::tcp_stream {
   }
 
  private:
-  // Times the write in flight on the stream's executor; outlives the stream while its timer waits.
+  // Times the write in flight on the stream's executor; outlives the stream while its alarm waits.
   struct WriteWatch : std::enable_shared_from_this<WriteWatch> {
     WriteWatch(LanStream* s, std::shared_ptr<const Clock> c, const executor_type& e)
-        : stream(s), clock(std::move(c)), timer(e) {}
+        : stream(s), clock(c), alarm(ClockAlarm::make(e, std::move(c))) {}
     void began();
     void ended();
     void stop();
-    void wait();
 
     LanStream* stream;
     const std::shared_ptr<const Clock> clock;
-    boost::asio::steady_timer timer;
-    Clock::time_point deadline{};
-    std::uint64_t write = 0;  // the write being timed; advanced by each new write and each end
+    const std::shared_ptr<ClockAlarm> alarm;
   };
 
   template <class ConstBufferSequence>
@@ -90,8 +88,8 @@ void async_teardown(boost::beast::role_type role, LanStream& stream, TeardownHan
 
 using WebSocket = boost::beast::websocket::stream<LanStream>;
 
-// The settings both roles share: message and frame limits, write buffer, one frame per message, the
-// handshake limit (which also bounds the closing handshake), no idle close and no pings of its own.
+// The settings both roles share: message and frame limits, write buffer, one frame per message, no
+// timeouts of the WebSocket layer's own (the handshakes are bounded by their callers) and no pings.
 void configure_websocket(WebSocket& ws);
 
 // Runs on the WebSocket's strand until the session has ended and its close event is out.
