@@ -13,8 +13,9 @@ export const withoutNode = (files: string[]): string[] =>
   files.filter((file) => !/from "(?:node:[^"]+|typescript)"/.test(readFileSync(file, "utf8")));
 
 /** One ES module importing each file in order; `vitest` resolves to the in-page test API, and each
- *  of `aliases` (an exact import path) to its stand-in. */
-export async function bundle(files: string[], aliases: Record<string, string> = {}): Promise<string> {
+ *  of `aliases` (an exact import path) to its stand-in. What the code loads later is served only
+ *  with `oneFile` (inside tests.js); otherwise it fails to load, as a missing chunk does. */
+export async function bundle(files: string[], aliases: Record<string, string> = {}, { oneFile = false } = {}): Promise<string> {
   const entryId = "\0browser-tests";
   const entry: Plugin = {
     name: "browser-tests-entry",
@@ -37,8 +38,7 @@ export async function bundle(files: string[], aliases: Record<string, string> = 
       minify: false,
       target: "es2022",
       lib: { entry: "browser-tests", formats: ["es"], fileName: () => "tests.js" },
-      // One file: what the code loads later is in it too, since only tests.js is served.
-      rolldownOptions: { output: { codeSplitting: false } },
+      ...(oneFile ? { rolldownOptions: { output: { codeSplitting: false } } } : {}),
     },
   });
   const outputs = (Array.isArray(out) ? out : [out]) as Rolldown.RolldownOutput[];

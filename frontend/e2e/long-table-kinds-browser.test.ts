@@ -14,7 +14,7 @@ import type { FieldWrite, Stored, TablesPlace } from "./longTablesEntry";
 import { bundleSiteForFile } from "./siteFixture";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const site = bundleSiteForFile(() => bundle([join(here, "longTablesEntry.ts")]));
+const site = bundleSiteForFile(() => bundle([join(here, "longTablesEntry.ts")], {}, { oneFile: true }));
 const styles = ["themes.css", "app.css", "production.css", "office.css"].map((f) => readFileSync(join(here, "../styles", f), "utf8")).join("\n");
 
 const count = 2000;
