@@ -2,19 +2,12 @@
 // selections, paste and drag at and across the chunks' edges act as anywhere else, and undo and redo
 // bring each change back exactly.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Block, ScriptDocument } from "../model";
-import { startEditorSite, type EditorSite } from "./editorPage";
+import { editorPageForFile } from "./siteFixture";
 
-let site: EditorSite;
 let page: Page;
-beforeAll(async () => {
-  site = await startEditorSite();
-  page = await site.open();
-}, 180_000);
-afterAll(async () => {
-  await site?.close();
-});
+editorPageForFile((opened) => (page = opened));
 
 let loads = 0;
 /** 420 blocks, a scene heading every ten ("INT. ROOM 30 - DAY"), action lines between ("Line 31."). */

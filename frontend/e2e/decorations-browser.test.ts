@@ -1,19 +1,12 @@
 // The editor's decorations and co-writers' unseen changes in headless Chromium, through the harness.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Block, BlockType, ScriptDocument } from "../model";
 import type { DemoProps } from "../editor/EditorDemo";
-import { startEditorSite, type EditorSite } from "./editorPage";
+import { editorPageForFile } from "./siteFixture";
 
-let site: EditorSite;
 let page: Page;
-beforeAll(async () => {
-  site = await startEditorSite();
-  page = await site.open();
-}, 180_000);
-afterAll(async () => {
-  await site?.close();
-});
+editorPageForFile((opened) => (page = opened));
 
 type Line = [BlockType, string, Partial<Block>?];
 const script = (id: string, lines: Line[]): ScriptDocument => ({

@@ -1,20 +1,13 @@
 // The script editor in headless Chromium: real keys, paste, documents handed in from outside,
 // the find bar, and the identity of unchanged blocks on a long script.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { paginate, type Block, type BlockType, type ScriptDocument } from "../model";
 import { generateScript } from "../model/generated-scripts";
-import { startEditorSite, type EditorSite } from "./editorPage";
+import { editorPageForFile } from "./siteFixture";
 
-let site: EditorSite;
 let page: Page;
-beforeAll(async () => {
-  site = await startEditorSite();
-  page = await site.open();
-}, 180_000);
-afterAll(async () => {
-  await site?.close();
-});
+editorPageForFile((opened) => (page = opened));
 
 type Line = [BlockType, string, Partial<Block>?];
 let loads = 0;

@@ -2,19 +2,12 @@
 // frame: before they are built, find in page reaches their text; the keys to the script's ends go
 // there; and each chunk shows its marks from the frame it is first drawn in.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Block, ScriptDocument } from "../model";
-import { startEditorSite, type EditorSite } from "./editorPage";
+import { editorPageForFile } from "./siteFixture";
 
-let site: EditorSite;
 let page: Page;
-beforeAll(async () => {
-  site = await startEditorSite();
-  page = await site.open();
-}, 180_000);
-afterAll(async () => {
-  await site?.close();
-});
+editorPageForFile((opened) => (page = opened));
 
 let loads = 0;
 /**

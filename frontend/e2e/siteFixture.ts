@@ -6,11 +6,12 @@ import type { Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 import { startAppSite, type AppSite } from "./appPage";
 import { serve } from "./browserBundle";
 import { launchChromium } from "./chromium";
+import type { EditorSite } from "./editorPage";
 
 /**
  * The file's app site, started before its tests and closed after them; its url and browser are
@@ -76,4 +77,18 @@ export function bundleSiteForFile(make: () => Promise<string>, timeout = 120_000
       return browser;
     },
   };
+}
+
+/** The editor's try-out page for the file's tests, handed to `opened` before the first of them. */
+export function editorPageForFile(opened: (page: Page) => void, timeout = 180_000): void {
+  let site: EditorSite | undefined;
+  beforeAll(async () => {
+    // loaded here, so the files that never open the editor don't load its bundler
+    const { startEditorSite } = await import("./editorPage");
+    site = await startEditorSite();
+    opened(await site.open());
+  }, timeout);
+  afterAll(async () => {
+    await site?.close();
+  });
 }
