@@ -110,7 +110,7 @@ describe("the project store", () => {
     expect(store.get().document).toBe(start.document);
   });
 
-  it("tells its owner before a writer's step is shown, not before a no-op", () => {
+  it("tells its owner before a writer's step or a screen's edit is shown, not before a no-op or a record from elsewhere", () => {
     const recorded = vi.fn();
     const start = startParts();
     const store = createProjectStore(start, { recorded });
@@ -120,6 +120,16 @@ describe("the project store", () => {
     store.commit(retitled(start.document, "x"));
     store.step("undo");
     expect(recorded).toHaveBeenCalledTimes(2);
+    // A screen's edit of another part is the writer's too; a record from elsewhere is not.
+    store.onProduction((p) => p);
+    store.onLater(store.get().later);
+    store.setOthers({ budget: { ...start.budget } });
+    expect(recorded).toHaveBeenCalledTimes(2);
+    store.onProduction((p) => ({ ...p, contacts: [{ id: "person_1", name: "Mara", role: "Actor" }] }));
+    store.onBudget((b) => ({ ...b }));
+    store.onPrevis((v) => ({ ...v }));
+    store.onLater([{ id: "l1", text: "Idea", done: false, at: 0 }]);
+    expect(recorded).toHaveBeenCalledTimes(6);
   });
 
   it("the editor road marks blocks changed under an open revision and keeps typing in one block as one undo step", () => {

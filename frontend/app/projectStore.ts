@@ -18,7 +18,7 @@ export interface PartsChange {
 }
 
 export interface ProjectStoreOptions {
-  /** Called before a writer's step (a recorded change, undo or redo) is shown. */
+  /** Called before a writer's change (a recorded step, undo, redo, or a screen's edit of another part) is shown. */
   recorded?: () => void;
   /** Runs `tell` once the page has drawn what the editor already shows; after the next frame by default. */
   later?: (tell: () => void) => void;
@@ -187,7 +187,9 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
   const update = <K extends OtherName>(part: K, fn: (current: OtherParts[K]) => OtherParts[K]) => {
     const current = parts[part];
     const next = fn(current);
-    if (next !== current) apply({ [part]: next });
+    if (next === current) return;
+    options.recorded?.();
+    apply({ [part]: next });
   };
 
   return {
@@ -234,7 +236,11 @@ export function createProjectStore(start: ProjectParts, options: ProjectStoreOpt
     onProduction: (fn) => update("production", fn),
     onPrevis: (fn) => update("previs", fn),
     onBudget: (fn) => update("budget", fn),
-    onLater: (items) => apply({ later: items }),
+    onLater: (items) => {
+      if (items === parts.later) return;
+      options.recorded?.();
+      apply({ later: items });
+    },
   };
 }
 

@@ -57,6 +57,23 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("shows the script while a novel does not offer the stripboard, and the stripboard again once the format offers it", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const workspace = page.locator("#workspace");
+    const format = async (name: RegExp) =>
+      (await openTopMenu(page, "File")).getByRole("group", { name: "Format" }).getByRole("menuitemcheckbox", { name }).click();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await expect.poll(() => workspace.getAttribute("aria-label")).toBe("Stripboard");
+    await format(/^Novel/);
+    await expect.poll(() => workspace.getAttribute("aria-label")).toBe("Script");
+    await page.locator(".pm-paper").waitFor();
+    await format(/^Feature screenplay/);
+    await expect.poll(() => workspace.getAttribute("aria-label")).toBe("Stripboard");
+    await page.getByRole("region", { name: "Stripboard" }).waitFor();
+    await app.context.close();
+  });
+
   it("shows a notice cut to 300 characters, until dismissed", async () => {
     const app = await openApp(site);
     const text = "n".repeat(299) + "xy" + "z".repeat(199);

@@ -86,6 +86,45 @@ describe("checks and spelling in the app", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
+  it("counts each severity on its tab, names a finding's block by its words or (empty), and says when a tab has nothing", async () => {
+    const long = "int the kitchen at the end of the long hall upstairs, by the stove - night";
+    const doc = {
+      id: "doc_tabs",
+      format: "feature",
+      titlePage: { title: "Tabs" },
+      blocks: [
+        { id: "h1", type: "scene_heading", text: "" },
+        { id: "h2", type: "scene_heading", text: long },
+        { id: "a2", type: "action", text: "LENA waits." },
+        { id: "c2", type: "character", text: "LENA" },
+        { id: "d2", type: "dialogue", text: "Hi." },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.prefs": JSON.stringify({ showChecks: true }) });
+    const { page } = app;
+    const panel = page.getByRole("complementary", { name: "Format checker" });
+    await until(page, async () => (await panel.locator(".format-check-issue").count()) > 0);
+    const tabs = await panel.getByRole("tab").allTextContents();
+    expect(tabs.map((t) => t.replace(/ \d+$/, ""))).toEqual(["All", "Errors", "Warnings", "Suggestions"]);
+    // Each tab's number is the rows it shows; All shows them all, first at the start.
+    expect(await panel.getByRole("tab", { selected: true }).textContent()).toMatch(/^All /);
+    const counts = tabs.map((t) => Number(/ (\d+)$/.exec(t)![1]));
+    expect(counts[0]).toBe(counts[1] + counts[2] + counts[3]);
+    for (const [i, tab] of tabs.entries()) {
+      await panel.getByRole("tab", { name: tab }).click();
+      expect(await panel.locator(".format-check-issue").count()).toBe(counts[i]);
+      if (counts[i] === 0) expect(await panel.locator(".format-check-clean").textContent()).toBe("Nothing to fix. Clean pages.");
+    }
+    expect(counts.slice(1).some((n) => n === 0)).toBe(true);
+    await panel.getByRole("tab", { name: tabs[0] }).click();
+    // A finding on the empty heading reads (empty); one on a long heading shows its first 60 characters.
+    const contexts = await panel.locator(".format-check-context").allTextContents();
+    expect(contexts).toContain("(empty)");
+    expect(contexts).toContain(long.slice(0, 60));
+    expect(contexts).not.toContain(long);
+    await app.context.close();
+  });
+
   it("shows a finding chosen in the checks panel in the script, from the pages and the dialogue pass", async () => {
     const blocks = [
       { id: "h1", type: "scene_heading", text: "INT. KITCHEN - NIGHT" },

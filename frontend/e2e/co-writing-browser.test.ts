@@ -117,7 +117,7 @@ const caretAtEnd = async (page: Page, blockId: string) => {
 };
 
 describe("writing together through the LAN session", { timeout: 180_000 }, () => {
-  it('typing "Hello!" while the co-writer\'s "World?" arrives keeps the "!" in both windows', async () => {
+  it('typing "Hello!" while the co-writer\'s "World?" arrives keeps the "!" in both windows, and a change that arrives is one undo step', async () => {
     const relay = loopRelay();
     const script = { ...makeDocument("feature", [makeBlock("action", "Hello", { id: "b1" })]), id: "loopdoc" };
     const dana = await openWindow(relay, { "quillary.draft": JSON.stringify(script) });
@@ -153,6 +153,16 @@ describe("writing together through the LAN session", { timeout: 180_000 }, () =>
     await expect.poll(async () => JSON.stringify(await shown(sam)) === JSON.stringify(await shown(dana))).toBe(true);
     expect(await shown(sam)).toEqual(["Hello!", "World?"]);
     expect(await shown(dana)).toEqual(["Hello!", "World?"]);
+
+    // A change that arrives from the co-writer is one undo step in Dana's window: undo brings back
+    // the page she had, for both.
+    await caretAtEnd(sam, "b1");
+    await sam.keyboard.insertText(" Again.");
+    await expect.poll(() => shown(dana)).toEqual(["Hello! Again.", "World?"]);
+    await caretAtEnd(dana, "b1");
+    await dana.keyboard.press("Control+z");
+    await expect.poll(() => shown(dana)).toEqual(["Hello!", "World?"]);
+    await expect.poll(() => shown(sam)).toEqual(["Hello!", "World?"]);
     expect(errors).toEqual([]);
   });
 });

@@ -61,6 +61,21 @@ const stored = (theme: string) => ({
   "quillary.unseen.doc_look": JSON.stringify([{ id: "a2", start: 0, end: 5, by: "Ed", at: 1_772_000_000_000 }]),
 });
 
+/** The contrast of the breakdown's first not-started status mark against its button. */
+function notStartedRing(page: Page): Promise<number> {
+  return page.locator(".day-list .status-none").first().evaluate((dot) => {
+    const rgb = (c: string) => (c.match(/[\d.]+/g) ?? []).slice(0, 3).map(Number);
+    const lum = ([r, g, b]: number[]) => {
+      const f = (v: number) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    // The ring when it has one, else its fill.
+    const ring = getComputedStyle(dot).boxShadow.match(/rgba?\([^)]*\)/)?.[0] ?? getComputedStyle(dot).backgroundColor;
+    const [a, b] = [lum(rgb(ring)), lum(rgb(getComputedStyle(dot.closest("button")!).backgroundColor))];
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  });
+}
+
 async function shot(page: Page, name: string): Promise<void> {
   if (shots) await page.screenshot({ path: `${shots}/${name}.png` });
 }
@@ -166,6 +181,8 @@ describe("the look in every theme", { timeout: 180_000 }, () => {
       // A shot's row brings the list's fields and selects.
       if (place === "Shot list") await page.getByRole("button", { name: "Add a shot" }).click();
       await check(place.toLowerCase(), ".production-screen");
+      // A scene not started is an empty ring that stands out from its button as a mark must (3:1).
+      if (place === "Breakdown") expect(await notStartedRing(page)).toBeGreaterThanOrEqual(3);
     }
 
     // The budget's tabs.

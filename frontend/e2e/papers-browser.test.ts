@@ -55,6 +55,7 @@ const exports: [string, string, string | null, string][] = [
   ["credits", "Edit, sound and delivery", "Credits", "Could not make the credits PDF."],
   ["music cue sheet", "Edit, sound and delivery", "Music cues", "Could not make the cue sheet PDF."],
   ["deal memo", "Budget", "Deals", "Could not make the deal memo."],
+  ["breakdown sheet", "Breakdown", null, "Could not make the breakdown PDF."],
 ];
 const buttons: Record<string, string> = {
   "call sheet": "Export PDF",
@@ -63,6 +64,7 @@ const buttons: Record<string, string> = {
   credits: "PDF",
   "music cue sheet": "Cue sheet (PDF)",
   "deal memo": "Deal memo",
+  "breakdown sheet": "This sheet as PDF",
 };
 
 /** Screenshots of the page in the light and the dark theme, each once its colours have settled. */

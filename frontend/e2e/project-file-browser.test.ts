@@ -1,5 +1,6 @@
 // The project file as the writer meets it: a large project opens again, a save the host refuses as too
-// large says so, and a first start without the keychain says how the work is kept.
+// large says so, a first start without the keychain says how the work is kept, and a start from a
+// stale browser copy is brought back from the file or, without one, keeps what the writer does.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -32,6 +33,7 @@ async function openWithProjects(stored: Record<string, string>, projects: Record
       const saves: string[] = [];
       const w = window as unknown as Record<string, unknown>;
       w.__saves = saves;
+      w.__projects = projects;
       w.__framewickBridge = {
         invoke: async (cmd: string, args: Record<string, string> = {}) => {
           switch (cmd) {
@@ -150,6 +152,45 @@ describe("the project file", { timeout: 120_000 }, () => {
     await page.getByText(/^Restored the version from /).waitFor();
     await page.locator(".pm-paper", { hasText: "Earlier morning." }).waitFor();
     expect(await page.locator(".pm-paper").textContent()).not.toContain("Not mine.");
+    await page.context().close();
+  });
+  // A browser copy of the production whose last write failed: the project file it saved to last has
+  // the newer one; without that file, the writer's edits on any screen are kept from the first.
+  const gearOf = (text: string) => (JSON.parse(text) as { production: { gear?: { name: string }[] } }).production.gear?.map((g) => g.name) ?? [];
+  const heldStart = () => {
+    const parts = JSON.parse(projectText("doc_held", "Held", "A line.")) as Record<string, unknown>;
+    return {
+      "quillary.draft": JSON.stringify(parts.document),
+      "quillary.production": JSON.stringify(parts.production),
+      "quillary.previs": JSON.stringify(parts.previs),
+      "quillary.budget": JSON.stringify(parts.budget),
+      "quillary.later": "[]",
+      "quillary.stale": JSON.stringify(["quillary.production"]),
+    };
+  };
+  const savedGear = (page: Awaited<ReturnType<typeof openWithProjects>>) =>
+    page.evaluate(() => (window as unknown as { __projects: Record<string, string> }).__projects.Held ?? null).then((t) => (t === null ? null : gearOf(t)));
+
+  it("a stale browser copy of the production is brought back from its project file", async () => {
+    const file = JSON.parse(projectText("doc_held", "Held", "A line.")) as { production: Record<string, unknown> };
+    file.production.gear = [{ id: "gr_1", department: "camera", name: "Dolly", qty: 1, status: "needed" }];
+    const page = await openWithProjects({ ...heldStart(), "quillary.project": JSON.stringify({ id: "doc_held", name: "Held" }) }, { Held: JSON.stringify(file) }, {});
+    await page.getByRole("alert").getByText(notices.recovered, { exact: true }).waitFor();
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Gear" }).click();
+    await expect.poll(() => page.getByLabel("Item", { exact: true }).first().inputValue()).toBe("Dolly");
+    await page.context().close();
+  });
+
+  it("a stale browser copy without its project file keeps the writer's first edit of the production, in the file and in browser storage", async () => {
+    const page = await openWithProjects(heldStart(), {}, {});
+    // Nothing is written back while the stale copy is all there is.
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Gear" }).click();
+    expect(await savedGear(page)).toBeNull();
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByLabel("Item", { exact: true }).first().fill("Slider");
+    await expect.poll(() => savedGear(page)).toEqual(["Slider"]);
+    // The browser's copy was written too: it is no longer marked stale.
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("quillary.stale"))).toBeNull();
     await page.context().close();
   });
 });

@@ -375,4 +375,28 @@ describe("a long stripboard", { timeout: 180_000 }, () => {
     await expect.poll(async () => (await storedScenes(app)).slice(100, 105)).toEqual(["93", "94", "95", "92", "96"]);
     await app.context.close();
   });
+  it("clears the drop mark when a drag whose strip has left the window ends without a drop", async () => {
+    const app = await open();
+    const { page } = app;
+    const board = page.locator(".strips");
+    // A drag from the first strip over another, the board then scrolled far on, as a drag near the
+    // window's edge scrolls it, and the drag let go outside the board.
+    await board.evaluate((ol) => {
+      const data = new DataTransfer();
+      const at = (i: number) => ol.querySelector<HTMLElement>(`:scope > [data-strip-index="${i}"]`)!;
+      (window as unknown as { dragged_: HTMLElement }).dragged_ = at(0);
+      at(0).dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: data }));
+      at(3).dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: data }));
+    });
+    await expect.poll(() => page.locator(".strips > .drop-before").count()).toBe(1);
+    const last = page.locator('.strips > [data-strip-index="130"]');
+    await last.scrollIntoViewIfNeeded();
+    await expect.poll(() => last.locator(".strip-number").textContent()).toBe("120");
+    // The strip being dragged stays drawn meanwhile.
+    expect(await page.locator('.strips > [data-strip-index="0"]').getAttribute("data-stub")).toBeNull();
+    await page.evaluate(() => (window as unknown as { dragged_: HTMLElement }).dragged_.dispatchEvent(new DragEvent("dragend", { bubbles: true })));
+    await page.locator('.strips > [data-strip-index="3"]').scrollIntoViewIfNeeded();
+    await expect.poll(() => page.locator(".strips > .drop-before").count()).toBe(0);
+    await app.context.close();
+  });
 });

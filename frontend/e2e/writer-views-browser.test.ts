@@ -93,6 +93,52 @@ describe("the script views in a browser", () => {
     await app.context.close();
   });
 
+  it("heads a run of speeches in one scene once, falls back to the first character when the chosen one is renamed away, and says when nobody speaks", async () => {
+    const doc: ScriptDocument = {
+      id: "doc_pass",
+      format: "feature",
+      titlePage: { title: "Pass" },
+      blocks: [
+        { id: "h1", type: "scene_heading", text: "INT. KITCHEN - NIGHT" },
+        { id: "c1", type: "character", text: "LENA" },
+        { id: "d1", type: "dialogue", text: "One." },
+        { id: "c2", type: "character", text: "MARCUS" },
+        { id: "d2", type: "dialogue", text: "Two." },
+        { id: "c3", type: "character", text: "LENA" },
+        { id: "d3", type: "dialogue", text: "Three." },
+        { id: "h2", type: "scene_heading", text: "EXT. YARD - DAY" },
+        { id: "c4", type: "character", text: "LENA" },
+        { id: "d4", type: "dialogue", text: "Four." },
+        { id: "c5", type: "character", text: "MARCUS" },
+        { id: "d5", type: "dialogue", text: "Five." },
+      ],
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Dialogue" }).click();
+    const pass = page.getByRole("region", { name: "Dialogue" });
+    expect(await pass.locator(".speaker-name").allTextContents()).toEqual(["LENA", "MARCUS"]);
+    expect(await pass.locator(".dialogue-speeches h2").textContent()).toBe("LENA: 3 speeches");
+    // Two speeches in the kitchen, one in the yard: a scene button before the first of each run only.
+    expect(await pass.locator(".dialogue-scene").allTextContents()).toEqual(["INT. KITCHEN - NIGHT", "EXT. YARD - DAY"]);
+    await pass.getByRole("button", { name: /^MARCUS/ }).click();
+    expect(await pass.locator(".dialogue-speeches h2").textContent()).toBe("MARCUS: 2 speeches");
+    await runFromPalette(page, "Rename Character");
+    const dialog = page.getByRole("dialog", { name: "Rename a character" });
+    await dialog.getByLabel("Character").selectOption("MARCUS");
+    await dialog.getByPlaceholder("e.g. THEO").fill("Theo");
+    await dialog.getByRole("button", { name: "Rename" }).click();
+    await page.getByText("Renamed MARCUS to THEO in 2 places.").waitFor();
+    expect(await pass.locator(".speaker-name").allTextContents()).toEqual(["LENA", "THEO"]);
+    expect(await pass.locator(".dialogue-speeches h2").textContent()).toBe("LENA: 3 speeches");
+    await app.context.close();
+
+    const quiet = await openApp(site, { "quillary.draft": JSON.stringify({ ...doc, blocks: doc.blocks.filter((b) => b.type === "scene_heading") }) });
+    await quiet.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Dialogue" }).click();
+    await quiet.page.getByText("No dialogue yet. Characters appear here once they speak.").waitFor();
+    await quiet.context.close();
+  });
+
   it("keeps a line's inline styles on their words when the dialogue pass edits it", async () => {
     const doc: ScriptDocument = {
       id: "doc_styled",

@@ -40,6 +40,8 @@ export function Stripboard(props: StripboardProps) {
   const [confirming, setConfirming] = useState(false);
   const [picked, setPicked] = useState<string | null>(null);
   const dragFrom = useRef<number | null>(null);
+  // The strip being dragged stays drawn, so the drag's end reaches it wherever the board scrolled.
+  const [dragging, setDragging] = useState<number | null>(null);
   const board = useRef<HTMLOListElement>(null);
   // The newest inputs, for handlers that stay the same across renders.
   const latest = useRef({ schedule, scenes, onProduction, onToast });
@@ -189,6 +191,7 @@ export function Stripboard(props: StripboardProps) {
 
   const onDragStart = useCallback((e: DragEvent<HTMLElement>, index: number) => {
     dragFrom.current = index;
+    setDragging(index);
     e.dataTransfer.effectAllowed = "move";
     // Some engines start no drag without data.
     e.dataTransfer.setData("text/plain", String(index));
@@ -202,6 +205,7 @@ export function Stripboard(props: StripboardProps) {
   const onDragEnd = useCallback(() => {
     dragFrom.current = null;
     setOver(null);
+    setDragging(null);
   }, []);
   const onDrop = useCallback((e: DragEvent<HTMLElement>, index: number) => {
     e.preventDefault();
@@ -324,7 +328,7 @@ export function Stripboard(props: StripboardProps) {
                   onEndDay={onEndDay}
                   onMerge={onMerge}
                   onDate={onDate}
-                  drawn={(i >= span.from && i < span.to) || i === focused}
+                  drawn={(i >= span.from && i < span.to) || i === focused || i === dragging}
                   height={heights.current.get(stripKey(view, i))}
                 />
               ),
