@@ -233,7 +233,67 @@ const lookOf = (page: Page, table: string) =>
 /** The most common of the numbers. */
 const mode = (ns: number[]) => [...new Set(ns)].sort((a, b) => ns.filter((n) => n === b).length - ns.filter((n) => n === a).length)[0];
 
+/**
+ * From the focus, over and over: moves it to the last control of its row (the first, going back) and
+ * presses `key`, until the focus leaves the rows of the first `table`; the rows it was in, in turn.
+ */
+async function walk(page: Page, table: string, key: "Tab" | "Shift+Tab"): Promise<number[]> {
+  const seen: number[] = [];
+  for (let n = 0; n <= count * 2; n++) {
+    const at = await page.evaluate(
+      ({ sel, back }) => {
+        const row = document.activeElement?.closest("tr");
+        const at = [...document.querySelector(sel)!.querySelectorAll(":scope > tbody > tr")].indexOf(row as Element);
+        const controls = row ? [...row.querySelectorAll<HTMLElement>("input:not([type=file]), select, button")] : [];
+        if (at >= 0) (back ? controls[0] : controls.at(-1))!.focus();
+        return at;
+      },
+      { sel: table, back: key === "Shift+Tab" },
+    );
+    if (at < 0) return seen;
+    seen.push(at);
+    await page.keyboard.press(key);
+  }
+  throw new Error(`${key} never left the rows`);
+}
+
+/** Focuses the first or the last control of the row at `at`, drawing it first. */
+async function focusIn(page: Page, table: string, at: number, end: "first" | "last") {
+  const row = page.locator(table).first().locator(":scope > tbody > tr").nth(at);
+  await row.scrollIntoViewIfNeeded();
+  await expect.poll(() => row.getAttribute("data-stub")).toBe(null);
+  const controls = row.locator("input:not([type=file]), select, button");
+  await (end === "first" ? controls.first() : controls.last()).focus();
+}
+
 describe("the production's lists", { timeout: 300_000 }, () => {
+  it("Tab goes through every row of each list, and Shift+Tab back through the shots and the budget lines", async () => {
+    const app = await openApp(site, stored("linen"));
+    const { page } = app;
+    for (const s of screens) {
+      await s.open(page);
+      await page.locator(s.table).first().waitFor();
+      const all = await page.locator(s.table).first().locator(":scope > tbody > tr").count();
+      // The budget's detail account heads its lines with a row of its own, which holds nothing to focus.
+      const heading = s.name === "budget lines" ? [count / 2] : [];
+      const every = Array.from({ length: all }, (_, i) => i).filter((i) => !heading.includes(i));
+      // Through each control of the first row, on into the second.
+      await focusIn(page, s.table, 0, "first");
+      const rowOfFocus = () =>
+        page.evaluate((sel) => [...document.querySelector(sel)!.querySelectorAll(":scope > tbody > tr")].indexOf(document.activeElement?.closest("tr") as Element), s.table);
+      for (let n = 0; n < 40 && (await rowOfFocus()) === 0; n++) await page.keyboard.press("Tab");
+      expect({ screen: s.name, after: await rowOfFocus() }).toEqual({ screen: s.name, after: 1 });
+      await focusIn(page, s.table, 0, "first");
+      expect({ screen: s.name, rows: await walk(page, s.table, "Tab") }).toEqual({ screen: s.name, rows: every });
+      if (s.name === "shots" || s.name === "budget lines") {
+        await focusIn(page, s.table, all - 1, "last");
+        expect({ screen: s.name, rows: await walk(page, s.table, "Shift+Tab") }).toEqual({ screen: s.name, rows: every.toReversed() });
+      }
+    }
+    await app.context.close();
+  });
+
+
   it.each(["linen", "night"])("%s: each list's columns and controls fit, and its rows out of view stand in unseen at their height", async (theme) => {
     const app = await openApp(site, stored(theme));
     const { page } = app;
