@@ -1,18 +1,16 @@
-// The production's lists in the app, reached from the place tabs with many rows each, in a light and
-// a dark theme: the columns and controls each list shows, rows out of view standing in unseen at
-// their height, Tab through every row of a list, and an edit arriving from elsewhere kept.
-import { mkdirSync } from "node:fs";
+// The production's long lists in the app, reached from the place tabs with many rows each: the
+// columns and controls each list shows, each fitting its column and legible in a light and a dark
+// theme, rows out of view standing in unseen at the rows' height, and Tab through every row.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
 import { openApp } from "./appPage";
-import { appSiteForFile } from "./siteFixture";
+import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 
 const site = appSiteForFile();
-const shots = "/tmp/production-lists";
-mkdirSync(shots, { recursive: true });
+const shots = process.env.FRAMEWICK_SHOTS ?? scratchFolderForFile("lists-");
 
 const script = ["HALL", "ROOF", "YARD"].map((x) => `INT. ${x} - DAY\n\nAction in the ${x}.\n\nMARA\nLine in the ${x}.\n\nJO\nAnswer.\n`).join("\n");
 const doc = parseFountain(`Title: Lists\n\n${script}`, "feature");
@@ -177,7 +175,7 @@ interface Look {
   /** Controls whose text reads below 4.5:1 on what is behind it. */
   faint: string[];
   drawn: number[];
-  stubs: { height: number; measured: boolean; color: string; words: string }[];
+  stubs: { height: number; color: string; words: string }[];
 }
 
 /** How the table's first drawn row, its drawn rows and its stand-ins are laid out and coloured. */
@@ -226,7 +224,7 @@ const lookOf = (page: Page, table: string) =>
       drawn: rows.filter((r) => !r.dataset.stub).map((r) => Math.round(r.getBoundingClientRect().height)),
       stubs: rows
         .filter((r) => r.dataset.stub)
-        .map((r) => ({ height: Math.round(r.getBoundingClientRect().height), measured: r.style.height !== "", color: getComputedStyle(r).color, words: r.textContent ?? "" })),
+        .map((r) => ({ height: Math.round(r.getBoundingClientRect().height), color: getComputedStyle(r).color, words: r.textContent ?? "" })),
     };
   });
 
@@ -310,7 +308,8 @@ describe("the production's lists", { timeout: 300_000 }, () => {
       const height = mode(look.drawn);
       for (const stub of look.stubs) {
         expect(stub.color, s.name).toBe("rgba(0, 0, 0, 0)");
-        if (!stub.measured) expect(Math.abs(stub.height - height), `${s.name}: a stand-in of ${stub.height} px among rows of ${height} px`).toBeLessThanOrEqual(1);
+        // The budget's detail heading is a shorter row of its own.
+        if (!/^\d{4} /.test(stub.words)) expect(Math.abs(stub.height - height), `${s.name}: a stand-in of ${stub.height} px among rows of ${height} px`).toBeLessThanOrEqual(1);
       }
       // Halfway down, the rows there are drawn and the stand-ins still unseen.
       await table.locator(":scope > tbody > tr").nth(count / 2).scrollIntoViewIfNeeded();
