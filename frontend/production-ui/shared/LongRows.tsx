@@ -50,8 +50,6 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
   const [focused, setFocused] = useState<string | null>(null);
   const [next, setNext] = useState<readonly string[]>(none);
   const heights = useRef(new Map<string, number>());
-  // A row not yet measured stands in at the height most drawn rows had when first measured.
-  const [typical, setTypical] = useState<number | undefined>(undefined);
   const latest = useRef({ items, rowKey });
   latest.current = { items, rowKey };
 
@@ -64,23 +62,16 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const { from, to } = spanInWindow(rows);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
-    const seen = new Map<number, number>();
     for (let i = from; i < to && i < items.length; i++) {
       const r = rows[i] as HTMLElement;
-      if (r.dataset.stub) continue;
-      const h = r.getBoundingClientRect().height;
-      heights.current.set(rowKey(items[i]), h);
-      seen.set(h, (seen.get(h) ?? 0) + 1);
+      if (!r.dataset.stub) heights.current.set(rowKey(items[i]), r.getBoundingClientRect().height);
     }
-    const most = [...seen].reduce<[number, number] | undefined>((a, b) => (a && a[1] >= b[1] ? a : b), undefined);
-    if (most) setTypical((t) => t ?? most[0]);
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
 
   useWindowFollow(body, measure);
-  // Before the first paint, whenever rows come or go, and once the rows of a new window are drawn (a
-  // table that opens scrolled into its middle measures them there), the window is taken from where they are.
-  useLayoutEffect(measure, [measure, items.length, span]);
+  // Before the first paint, and whenever rows come or go, the window is taken from where they are.
+  useLayoutEffect(measure, [measure, items.length]);
 
   const onFocus = (e: FocusEvent<HTMLTableSectionElement>) => {
     const i = rowOf(e.currentTarget, e.target);
@@ -118,7 +109,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
       {items.map((item, i) => {
         const key = rowKey(item);
         const drawn = (i >= span.from && i < span.to) || key === focused || next.includes(key) || (keepEnds && (i === 0 || i === items.length - 1));
-        return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key) ?? typical} />;
+        return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key)} />;
       })}
     </tbody>
   );
