@@ -1,6 +1,6 @@
 // Long lists that draw only what is near the window: the window's margin, the search for the first
 // item past an edge, and the events that move the window.
-import { useEffect, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 
 /** Drawn beyond each edge of the window, in pixels. */
 export const margin = 480;
@@ -44,4 +44,39 @@ export function useWindowFollow(list: RefObject<Element | null>, measure: () => 
       window.removeEventListener("resize", measure);
     };
   }, [list, measure]);
+}
+
+/** The items drawn of a long list, [from, to), and the heights drawn items had, by key. */
+export interface DrawnSpan {
+  from: number;
+  to: number;
+  heights: ReadonlyMap<string, number>;
+}
+
+/**
+ * The span of a list's items (the children of `list`, the first `count` of them) that meets the
+ * window, followed as the page scrolls; the first `first` before their places are known. A drawn
+ * item's height is kept under `keyOf(i)` for the stand-in that takes its place once it leaves.
+ */
+export function useDrawnSpan(list: RefObject<HTMLElement | null>, count: number, first: number, keyOf: (i: number) => string): DrawnSpan {
+  const [span, setSpan] = useState({ from: 0, to: first });
+  const heights = useRef(new Map<string, number>());
+  const latest = useRef({ keyOf, count });
+  latest.current = { keyOf, count };
+  const measure = useCallback(() => {
+    const el = list.current;
+    if (!el || !el.isConnected || !el.children.length || el.getBoundingClientRect().height === 0) return;
+    const items = el.children;
+    const { from, to } = spanInWindow(items);
+    const { keyOf: key, count: n } = latest.current;
+    for (let i = from; i < to && i < n; i++) {
+      const item = items[i] as HTMLElement;
+      if (!item.dataset.stub) heights.current.set(key(i), item.getBoundingClientRect().height);
+    }
+    setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
+  }, [list]);
+  useWindowFollow(list, measure);
+  // Before the first paint, and whenever items come or go, the window is taken from where they are.
+  useLayoutEffect(measure, [measure, count]);
+  return { from: span.from, to: span.to, heights: heights.current };
 }
