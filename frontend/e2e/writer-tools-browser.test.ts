@@ -370,6 +370,8 @@ describe("a long outline", { timeout: 180_000 }, () => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
     await app.page.getByRole("button", { name: "Outline and beats" }).click();
     await app.page.locator(".outline-row.scene .synopsis").first().waitFor();
+    // The stand-ins past the first screenful come in after it.
+    await app.page.clock.runFor(1_000);
     return app;
   };
   const rows = (page: import("playwright-core").Page) => page.getByRole("list", { name: "Outline rows" }).locator(":scope > [data-row]");
@@ -385,7 +387,7 @@ describe("a long outline", { timeout: 180_000 }, () => {
   it("holds every row with its words, draws those near the view, and keeps the list's length", async () => {
     const app = await open();
     const { page } = app;
-    expect(await rows(page).count()).toBe(303);
+    await expect.poll(() => rows(page).count()).toBe(303);
     const drawn = await rows(page).locator(":scope:not([data-stub])").count();
     expect(drawn).toBeGreaterThan(5);
     expect(drawn).toBeLessThan(60);

@@ -54,9 +54,10 @@ export interface DrawnSpan {
 }
 
 /**
- * The span of a list's items (the children of `list`, the first `count` of them) that meets the
- * window, followed as the page scrolls; the first `first` before their places are known. A drawn
- * item's height is kept under `keyOf(i)` for the stand-in that takes its place once it leaves.
+ * The span of a list's items (the first `count` children of `list`) that meets the window, followed
+ * as the page scrolls and taken again when `count` changes; the first `first` before their places
+ * are known. A drawn item's height is kept under `keyOf(i)` for the stand-in that takes its place
+ * once it leaves.
  */
 export function useDrawnSpan(list: RefObject<HTMLElement | null>, count: number, first: number, keyOf: (i: number) => string): DrawnSpan {
   const [span, setSpan] = useState({ from: 0, to: first });

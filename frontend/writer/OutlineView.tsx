@@ -3,6 +3,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent
 import { flushSync } from "react-dom";
 import { formatEighths, replaceBlockText, updateBlock, type Beat, type ScriptDocument } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
+import { useDrawnCount } from "../ui/useDrawnCount";
 import { useDrawnSpan } from "../ui/windowFollow";
 import {
   addBeat,
@@ -64,6 +65,8 @@ type SceneEntry = Extract<OutlineEntry, { kind: "scene" }>;
 
 /** Rows drawn before their places are known: about a screenful. */
 const firstDrawn = 24;
+/** Stand-ins put in a go once the first rows are shown. */
+const standInsPerGo = 300;
 
 const sceneTitle = (row: SceneEntry) => (row.heading.trim() === "" ? "Untitled scene" : row.heading.trim());
 
@@ -134,7 +137,10 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   // Only the rows near the window are drawn, and the ones holding focus, about to take it or dragged.
   const list = useRef<HTMLOListElement>(null);
   const keyOf = useCallback((i: number) => rows[i]?.id ?? "", [rows]);
-  const span = useDrawnSpan(list, rows.length, firstDrawn, keyOf);
+  // The first screenful comes at once; the others' stand-ins in goes after it.
+  const reach = useDrawnCount(rows.length, firstDrawn, standInsPerGo);
+  const shown = reach < rows.length ? rows.slice(0, reach) : rows;
+  const span = useDrawnSpan(list, shown.length, firstDrawn, keyOf);
   const [focused, setFocused] = useState<string | null>(null);
   const [next, setNext] = useState<string | null>(null);
   const rowAt = (node: EventTarget | null) => (node instanceof Element ? node.closest<HTMLElement>(".outline-rows > [data-row]") : null);
@@ -173,7 +179,7 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
         </p>
       ) : (
         <ol className="outline-rows" ref={list} aria-label="Outline rows" onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
-          {rows.map((row, i) => (
+          {shown.map((row, i) => (
             <OutlineRow
               key={row.id}
               row={row}
@@ -308,8 +314,12 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   const [moving, setMoving] = useState<{ id: string; x: number; y: number } | null>(null);
   const drag = useRef<{ id: string; dx: number; dy: number } | null>(null);
   const board = useRef<HTMLDivElement>(null);
-  const open = scenes.filter((s) => !s.omitted);
-  const sceneLabel = (s: SceneSummary) => `${s.number ?? scenes.indexOf(s) + 1}. ${s.location ?? s.heading}`;
+  // The scenes a card can go after or link to, with their labels, once per scene list.
+  const open = useMemo(() => {
+    const labels = new Map<string, string>();
+    scenes.forEach((s, i) => !s.omitted && !labels.has(s.id) && labels.set(s.id, `${s.number ?? i + 1}. ${s.location ?? s.heading}`));
+    return labels;
+  }, [scenes]);
   const n = beats.length;
   const add = (x: number, y: number) => {
     const made = addBeat(doc, x, y, "", beatColors[n % beatColors.length]);
@@ -357,9 +367,9 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
           New scenes go{" "}
           <select value={place} onChange={(e) => setPlace(e.target.value)}>
             <option value="">at the end</option>
-            {open.map((s) => (
-              <option key={s.id} value={s.id}>
-                after {sceneLabel(s)}
+            {[...open].map(([id, label]) => (
+              <option key={id} value={id}>
+                after {label}
               </option>
             ))}
           </select>
@@ -371,7 +381,7 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
           {n === 0 && <p className="board-empty">Loose ideas, moments, turns. Double-click anywhere to add one.</p>}
           {beats.map((beat) => {
             const at = moving?.id === beat.id ? moving : beat;
-            const scene = beat.sceneId ? scenes.find((s) => s.id === beat.sceneId && !s.omitted) : undefined;
+            const scene = beat.sceneId ? open.get(beat.sceneId) : undefined;
             const color = beat.color ?? "sand";
             return (
               <div
@@ -406,9 +416,9 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
                     ×
                   </button>
                 </div>
-                {scene ? (
-                  <button type="button" className="beat-scene" onClick={() => onOpenScene(scene.id)}>
-                    Scene {sceneLabel(scene)}
+                {beat.sceneId && scene ? (
+                  <button type="button" className="beat-scene" onClick={() => onOpenScene(beat.sceneId!)}>
+                    Scene {scene}
                   </button>
                 ) : (
                   <button

@@ -7,7 +7,7 @@ import { emptyProduction, type Production, type SceneBreakdown } from "../../pro
 import type { SceneSummary } from "../../production/sceneSummary";
 import { keptResult } from "../../production/keptResult";
 import { scriptReview, scriptTagSuggestions, suggestFlags, suggestTags } from "../../production/suggestions";
-import { useShownAndIdle } from "../../ui/useDrawnCount";
+import { useDrawnCount, useShownAndIdle } from "../../ui/useDrawnCount";
 import { useDrawnSpan } from "../../ui/windowFollow";
 import { BreakdownSheet } from "./BreakdownSheet";
 import { categoryIndex } from "./categoryIndex";
@@ -184,6 +184,8 @@ export function BreakdownScreen({
 
 /** Scenes drawn before their places are known: about a screenful. */
 const firstDrawn = 40;
+/** Stand-ins put in a go once the first scenes are shown. */
+const standInsPerGo = 300;
 
 /** The scenes to pick from, each with its status, whether it was rewritten and its count of tags. */
 const SceneList = memo(function SceneList({
@@ -204,7 +206,10 @@ const SceneList = memo(function SceneList({
   // Only the scenes near the window are drawn, and the current one and the one holding focus.
   const list = useRef<HTMLUListElement>(null);
   const keyOf = useCallback((i: number) => scenes[i]?.id ?? "", [scenes]);
-  const span = useDrawnSpan(list, scenes.length, firstDrawn, keyOf);
+  // The first screenful comes at once, and every scene up to the current one; the others' stand-ins in goes after it.
+  const reach = Math.max(useDrawnCount(scenes.length, firstDrawn, standInsPerGo), scenes.findIndex((s) => s.id === current) + 1);
+  const shown = reach < scenes.length ? scenes.slice(0, reach) : scenes;
+  const span = useDrawnSpan(list, shown.length, firstDrawn, keyOf);
   const [focused, setFocused] = useState<string | null>(null);
   const sceneOf = (node: EventTarget | null) => (node instanceof Element ? node.closest<HTMLElement>("[data-scene]")?.dataset.scene ?? null : null);
   return (
@@ -214,7 +219,7 @@ const SceneList = memo(function SceneList({
         onFocus={(e) => setFocused(sceneOf(e.target))}
         onBlur={(e) => !(e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) && setFocused(null)}
       >
-        {scenes.map((s, i) => (
+        {shown.map((s, i) => (
           <SceneItem
             key={s.id}
             id={s.id}
