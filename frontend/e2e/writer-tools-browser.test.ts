@@ -414,6 +414,20 @@ describe("a long outline", { timeout: 180_000 }, () => {
     await app.context.close();
   });
 
+  it("draws every row a tall window shows once the stand-ins past the first screenful come in", async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
+    const { page } = app;
+    await page.getByRole("button", { name: "Outline and beats" }).click();
+    await page.locator(".outline-row.scene .synopsis").first().waitFor();
+    await page.setViewportSize({ width: 1280, height: 2400 });
+    await page.clock.runFor(1_000);
+    const inView = () =>
+      rows(page).evaluateAll((els) => els.filter((e) => e.getBoundingClientRect().top < innerHeight).map((e) => (e as HTMLElement).dataset.stub ?? "drawn"));
+    await expect.poll(async () => [...new Set(await inView())]).toEqual(["drawn"]);
+    expect((await inView()).length).toBeGreaterThan(30);
+    await app.context.close();
+  });
+
   it("moves on by Tab into the row past the drawn ones, and keeps each key typed in a far synopsis", async () => {
     const app = await open();
     const { page } = app;

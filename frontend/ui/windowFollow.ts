@@ -1,6 +1,7 @@
 // Long lists that draw only what is near the window: the window's margin, the search for the first
 // item past an edge, and the events that move the window.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type RefObject } from "react";
+import { flushSync } from "react-dom";
 
 /** Drawn beyond each edge of the window, in pixels. */
 export const margin = 480;
@@ -55,8 +56,8 @@ export interface DrawnSpan {
 
 /**
  * The span of a list's items (the first `count` children of `list`) that meets the window, followed
- * as the page scrolls and taken again when `count` changes; the first `first` before their places
- * are known. A drawn item's height is kept under `keyOf(i)` for the stand-in that takes its place
+ * as the page scrolls and as the list's height changes; the first `first` before their places are
+ * known. A drawn item's height is kept under `keyOf(i)` for the stand-in that takes its place
  * once it leaves.
  */
 export function useDrawnSpan(list: RefObject<HTMLElement | null>, count: number, first: number, keyOf: (i: number) => string): DrawnSpan {
@@ -77,7 +78,50 @@ export function useDrawnSpan(list: RefObject<HTMLElement | null>, count: number,
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, [list]);
   useWindowFollow(list, measure);
-  // Before the first paint, and whenever items come or go, the window is taken from where they are.
-  useLayoutEffect(measure, [measure, count]);
+  // Before the first paint the window is taken from where the items are; then again whenever the
+  // list's height changes (items come or go), once the browser has laid them out anyway.
+  const listed = count > 0;
+  useLayoutEffect(measure, [measure, listed]);
+  useEffect(() => {
+    const el = list.current;
+    if (!el || typeof ResizeObserver !== "function") return;
+    const sized = new ResizeObserver(measure);
+    sized.observe(el);
+    return () => sized.disconnect();
+  }, [list, measure, listed]);
   return { from: span.from, to: span.to, heights: heights.current };
+}
+
+/**
+ * The item of a long list holding focus and the one Tab is about to reach, so both stay drawn: the
+ * list's items carry their keys in `data-<attribute>`, stand-ins `data-stub`. The handlers go on the
+ * list's element.
+ */
+export function useHeldItems(attribute: string) {
+  const [focused, setFocused] = useState<string | null>(null);
+  const [next, setNext] = useState<string | null>(null);
+  const itemOf = (list: Element, node: EventTarget | null): HTMLElement | null => {
+    const item = node instanceof Element ? node.closest<HTMLElement>(`[data-${attribute}]`) : null;
+    return item?.parentElement === list ? item : null;
+  };
+  const handlers = {
+    onFocus: (e: FocusEvent<HTMLElement>) => {
+      const item = itemOf(e.currentTarget, e.target);
+      if (item) setFocused(item.dataset[attribute] ?? null);
+      setNext(null);
+    },
+    onBlur: (e: FocusEvent<HTMLElement>) => {
+      if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
+      setFocused(null);
+      setNext(null);
+    },
+    // Tab from an item at the window's edge draws the one beyond first, so focus goes on into it.
+    onKeyDown: (e: KeyboardEvent<HTMLElement>) => {
+      if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
+      const item = itemOf(e.currentTarget, e.target);
+      const beyond = e.shiftKey ? item?.previousElementSibling : item?.nextElementSibling;
+      if (beyond instanceof HTMLElement && beyond.dataset.stub) flushSync(() => setNext(beyond.dataset[attribute] ?? null));
+    },
+  };
+  return { held: (key: string) => key === focused || key === next, handlers };
 }

@@ -1,10 +1,9 @@
 // The outline (markers, scenes and synopses, reordered by dragging) and the beat board.
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type FocusEvent, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
-import { flushSync } from "react-dom";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent, type PointerEvent } from "react";
 import { formatEighths, replaceBlockText, updateBlock, type Beat, type ScriptDocument } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
 import { useDrawnCount } from "../ui/useDrawnCount";
-import { useDrawnSpan } from "../ui/windowFollow";
+import { useDrawnSpan, useHeldItems } from "../ui/windowFollow";
 import {
   addBeat,
   addSection,
@@ -141,26 +140,7 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   const reach = useDrawnCount(rows.length, firstDrawn, standInsPerGo);
   const shown = reach < rows.length ? rows.slice(0, reach) : rows;
   const span = useDrawnSpan(list, shown.length, firstDrawn, keyOf);
-  const [focused, setFocused] = useState<string | null>(null);
-  const [next, setNext] = useState<string | null>(null);
-  const rowAt = (node: EventTarget | null) => (node instanceof Element ? node.closest<HTMLElement>(".outline-rows > [data-row]") : null);
-  const onFocus = (e: FocusEvent<HTMLOListElement>) => {
-    const row = rowAt(e.target);
-    if (row) setFocused(row.dataset.row!);
-    setNext(null);
-  };
-  const onBlur = (e: FocusEvent<HTMLOListElement>) => {
-    if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
-    setFocused(null);
-    setNext(null);
-  };
-  // Tab from a row at the window's edge draws the row beyond first, so focus goes on into it.
-  const onKeyDown = (e: KeyboardEvent<HTMLOListElement>) => {
-    if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
-    const row = rowAt(e.target);
-    const beyond = e.shiftKey ? row?.previousElementSibling : row?.nextElementSibling;
-    if (beyond instanceof HTMLElement && beyond.dataset.stub) flushSync(() => setNext(beyond.dataset.row!));
-  };
+  const { held, handlers } = useHeldItems("row");
 
   return (
     <div className="outline-tab">
@@ -178,13 +158,13 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
           The outline fills in as you write scene headings. Add an act marker to start shaping it, or put loose ideas on the beat board.
         </p>
       ) : (
-        <ol className="outline-rows" ref={list} aria-label="Outline rows" onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
+        <ol className="outline-rows" ref={list} aria-label="Outline rows" {...handlers}>
           {shown.map((row, i) => (
             <OutlineRow
               key={row.id}
               row={row}
               words={words[i]}
-              drawn={(i >= span.from && i < span.to) || row.id === focused || row.id === next || row.id === dragging}
+              drawn={(i >= span.from && i < span.to) || held(row.id) || row.id === dragging}
               height={span.heights.get(row.id)}
               dropHere={over === row.id}
               actions={actions}
@@ -211,7 +191,7 @@ interface OutlineRowProps {
   words: string;
   /**
    * Off the window the row is a stand-in of its height holding its words out of sight, still a drop
-   * target; focus draws it in place.
+   * target; Tab from the row before draws it first.
    */
   drawn: boolean;
   /** The stand-in's height once the drawn row was measured. */

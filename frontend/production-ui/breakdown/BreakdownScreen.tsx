@@ -8,7 +8,7 @@ import type { SceneSummary } from "../../production/sceneSummary";
 import { keptResult } from "../../production/keptResult";
 import { scriptReview, scriptTagSuggestions, suggestFlags, suggestTags } from "../../production/suggestions";
 import { useDrawnCount, useShownAndIdle } from "../../ui/useDrawnCount";
-import { useDrawnSpan } from "../../ui/windowFollow";
+import { useDrawnSpan, useHeldItems } from "../../ui/windowFollow";
 import { BreakdownSheet } from "./BreakdownSheet";
 import { categoryIndex } from "./categoryIndex";
 import { BreakdownReports } from "./BreakdownReports";
@@ -210,15 +210,10 @@ const SceneList = memo(function SceneList({
   const reach = Math.max(useDrawnCount(scenes.length, firstDrawn, standInsPerGo), scenes.findIndex((s) => s.id === current) + 1);
   const shown = reach < scenes.length ? scenes.slice(0, reach) : scenes;
   const span = useDrawnSpan(list, shown.length, firstDrawn, keyOf);
-  const [focused, setFocused] = useState<string | null>(null);
-  const sceneOf = (node: EventTarget | null) => (node instanceof Element ? node.closest<HTMLElement>("[data-scene]")?.dataset.scene ?? null : null);
+  const { held, handlers } = useHeldItems("scene");
   return (
     <nav className="day-list" aria-label="Scenes">
-      <ul
-        ref={list}
-        onFocus={(e) => setFocused(sceneOf(e.target))}
-        onBlur={(e) => !(e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) && setFocused(null)}
-      >
+      <ul ref={list} {...handlers}>
         {shown.map((s, i) => (
           <SceneItem
             key={s.id}
@@ -228,7 +223,7 @@ const SceneList = memo(function SceneList({
             rewritten={rewritten.has(s.id)}
             tags={tagCounts.get(s.id) ?? 0}
             current={s.id === current}
-            drawn={(i >= span.from && i < span.to) || s.id === current || s.id === focused}
+            drawn={(i >= span.from && i < span.to) || s.id === current || held(s.id)}
             height={span.heights.get(s.id)}
             onPick={onPick}
           />
