@@ -1,6 +1,6 @@
 // Long lists that draw only what is near the window: the window's margin, the search for the first
 // item past an edge, and the events that move the window.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type RefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type RefObject } from "react";
 import { flushSync } from "react-dom";
 
 /** Drawn beyond each edge of the window, in pixels. */
@@ -78,13 +78,14 @@ export function useDrawnSpan(list: RefObject<HTMLElement | null>, count: number,
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, [list]);
   useWindowFollow(list, measure);
-  // Before the first paint the window is taken from where the items are; then again whenever the
-  // list's height changes (items come or go), once the browser has laid them out anyway.
+  // The window is taken from where the items are once the browser has laid them out for the first
+  // frame, which shows the first `first` as they are, and again whenever the list's height changes
+  // (items come or go): measuring forces no layout of its own.
   const listed = count > 0;
-  useLayoutEffect(measure, [measure, listed]);
   useEffect(() => {
     const el = list.current;
-    if (!el || typeof ResizeObserver !== "function") return;
+    if (!el) return;
+    if (typeof ResizeObserver !== "function") return void measure();
     const sized = new ResizeObserver(measure);
     sized.observe(el);
     return () => sized.disconnect();
