@@ -182,15 +182,37 @@ describe("the breakdown", { timeout: 180_000 }, () => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
     const { page } = app;
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown" }).click();
-    const scenes = page.getByRole("navigation", { name: "Scenes" }).getByRole("button");
+    const list = page.getByRole("navigation", { name: "Scenes" });
+    const scenes = list.getByRole("button");
     expect(await scenes.first().getAttribute("aria-current")).toBe("true");
     await page.clock.runFor(1_000);
     await expect.poll(() => scenes.count()).toBe(130);
+    // Only the scenes near the view are drawn; the others stand in with their words and their height.
+    const items = list.getByRole("listitem");
+    const drawn = await items.locator(":scope:not([data-stub])").count();
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(80);
+    expect(await items.nth(119).getAttribute("data-stub")).toBe("1");
+    expect(await scenes.nth(119).textContent()).toBe("Not started 120. INT. ROOM 120 - DAY 0");
+    const heights = await list.evaluate((nav) => [...new Set([...nav.querySelectorAll("li")].map((li) => Math.round(li.getBoundingClientRect().height)))]);
+    expect(heights).toHaveLength(1);
+    // Focus on a stand-in draws it in place, and Tab goes on to the next.
+    await scenes.nth(119).evaluate((b: HTMLElement) => b.focus({ preventScroll: true }));
+    await expect.poll(() => items.nth(119).getAttribute("data-stub")).toBe(null);
+    const focused = () => page.evaluate(() => document.activeElement?.querySelector(".scene-label")?.textContent);
+    expect(await focused()).toBe("120. INT. ROOM 120 - DAY");
+    await page.keyboard.press("Tab");
+    await expect.poll(focused).toBe("121. INT. ROOM 121 - DAY");
     await scenes.last().click();
     const sheet = page.getByRole("article");
     await sheet.getByText("ROOM 130").first().waitFor();
     expect(await sheet.locator(".suggested-tags .chip").allTextContents()).toEqual(["Lamp"]);
     expect(await scenes.last().getAttribute("aria-current")).toBe("true");
+    // Each key typed in the far scene's synopsis is kept, and its row stays drawn.
+    await sheet.getByPlaceholder("One line: what happens").pressSequentially("Lights out.");
+    const last = long.blocks.filter((b) => b.type === "scene_heading").at(-1)!.id;
+    await expect.poll(async () => (await stored(app)).sceneBreakdowns.find((b) => b.sceneId === last)?.synopsis).toBe("Lights out.");
+    expect(await items.last().getAttribute("data-stub")).toBe(null);
     await app.context.close();
   });
 

@@ -357,3 +357,125 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 });
+
+describe("a long outline", { timeout: 180_000 }, () => {
+  // 300 scenes under an act marker every 100, each with a synopsis: only the rows near the view are drawn.
+  const long = parseFountain(
+    "Title: Long Outline\n\n" +
+      Array.from({ length: 300 }, (_, i) => `${i % 100 === 0 ? `# Act ${i / 100 + 1}\n\n` : ""}INT. ROOM ${i + 1} - DAY\n\n= Synopsis ${i + 1}.\n\nAction ${i + 1}.\n\nMARA\nLine.\n`).join("\n"),
+    "feature",
+  );
+  const heads = long.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
+  const open = async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
+    await app.page.getByRole("button", { name: "Outline and beats" }).click();
+    await app.page.locator(".outline-row.scene .synopsis").first().waitFor();
+    // The stand-ins past the first screenful come in after it.
+    await app.page.clock.runFor(1_000);
+    return app;
+  };
+  const rows = (page: import("playwright-core").Page) => page.getByRole("list", { name: "Outline rows" }).locator(":scope > [data-row]");
+  const row = (page: import("playwright-core").Page, scene: number) => page.locator(`.outline-rows > [data-row="${heads[scene - 1]}"]`);
+  const storedDoc = async (app: import("./appPage").AppPage) => {
+    await app.page.clock.runFor(500);
+    return JSON.parse((await app.storage())["quillary.draft"]) as import("../model").ScriptDocument;
+  };
+  // The scenes in their stored order, by number; acts as "A".
+  const storedOrder = async (app: import("./appPage").AppPage) =>
+    (await storedDoc(app)).blocks.flatMap((b) => (b.type === "scene_heading" ? [String(heads.indexOf(b.id) + 1)] : b.type === "section" ? ["A"] : []));
+
+  it("holds every row with its words, draws those near the view, and keeps the list's length", async () => {
+    const app = await open();
+    const { page } = app;
+    await expect.poll(() => rows(page).count()).toBe(303);
+    const drawn = await rows(page).locator(":scope:not([data-stub])").count();
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(60);
+    const last = row(page, 300);
+    expect(await last.getAttribute("data-stub")).toBe("1");
+    expect(await last.textContent()).toMatch(/^300 INT\. ROOM 300 - DAY Synopsis 300\. [\d/ ]+ pg · MARA$/);
+    expect(await page.locator(".outline-rows > .section[data-stub]").first().textContent()).toBe("Act 2");
+    // A stand-in is as tall as the row it stands for, before and after that row was drawn.
+    const heights = () =>
+      page.locator(".outline-rows").evaluate((ol) => {
+        const h = (sel: string) => [...new Set([...ol.querySelectorAll(sel)].map((e) => Math.round(e.getBoundingClientRect().height)))];
+        return [h(":scope > .scene:not([data-stub])"), h(":scope > .scene[data-stub]"), h(":scope > .section:not([data-stub])"), h(":scope > .section[data-stub]")];
+      });
+    const [scene, sceneStub, act, actStub] = await heights();
+    expect([scene, act]).toEqual([[sceneStub[0]], [actStub[0]]]);
+    expect([sceneStub, actStub].map((h) => h.length)).toEqual([1, 1]);
+    // Scrolled down, the rows there are drawn with their fields, and the first rows stand in.
+    await last.scrollIntoViewIfNeeded();
+    await expect.poll(() => last.getByLabel("Synopsis of INT. ROOM 300 - DAY").inputValue()).toBe("Synopsis 300.");
+    expect(await row(page, 1).getAttribute("data-stub")).toBe("1");
+    const after = await heights();
+    expect([[...new Set([...after[0], ...after[1]])], [...new Set([...after[2], ...after[3]])]]).toEqual([scene, act]);
+    if (shots) await page.screenshot({ path: `${shots}/outline-long.png` });
+    await app.context.close();
+  });
+
+  it("draws every row a tall window shows once the stand-ins past the first screenful come in", async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(long) });
+    const { page } = app;
+    await page.getByRole("button", { name: "Outline and beats" }).click();
+    await page.locator(".outline-row.scene .synopsis").first().waitFor();
+    await page.setViewportSize({ width: 1280, height: 2400 });
+    await page.clock.runFor(1_000);
+    const inView = () =>
+      rows(page).evaluateAll((els) => els.filter((e) => e.getBoundingClientRect().top < innerHeight).map((e) => (e as HTMLElement).dataset.stub ?? "drawn"));
+    await expect.poll(async () => [...new Set(await inView())]).toEqual(["drawn"]);
+    expect((await inView()).length).toBeGreaterThan(30);
+    await app.context.close();
+  });
+
+  it("moves on by Tab into the row past the drawn ones, and keeps each key typed in a far synopsis", async () => {
+    const app = await open();
+    const { page } = app;
+    const edge = await rows(page).evaluateAll((els) => els.findIndex((e) => e.hasAttribute("data-stub")));
+    const before = rows(page).nth(edge - 1);
+    await before.getByRole("button", { name: "+ Sequence" }).focus();
+    await page.keyboard.press("Tab");
+    const focused = () => page.evaluate(() => [document.activeElement?.closest("[data-row]")?.getAttribute("data-row"), document.activeElement?.className]);
+    expect(await focused()).toEqual([await rows(page).nth(edge).getAttribute("data-row"), "scene-heading-link"]);
+    expect(await rows(page).nth(edge).getAttribute("data-stub")).toBe(null);
+
+    const far = row(page, 250);
+    await far.scrollIntoViewIfNeeded();
+    const field = far.getByLabel("Synopsis of INT. ROOM 250 - DAY");
+    await field.click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Rain.");
+    expect(await field.inputValue()).toBe("Synopsis 250. Rain.");
+    await expect
+      .poll(async () => {
+        const blocks = (await storedDoc(app)).blocks;
+        return blocks[blocks.findIndex((b) => b.id === heads[249]) + 1].text;
+      })
+      .toBe("Synopsis 250. Rain.");
+    await app.context.close();
+  });
+
+  it("drops a row dragged from the top onto a far row that stands in, and moves rows drawn far down by mouse", async () => {
+    const app = await open();
+    const { page } = app;
+    const target = row(page, 280);
+    expect(await target.getAttribute("data-stub")).toBe("1");
+    // The drag starts on scene 2's grip; the drop lands on the stand-in of scene 280, out of view.
+    const data = await page.evaluateHandle(() => new DataTransfer());
+    await row(page, 2).locator(".grip").dispatchEvent("dragstart", { dataTransfer: data });
+    await target.dispatchEvent("dragover", { dataTransfer: data });
+    await expect.poll(() => target.getAttribute("class")).toContain("drop-here");
+    await target.dispatchEvent("drop", { dataTransfer: data });
+    await expect.poll(async () => (await storedOrder(app)).slice(0, 3)).toEqual(["A", "1", "3"]);
+    expect((await storedOrder(app)).slice(280, 283)).toEqual(["279", "2", "280"]);
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => (await storedOrder(app)).slice(0, 3)).toEqual(["A", "1", "2"]);
+
+    const from = row(page, 290);
+    await from.scrollIntoViewIfNeeded();
+    await expect.poll(() => from.getAttribute("data-stub")).toBe(null);
+    await from.locator(".grip").dragTo(row(page, 288).locator(".grip"));
+    await expect.poll(async () => (await storedOrder(app)).slice(290, 293)).toEqual(["290", "288", "289"]);
+    await app.context.close();
+  });
+});

@@ -1,8 +1,9 @@
 // The outline (markers, scenes and synopses, reordered by dragging) and the beat board.
-import { useEffect, useRef, useState, type DragEvent, type MouseEvent, type PointerEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent, type PointerEvent } from "react";
 import { formatEighths, replaceBlockText, updateBlock, type Beat, type ScriptDocument } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
 import { useDrawnCount } from "../ui/useDrawnCount";
+import { useDrawnSpan, useHeldItems } from "../ui/windowFollow";
 import {
   addBeat,
   addSection,
@@ -58,34 +59,89 @@ export function OutlineView(props: OutlineViewProps) {
 
 const endRow = "\u0000end";
 
+type SectionEntry = Extract<OutlineEntry, { kind: "section" }>;
+type SceneEntry = Extract<OutlineEntry, { kind: "scene" }>;
+
+/** Rows drawn before their places are known: about a screenful. */
+const firstDrawn = 24;
+/** Stand-ins put in a go once the first rows are shown. */
+const standInsPerGo = 300;
+
+const sceneTitle = (row: SceneEntry) => (row.heading.trim() === "" ? "Untitled scene" : row.heading.trim());
+
+/** A scene row's length and first speakers, as the row shows them. */
+function sceneLength(row: SceneEntry): string {
+  const speaking = row.scene?.speaking ?? [];
+  const names = speaking.length > 0 ? ` · ${speaking.slice(0, 3).join(", ")}${speaking.length > 3 ? "…" : ""}` : "";
+  return `${row.scene ? `${formatEighths(row.scene.eighths)} pg` : ""}${names}`;
+}
+
+/** The words a row shows, for its stand-in while it is not drawn. */
+function rowWords(row: OutlineEntry): string {
+  if (row.kind === "section") return row.text || (row.depth === 1 ? "Act" : "Sequence");
+  return [row.scene?.number ?? row.index + 1, sceneTitle(row), row.synopsis, sceneLength(row)].filter((w) => w !== "").join(" ");
+}
+
+/** What a row does to the script, the same functions from render to render. */
+interface RowActions {
+  synopsis(id: string, text: string): void;
+  marker(row: SectionEntry, text: string): void;
+  removeMarker(id: string): void;
+  addSequence(beforeId: string): void;
+  open(id: string): void;
+  dragStart(id: string): void;
+  dragEnd(): void;
+  dragOver(e: DragEvent, id: string): void;
+  drop(e: DragEvent, id: string): void;
+}
+
 function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   const rows = outlineRows(doc, scenes);
-  // a long script's rows come in goes after the first screenful
-  const drawn = useDrawnCount(rows.length, 60, 150);
+  const words = useMemo(() => rows.map(rowWords), [rows]);
   const [dragging, setDragging] = useState<string | null>(null);
   const [over, setOver] = useState<string | null>(null);
-  const drop = (target: string) => {
-    if (dragging) onChange(moveOutlineItem(doc, dragging, target === endRow ? null : target));
-    setDragging(null);
-    setOver(null);
-  };
-  const dragProps = (id: string) => ({
-    onDragOver: (e: DragEvent) => {
-      if (!dragging) return;
-      e.preventDefault();
-      if (over !== id) setOver(id);
-    },
-    onDrop: (e: DragEvent) => {
-      e.preventDefault();
-      drop(id);
-    },
-  });
-  const setMarker = (row: Extract<OutlineEntry, { kind: "section" }>, text: string) => {
-    // The depth is written out, so a marker read from its "#" marks keeps its level.
-    const blocks = doc.blocks.map((b) => (b.id === row.id ? updateBlock(replaceBlockText(b, text), { depth: row.depth }) : b));
-    onChange({ ...doc, blocks });
-  };
-  const removeMarker = (id: string) => onChange({ ...doc, blocks: doc.blocks.filter((b) => b.id !== id) });
+  // The newest inputs, for actions that stay the same across renders.
+  const latest = useRef({ doc, onChange, onOpenScene, dragging });
+  latest.current = { doc, onChange, onOpenScene, dragging };
+  const actions = useMemo((): RowActions => {
+    const edit = (change: (doc: ScriptDocument) => ScriptDocument) => latest.current.onChange(change(latest.current.doc));
+    const dragEnd = () => {
+      setDragging(null);
+      setOver(null);
+    };
+    return {
+      synopsis: (id, text) => edit((d) => setSynopsis(d, id, text)),
+      // The depth is written out, so a marker read from its "#" marks keeps its level.
+      marker: (row, text) =>
+        edit((d) => ({ ...d, blocks: d.blocks.map((b) => (b.id === row.id ? updateBlock(replaceBlockText(b, text), { depth: row.depth }) : b)) })),
+      removeMarker: (id) => edit((d) => ({ ...d, blocks: d.blocks.filter((b) => b.id !== id) })),
+      addSequence: (beforeId) => edit((d) => addSection(d, "", 2, beforeId).doc),
+      open: (id) => latest.current.onOpenScene(id),
+      dragStart: (id) => setDragging(id),
+      dragEnd,
+      dragOver: (e, id) => {
+        if (!latest.current.dragging) return;
+        e.preventDefault();
+        setOver((o) => (o === id ? o : id));
+      },
+      drop: (e, id) => {
+        e.preventDefault();
+        const moving = latest.current.dragging;
+        if (moving) edit((d) => moveOutlineItem(d, moving, id === endRow ? null : id));
+        dragEnd();
+      },
+    };
+  }, []);
+
+  // Only the rows near the window are drawn, and the ones holding focus, about to take it or dragged.
+  const list = useRef<HTMLOListElement>(null);
+  const keyOf = useCallback((i: number) => rows[i]?.id ?? "", [rows]);
+  // The first screenful comes at once; the others' stand-ins in goes after it.
+  const reach = useDrawnCount(rows.length, firstDrawn, standInsPerGo);
+  const shown = reach < rows.length ? rows.slice(0, reach) : rows;
+  const span = useDrawnSpan(list, shown.length, firstDrawn, keyOf);
+  const { held, handlers } = useHeldItems("row");
+
   return (
     <div className="outline-tab">
       <div className="outline-actions">
@@ -102,52 +158,24 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
           The outline fills in as you write scene headings. Add an act marker to start shaping it, or put loose ideas on the beat board.
         </p>
       ) : (
-        <ol className="outline-rows">
-          {(drawn < rows.length ? rows.slice(0, drawn) : rows).map((row) => (
-            <li
+        <ol className="outline-rows" ref={list} aria-label="Outline rows" {...handlers}>
+          {shown.map((row, i) => (
+            <OutlineRow
               key={row.id}
-              className={`outline-row ${row.kind}${row.kind === "section" ? ` depth-${row.depth}` : ""}${over === row.id ? " drop-here" : ""}`}
-              data-row={row.id}
-              {...dragProps(row.id)}
-            >
-              <span
-                className="grip"
-                aria-hidden="true"
-                draggable
-                onDragStart={(e) => {
-                  e.dataTransfer.effectAllowed = "move";
-                  e.dataTransfer.setData("text/plain", row.id);
-                  const li = e.currentTarget.closest("li");
-                  if (li) e.dataTransfer.setDragImage(li, 12, 12);
-                  setDragging(row.id);
-                }}
-                onDragEnd={() => {
-                  setDragging(null);
-                  setOver(null);
-                }}
-              >
-                ⋮⋮
-              </span>
-              {row.kind === "section" ? (
-                <>
-                  <input
-                    className="marker-text"
-                    aria-label={row.depth === 1 ? "Act" : "Sequence"}
-                    maxLength={200}
-                    value={row.text}
-                    onChange={(e) => setMarker(row, e.target.value)}
-                  />
-                  <button type="button" aria-label="Remove this marker" onClick={() => removeMarker(row.id)}>
-                    Remove
-                  </button>
-                </>
-              ) : (
-                <SceneRow row={row} doc={doc} onChange={onChange} onOpenScene={onOpenScene} />
-              )}
-            </li>
+              row={row}
+              words={words[i]}
+              drawn={(i >= span.from && i < span.to) || held(row.id) || row.id === dragging}
+              height={span.heights.get(row.id)}
+              dropHere={over === row.id}
+              actions={actions}
+            />
           ))}
           {dragging && (
-            <li className={`outline-row end-row${over === endRow ? " drop-here" : ""}`} {...dragProps(endRow)}>
+            <li
+              className={`outline-row end-row${over === endRow ? " drop-here" : ""}`}
+              onDragOver={(e) => actions.dragOver(e, endRow)}
+              onDrop={(e) => actions.drop(e, endRow)}
+            >
               Drop here to move to the end
             </li>
           )}
@@ -157,41 +185,100 @@ function OutlineTab({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   );
 }
 
-function SceneRow({
-  row,
-  doc,
-  onChange,
-  onOpenScene,
-}: {
-  row: Extract<OutlineEntry, { kind: "scene" }>;
-  doc: ScriptDocument;
-  onChange: (doc: ScriptDocument) => void;
-  onOpenScene: (id: string) => void;
-}) {
-  const speaking = row.scene?.speaking ?? [];
-  const names = speaking.length > 0 ? ` · ${speaking.slice(0, 3).join(", ")}${speaking.length > 3 ? "…" : ""}` : "";
-  const heading = row.heading.trim();
+interface OutlineRowProps {
+  row: OutlineEntry;
+  /** What the row shows, in words. */
+  words: string;
+  /**
+   * Off the window the row is a stand-in of its height holding its words out of sight, still a drop
+   * target; Tab from the row before draws it first.
+   */
+  drawn: boolean;
+  /** The stand-in's height once the drawn row was measured. */
+  height: number | undefined;
+  dropHere: boolean;
+  actions: RowActions;
+}
+
+// A row drawn again only when what it shows changes: a key typed in one synopsis draws that row alone.
+const OutlineRow = memo(
+  function OutlineRow({ row, words, drawn, height, dropHere, actions }: OutlineRowProps) {
+    const className = `outline-row ${row.kind}${row.kind === "section" ? ` depth-${row.depth}` : ""}${dropHere ? " drop-here" : ""}`;
+    const drag = {
+      onDragOver: (e: DragEvent) => actions.dragOver(e, row.id),
+      onDrop: (e: DragEvent) => actions.drop(e, row.id),
+    };
+    if (!drawn)
+      return (
+        <li className={`${className} outline-stub`} data-row={row.id} data-stub="1" style={height ? { height } : undefined} {...drag}>
+          {words}
+        </li>
+      );
+    return (
+      <li className={className} data-row={row.id} {...drag}>
+        <span
+          className="grip"
+          aria-hidden="true"
+          draggable
+          onDragStart={(e) => {
+            e.dataTransfer.effectAllowed = "move";
+            e.dataTransfer.setData("text/plain", row.id);
+            const li = e.currentTarget.closest("li");
+            if (li) e.dataTransfer.setDragImage(li, 12, 12);
+            actions.dragStart(row.id);
+          }}
+          onDragEnd={actions.dragEnd}
+        >
+          ⋮⋮
+        </span>
+        {row.kind === "section" ? (
+          <>
+            <input
+              className="marker-text"
+              aria-label={row.depth === 1 ? "Act" : "Sequence"}
+              maxLength={200}
+              value={row.text}
+              onChange={(e) => actions.marker(row, e.target.value)}
+            />
+            <button type="button" aria-label="Remove this marker" onClick={() => actions.removeMarker(row.id)}>
+              Remove
+            </button>
+          </>
+        ) : (
+          <SceneRow row={row} actions={actions} />
+        )}
+      </li>
+    );
+  },
+  (a, b) => a.words === b.words && a.drawn === b.drawn && a.height === b.height && a.dropHere === b.dropHere && a.actions === b.actions && sameRow(a.row, b.row),
+);
+
+/** Whether two rows read from the script show the same; a scene's number and length are in its words. */
+function sameRow(a: OutlineEntry, b: OutlineEntry): boolean {
+  if (a.kind === "section") return b.kind === "section" && a.id === b.id && a.depth === b.depth && a.text === b.text;
+  return b.kind === "scene" && a.id === b.id && a.index === b.index && a.heading === b.heading && a.synopsis === b.synopsis;
+}
+
+function SceneRow({ row, actions }: { row: SceneEntry; actions: RowActions }) {
+  const heading = sceneTitle(row);
   return (
     <>
       <span className="scene-number">{row.scene?.number ?? row.index + 1}</span>
       <div className="scene-main">
-        <button type="button" className="scene-heading-link" onClick={() => onOpenScene(row.id)}>
-          {heading === "" ? "Untitled scene" : heading}
+        <button type="button" className="scene-heading-link" onClick={() => actions.open(row.id)}>
+          {heading}
         </button>
         <input
           className="synopsis"
           placeholder="What happens, in a line"
           maxLength={1_000}
-          aria-label={`Synopsis of ${heading === "" ? "Untitled scene" : heading}`}
+          aria-label={`Synopsis of ${heading}`}
           value={row.synopsis}
-          onChange={(e) => onChange(setSynopsis(doc, row.id, e.target.value))}
+          onChange={(e) => actions.synopsis(row.id, e.target.value)}
         />
       </div>
-      <span className="scene-length">
-        {row.scene ? `${formatEighths(row.scene.eighths)} pg` : ""}
-        {names}
-      </span>
-      <button type="button" title="Start a sequence before this scene" onClick={() => onChange(addSection(doc, "", 2, row.id).doc)}>
+      <span className="scene-length">{sceneLength(row)}</span>
+      <button type="button" title="Start a sequence before this scene" onClick={() => actions.addSequence(row.id)}>
         + Sequence
       </button>
     </>
@@ -207,8 +294,12 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
   const [moving, setMoving] = useState<{ id: string; x: number; y: number } | null>(null);
   const drag = useRef<{ id: string; dx: number; dy: number } | null>(null);
   const board = useRef<HTMLDivElement>(null);
-  const open = scenes.filter((s) => !s.omitted);
-  const sceneLabel = (s: SceneSummary) => `${s.number ?? scenes.indexOf(s) + 1}. ${s.location ?? s.heading}`;
+  // The scenes a card can go after or link to, with their labels, once per scene list.
+  const open = useMemo(() => {
+    const labels = new Map<string, string>();
+    scenes.forEach((s, i) => !s.omitted && !labels.has(s.id) && labels.set(s.id, `${s.number ?? i + 1}. ${s.location ?? s.heading}`));
+    return labels;
+  }, [scenes]);
   const n = beats.length;
   const add = (x: number, y: number) => {
     const made = addBeat(doc, x, y, "", beatColors[n % beatColors.length]);
@@ -256,9 +347,9 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
           New scenes go{" "}
           <select value={place} onChange={(e) => setPlace(e.target.value)}>
             <option value="">at the end</option>
-            {open.map((s) => (
-              <option key={s.id} value={s.id}>
-                after {sceneLabel(s)}
+            {[...open].map(([id, label]) => (
+              <option key={id} value={id}>
+                after {label}
               </option>
             ))}
           </select>
@@ -270,7 +361,7 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
           {n === 0 && <p className="board-empty">Loose ideas, moments, turns. Double-click anywhere to add one.</p>}
           {beats.map((beat) => {
             const at = moving?.id === beat.id ? moving : beat;
-            const scene = beat.sceneId ? scenes.find((s) => s.id === beat.sceneId && !s.omitted) : undefined;
+            const scene = beat.sceneId ? open.get(beat.sceneId) : undefined;
             const color = beat.color ?? "sand";
             return (
               <div
@@ -305,9 +396,9 @@ function BeatBoard({ doc, scenes, onChange, onOpenScene }: OutlineViewProps) {
                     ×
                   </button>
                 </div>
-                {scene ? (
-                  <button type="button" className="beat-scene" onClick={() => onOpenScene(scene.id)}>
-                    Scene {sceneLabel(scene)}
+                {beat.sceneId && scene ? (
+                  <button type="button" className="beat-scene" onClick={() => onOpenScene(beat.sceneId!)}>
+                    Scene {scene}
                   </button>
                 ) : (
                   <button

@@ -1,6 +1,6 @@
 // The breakdown: the script scene by scene, with what each scene needs as tags, its facts, flags and
 // status. The derived lists (suggestions, rewrites) come from a deferred copy, so typing never waits.
-import { memo, useDeferredValue, useMemo, useState } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
 import { getFormat, type ScriptDocument } from "../../model";
 import { castNumbers } from "../../production/breakdown";
 import { emptyProduction, type Production, type SceneBreakdown } from "../../production/production";
@@ -8,6 +8,7 @@ import type { SceneSummary } from "../../production/sceneSummary";
 import { keptResult } from "../../production/keptResult";
 import { scriptReview, scriptTagSuggestions, suggestFlags, suggestTags } from "../../production/suggestions";
 import { useDrawnCount, useShownAndIdle } from "../../ui/useDrawnCount";
+import { useDrawnSpan, useHeldItems } from "../../ui/windowFollow";
 import { BreakdownSheet } from "./BreakdownSheet";
 import { categoryIndex } from "./categoryIndex";
 import { BreakdownReports } from "./BreakdownReports";
@@ -181,6 +182,11 @@ export function BreakdownScreen({
   );
 }
 
+/** Scenes drawn before their places are known: about a screenful. */
+const firstDrawn = 40;
+/** Stand-ins put in a go once the first scenes are shown. */
+const standInsPerGo = 300;
+
 /** The scenes to pick from, each with its status, whether it was rewritten and its count of tags. */
 const SceneList = memo(function SceneList({
   scenes,
@@ -197,27 +203,67 @@ const SceneList = memo(function SceneList({
   tagCounts: ReadonlyMap<string, number>;
   onPick: (sceneId: string) => void;
 }) {
-  // A long script's scenes come in goes after the first screenful; the current one is there at once.
-  const drawn = useDrawnCount(scenes.length, 60, 200);
+  // Only the scenes near the window are drawn, and the current one and the one holding focus.
+  const list = useRef<HTMLUListElement>(null);
+  const keyOf = useCallback((i: number) => scenes[i]?.id ?? "", [scenes]);
+  // The first screenful comes at once, and every scene up to the current one; the others' stand-ins in goes after it.
+  const reach = Math.max(useDrawnCount(scenes.length, firstDrawn, standInsPerGo), scenes.findIndex((s) => s.id === current) + 1);
+  const shown = reach < scenes.length ? scenes.slice(0, reach) : scenes;
+  const span = useDrawnSpan(list, shown.length, firstDrawn, keyOf);
+  const { held, handlers } = useHeldItems("scene");
   return (
     <nav className="day-list" aria-label="Scenes">
-      <ul>
-        {scenes.map((s, i) => {
-          if (i >= drawn && s.id !== current) return null;
-          const status = statuses.get(s.id);
-          const label = status === "done" || status === "doing" ? statusLabels[status] : statusLabels.none;
-          return (
-            <li key={s.id}>
-              <button type="button" aria-current={s.id === current ? "true" : undefined} onClick={() => onPick(s.id)}>
-                <span className={`status-dot status-${status ?? "none"}`} title={label} aria-label={label} />
-                <span className="scene-label">{sceneLabel(s, i)}</span>
-                {rewritten.has(s.id) && <span title="Rewritten since its breakdown was checked">● </span>}
-                <span className="day-list-date">{tagCounts.get(s.id) ?? 0}</span>
-              </button>
-            </li>
-          );
-        })}
+      <ul ref={list} {...handlers}>
+        {shown.map((s, i) => (
+          <SceneItem
+            key={s.id}
+            id={s.id}
+            label={sceneLabel(s, i)}
+            status={statuses.get(s.id)}
+            rewritten={rewritten.has(s.id)}
+            tags={tagCounts.get(s.id) ?? 0}
+            current={s.id === current}
+            drawn={(i >= span.from && i < span.to) || s.id === current || held(s.id)}
+            height={span.heights.get(s.id)}
+            onPick={onPick}
+          />
+        ))}
       </ul>
     </nav>
+  );
+});
+
+/**
+ * One scene of the list. Off the window it is a stand-in of its height, the same button holding its
+ * words out of sight, so Tab, find in page and a screen reader reach it; focus draws it in place.
+ */
+const SceneItem = memo(function SceneItem(p: {
+  id: string;
+  label: string;
+  status: SceneBreakdown["status"] | undefined;
+  rewritten: boolean;
+  tags: number;
+  current: boolean;
+  drawn: boolean;
+  height: number | undefined;
+  onPick: (sceneId: string) => void;
+}) {
+  const said = p.status === "done" || p.status === "doing" ? statusLabels[p.status] : statusLabels.none;
+  const button = { type: "button" as const, "aria-current": p.current ? ("true" as const) : undefined, onClick: () => p.onPick(p.id) };
+  if (!p.drawn)
+    return (
+      <li data-scene={p.id} data-stub="1" className="scene-stub" style={p.height ? { height: p.height } : undefined}>
+        <button {...button}>{`${said} ${p.label}${p.rewritten ? " ●" : ""} ${p.tags}`}</button>
+      </li>
+    );
+  return (
+    <li data-scene={p.id}>
+      <button {...button}>
+        <span className={`status-dot status-${p.status ?? "none"}`} title={said} aria-label={said} />
+        <span className="scene-label">{p.label}</span>
+        {p.rewritten && <span title="Rewritten since its breakdown was checked">● </span>}
+        <span className="day-list-date">{p.tags}</span>
+      </button>
+    </li>
   );
 });
