@@ -27,10 +27,10 @@ export function tool(name: string): boolean {
   }
 }
 
-/** An X server of the benchmark's own: its display name, once it listens. */
+/** An X server of the benchmark's own (keys repeat only after a minute held): its display name, once it listens. */
 function startXvfb(): Promise<{ name: string; server: ChildProcess }> {
   return new Promise((resolve, reject) => {
-    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-ardelay", "65535"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     let number = "";

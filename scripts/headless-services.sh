@@ -19,7 +19,8 @@ framewick_need_display() {
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  # keys repeat only after a minute held (a loaded machine can stall between a key's press and release)
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp -ardelay 65535 >/dev/null 2>&1 &
   framewick_cleanup_pids+=("$!")
   export DISPLAY=":$n"
   for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

@@ -172,18 +172,13 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
 })();)JS";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
-  const std::string main_window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string main_window = display.app_window();
+  ASSERT_FALSE(main_window.empty());
   const long main_id = std::atol(main_window.c_str());
   const std::string title = "'^Choose where Framewick Studio keeps backups$'";
-  const auto pickers = [&] {
-    std::vector<long> ids;
-    std::istringstream lines(display.xdotool("search --sync --onlyvisible --name " + title));
-    for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ids.push_back(std::atol(line.c_str()));
-    return ids;
-  };
-  const auto cancel = [&](long picker) {
-    display.xdotool("windowactivate --sync " + std::to_string(picker));
+  const auto pickers = [&] { return display.window_ids("--sync --onlyvisible --name " + title); };
+  const auto cancel = [&](const std::string& picker) {
+    display.xdotool("windowactivate --sync " + picker);
     display.xdotool("key Escape");
   };
 
@@ -193,7 +188,7 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
   EXPECT_EQ((*asked)["waiting"], 2);
   const auto shown = pickers();
   ASSERT_EQ(shown.size(), 1u) << "one picker for both requests";
-  const std::string props = e2e::command_output("DISPLAY=" + display.name() + " xprop -id " + std::to_string(shown[0]) +
+  const std::string props = e2e::command_output("DISPLAY=" + display.name() + " xprop -id " + shown[0] +
                                                 " WM_TRANSIENT_FOR _NET_WM_STATE 2>&1");
   const auto hex = props.find("window id # ");
   ASSERT_NE(hex, std::string::npos) << props;

@@ -104,7 +104,7 @@ std::string keys_to(const json& menus, const std::vector<std::string>& path) {
 }
 
 std::string window_of(const e2e::PrivateDisplay& display) {
-  const std::string found = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string found = display.app_window();
   return found.substr(0, found.find('\n'));
 }
 

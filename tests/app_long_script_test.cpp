@@ -66,7 +66,7 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
   ASSERT_TRUE(ready) << app.transcript();
   EXPECT_EQ(*ready, "256 8");
 
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   ASSERT_FALSE(window.empty());
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("key --delay 80 BackSpace");
@@ -144,7 +144,7 @@ TEST(AppLongScript, TypewriterScrollingBringsTheTypedLineToTheMiddle) {
   // the caret starts well below the middle
   EXPECT_GT(std::stoi(*ready), 100);
 
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   ASSERT_FALSE(window.empty());
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("type --delay 60 ' typed'");

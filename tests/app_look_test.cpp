@@ -92,7 +92,7 @@ const std::string kPageScript = R"JS((async () => {
 })();)JS";
 
 std::string window_of(const e2e::PrivateDisplay& display) {
-  const std::string found = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string found = display.app_window();
   return found.substr(0, found.find('\n'));
 }
 

@@ -137,7 +137,7 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   EXPECT_EQ((*omit)["enabled"], true) << "the bar did not follow the caret into its scene";
   const int builds = (*bar)["builds"];
 
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
 
@@ -236,7 +236,7 @@ TEST(AppMenu, QuitFromAFieldThatKeepsItsTextOnLeavingKeepsTheText) {
   console.log("TYPED");
 })();)JS", .env = {{"DISPLAY", display.name()}}});
   ASSERT_TRUE(app.wait_for_console("READY", 90s)) << app.transcript();
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("type --delay 30 'Hand props'");
   ASSERT_TRUE(app.wait_for_console("TYPED", 90s)) << app.transcript();
@@ -299,7 +299,7 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   EXPECT_TRUE(find_menu((*view)["items"], "Quiet Checks While Writing"));
   ASSERT_TRUE(find_menu((*view)["items"], "Scene List"));
 
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   // Ctrl+N is the bar's: a blank feature screenplay, one empty scene heading.
   display.xdotool("key ctrl+n");
@@ -380,7 +380,7 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
 })();)JS";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   const char* shots = std::getenv("FRAMEWICK_MENU_SHOTS");
   if (shots && *shots) std::filesystem::create_directories(shots);
@@ -484,7 +484,7 @@ TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
   ASSERT_TRUE(app.wait_for_console("READY", 90s)) << app.transcript();
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("key F10");
   const auto held = app.wait_for_json("HELD ", 90s);

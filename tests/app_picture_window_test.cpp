@@ -67,7 +67,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   ASSERT_TRUE(focused) << app.transcript();
   ASSERT_EQ(*focused, "true");
 
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   ASSERT_FALSE(window.empty());
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
@@ -84,7 +84,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   EXPECT_EQ(probe["opener"], true) << probe;
   const std::string href = probe["href"];
   EXPECT_EQ(href.rfind("blob:app://localhost/", 0), 0u) << href;
-  EXPECT_FALSE(display.xdotool("search --name '^Picture$'").empty());
+  EXPECT_FALSE(display.window_ids("--name '^Picture$'").empty());
 
   // The navigation it asked for was refused: it still shows the picture.
   const auto after = output_line(app, "PICTURE AFTER ", 90s);
@@ -103,8 +103,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   std::this_thread::sleep_for(1s);
   const std::string all = app.transcript();
   EXPECT_EQ(all.find("PICTURE WINDOW "), all.rfind("PICTURE WINDOW ")) << all;
-  const std::string windows = display.xdotool("search --onlyvisible --name '^Picture$'");
-  EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), 1) << windows;
+  EXPECT_EQ(display.window_ids("--onlyvisible --name '^Picture$'").size(), 1u);
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST(AppPolicy, ThePageRunsUnderThePolicyAndTheGrants) {
 
   // A followed mail link and a download link reach the handler; an ordinary web link does not.
   ASSERT_TRUE(app.wait_for_console("LINKS ", 90s)) << app.transcript();
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   for (int y : {45, 145, 245}) display.xdotool("mousemove --window " + id + " 150 " + std::to_string(y) + " click 1");
   std::vector<std::string> got;

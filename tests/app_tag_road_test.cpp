@@ -59,7 +59,7 @@ TEST(AppTagRoad, SelectedWordsAreTaggedDrawnOnThePageAndTheSheetAndUndone) {
   const auto select = app.wait_for_json("SELECT ", 60s);
   ASSERT_TRUE(select) << app.transcript();
   EXPECT_TRUE((*select)["control"].get<bool>()) << select->dump();
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
   display.xdotool("key --delay 30 " + [] {

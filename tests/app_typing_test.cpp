@@ -33,7 +33,7 @@ TEST(AppTyping, KeysTypedInTheEditorFollowTheElementFlowAndReachTheProjectFile) 
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
   ASSERT_TRUE(app.wait_for_console("READY ", 90s)) << app.transcript();
 
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   ASSERT_FALSE(window.empty());
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);

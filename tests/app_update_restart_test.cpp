@@ -28,7 +28,7 @@ const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
   type("Before the update");
   // Check for Updates… lives in the native bar's Help menu; the automatic check 15 s after the
   // start takes the same road and tells the installed update the same way.
-  const restart = await until(() => [...document.querySelectorAll(".toast button")].find((b) => b.textContent === "Restart now"), 60000);
+  const restart = await until(() => [...document.querySelectorAll(".toast button")].find((b) => b.textContent === "Restart now"), 300000);
   console.log("TOAST " + JSON.stringify({ text: document.querySelector(".toast-message")?.textContent ?? null }));
   if (!restart) return;
   localStorage.setItem("e2e.restarted", "1");
@@ -66,10 +66,11 @@ TEST(AppUpdate, ASignedUpdateInstallsAndTheRestartRunsItWithNothingLost) {
                                           {"FRAMEWICK_TEST_UPDATER_INSTALL_PATH", binary.string()},
                                           {"FRAMEWICK_TEST_UPDATER_PACKAGE_LISTS", no_packages.path.string()}},
                                   .binary = binary.string()});
-  const auto toast = app.wait_for_json("TOAST ", std::chrono::seconds(90));
+  // The check waits 15 s after the start, then fetches and checks a whole binary: minutes on a loaded machine.
+  const auto toast = app.wait_for_json("TOAST ", std::chrono::seconds(360));
   ASSERT_TRUE(toast) << app.transcript();
   EXPECT_EQ((*toast)["text"], "Framewick Studio 0.2.2 is installed. It starts next time you open the app.");
-  const auto after = app.wait_for_json("AFTER ", std::chrono::seconds(60));
+  const auto after = app.wait_for_json("AFTER ", std::chrono::seconds(180));
   ASSERT_TRUE(after) << app.transcript();
   EXPECT_EQ((*after)["title"], "Typed just before the restart");
   EXPECT_TRUE(read_file(binary) == artifact);

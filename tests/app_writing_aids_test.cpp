@@ -145,7 +145,7 @@ TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
         << voice << " missing from " << voices->dump();
 
   ASSERT_TRUE(app.wait_for_console("OPENED ", 90s)) << app.transcript();
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
   display.xdotool("key ctrl+shift+r");
@@ -214,7 +214,7 @@ TEST(AppWritingAids, FocusModeWithTheShieldFillsTheScreenAndLeavingEndsIt) {
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kShield, .env = {{"DISPLAY", display.name()}}});
   ASSERT_TRUE(app.wait_for_console("READY ", 60s)) << app.transcript();
-  const std::string window = display.xdotool("search --sync --name '^Framewick Studio$'");
+  const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   ASSERT_FALSE(id.empty()) << window;
   const auto fullscreen = [&] {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -152,7 +154,9 @@ class PrivateDisplay {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // Xvfb writes its display number there
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp"};
+    // Keys repeat only after a minute held: a loaded machine can hold xdotool between a key's press
+    // and its release long enough for the server to repeat it.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp", "-ardelay", "65535"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -183,6 +187,21 @@ class PrivateDisplay {
   // Runs xdotool on this display and answers what it prints.
   std::string xdotool(const std::string& arguments) const {
     return command_output("DISPLAY=" + name_ + " timeout 120 xdotool " + arguments + " 2>&1");
+  }
+  // The window ids a search finds, without the warnings xdotool prints among them (about windows
+  // gone while it looked).
+  std::vector<std::string> window_ids(const std::string& search) const {
+    std::vector<std::string> ids;
+    std::istringstream lines(xdotool("search " + search));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isdigit(c); }))
+        ids.push_back(line);
+    return ids;
+  }
+  // The app's window once it is mapped; empty if it never was.
+  std::string app_window() const {
+    const auto ids = window_ids("--sync --name '^Framewick Studio$'");
+    return ids.empty() ? std::string() : ids.front();
   }
 
  private:

@@ -50,6 +50,8 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
   const [focused, setFocused] = useState<string | null>(null);
   const [next, setNext] = useState<readonly string[]>(none);
   const heights = useRef(new Map<string, number>());
+  // A row never drawn stands in at the height the first drawn rows have (their median), as this engine draws them.
+  const [rowHeight, setRowHeight] = useState<number | undefined>(undefined);
   const latest = useRef({ items, rowKey });
   latest.current = { items, rowKey };
 
@@ -62,10 +64,15 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const { from, to } = spanInWindow(rows);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
+    const drawn: number[] = [];
     for (let i = from; i < to && i < items.length; i++) {
       const r = rows[i] as HTMLElement;
-      if (!r.dataset.stub) heights.current.set(rowKey(items[i]), r.getBoundingClientRect().height);
+      if (r.dataset.stub) continue;
+      const height = r.getBoundingClientRect().height;
+      heights.current.set(rowKey(items[i]), height);
+      drawn.push(height);
     }
+    if (drawn.length) setRowHeight((h) => h ?? drawn.sort((a, b) => a - b)[drawn.length >> 1]);
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
 
@@ -109,7 +116,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
       {items.map((item, i) => {
         const key = rowKey(item);
         const drawn = (i >= span.from && i < span.to) || key === focused || next.includes(key) || (keepEnds && (i === 0 || i === items.length - 1));
-        return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key)} />;
+        return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key) ?? rowHeight} />;
       })}
     </tbody>
   );
