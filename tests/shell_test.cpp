@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 
 #include "lib/base64.hpp"
 #include "lib/run.hpp"
@@ -49,6 +51,24 @@ TEST(Compositing, OffForSoftwareRenderersAndWithoutAGpuOnForAGpuUnlessOverridden
     // the slow probe runs only when nothing else decides
     EXPECT_EQ(asked, c.override_value.empty() || c.override_value == "yes please" ? int(!c.software_forced && c.gpu_device) : 0);
   }
+}
+
+TEST(ToolkitGl, IsTurnedOffOnlyWhereTheEnvironmentLeftItOpenAndTakenBackForARestart) {
+  const char* before = std::getenv("GDK_GL");
+  const std::string kept = before ? before : "";
+  unsetenv("GDK_GL");
+  EXPECT_TRUE(shell::turn_toolkit_gl_off());
+  ASSERT_NE(std::getenv("GDK_GL"), nullptr);
+  EXPECT_STREQ(std::getenv("GDK_GL"), "disable");
+  shell::restore_toolkit_gl();
+  EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
+  // a setting of the user's own stays as it is, also through a restart
+  setenv("GDK_GL", "gles", 1);
+  EXPECT_FALSE(shell::turn_toolkit_gl_off());
+  shell::restore_toolkit_gl();
+  EXPECT_STREQ(std::getenv("GDK_GL"), "gles");
+  if (before) setenv("GDK_GL", kept.c_str(), 1);
+  else unsetenv("GDK_GL");
 }
 
 TEST(StateStore, KeepsTheFirstValueOfEachType) {

@@ -36,6 +36,8 @@ export interface ScriptChecks {
   issuesByBlock: Record<string, Issue[]>;
   pageStarts: Record<string, string>;
   fixable: number;
+  /** True for the first frame's stand-in: the page is drawn before its document is checked. */
+  pending: boolean;
 }
 
 export function scriptChecks(doc: ScriptDocument): ScriptChecks {
@@ -48,7 +50,13 @@ export function scriptChecks(doc: ScriptDocument): ScriptChecks {
     issuesByBlock: issuesByBlock(issues),
     pageStarts: pageStartLabels(pagination),
     fixable: autoFixableCount(issues),
+    pending: false,
   };
+}
+
+/** What the first frame shows of the checks: none yet, of the document without its blocks. */
+export function uncheckedScript(doc: ScriptDocument): ScriptChecks {
+  return { ...scriptChecks({ ...doc, blocks: [] }), pending: true };
 }
 
 /** The value once it has stayed the same for `ms`: a burst of typing is worked on once, after it. */
@@ -93,9 +101,13 @@ export function useSettledDocument(store: ProjectStore, ms: number): ScriptDocum
   return settled;
 }
 
+// Paginating and checking a long script takes longer than the rest of the first frame: the first
+// check is worked out once that frame is painted, as after a project is opened.
 const useChecksOf = (settled: ScriptDocument): ScriptChecks => {
   const deferred = useDeferredValue(settled);
-  return useMemo(() => scriptChecks(deferred), [deferred]);
+  const [painted, setPainted] = useState(false);
+  useEffect(() => afterNextFrame(() => setPainted(true)), []);
+  return useMemo(() => (painted ? scriptChecks(deferred) : uncheckedScript(deferred)), [deferred, painted]);
 };
 
 /** Checks and page starts of a deferred copy of the document, worked out when typing pauses. */

@@ -111,18 +111,22 @@ export function makeSecureStorage(env: SecureStorageEnv) {
       const key = await keychainFileKey();
       const storage = env.storage();
       if (!storage) throw new Error("no browser storage");
-      for (const name of secureKeys) {
-        const stored = storage.getItem(name);
-        if (stored === null) continue;
-        if (stored.startsWith(securePrefix)) {
-          try {
-            found.set(name, await decryptValue(key, stored));
-          } catch {
-            damaged.add(name);
-          }
+      // The encrypted parts are opened side by side (the engine decrypts off the page's thread); plain
+      // ones, stored before encryption, are then encrypted one at a time.
+      const stored = secureKeys.map((name) => storage.getItem(name));
+      const opened = await Promise.all(
+        stored.map((value) => (value?.startsWith(securePrefix) ? decryptValue(key, value).catch(() => null) : null)),
+      );
+      for (const [i, name] of secureKeys.entries()) {
+        const value = stored[i];
+        if (value === null) continue;
+        if (value.startsWith(securePrefix)) {
+          const text = opened[i];
+          if (text === null) damaged.add(name);
+          else found.set(name, text);
         } else {
-          found.set(name, stored);
-          storage.setItem(name, await encryptValue(key, stored));
+          found.set(name, value);
+          storage.setItem(name, await encryptValue(key, value));
         }
       }
       fileKey = key;

@@ -164,10 +164,16 @@ export function useSpeller(wanted: boolean): WorkerSpeller | null {
   useEffect(() => {
     if (!wanted || speller) return;
     let live = true;
-    loadSpeller().then(
-      (s) => live && setSpeller(s),
-      () => undefined,
-    );
+    // The worker and its dictionary start once the page's frame is painted, never before the first one.
+    const start = () => {
+      if (!live) return;
+      loadSpeller().then(
+        (s) => live && setSpeller(s),
+        () => undefined,
+      );
+    };
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(start, 0));
+    else setTimeout(start, 0);
     return () => {
       live = false;
     };

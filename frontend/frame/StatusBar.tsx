@@ -39,7 +39,8 @@ export interface StatusBarProps {
   save: SaveState;
   today: WritingDay;
   words: number;
-  pages: number;
+  /** None until the script is paginated. */
+  pages: number | null;
   /** The page of the caret, when known. */
   page?: number | null;
   sprint: Sprint | null;
@@ -57,9 +58,10 @@ export interface StatusBarProps {
 // One formatter for the count: toLocaleString makes a new one on every keystroke's render.
 let wordFormat: Intl.NumberFormat | undefined;
 
-export function countText(words: number, pages: number, page?: number | null): string {
-  const where = page != null && page > 0 && pages > 1 ? `page ${page} of ${pages}` : `${pages} ${pages === 1 ? "page" : "pages"}`;
+export function countText(words: number, pages: number | null, page?: number | null): string {
   wordFormat ??= new Intl.NumberFormat();
+  if (pages === null) return `${wordFormat.format(words)} words`;
+  const where = page != null && page > 0 && pages > 1 ? `page ${page} of ${pages}` : `${pages} ${pages === 1 ? "page" : "pages"}`;
   return `${wordFormat.format(words)} words · ${where}`;
 }
 

@@ -8,7 +8,8 @@ describe("the status bar's texts", () => {
     [4500, 12, 3, "4,500 words · page 3 of 12"],
     [10, 1, 1, "10 words · 1 page"],
     [0, 5, null, "0 words · 5 pages"],
-  ])("%i words, %i pages, caret page %s", (words, pages, page, text) => {
+    [120, null, 3, "120 words"],
+  ])("%i words, %s pages, caret page %s", (words, pages, page, text) => {
     expect(countText(words, pages, page)).toBe(text.replace("4,500", (4500).toLocaleString()));
   });
 

@@ -363,7 +363,7 @@ export function App({ start }: { start: StartingProject }) {
       <StatusBar
         {...aids.status}
         save={projectFile.save}
-        pages={checks.pagination.pages.length}
+        pages={checks.pending ? null : checks.pagination.pages.length}
         page={caretPage}
         checks={{ count: checks.issues.length, open: frame.checks, onToggle: () => setPrefs(checksSwitch(prefs)) }}
         onset={collab.statusLine ?? ""}

@@ -1,6 +1,8 @@
 // The place shown in the workspace: the script (or the spot editor), the outline, the dialogue
-// pass, the pages, and the production places reading their parts from the project store.
-import { memo, useCallback } from "react";
+// pass, the pages, and the production places reading their parts from the project store. The script's
+// code (the spot editor's too) comes with the page; the other places' code loads once the first frame
+// is shown, or when one is.
+import { memo, useCallback, useEffect, useState, type ComponentType } from "react";
 import { getFormat, type Pagination, type ScriptDocument } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { downloadFile } from "../app/download";
@@ -10,16 +12,69 @@ import type { ToastSpec } from "../ui/Toast";
 import { PlaceBoundary } from "../ui/PlaceBoundary";
 import { ScriptEditor, type ScriptEditorProps } from "../editor/ScriptEditor";
 import { SpotEditor } from "../writer/SpotEditor";
-import { DialoguePass } from "../writer/DialoguePass";
-import { PageView } from "../writer/PageView";
-import { OutlineView } from "../writer/OutlineView";
 import { displayName } from "../writer/writerTools";
-import { StoredBudgetScreen, StoredPostScreen, StoredProductionScreen } from "../frame/storedPlaces";
 import type { ProductionSection } from "../production-ui/ProductionScreen";
 import type { SceneSummary } from "../production/sceneSummary";
 
 // The editor re-renders only for its own props, never for the frame around it (a theme change).
 const PageEditor = memo(ScriptEditor);
+
+/**
+ * A place whose code loads when it is first drawn, or before (fetchPlacesLater): the place stands
+ * empty until its code is there, and says it failed when the code cannot load.
+ */
+function later<P extends object>(load: () => Promise<ComponentType<P>>) {
+  let code: ComponentType<P> | null = null;
+  let loading: Promise<unknown> | null = null;
+  const fetch = () =>
+    (loading ??= load().then(
+      (loaded) => (code = loaded),
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    ));
+  function Later(props: P) {
+    const [failed, setFailed] = useState<unknown>(null);
+    const [, setLoaded] = useState(false);
+    useEffect(() => {
+      if (code) return;
+      let live = true;
+      fetch().then(
+        () => live && setLoaded(true),
+        (error: unknown) => live && setFailed(error instanceof Error ? error : new Error(String(error))),
+      );
+      return () => {
+        live = false;
+      };
+    }, []);
+    if (failed) throw failed;
+    const Code = code;
+    return Code ? <Code {...props} /> : <div className="place-loading" aria-busy="true" />;
+  }
+  return Object.assign(Later, { fetch });
+}
+
+const DialoguePass = later(() => import("../writer/DialoguePass").then((m) => m.DialoguePass));
+const PageView = later(() => import("../writer/PageView").then((m) => m.PageView));
+const OutlineView = later(() => import("../writer/OutlineView").then((m) => m.OutlineView));
+const StoredProductionScreen = later(() => import("../frame/storedScreens").then((m) => m.StoredProductionScreen));
+const StoredPostScreen = later(() => import("../frame/storedScreens").then((m) => m.StoredPostScreen));
+const StoredBudgetScreen = later(() => import("../frame/storedScreens").then((m) => m.StoredBudgetScreen));
+
+let fetched = false;
+/** Loads every place's code once the page is idle after its first frame, so a later visit waits for nothing. */
+function fetchPlacesLater(): void {
+  if (fetched) return;
+  fetched = true;
+  const all = () => {
+    for (const place of [DialoguePass, PageView, OutlineView, StoredProductionScreen, StoredPostScreen, StoredBudgetScreen])
+      void place.fetch().catch(() => {});
+  };
+  requestAnimationFrame(() =>
+    setTimeout(() => (typeof requestIdleCallback === "function" ? requestIdleCallback(all, { timeout: 2000 }) : setTimeout(all, 500)), 0),
+  );
+}
 
 export interface CurrentPlaceProps {
   shown: PlaceId;
@@ -38,6 +93,7 @@ export interface CurrentPlaceProps {
 }
 
 export function CurrentPlace(props: CurrentPlaceProps) {
+  useEffect(fetchPlacesLater, []);
   return (
     <PlaceBoundary place={props.shown} title={placeTitles[props.shown]}>
       <PlaceBody {...props} />

@@ -13,6 +13,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/setup_app.hpp"
 #include "shell/builtin_services.hpp"
+#include "shell/gl_renderer.hpp"
 #include "shell/restart.hpp"
 
 namespace lib {
@@ -89,6 +90,8 @@ int run(const std::function<shell::Context()>& make_context) {
   }
   if (shell::restart_requested()) {
     const std::string path = shell::installed_binary().string();
+    // The new copy makes its own choice of GL.
+    shell::restore_toolkit_gl();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     execv(path.c_str(), argv);
     std::fprintf(stderr, "couldn't restart Framewick Studio: %s\n", std::strerror(errno));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/gl_renderer.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/restart.hpp"
 
@@ -41,7 +42,7 @@ class OpenerService : public Service {
       return true;
     }
     std::string url = *it;
-    on_main_thread([url] { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); });
+    on_main_thread([url] { open_with_system(url.c_str()); });
     reply.resolve(nullptr);
     return true;
   }

@@ -2,9 +2,11 @@
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +43,28 @@ GlFacts machine_gl_facts() {
   facts.gpu_device = device;
   facts.renderer = probe_gl_renderer;
   return facts;
+}
+
+namespace {
+std::atomic<bool> toolkit_gl_set{false};
+}  // namespace
+
+bool turn_toolkit_gl_off() {
+  if (std::getenv("GDK_GL")) return false;
+  g_setenv("GDK_GL", "disable", TRUE);
+  toolkit_gl_set = true;
+  return true;
+}
+
+void restore_toolkit_gl() {
+  if (toolkit_gl_set.exchange(false)) g_unsetenv("GDK_GL");
+}
+
+void open_with_system(const char* uri) {
+  GAppLaunchContext* launch = g_app_launch_context_new();
+  if (toolkit_gl_set) g_app_launch_context_unsetenv(launch, "GDK_GL");
+  g_app_info_launch_default_for_uri(uri, launch, nullptr);
+  g_object_unref(launch);
 }
 
 std::optional<std::string> probe_gl_renderer() {

@@ -32,6 +32,19 @@ bool compositing_wanted(const GlFacts& facts);
 /** The facts of this machine and process environment; the renderer is probed on demand. */
 GlFacts machine_gl_facts();
 
+/**
+ * For a window that never composites: turns GTK's own GL off (GDK_GL=disable) in this process and
+ * in the web view's, which start from its environment, so none loads the GL driver at start (on a
+ * software renderer, a compiler with it). Leaves a GDK_GL the environment already names; true when set.
+ */
+bool turn_toolkit_gl_off();
+
+/** Takes back what turn_toolkit_gl_off set, for a program the app starts in its own place. */
+void restore_toolkit_gl();
+
+/** Opens `uri` with the system's handler, in the environment the app was given (GTK's GL as it was). */
+void open_with_system(const char* uri);
+
 /** The GL_RENDERER of an OpenGL ES context on the default EGL display, or none when there is no GL. */
 std::optional<std::string> probe_gl_renderer();
 

@@ -93,7 +93,8 @@ class GtkApp final : public RunningApp {
   }
   std::vector<std::string> service_names() const override { return services_.names(); }
 
-  void create_window() {
+  // `composite`: whether the web view composites with GL (compositing_wanted).
+  void create_window(bool composite) {
     const WindowConfig& w = context_.windows.at(0);
 
     WebKitWebsiteDataManager* data = nullptr;
@@ -155,9 +156,6 @@ class GtkApp final : public RunningApp {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // A compositor on a software GL renderer waits for the CPU on every frame: without a GPU the
-    // view draws without one. FRAMEWICK_COMPOSITING=on or off overrides the choice.
-    const bool composite = compositing_wanted(machine_gl_facts());
     webkit_settings_set_hardware_acceleration_policy(
         settings, composite ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef FRAMEWICK_TEST_HOOKS
@@ -498,9 +496,9 @@ class GtkApp final : public RunningApp {
     std::string_view u(uri ? uri : "");
     if (webkit_navigation_action_is_user_gesture(action)) {
       if (g_ascii_strncasecmp(u.data(), "mailto:", 7) == 0) {
-        g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+        open_with_system(uri);
       } else if (auto address = opener_address(u, context_.opener_locations)) {
-        g_app_info_launch_default_for_uri(address->c_str(), nullptr, nullptr);
+        open_with_system(address->c_str());
       }
     }
     webkit_policy_decision_ignore(decision);
@@ -872,9 +870,14 @@ std::variant<std::unique_ptr<RunningApp>, std::string, HandedToRunningCopy> Buil
       return std::string("Framewick Studio is already running for these folders but does not answer");
     instance = std::move(std::get<std::unique_ptr<FirstInstance>>(claim));
   }
+  // A compositor on a software GL renderer waits for the CPU on every frame: without a GPU the
+  // view draws without one. FRAMEWICK_COMPOSITING=on or off overrides the choice.
+  const bool composite = compositing_wanted(machine_gl_facts());
+  // A window that never composites has no use for GTK's own GL, in this process or the web view's.
+  if (!composite) turn_toolkit_gl_off();
   if (!gtk_init_check(nullptr, nullptr)) return std::string("failed to initialize GTK: cannot open the display");
   auto app = std::make_unique<GtkApp>(std::move(context), *this, std::move(instance));
-  app->create_window();
+  app->create_window(composite);
   return std::unique_ptr<RunningApp>(std::move(app));
 }
 

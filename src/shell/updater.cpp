@@ -138,12 +138,17 @@ std::optional<std::string> replace_binary(const fs::path& target, const std::str
 
 Updater::Updater(UpdaterSettings settings)
     : settings_(std::move(settings)),
-      key_(parse_minisign_key(settings_.public_key)),
-      self_contained_(self_contained_copy(settings_.install_path, settings_.package_lists)) {}
+      key_(parse_minisign_key(settings_.public_key)) {}
+
+bool Updater::self_contained() const {
+  std::call_once(self_contained_once_,
+                 [this] { self_contained_ = self_contained_copy(settings_.install_path, settings_.package_lists); });
+  return self_contained_;
+}
 
 CheckResult Updater::check() const {
   // Nothing is fetched for a copy that can't be replaced.
-  if (!self_contained_) return UpdateError{kUpdaterNotAllowed};
+  if (!self_contained()) return UpdateError{kUpdaterNotAllowed};
   if (!key_) return UpdateError{"This copy's update key can't be read"};
   auto fetched = https_get(settings_.endpoint, settings_.manifest_limit, settings_.timeout);
   if (!fetched.ok) return UpdateError{fetched.error};
@@ -158,7 +163,7 @@ CheckResult Updater::check() const {
 }
 
 std::optional<std::string> Updater::install(const UpdateManifest& update) const {
-  if (!self_contained_) return kUpdaterNotAllowed;
+  if (!self_contained()) return kUpdaterNotAllowed;
   if (!key_) return "This copy's update key can't be read";
   const auto order = compare_versions(update.version, settings_.current_version);
   if (!order || *order <= 0) return "The update is not newer than this version";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -66,9 +67,14 @@ class Updater {
   const UpdaterSettings& settings() const { return settings_; }
 
  private:
+  // Whether this copy may be replaced; worked out at the first check or install, since reading every
+  // package's file list takes seconds and the window's start never needs it.
+  bool self_contained() const;
+
   UpdaterSettings settings_;
   std::optional<MinisignKey> key_;
-  bool self_contained_;
+  mutable std::once_flag self_contained_once_;
+  mutable bool self_contained_ = false;
 };
 
 // Replaces `target` with `bytes` through a private temporary file in its folder, keeping its mode.
