@@ -42,9 +42,6 @@ export default defineConfig(({ mode }) => ({
     target: "es2022",
     assetsDir: "assets",
     sourcemap: false,
-    // One stylesheet with the page, the later places' rules too: a sheet added later makes the engine
-    // take up the page's faces anew.
-    cssCodeSplit: false,
     // The spelling dictionary is fetched by its worker from the app's own origin, never inlined.
     assetsInlineLimit: (file) => (/\.(aff|dic)$/.test(file) ? false : undefined),
   },
