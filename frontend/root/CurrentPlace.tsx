@@ -2,7 +2,7 @@
 // pass, the pages, and the production places reading their parts from the project store. The script's
 // code (the spot editor's too) comes with the page; the other places' code loads once the first frame
 // is shown, or when one is.
-import { memo, useCallback, useEffect, useState, type ComponentType } from "react";
+import { lazy, memo, Suspense, useCallback, useEffect } from "react";
 import { getFormat, type Pagination, type ScriptDocument } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { downloadFile } from "../app/download";
@@ -19,48 +19,18 @@ import type { SceneSummary } from "../production/sceneSummary";
 // The editor re-renders only for its own props, never for the frame around it (a theme change).
 const PageEditor = memo(ScriptEditor);
 
-/**
- * A place whose code loads when it is first drawn, or before (fetchPlacesLater): the place stands
- * empty until its code is there, and says it failed when the code cannot load.
- */
-function later<P extends object>(load: () => Promise<ComponentType<P>>) {
-  let code: ComponentType<P> | null = null;
-  let loading: Promise<unknown> | null = null;
-  const fetch = () =>
-    (loading ??= load().then(
-      (loaded) => (code = loaded),
-      (error: unknown) => {
-        loading = null;
-        throw error;
-      },
-    ));
-  function Later(props: P) {
-    const [failed, setFailed] = useState<unknown>(null);
-    const [, setLoaded] = useState(false);
-    useEffect(() => {
-      if (code) return;
-      let live = true;
-      fetch().then(
-        () => live && setLoaded(true),
-        (error: unknown) => live && setFailed(error instanceof Error ? error : new Error(String(error))),
-      );
-      return () => {
-        live = false;
-      };
-    }, []);
-    if (failed) throw failed;
-    const Code = code;
-    return Code ? <Code {...props} /> : <div className="place-loading" aria-busy="true" />;
-  }
-  return Object.assign(Later, { fetch });
-}
-
-const DialoguePass = later(() => import("../writer/DialoguePass").then((m) => m.DialoguePass));
-const PageView = later(() => import("../writer/PageView").then((m) => m.PageView));
-const OutlineView = later(() => import("../writer/OutlineView").then((m) => m.OutlineView));
-const StoredProductionScreen = later(() => import("../frame/storedScreens").then((m) => m.StoredProductionScreen));
-const StoredPostScreen = later(() => import("../frame/storedScreens").then((m) => m.StoredPostScreen));
-const StoredBudgetScreen = later(() => import("../frame/storedScreens").then((m) => m.StoredBudgetScreen));
+const placeCode = {
+  dialogue: () => import("../writer/DialoguePass"),
+  pages: () => import("../writer/PageView"),
+  outline: () => import("../writer/OutlineView"),
+  screens: () => import("../frame/storedScreens"),
+};
+const DialoguePass = lazy(() => placeCode.dialogue().then((m) => ({ default: m.DialoguePass })));
+const PageView = lazy(() => placeCode.pages().then((m) => ({ default: m.PageView })));
+const OutlineView = lazy(() => placeCode.outline().then((m) => ({ default: m.OutlineView })));
+const StoredProductionScreen = lazy(() => placeCode.screens().then((m) => ({ default: m.StoredProductionScreen })));
+const StoredPostScreen = lazy(() => placeCode.screens().then((m) => ({ default: m.StoredPostScreen })));
+const StoredBudgetScreen = lazy(() => placeCode.screens().then((m) => ({ default: m.StoredBudgetScreen })));
 
 let fetched = false;
 /** Loads every place's code once the page is idle after its first frame, so a later visit waits for nothing. */
@@ -68,8 +38,7 @@ function fetchPlacesLater(): void {
   if (fetched) return;
   fetched = true;
   const all = () => {
-    for (const place of [DialoguePass, PageView, OutlineView, StoredProductionScreen, StoredPostScreen, StoredBudgetScreen])
-      void place.fetch().catch(() => {});
+    for (const load of Object.values(placeCode)) void load().catch(() => {});
   };
   requestAnimationFrame(() =>
     setTimeout(() => (typeof requestIdleCallback === "function" ? requestIdleCallback(all, { timeout: 2000 }) : setTimeout(all, 500)), 0),
@@ -96,7 +65,9 @@ export function CurrentPlace(props: CurrentPlaceProps) {
   useEffect(fetchPlacesLater, []);
   return (
     <PlaceBoundary place={props.shown} title={placeTitles[props.shown]}>
-      <PlaceBody {...props} />
+      <Suspense fallback={<div className="place-loading" aria-busy="true" />}>
+        <PlaceBody {...props} />
+      </Suspense>
     </PlaceBoundary>
   );
 }
