@@ -1,8 +1,6 @@
 // The place shown in the workspace: the script (or the spot editor), the outline, the dialogue
-// pass, the pages, and the production places reading their parts from the project store. The script's
-// code (the spot editor's too) comes with the page; the other places' code loads once the first frame
-// is shown, or when one is.
-import { lazy, memo, Suspense, useCallback, useEffect } from "react";
+// pass, the pages, and the production places reading their parts from the project store.
+import { memo, useCallback } from "react";
 import { getFormat, type Pagination, type ScriptDocument } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { downloadFile } from "../app/download";
@@ -12,38 +10,16 @@ import type { ToastSpec } from "../ui/Toast";
 import { PlaceBoundary } from "../ui/PlaceBoundary";
 import { ScriptEditor, type ScriptEditorProps } from "../editor/ScriptEditor";
 import { SpotEditor } from "../writer/SpotEditor";
+import { DialoguePass } from "../writer/DialoguePass";
+import { PageView } from "../writer/PageView";
+import { OutlineView } from "../writer/OutlineView";
 import { displayName } from "../writer/writerTools";
+import { StoredBudgetScreen, StoredPostScreen, StoredProductionScreen } from "../frame/storedPlaces";
 import type { ProductionSection } from "../production-ui/ProductionScreen";
 import type { SceneSummary } from "../production/sceneSummary";
 
 // The editor re-renders only for its own props, never for the frame around it (a theme change).
 const PageEditor = memo(ScriptEditor);
-
-const placeCode = {
-  dialogue: () => import("../writer/DialoguePass"),
-  pages: () => import("../writer/PageView"),
-  outline: () => import("../writer/OutlineView"),
-  screens: () => import("../frame/storedScreens"),
-};
-const DialoguePass = lazy(() => placeCode.dialogue().then((m) => ({ default: m.DialoguePass })));
-const PageView = lazy(() => placeCode.pages().then((m) => ({ default: m.PageView })));
-const OutlineView = lazy(() => placeCode.outline().then((m) => ({ default: m.OutlineView })));
-const StoredProductionScreen = lazy(() => placeCode.screens().then((m) => ({ default: m.StoredProductionScreen })));
-const StoredPostScreen = lazy(() => placeCode.screens().then((m) => ({ default: m.StoredPostScreen })));
-const StoredBudgetScreen = lazy(() => placeCode.screens().then((m) => ({ default: m.StoredBudgetScreen })));
-
-let fetched = false;
-/** Loads every place's code once the page is idle after its first frame, so a later visit waits for nothing. */
-function fetchPlacesLater(): void {
-  if (fetched) return;
-  fetched = true;
-  const all = () => {
-    for (const load of Object.values(placeCode)) void load().catch(() => {});
-  };
-  requestAnimationFrame(() =>
-    setTimeout(() => (typeof requestIdleCallback === "function" ? requestIdleCallback(all, { timeout: 2000 }) : setTimeout(all, 500)), 0),
-  );
-}
 
 export interface CurrentPlaceProps {
   shown: PlaceId;
@@ -62,12 +38,9 @@ export interface CurrentPlaceProps {
 }
 
 export function CurrentPlace(props: CurrentPlaceProps) {
-  useEffect(fetchPlacesLater, []);
   return (
     <PlaceBoundary place={props.shown} title={placeTitles[props.shown]}>
-      <Suspense fallback={<div className="place-loading" aria-busy="true" />}>
-        <PlaceBody {...props} />
-      </Suspense>
+      <PlaceBody {...props} />
     </PlaceBoundary>
   );
 }
