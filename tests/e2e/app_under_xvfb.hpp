@@ -154,9 +154,7 @@ class PrivateDisplay {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // Xvfb writes its display number there
-    // Keys repeat only after a minute held: a loaded machine can hold xdotool between a key's press
-    // and its release long enough for the server to repeat it.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp", "-ardelay", "65535"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
