@@ -47,6 +47,23 @@ export function useWindowFollow(list: RefObject<Element | null>, measure: () => 
   }, [list, measure]);
 }
 
+/**
+ * Keeps the height of each drawn item (not a stand-in, `data-stub`) in [from, to) of `items` under
+ * its key, for the stand-in that takes its place once it leaves; answers the heights it kept.
+ */
+export function keepDrawnHeights(items: ArrayLike<Element>, from: number, to: number, keyOf: (i: number) => string | undefined, heights: Map<string, number>): number[] {
+  const kept: number[] = [];
+  for (let i = from; i < to && i < items.length; i++) {
+    const item = items[i] as HTMLElement;
+    const key = item.dataset.stub ? undefined : keyOf(i);
+    if (key === undefined) continue;
+    const height = item.getBoundingClientRect().height;
+    heights.set(key, height);
+    kept.push(height);
+  }
+  return kept;
+}
+
 /** The items drawn of a long list, [from, to), and the heights drawn items had, by key. */
 export interface DrawnSpan {
   from: number;
@@ -71,10 +88,7 @@ export function useDrawnSpan(list: RefObject<HTMLElement | null>, count: number,
     const items = el.children;
     const { from, to } = spanInWindow(items);
     const { keyOf: key, count: n } = latest.current;
-    for (let i = from; i < to && i < n; i++) {
-      const item = items[i] as HTMLElement;
-      if (!item.dataset.stub) heights.current.set(key(i), item.getBoundingClientRect().height);
-    }
+    keepDrawnHeights(items, from, Math.min(to, n), key, heights.current);
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, [list]);
   useWindowFollow(list, measure);

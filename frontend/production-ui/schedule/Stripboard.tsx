@@ -9,7 +9,7 @@ import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays,
 import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
-import { spanInWindow, useWindowFollow } from "../../ui/windowFollow";
+import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
 import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
 import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
 import { DayTiles } from "./DayTiles";
@@ -106,10 +106,7 @@ export function Stripboard(props: StripboardProps) {
     const { from: a, to: b } = spanInWindow(rows);
     const at = (i: number) => Number(rows[i].dataset.stripIndex);
     const list = drawnViews.current;
-    for (let i = a; i < b; i++) {
-      const view = list[at(i)];
-      if (!rows[i].dataset.stub && view) heights.current.set(stripKey(view, at(i)), rows[i].getBoundingClientRect().height);
-    }
+    keepDrawnHeights(rows, a, b, (i) => (list[at(i)] ? stripKey(list[at(i)], at(i)) : undefined), heights.current);
     const from = a < rows.length ? at(a) : list.length;
     const to = b < rows.length ? at(b) : list.length;
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));

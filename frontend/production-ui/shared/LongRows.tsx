@@ -3,7 +3,7 @@
 // in page and a screen reader still reach it, and a key typed in one row lays out a screenful of rows.
 import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 import { flushSync } from "react-dom";
-import { spanInWindow, useWindowFollow } from "../../ui/windowFollow";
+import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
 
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
@@ -64,14 +64,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const { from, to } = spanInWindow(rows);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
-    const drawn: number[] = [];
-    for (let i = from; i < to && i < items.length; i++) {
-      const r = rows[i] as HTMLElement;
-      if (r.dataset.stub) continue;
-      const height = r.getBoundingClientRect().height;
-      heights.current.set(rowKey(items[i]), height);
-      drawn.push(height);
-    }
+    const drawn = keepDrawnHeights(rows, from, Math.min(to, items.length), (i) => rowKey(items[i]), heights.current);
     if (drawn.length) setRowHeight((h) => h ?? drawn.sort((a, b) => a - b)[drawn.length >> 1]);
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
