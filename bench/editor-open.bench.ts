@@ -64,7 +64,8 @@ try {
   const page = await site.browser.newPage({ viewport: { width: 1440, height: 900 } });
   const result = new Promise<string>((ok) => page.on("console", (m) => m.text().startsWith("RESULT ") && ok(m.text().slice(7))));
   await page.goto(site.url);
-  void page.evaluate(pageScript);
+  // The script reports through the console; its promise may still be open when the site closes.
+  page.evaluate(pageScript).catch(() => undefined);
   print("Chromium", JSON.parse(await result) as number[]);
 } finally {
   await site.close();

@@ -254,7 +254,7 @@ async function measureChromium(script: Script): Promise<void> {
         look();
       });
     await page.goto(site.url);
-    void page.evaluate(pageScript(script));
+    page.evaluate(pageScript(script)).catch(() => undefined);
     await next("READY", 90_000);
     await page.keyboard.type(typed, { delay: 60 });
     await next("FLOOR", 60_000);
