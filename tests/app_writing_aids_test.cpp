@@ -166,8 +166,9 @@ TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
   // Each line ends on its own, and the next one starts only after that end.
   for (size_t i = 0; i < spoken.size(); ++i) {
     EXPECT_EQ(spoken[i]["outcome"], "end") << "line " << i << ": " << read->dump();
-    if (i + 1 < spoken.size() && spoken[i]["ended"].is_number())
+    if (i + 1 < spoken.size() && spoken[i]["ended"].is_number()) {
       EXPECT_LE(spoken[i]["ended"].get<double>(), spoken[i + 1]["spoke"].get<double>()) << "line " << i << ": " << read->dump();
+    }
   }
   EXPECT_EQ((*read)["count"], "1 of 3");
 }
