@@ -186,21 +186,18 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     return () => (stop(), clearTimeout(timer));
   }, [native, store, saveToProjectFile]);
 
-  // Writes what is still pending (browser storage, the project file) before a restart.
-  const writePending = useRef<() => Promise<unknown>>(async () => {});
+  // Writes what is still pending (browser storage, the project file) before a restart or a close; a
+  // stale start that is still held writes nothing.
+  const writePending = useRef<() => Promise<void>>(async () => {});
   writePending.current = async () => {
     leaveFocusedField();
     partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
-    await Promise.all([isNativeApp() ? saveToProjectFile() : null, storedSettled()]);
+    await Promise.all([isNativeApp() && writeStart() ? saveToProjectFile() : null, storedSettled()]);
   };
   // Inside the app the window closes once the project file is saved and the encrypted copies are in
   // browser storage.
-  useWriteOnLeave(native, async () => {
-    partWrites.current?.flush();
-    saveStored(partKeys.document, parts.current.document);
-    await Promise.all([native && writeStart() ? saveToProjectFile() : null, storedSettled()]);
-  });
+  useWriteOnLeave(native, () => writePending.current());
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;

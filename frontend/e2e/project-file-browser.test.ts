@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import { notices } from "../app/useNotices";
@@ -178,6 +179,32 @@ describe("the project file", { timeout: 120_000 }, () => {
     await page.getByRole("alert").getByText(notices.recovered, { exact: true }).waitFor();
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Gear" }).click();
     await expect.poll(() => page.getByLabel("Item", { exact: true }).first().inputValue()).toBe("Dolly");
+    await page.context().close();
+  });
+
+  // A stale browser copy of the script whose project file cannot be read at this start: leaving
+  // without an edit writes nothing, so the next start still knows the copy for stale.
+  it.each<[string, (page: Page) => Promise<unknown>, string]>([
+    ["the window is closed", (page) => page.evaluate(() => (window as unknown as { __emit(event: string): void }).__emit("close-requested")), "plugin:menu|close_ready"],
+    [
+      "the app restarts for an update",
+      async (page) => {
+        await page.evaluate(() => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu("Help/Check for Updates…"));
+        await page.locator(".toast").getByRole("button", { name: "Restart now" }).click();
+      },
+      "plugin:process|restart",
+    ],
+  ])("a stale browser copy of the script is left stale and the project file untouched when %s before any edit", async (_what, leave, last) => {
+    const stored = { ...heldStart(), "quillary.stale": JSON.stringify(["quillary.draft"]), "quillary.project": JSON.stringify({ id: "doc_held", name: "Held" }), "quillary.whatsnew.seen": "0.2.1" };
+    const page = await openInStandInApp(site, {
+      stored,
+      answers: { load_project: { rejectWith: "The keychain is locked." }, "plugin:updater|check": { version: "0.2.2", notes: "Fixes." } },
+    });
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("load_project"));
+    await leave(page);
+    await page.waitForFunction((last) => (window as unknown as { __calls: string[] }).__calls.includes(last), last);
+    expect(await page.evaluate(() => (window as unknown as { __calls: string[] }).__calls.filter((c) => c === "save_project"))).toEqual([]);
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem("quillary.stale"))) ?? "[]")).toContain("quillary.draft");
     await page.context().close();
   });
 
