@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, nativeErrorText, saveProject } from "./native";
-import { saveStored, storedSettled } from "./persistence";
+import { onStorageTrouble, saveStored, storedSettled } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { checkReadBack, startPartWrites, type PartWrites } from "./partWrites";
@@ -59,6 +59,16 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
   const [versions, setVersions] = useState<string[] | null>(null);
   const writeStart = (): boolean => !holdStart.current;
+  // Outside the app browser storage is all the save there is: a write it refused (told at once)
+  // leaves the work not saved.
+  const troubles = useRef(0);
+  useEffect(() => onStorageTrouble(() => void troubles.current++), []);
+  const keptInBrowser = (write: () => void): boolean => {
+    const before = troubles.current;
+    write();
+    return troubles.current === before;
+  };
+  const browserSaved = (ok: boolean) => setSave((s) => (ok ? { state: "saved", at: Date.now(), where: "browser" } : { ...s, state: "error" }));
 
   // The draft is written 400 ms after the script's newest change, heard from the store's listeners;
   // the status reads "saving" from when the screens hear of it (typing: once it pauses), so a burst
@@ -74,8 +84,8 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     const write = () => {
       timer = undefined;
       if (!writeStart()) return;
-      saveStored(partKeys.document, parts.current.document);
-      if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
+      const ok = keptInBrowser(() => saveStored(partKeys.document, parts.current.document));
+      if (!isNativeApp()) browserSaved(ok);
     };
     const arm = () => {
       clearTimeout(timer);
@@ -201,11 +211,13 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;
-    partWrites.current?.flush();
-    saveStored(partKeys.document, parts.current.document);
+    const ok = keptInBrowser(() => {
+      partWrites.current?.flush();
+      saveStored(partKeys.document, parts.current.document);
+    });
     if (!isNativeApp()) {
-      setSave({ state: "saved", at: Date.now(), where: "browser" });
-      setToast({ message: "Saved in this browser." });
+      browserSaved(ok);
+      if (ok) setToast({ message: "Saved in this browser." });
       return;
     }
     const failed = await saveToProjectFile();

@@ -215,6 +215,33 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("says the script is not saved while browser storage refuses it, in the status bar and on Ctrl+S, and saved once it takes it", async () => {
+    const app = await openApp(site, {}, {
+      init: () => {
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key: string, value: string) {
+          if (key === "quillary.draft" && (window as unknown as { __full?: boolean }).__full) throw new DOMException("full", "QuotaExceededError");
+          return set.call(this, key, value);
+        };
+      },
+    });
+    const { page } = app;
+    await page.evaluate(() => ((window as unknown as { __full: boolean }).__full = true));
+    await page.getByLabel("Title").fill("Kept Here");
+    await page.clock.runFor(500);
+    await expect.poll(() => status(app).textContent()).toBe("Not saved yet. Your work is still here.");
+    await page.getByRole("alert").getByText("its storage is full", { exact: false }).waitFor();
+    await page.keyboard.press("Control+s");
+    await expect.poll(() => status(app).textContent()).toBe("Not saved yet. Your work is still here.");
+    await page.clock.runFor(100);
+    expect(await page.locator(".toast-message").allTextContents()).not.toContain("Saved in this browser.");
+    await page.evaluate(() => ((window as unknown as { __full: boolean }).__full = false));
+    await page.keyboard.press("Control+s");
+    expect(await page.getByRole("status").locator(".toast-message").textContent()).toBe("Saved in this browser.");
+    expect(await status(app).textContent()).toBe("Saved just now");
+    await app.context.close();
+  });
+
   it("keeps a toast 7 seconds from the newest one shown, and ages the save state as time passes", async () => {
     const app = await openApp(site);
     const { page } = app;
