@@ -277,6 +277,38 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps an idea parked while a project file without parked ideas is still being read", async () => {
+    const app = await openApp(site, { "quillary.later": JSON.stringify([{ id: "l1", text: "mine", done: false, at: 1 }]) }, {
+      init: () => {
+        // A project file's read waits until the test lets it end.
+        const read = Blob.prototype.text;
+        const w = window as unknown as { __reading?: () => void };
+        Blob.prototype.text = function (this: Blob) {
+          if (!(this instanceof File) || !this.name.endsWith(".quillary")) return read.call(this);
+          return new Promise<void>((done) => (w.__reading = done)).then(() => read.call(this));
+        };
+      },
+    });
+    const { page } = app;
+    const file = {
+      app: "quillary",
+      version: 1,
+      document: { id: "doc_other", format: "feature", titlePage: { title: "Other" }, blocks: [{ id: "b1", type: "action", text: "Hi." }] },
+    };
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "Other.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(file)) });
+    await page.waitForFunction(() => typeof (window as unknown as { __reading?: () => void }).__reading === "function");
+    await page.keyboard.press("Control+Shift+L");
+    await page.getByRole("dialog", { name: "Later" }).getByPlaceholder("Check what year the bridge opened…").fill("Parked while it read");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Control+Shift+L");
+    await page.evaluate(() => (window as unknown as { __reading: () => void }).__reading());
+    await page.getByText("Opened Other.quillary.").waitFor();
+    await page.clock.runFor(500);
+    const later = JSON.parse((await app.storage())["quillary.later"]) as { text: string }[];
+    expect(later.map((i) => i.text)).toEqual(["Parked while it read", "mine"]);
+    await app.context.close();
+  });
+
   it("opens a project file, and one undo takes back every part of the project", async () => {
     const app = await openApp(site, { "quillary.later": JSON.stringify([{ id: "l1", text: "mine", done: false, at: 1 }]) });
     const { page } = app;
