@@ -182,6 +182,38 @@ describe("the project file", { timeout: 120_000 }, () => {
     await page.context().close();
   });
 
+  it("inside the app, Save says Saved. once the project file is written, and a save or an earlier version the host refuses says so", async () => {
+    const calls = (page: Page) => page.evaluate(() => (window as unknown as { __calls: string[] }).__calls);
+    const status = (page: Page) => page.locator(".save-status");
+    const saved = await openInStandInApp(site);
+    await saved.keyboard.press("Control+s");
+    await saved.getByRole("status").locator(".toast-message").getByText("Saved.", { exact: true }).waitFor();
+    expect(await calls(saved)).toContain("save_project");
+    expect(await status(saved).textContent()).toBe("Saved just now");
+    expect(await status(saved).getAttribute("title")).toBe("Saved to your computer, with earlier versions kept");
+    await saved.context().close();
+
+    const refused = await openInStandInApp(site, {
+      answers: {
+        save_project: { rejectWith: "Could not write the project" },
+        list_backups: [`Held.${String(Date.UTC(2026, 2, 1, 8, 0)).padStart(15, "0")}.quillary`],
+        load_backup: { rejectWith: "That earlier version no longer exists" },
+      },
+    });
+    const notice = refused.getByRole("alert");
+    // The autosave two seconds after start, then Save.
+    await notice.getByText(saveNotices.autosaveFailed, { exact: true }).waitFor();
+    expect(await status(refused).textContent()).toBe("Not saved yet. Your work is still here.");
+    await refused.keyboard.press("Control+s");
+    await notice.getByText(saveNotices.saveFailed, { exact: true }).waitFor();
+    expect(await status(refused).textContent()).toBe("Not saved yet. Your work is still here.");
+    expect(await refused.locator(".toast-message").allTextContents()).not.toContain("Saved.");
+    const file = await openTopMenu(refused, "File");
+    await file.getByRole("group", { name: "Earlier versions" }).getByRole("menuitem").first().click();
+    await notice.getByText("That earlier version couldn't be opened.", { exact: true }).waitFor();
+    await refused.context().close();
+  });
+
   // A stale browser copy of the script whose project file cannot be read at this start: leaving
   // without an edit writes nothing, so the next start still knows the copy for stale.
   it.each<[string, (page: Page) => Promise<unknown>, string]>([
