@@ -18,7 +18,7 @@ const text = projectFileText({
 async function attempt(name: string, body: string | Blob): Promise<string> {
   const file = new File([body], name);
   try {
-    const parts = await readOpenedProject(file, []);
+    const parts = await readOpenedProject(file, () => []);
     return `opened ${parts.document.titlePage.title}`;
   } catch (e) {
     return openFailureNotice(name, e);
@@ -88,7 +88,7 @@ describe("the opened project's id", () => {
     const doc = makeDocument("feature", [makeBlock("action", "Rain.")]);
     const open = async (id: string) => {
       const body = projectFileText({ document: { ...doc, id }, previs: emptyPrevis(), production: emptyProduction(), budget: emptyBudget(), later: [] });
-      return (await readOpenedProject(new File([body], "a.quillary"), [])).document.id;
+      return (await readOpenedProject(new File([body], "a.quillary"), () => [])).document.id;
     };
     expect(await open("doc_fine-1")).toBe("doc_fine-1");
     expect(await open("doc.1")).toMatch(/^doc_[a-z0-9]+$/);

@@ -36,11 +36,15 @@ export function checkOpenSize(file: Blob & { name: string }): void {
   } else if (file.size > maxOpenBytes) throw new OpenFailure(tooLargeScript);
 }
 
-/** The parts of a project file the writer opened; throws with the reason when it cannot be used. */
-export async function readOpenedProject(file: Blob & { name: string }, later: LaterItem[]): Promise<ProjectParts> {
+/**
+ * The parts of a project file the writer opened; throws with the reason when it cannot be used.
+ * `later` gives the parked ideas held once the file is read, kept when the file has none.
+ */
+export async function readOpenedProject(file: Blob & { name: string }, later: () => LaterItem[]): Promise<ProjectParts> {
   if (!isProjectFileName(file.name)) throw new Error("Not a project file.");
   checkOpenSize(file);
-  const parts = readProjectFile(await file.text(), later);
+  const text = await file.text();
+  const parts = readProjectFile(text, later());
   return { ...parts, document: withProjectId(parts.document) };
 }
 

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, nativeErrorText, saveProject } from "./native";
-import { saveStored, storedSettled } from "./persistence";
+import { onStorageTrouble, saveStored, storedSettled } from "./persistence";
 import { backupTime, projectFileText } from "./projectFile";
 import { makeProjectNamer } from "./projectNames";
 import { checkReadBack, startPartWrites, type PartWrites } from "./partWrites";
@@ -59,6 +59,16 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
   const [save, setSave] = useState<SaveState>(() => initialSaveState(native));
   const [versions, setVersions] = useState<string[] | null>(null);
   const writeStart = (): boolean => !holdStart.current;
+  // Outside the app browser storage is all the save there is: a write it refused (told at once)
+  // leaves the work not saved.
+  const troubles = useRef(0);
+  useEffect(() => onStorageTrouble(() => void troubles.current++), []);
+  const keptInBrowser = (write: () => void): boolean => {
+    const before = troubles.current;
+    write();
+    return troubles.current === before;
+  };
+  const browserSaved = (ok: boolean) => setSave((s) => (ok ? { state: "saved", at: Date.now(), where: "browser" } : { ...s, state: "error" }));
 
   // The draft is written 400 ms after the script's newest change, heard from the store's listeners;
   // the status reads "saving" from when the screens hear of it (typing: once it pauses), so a burst
@@ -74,8 +84,8 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     const write = () => {
       timer = undefined;
       if (!writeStart()) return;
-      saveStored(partKeys.document, parts.current.document);
-      if (!isNativeApp()) setSave({ state: "saved", at: Date.now(), where: "browser" });
+      const ok = keptInBrowser(() => saveStored(partKeys.document, parts.current.document));
+      if (!isNativeApp()) browserSaved(ok);
     };
     const arm = () => {
       clearTimeout(timer);
@@ -160,7 +170,8 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
       const name = await namer.nameFor(project.document.id, project.document.titlePage.title);
       await saveProject(name, projectFileText(project));
       writePointer(browserStorage(), { id: project.document.id, name });
-      setSave({ state: "saved", at: Date.now(), where: "mac" });
+      // A change made while it was written waits for the next save.
+      setSave({ state: parts.current === project ? "saved" : "saving", at: Date.now(), where: "mac" });
       // A save may have kept an earlier version: the menus' list follows, at most once a minute.
       if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
       return null;
@@ -186,29 +197,28 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     return () => (stop(), clearTimeout(timer));
   }, [native, store, saveToProjectFile]);
 
-  // Writes what is still pending (browser storage, the project file) before a restart.
-  const writePending = useRef<() => Promise<unknown>>(async () => {});
+  // Writes what is still pending (browser storage, the project file) before a restart or a close; a
+  // stale start that is still held writes nothing.
+  const writePending = useRef<() => Promise<void>>(async () => {});
   writePending.current = async () => {
     leaveFocusedField();
     partWrites.current?.flush();
     if (writeStart()) saveStored(partKeys.document, parts.current.document);
-    await Promise.all([isNativeApp() ? saveToProjectFile() : null, storedSettled()]);
+    await Promise.all([isNativeApp() && writeStart() ? saveToProjectFile() : null, storedSettled()]);
   };
   // Inside the app the window closes once the project file is saved and the encrypted copies are in
   // browser storage.
-  useWriteOnLeave(native, async () => {
-    partWrites.current?.flush();
-    saveStored(partKeys.document, parts.current.document);
-    await Promise.all([native && writeStart() ? saveToProjectFile() : null, storedSettled()]);
-  });
+  useWriteOnLeave(native, () => writePending.current());
 
   const saveNow = useCallback(async () => {
     holdStart.current = false;
-    partWrites.current?.flush();
-    saveStored(partKeys.document, parts.current.document);
+    const ok = keptInBrowser(() => {
+      partWrites.current?.flush();
+      saveStored(partKeys.document, parts.current.document);
+    });
     if (!isNativeApp()) {
-      setSave({ state: "saved", at: Date.now(), where: "browser" });
-      setToast({ message: "Saved in this browser." });
+      browserSaved(ok);
+      if (ok) setToast({ message: "Saved in this browser." });
       return;
     }
     const failed = await saveToProjectFile();

@@ -215,6 +215,33 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("says the script is not saved while browser storage refuses it, in the status bar and on Ctrl+S, and saved once it takes it", async () => {
+    const app = await openApp(site, {}, {
+      init: () => {
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key: string, value: string) {
+          if (key === "quillary.draft" && (window as unknown as { __full?: boolean }).__full) throw new DOMException("full", "QuotaExceededError");
+          return set.call(this, key, value);
+        };
+      },
+    });
+    const { page } = app;
+    await page.evaluate(() => ((window as unknown as { __full: boolean }).__full = true));
+    await page.getByLabel("Title").fill("Kept Here");
+    await page.clock.runFor(500);
+    await expect.poll(() => status(app).textContent()).toBe("Not saved yet. Your work is still here.");
+    await page.getByRole("alert").getByText("its storage is full", { exact: false }).waitFor();
+    await page.keyboard.press("Control+s");
+    await expect.poll(() => status(app).textContent()).toBe("Not saved yet. Your work is still here.");
+    await page.clock.runFor(100);
+    expect(await page.locator(".toast-message").allTextContents()).not.toContain("Saved in this browser.");
+    await page.evaluate(() => ((window as unknown as { __full: boolean }).__full = false));
+    await page.keyboard.press("Control+s");
+    expect(await page.getByRole("status").locator(".toast-message").textContent()).toBe("Saved in this browser.");
+    expect(await status(app).textContent()).toBe("Saved just now");
+    await app.context.close();
+  });
+
   it("keeps a toast 7 seconds from the newest one shown, and ages the save state as time passes", async () => {
     const app = await openApp(site);
     const { page } = app;
@@ -247,6 +274,38 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     const text = readFileSync(await download.path(), "utf8");
     expect(Object.keys(JSON.parse(text))).toEqual(["app", "version", "document", "previs", "production", "budget", "later"]);
     expect(JSON.parse(text).document.titlePage.title).toBe("Rain / Night?");
+    await app.context.close();
+  });
+
+  it("keeps an idea parked while a project file without parked ideas is still being read", async () => {
+    const app = await openApp(site, { "quillary.later": JSON.stringify([{ id: "l1", text: "mine", done: false, at: 1 }]) }, {
+      init: () => {
+        // A project file's read waits until the test lets it end.
+        const read = Blob.prototype.text;
+        const w = window as unknown as { __reading?: () => void };
+        Blob.prototype.text = function (this: Blob) {
+          if (!(this instanceof File) || !this.name.endsWith(".quillary")) return read.call(this);
+          return new Promise<void>((done) => (w.__reading = done)).then(() => read.call(this));
+        };
+      },
+    });
+    const { page } = app;
+    const file = {
+      app: "quillary",
+      version: 1,
+      document: { id: "doc_other", format: "feature", titlePage: { title: "Other" }, blocks: [{ id: "b1", type: "action", text: "Hi." }] },
+    };
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "Other.quillary", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(file)) });
+    await page.waitForFunction(() => typeof (window as unknown as { __reading?: () => void }).__reading === "function");
+    await page.keyboard.press("Control+Shift+L");
+    await page.getByRole("dialog", { name: "Later" }).getByPlaceholder("Check what year the bridge opened…").fill("Parked while it read");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Control+Shift+L");
+    await page.evaluate(() => (window as unknown as { __reading: () => void }).__reading());
+    await page.getByText("Opened Other.quillary.").waitFor();
+    await page.clock.runFor(500);
+    const later = JSON.parse((await app.storage())["quillary.later"]) as { text: string }[];
+    expect(later.map((i) => i.text)).toEqual(["Parked while it read", "mine"]);
     await app.context.close();
   });
 

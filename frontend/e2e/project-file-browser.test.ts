@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import { notices } from "../app/useNotices";
@@ -178,6 +179,98 @@ describe("the project file", { timeout: 120_000 }, () => {
     await page.getByRole("alert").getByText(notices.recovered, { exact: true }).waitFor();
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Gear" }).click();
     await expect.poll(() => page.getByLabel("Item", { exact: true }).first().inputValue()).toBe("Dolly");
+    await page.context().close();
+  });
+
+  it("inside the app, Save says Saved. once the project file is written, and a save or an earlier version the host refuses says so", async () => {
+    const calls = (page: Page) => page.evaluate(() => (window as unknown as { __calls: string[] }).__calls);
+    const status = (page: Page) => page.locator(".save-status");
+    const saved = await openInStandInApp(site);
+    await saved.keyboard.press("Control+s");
+    await saved.getByRole("status").locator(".toast-message").getByText("Saved.", { exact: true }).waitFor();
+    expect(await calls(saved)).toContain("save_project");
+    expect(await status(saved).textContent()).toBe("Saved just now");
+    expect(await status(saved).getAttribute("title")).toBe("Saved to your computer, with earlier versions kept");
+    await saved.context().close();
+
+    const refused = await openInStandInApp(site, {
+      answers: {
+        save_project: { rejectWith: "Could not write the project" },
+        list_backups: [`Held.${String(Date.UTC(2026, 2, 1, 8, 0)).padStart(15, "0")}.quillary`],
+        load_backup: { rejectWith: "That earlier version no longer exists" },
+      },
+    });
+    const notice = refused.getByRole("alert");
+    // The autosave two seconds after start, then Save.
+    await notice.getByText(saveNotices.autosaveFailed, { exact: true }).waitFor();
+    expect(await status(refused).textContent()).toBe("Not saved yet. Your work is still here.");
+    await refused.keyboard.press("Control+s");
+    await notice.getByText(saveNotices.saveFailed, { exact: true }).waitFor();
+    expect(await status(refused).textContent()).toBe("Not saved yet. Your work is still here.");
+    expect(await refused.locator(".toast-message").allTextContents()).not.toContain("Saved.");
+    const file = await openTopMenu(refused, "File");
+    await file.getByRole("group", { name: "Earlier versions" }).getByRole("menuitem").first().click();
+    await notice.getByText("That earlier version couldn't be opened.", { exact: true }).waitFor();
+    await refused.context().close();
+  });
+
+  it("inside the app, a change made while the project file is being written leaves the status at Saving… until it is saved too", async () => {
+    const page = await openInStandInApp(site);
+    const status = page.locator(".save-status");
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("save_project"));
+    await expect.poll(() => status.textContent()).toBe("Saved just now");
+    // The host takes its time with the next save, until the test lets it end.
+    await page.evaluate(() => {
+      const w = window as unknown as { __framewickBridge: { invoke(cmd: string, args?: unknown): Promise<unknown> }; __letSave?: () => void; __held?: boolean };
+      const invoke = w.__framewickBridge.invoke;
+      w.__framewickBridge.invoke = async (cmd, args) => {
+        if (cmd === "save_project" && !w.__held) {
+          w.__held = true;
+          await new Promise<void>((done) => (w.__letSave = done));
+        }
+        return invoke(cmd, args);
+      };
+    });
+    const field = page.getByLabel("Title");
+    await field.fill("Slow Night");
+    await page.waitForFunction(() => typeof (window as unknown as { __letSave?: () => void }).__letSave === "function");
+    await field.fill("Slow Night Two");
+    // The save ends once the page notes which file it went to; two frames on, the status is drawn.
+    await page.evaluate(() => {
+      localStorage.removeItem("quillary.project");
+      (window as unknown as { __letSave: () => void }).__letSave();
+    });
+    await page.waitForFunction(() => localStorage.getItem("quillary.project") !== null);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await status.textContent()).toBe("Saving…");
+    await page.waitForFunction(() => (window as unknown as { __saved?: string }).__saved?.includes("Slow Night Two"));
+    await expect.poll(() => status.textContent()).toBe("Saved just now");
+    await page.context().close();
+  });
+
+  // A stale browser copy of the script whose project file cannot be read at this start: leaving
+  // without an edit writes nothing, so the next start still knows the copy for stale.
+  it.each<[string, (page: Page) => Promise<unknown>, string]>([
+    ["the window is closed", (page) => page.evaluate(() => (window as unknown as { __emit(event: string): void }).__emit("close-requested")), "plugin:menu|close_ready"],
+    [
+      "the app restarts for an update",
+      async (page) => {
+        await page.evaluate(() => (window as unknown as { __chooseMenu(id: string): void }).__chooseMenu("Help/Check for Updates…"));
+        await page.locator(".toast").getByRole("button", { name: "Restart now" }).click();
+      },
+      "plugin:process|restart",
+    ],
+  ])("a stale browser copy of the script is left stale and the project file untouched when %s before any edit", async (_what, leave, last) => {
+    const stored = { ...heldStart(), "quillary.stale": JSON.stringify(["quillary.draft"]), "quillary.project": JSON.stringify({ id: "doc_held", name: "Held" }), "quillary.whatsnew.seen": "0.2.1" };
+    const page = await openInStandInApp(site, {
+      stored,
+      answers: { load_project: { rejectWith: "The keychain is locked." }, "plugin:updater|check": { version: "0.2.2", notes: "Fixes." } },
+    });
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("load_project"));
+    await leave(page);
+    await page.waitForFunction((last) => (window as unknown as { __calls: string[] }).__calls.includes(last), last);
+    expect(await page.evaluate(() => (window as unknown as { __calls: string[] }).__calls.filter((c) => c === "save_project"))).toEqual([]);
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem("quillary.stale"))) ?? "[]")).toContain("quillary.draft");
     await page.context().close();
   });
 

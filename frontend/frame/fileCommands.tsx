@@ -59,7 +59,7 @@ export function useFileCommands(host: FileCommandsHost) {
         setToast({ message: importedToast(file.name, imported), undo });
         return;
       }
-      const opened = await readOpenedProject(file, store.get().later);
+      const opened = await readOpenedProject(file, () => store.get().later);
       store.commitWithParts(opened.document, opened);
       setNotice(null);
       setToast({ message: `Opened ${file.name.slice(0, 80)}.`, undo });
