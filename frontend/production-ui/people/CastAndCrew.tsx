@@ -99,7 +99,7 @@ export function CastAndCrew({ scenes, production, onProduction: onRecord }: { sc
       {contacts.length > 0 && (
         <table className="shots contacts long-table" aria-rowcount={contacts.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Name</th>
               <th>Role</th>
               <th>Character</th>
