@@ -1,6 +1,7 @@
 // The real application under X, read through the desktop's accessibility bus as a screen reader reads
 // it: the storyboard's panels, the scene list's rows and the take log's slate groups that lie out of
-// view (and so are not laid out) still name every control and text they show.
+// view (and so are not laid out) still name every control and text they show, and the rows a long
+// list stands in for far out of view (the breakdown's scenes, the cast list) keep their words.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -84,10 +85,17 @@ std::string text_of(gchar* owned) {
 struct Node {
   std::string role, name;
   std::vector<Node> children;
+  std::string text;  // what a table cell shows, as a screen reader reads it
 };
 
 Node read_tree(AtspiAccessible* acc, int depth = 0) {
-  Node node{text_of(atspi_accessible_get_role_name(acc, nullptr)), text_of(atspi_accessible_get_name(acc, nullptr)), {}};
+  Node node{text_of(atspi_accessible_get_role_name(acc, nullptr)), text_of(atspi_accessible_get_name(acc, nullptr)), {}, {}};
+  if (node.role == "table cell") {
+    if (AtspiText* text = atspi_accessible_get_text_iface(acc)) {
+      node.text = text_of(atspi_text_get_text(text, 0, -1, nullptr));
+      g_object_unref(text);
+    }
+  }
   if (depth > 60) return node;
   const int count = atspi_accessible_get_child_count(acc, nullptr);
   for (int i = 0; i < count; i++) {
@@ -177,6 +185,26 @@ std::string seed() {
          "; for (const k in items) localStorage.setItem(k, items[k]); } } catch (e) {}";
 }
 
+// A script of 200 scenes and a cast list of 300 people, longer than a window draws.
+std::string long_seed() {
+  json blocks = json::array(), contacts = json::array();
+  for (int i = 0; i < 200; i++) {
+    blocks.push_back({{"id", "b_scene" + std::to_string(i)}, {"type", "scene_heading"}, {"text", "INT. ROOM " + std::to_string(i + 1) + " - DAY"}});
+    blocks.push_back({{"id", "b_action" + std::to_string(i)}, {"type", "action"}, {"text", "Action."}});
+  }
+  for (int i = 0; i < 300; i++) contacts.push_back({{"id", "person_" + std::to_string(i)}, {"name", "Person " + std::to_string(i)}, {"role", "Crew"}});
+  const json production = {{"contacts", contacts}, {"locations", json::array()}, {"tags", json::array()}, {"shots", json::array()},
+                           {"schedules", json::array()}, {"callSheets", json::array()}, {"sceneBreakdowns", json::array()},
+                           {"editNotes", json::array()}, {"vfxShots", json::array()}, {"musicCues", json::array()},
+                           {"deliverables", json::array()}, {"takes", json::array()}};
+  const json items = {
+      {"quillary.draft", json{{"id", "doc_long"}, {"format", "feature"}, {"titlePage", {{"title", "Long"}}}, {"blocks", blocks}}.dump()},
+      {"quillary.production", production.dump()},
+  };
+  return e2e::kTourSeen + "\ntry { if (!localStorage.getItem('quillary.draft')) { const items = " + items.dump() +
+         "; for (const k in items) localStorage.setItem(k, items[k]); } } catch (e) {}";
+}
+
 // Opens the place and says so once it is drawn.
 std::string open_place(const std::string& place, const std::string& drawn) {
   return e2e::kPageUntil + "(async () => {\n  const place = await until(() => [...document.querySelectorAll('nav[aria-label=\"Project\"] button')].find((b) => b.textContent === " +
@@ -184,7 +212,7 @@ std::string open_place(const std::string& place, const std::string& drawn) {
          ", 20000);\n  console.log('OPEN ' + JSON.stringify({ place: " + json(place).dump() + " }));\n})();";
 }
 
-TEST(AppAccessibility, WhatLiesOutOfViewOnTheBoardAndTheTakeLogKeepsItsNames) {
+TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
   // A display of its own: the accessibility bus names itself on the display's root window.
   e2e::PrivateDisplay display("1440x900x24");
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
@@ -225,6 +253,28 @@ TEST(AppAccessibility, WhatLiesOutOfViewOnTheBoardAndTheTakeLogKeepsItsNames) {
     const auto cells = names(*group, {"section", "table cell"});
     EXPECT_NE(std::find(cells.begin(), cells.end(), "10"), cells.end()) << json(cells).dump();
     EXPECT_NE(std::find(cells.begin(), cells.end(), "10:09"), cells.end()) << json(cells).dump();
+  }
+  {
+    // The breakdown's scene list: the last scene stands in for its row, far below the window.
+    e2e::AppFolders folders;
+    e2e::AppUnderXvfb app(folders, {.page_script = open_place("Breakdown", "document.querySelectorAll('nav[aria-label=\"Scenes\"] li[data-stub]').length > 100"),
+                                    .start_script = long_seed(),
+                                    .env = env});
+    ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
+    const auto is_last = [](const Node& n) { return n.role == "push button" && n.name == "Not started 200. INT. ROOM 200 - DAY 0"; };
+    const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 120s);
+    EXPECT_TRUE(tree) << "the app's accessible tree never named the last scene of the breakdown's list";
+  }
+  {
+    // The cast list: the last person's row stands in with their words.
+    e2e::AppFolders folders;
+    e2e::AppUnderXvfb app(folders, {.page_script = open_place("Cast and crew", "document.querySelectorAll('.contacts tr[data-stub]').length > 100"),
+                                    .start_script = long_seed(),
+                                    .env = env});
+    ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
+    const auto is_last = [](const Node& n) { return n.role == "table cell" && (n.name + n.text).find("Person 299, Crew") != std::string::npos; };
+    const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 120s);
+    EXPECT_TRUE(tree) << "the app's accessible tree never showed the last person's row";
   }
 }
 

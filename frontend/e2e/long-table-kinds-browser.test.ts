@@ -158,3 +158,40 @@ describe("long production tables of 2,000 rows", { timeout: 180_000 }, () => {
     await context.close();
   });
 });
+
+describe("a long cast list", { timeout: 180_000 }, () => {
+  it("keeps a date someone can't work added elsewhere when one is added or taken off in their row", async () => {
+    const contacts = Array.from({ length: count }, (_, i) => ({ id: `person_${i}`, name: `Person ${i}`, role: "Grip", unavailable: ["2026-04-10"] }));
+    const context = await site.browser.newContext({ viewport: { width: 1400, height: 800 } });
+    const page = await context.newPage();
+    await page.goto(site.address);
+    await page.evaluate((css) => document.head.append(Object.assign(document.createElement("style"), { textContent: css })), styles);
+    await page.waitForFunction(() => "mountTables" in globalThis);
+    await page.evaluate((start) => (globalThis as unknown as { mountTables: (p: TablesPlace, s: Stored) => void }).mountTables("people", start), { production: { ...production, contacts }, budget });
+    const row = page.locator(".contacts > tbody > tr").nth(2);
+    await row.getByLabel("Add a date they can't work").waitFor();
+    const dates = () => page.evaluate(() => (globalThis as unknown as { stored: Stored }).stored.production.contacts[2].unavailable);
+    // A date synced in from elsewhere after the row was drawn, and one chosen in the row before it is drawn again.
+    const both = (act: string, synced: string) =>
+      page.evaluate(
+        ({ act, synced }) => {
+          const g = globalThis as unknown as { elsewhere: (w: FieldWrite) => void; stored: Stored };
+          const was = g.stored.production.contacts[2].unavailable ?? [];
+          g.elsewhere({ record: "production", list: "contacts", id: "person_2", key: "unavailable", value: [...was, synced].sort() });
+          const tr = document.querySelectorAll(".contacts > tbody > tr")[2];
+          if (act === "add") {
+            const input = tr.querySelector<HTMLInputElement>('input[type="date"]')!;
+            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, "2026-04-01");
+            input.dispatchEvent(new Event("input", { bubbles: true }));
+          } else tr.querySelector<HTMLButtonElement>("button.pill")!.click();
+        },
+        { act, synced },
+      );
+    await both("add", "2026-04-20");
+    await expect.poll(dates).toEqual(["2026-04-01", "2026-04-10", "2026-04-20"]);
+    await row.locator("button.pill").first().waitFor();
+    await both("remove", "2026-04-25");
+    await expect.poll(dates).toEqual(["2026-04-10", "2026-04-20", "2026-04-25"]);
+    await context.close();
+  });
+});

@@ -1,7 +1,7 @@
 // The long production tables in a browser: 300 people, releases and rentals, each table drawing the
-// rows near the view while every row keeps its place, its words and its row number; Tab walks on past
-// the drawn rows, a field holding focus stays when the table scrolls away, and a key typed in one row
-// draws that row alone.
+// rows near the view while every row, the head's too, keeps its place, its words and its row number;
+// Tab walks on past the drawn rows, a field holding focus stays when the table scrolls away, and a key
+// typed in one row draws that row alone.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
@@ -86,6 +86,7 @@ describe("long production tables", () => {
 
     // Every row is there with its number and, drawn or not, its words; only those near the view have fields.
     expect(await page.locator(table).getAttribute("aria-rowcount")).toBe(String(count + 1));
+    expect(await page.locator(`${table} > thead > tr`).getAttribute("aria-rowindex")).toBe("1");
     expect(await rows.evaluateAll((trs) => trs.map((tr) => tr.getAttribute("aria-rowindex")))).toEqual(Array.from({ length: count }, (_, i) => String(i + 2)));
     expect(await page.locator(table).textContent()).toContain(words);
     const drawn = await page.locator(`${table} > tbody > tr:not([data-stub])`).count();

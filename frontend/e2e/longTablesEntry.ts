@@ -8,12 +8,13 @@ import type { Budget } from "../production/budget";
 import type { Production } from "../production/production";
 import type { SceneSummary } from "../production/sceneSummary";
 import { BudgetScreen } from "../production-ui/budget/BudgetScreen";
+import { CastAndCrew } from "../production-ui/people/CastAndCrew";
 import { TakeLogger } from "../production-ui/onset/TakeLogger";
 import { PostScreen } from "../production-ui/post/PostScreen";
 import { ShotList } from "../production-ui/schedule/ShotList";
 import { parseFountain } from "../formats/fountain";
 
-export type TablesPlace = "post" | "budget" | "shots" | "takes";
+export type TablesPlace = "post" | "budget" | "shots" | "takes" | "people";
 export interface Stored {
   production: Production;
   budget: Budget;
@@ -53,13 +54,15 @@ function Harness({ place, start }: { place: TablesPlace; start: Stored }) {
         ? createElement(BudgetScreen, { budget, onBudget: (u) => setBudget((b) => u(b)), scenes, production, projectTitle: "Long", who: "Ada", onApprove: () => {} })
         : place === "shots"
           ? createElement(ShotList, common)
-          : createElement(TakeLogger, {
-              ...common,
-              day,
-              dayTakes: (production.takes ?? []).filter((t) => t.dayId === "d1"),
-              onToast: () => {},
-              now: () => new Date(2026, 3, 1, 10),
-            });
+          : place === "people"
+            ? createElement(CastAndCrew, common)
+            : createElement(TakeLogger, {
+                ...common,
+                day,
+                dayTakes: (production.takes ?? []).filter((t) => t.dayId === "d1"),
+                onToast: () => {},
+                now: () => new Date(2026, 3, 1, 10),
+              });
   return createElement("div", { className: "production-screen wide" }, body);
 }
 

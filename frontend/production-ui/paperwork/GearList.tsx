@@ -97,7 +97,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
             <h3>{gearDepartmentLabels[d]}</h3>
             <table className="shots gear-table long-table" aria-rowcount={items.length + 1}>
               <thead>
-                <tr>
+                <tr aria-rowindex={1}>
                   <th>Item</th>
                   <th>Qty</th>
                   <th>Vendor</th>

@@ -125,7 +125,7 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
       ) : (
         <table className="shots paperwork-table long-table" aria-rowcount={shown.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Kind</th>
               <th>What or who</th>
               <th>Status</th>

@@ -27,7 +27,8 @@ const chipDate = (iso: string) => {
   return chipDates.format(new Date(Date.UTC(y, m - 1, d, 12)));
 };
 
-export function UnavailableDates({ dates, onChange, who }: { dates: readonly string[]; onChange: (dates: string[] | undefined) => void; who: string }) {
+/** The dates someone can't work; a change is given as a function of the dates stored when it lands. */
+export function UnavailableDates({ dates, onChange, who }: { dates: readonly string[]; onChange: (change: (stored: readonly string[]) => string[] | undefined) => void; who: string }) {
   return (
     <div className="unavailable-dates">
       {dates.map((d) => (
@@ -37,10 +38,12 @@ export function UnavailableDates({ dates, onChange, who }: { dates: readonly str
           className="pill"
           title="Remove"
           aria-label={`Remove ${chipDate(d)} for ${who}`}
-          onClick={() => {
-            const rest = dates.filter((x) => x !== d);
-            onChange(rest.length ? rest : undefined);
-          }}
+          onClick={() =>
+            onChange((stored) => {
+              const rest = stored.filter((x) => x !== d);
+              return rest.length ? rest : undefined;
+            })
+          }
         >
           {chipDate(d)} ×
         </button>
@@ -52,7 +55,7 @@ export function UnavailableDates({ dates, onChange, who }: { dates: readonly str
         value=""
         onChange={(e) => {
           const day = e.target.value;
-          if (day) onChange([...new Set([...dates, day])].sort());
+          if (day) onChange((stored) => [...new Set([...stored, day])].sort());
         }}
       />
     </div>
@@ -96,7 +99,7 @@ export function CastAndCrew({ scenes, production, onProduction: onRecord }: { sc
       {contacts.length > 0 && (
         <table className="shots contacts long-table" aria-rowcount={contacts.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Name</th>
               <th>Role</th>
               <th>Character</th>
@@ -202,7 +205,15 @@ const ContactRow = memo(function ContactRow({
         <UnavailableDates
           who={who}
           dates={c.unavailable ?? []}
-          onChange={(dates) => (dates ? set(c.id, { unavailable: dates }) : set(c.id, {}, ["unavailable"]))}
+          onChange={(change) =>
+            setContacts((l) =>
+              l.map((x) => {
+                if (x.id !== c.id) return x;
+                const dates = change(x.unavailable ?? []);
+                return dates ? edited(x, { unavailable: dates }) : edited(x, {}, ["unavailable"]);
+              }),
+            )
+          }
         />
       </td>
       <td>
