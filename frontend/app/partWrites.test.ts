@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { makeDocument } from "../model";
+import { makeBlock, makeDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
 import type { WriteTimer } from "./batchedWrites";
-import { partCeilingMs, partRestMs, startPartWrites } from "./partWrites";
+import { partCeilingMs, partRestMs, startPartWrites, type OtherPartName } from "./partWrites";
 import { makePersistence } from "./persistence";
 import { emptyPrevis, type ProjectParts } from "./projectFile";
 import { createProjectStore } from "./projectStore";
-import type { PartName } from "./startup";
+import { partKeys, type PartName } from "./startup";
 import { MemoryKeychain, MemoryStorage, memorySecureStorage } from "./testStorage";
 
 const timer: WriteTimer = { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as number) };
@@ -25,14 +25,16 @@ interface RigOptions {
   unwritten?: PartName[];
   readBack?: Partial<Record<PartName, string>>;
   canWrite?: () => boolean;
+  /** A stale start held as the app holds it: let go by the writer's first change. */
+  held?: { current: boolean };
 }
 
-async function rig({ native = false, unwritten = [], readBack = {}, canWrite = () => true }: RigOptions = {}) {
+async function rig({ native = false, unwritten = [], readBack = {}, held, canWrite = held ? () => !held.current : () => true }: RigOptions = {}) {
   const storage = new MemoryStorage();
   const secure = memorySecureStorage(storage, new MemoryKeychain(), native);
   await secure.openSecureStorage();
   const persistence = makePersistence(secure, () => storage, () => native);
-  const store = createProjectStore(start());
+  const store = createProjectStore(start(), held && { recorded: () => void (held.current = false) });
   const written: string[] = [];
   const set = storage.setItem.bind(storage);
   storage.setItem = (key, value) => (key.startsWith("quillary.") && key !== "quillary.stale" && written.push(key), set(key, value));
@@ -116,6 +118,26 @@ describe("the project's parts in browser storage", () => {
     r.writes.flush();
     expect(r.written).toEqual(["quillary.production"]);
     expect(r.stored().contacts[0].name).toBe("Let go");
+  });
+
+  // Changes that are not the writer's, as live sharing brings them in.
+  it.each<[OtherPartName, (p: ProjectParts) => Partial<ProjectParts>]>([
+    ["production", (p) => ({ production: named("Remote")(p.production), previs: emptyPrevis() })],
+    ["budget", (p) => ({ budget: { ...p.budget, currency: "EUR" } })],
+    ["later", () => ({ later: [{ id: "l1", text: "A parked idea.", done: false, at: 0 }] })],
+  ])("a %s change that arrives while a stale start is held is written once the writer's first edit lets it go", async (_what, remote) => {
+    const held = { current: true };
+    const r = await rig({ held });
+    r.store.setOthers(remote(r.store.get()));
+    vi.advanceTimersByTime(partCeilingMs);
+    r.writes.flush();
+    expect(r.written).toEqual([]);
+    r.store.commit({ ...r.store.get().document, blocks: [makeBlock("action", "A line.")] });
+    expect(held.current).toBe(false);
+    vi.advanceTimersByTime(partRestMs);
+    const changed = Object.keys(remote(start())) as OtherPartName[];
+    expect([...r.written].sort()).toEqual(changed.map((n) => partKeys[n]).sort());
+    for (const n of changed) expect(r.storage.getItem(partKeys[n])).toBe(JSON.stringify(r.store.get()[n]));
   });
 
   it.each([false, true])("reports a write that failed and marks the copy stale (inside the app: %s)", async (native) => {

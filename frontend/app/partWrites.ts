@@ -3,7 +3,8 @@
 // production), at the latest `ceiling` ms after its first unwritten change, and at once on `flush`
 // (the page hidden or left, a close, a save, a backup). A part read back from storage at start is
 // not written back until it changes, or until it is found, in an idle moment, to differ from the text
-// it was read from (its reader tidied it).
+// it was read from (its reader tidied it). A part changed while a stale start holds every write is
+// written once the hold is let go.
 import { batchedWrites, pageTimer, type WriteTimer } from "./batchedWrites";
 import type { PartName, ProjectStore } from "./projectStore";
 import { partKeys } from "./startup";
@@ -84,7 +85,14 @@ export function startPartWrites(env: PartWritesEnv, unwritten: readonly PartName
   );
   const isOther = (name: PartName): name is OtherPartName => name !== "document";
   writes.changed(unwritten.filter(isOther));
-  const stop = env.store.listen((names) => writes.changed(names.filter(isOther)));
+  // Parts changed while nothing may be written: written with the first change or flush after.
+  const held = new Set<OtherPartName>();
+  const changed = (names: readonly OtherPartName[]) => {
+    if (!env.canWrite()) return void names.forEach((name) => held.add(name));
+    writes.changed([...names, ...held]);
+    held.clear();
+  };
+  const stop = env.store.listen((names) => changed(names.filter(isOther)));
   const begun = env.store.get();
   const others: Partial<Record<OtherPartName, string>> = {};
   for (const name of otherPartNames) if (readBack[name] !== undefined) others[name] = readBack[name];
@@ -94,13 +102,17 @@ export function startPartWrites(env: PartWritesEnv, unwritten: readonly PartName
     (name) => writes.changed([name]),
     env.timer,
   );
+  const flush = () => {
+    changed([]);
+    writes.flush();
+  };
   return {
-    flush: writes.flush,
-    pending: writes.pending,
+    flush,
+    pending: () => writes.pending() || held.size > 0,
     stop() {
       stop();
       stopChecks();
-      writes.flush();
+      flush();
     },
   };
 }

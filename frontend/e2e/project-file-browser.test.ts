@@ -10,6 +10,10 @@ import { emptyBudget } from "../production/budget";
 import { emptyProduction } from "../production/production";
 import { notices } from "../app/useNotices";
 import { saveNotices } from "../app/useProjectFile";
+import { LanJoin, type JoinEnv } from "../collab/coWriterSession";
+import { parsePairingCode } from "../sync/devices";
+import { readProductionDoc, writeProductionDoc } from "../sync/productionDoc";
+import { Replica } from "../sync/replica";
 import { openApp, openInStandInApp, openTopMenu, startAppSite, storedOnHiding, type AppSite } from "./appPage";
 
 let site: AppSite;
@@ -20,25 +24,90 @@ afterAll(async () => {
   await site?.close();
 });
 
+type LanArgs = { port?: number; conn?: number; data?: string };
+type Lan = { hub: Page | null; call(cmd: string, args: LanArgs): unknown };
+
+/**
+ * A producer's device on the window's LAN hub, its frames through a stand-in for the host's relay:
+ * `join` pairs it with the code the window shows and answers its copy of the production once connected.
+ */
+function producerDevice() {
+  const heard = new Map<string, Set<(payload: unknown) => void>>();
+  const tell = (event: string, payload: unknown) => heard.get(event)?.forEach((handler) => handler(payload));
+  let queued: Promise<unknown> = Promise.resolve();
+  const lan: Lan = {
+    hub: null,
+    call(cmd, args) {
+      if (cmd === "lan_start") return args.port;
+      if (cmd === "lan_address") return "127.0.0.1";
+      if (cmd === "lan_send") tell("join-frame", { conn: args.conn, data: args.data });
+      if (cmd === "lan_close") tell("join-close", { conn: args.conn });
+      return null;
+    },
+  };
+  const toHub = (event: string, payload: unknown) => {
+    queued = queued.then(() => lan.hub?.evaluate(([e, p]) => (window as unknown as { __emit(e: string, p: unknown): void }).__emit(e, p), [event, payload] as const)).catch(() => {});
+    return queued.then(() => null);
+  };
+  const env: JoinEnv = {
+    lanJoin: async () => (await toHub("lan-open", { conn: 1 }), 1),
+    lanSend: (conn, data) => toHub("lan-frame", { conn, data }),
+    lanClose: (conn) => toHub("lan-close", { conn }),
+    listen: (event, handler) => {
+      const set = heard.get(event) ?? new Set();
+      set.add(handler);
+      heard.set(event, set);
+      return () => void set.delete(handler);
+    },
+  };
+  let stop = () => {};
+  return {
+    lan,
+    async join(text: string) {
+      const code = parsePairingCode(text);
+      const replica = new Replica({ deviceId: code.deviceId, projectId: code.projectId, role: code.role, docNames: ["production"] });
+      const production = await replica.open("production");
+      // Connected once the hub's first sealed frame arrives: the hub hears the device's changes from then.
+      await new Promise<void>((connected) => (stop = LanJoin(code, replica, (status) => status === "connected" && connected(), env)));
+      return production;
+    },
+    leave: () => stop(),
+  };
+}
+
 /**
  * Opens the app with a host of the test's own that holds `projects` (name to text) and their earlier
  * versions (name to file to text); the saves it is asked for are kept in `__saves`.
  */
-async function openWithProjects(stored: Record<string, string>, projects: Record<string, string>, versions: Record<string, Record<string, string>>) {
+async function openWithProjects(
+  stored: Record<string, string>,
+  projects: Record<string, string>,
+  versions: Record<string, Record<string, string>>,
+  { lan }: { lan?: Lan } = {},
+) {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
+  if (lan) {
+    await page.exposeFunction("__lanCall", (cmd: string, args: LanArgs) => lan.call(cmd, args));
+    lan.hub = page;
+  }
   await page.addInitScript(
-    ({ stored, projects, versions }) => {
+    ({ stored, projects, versions, plain }) => {
       for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
       const secrets = new Map<string, string>();
       const saves: string[] = [];
+      const heard = new Map<string, Set<(payload: unknown) => void>>();
       const w = window as unknown as Record<string, unknown>;
       w.__saves = saves;
       w.__projects = projects;
+      w.__emit = (event: string, payload: unknown) => heard.get(event)?.forEach((handler) => handler(payload));
       w.__framewickBridge = {
         invoke: async (cmd: string, args: Record<string, string> = {}) => {
+          if (cmd.startsWith("lan_") && w.__lanCall) return (w.__lanCall as (cmd: string, args: unknown) => Promise<unknown>)(cmd, args);
           switch (cmd) {
             case "secret_get":
+              // The browser's copies kept as text, to be read back as they are.
+              if (plain && args.key === "quillary.files") throw "Keychain unavailable";
               return secrets.get(args.key) ?? null;
             case "secret_set":
               return (secrets.set(args.key, args.value), null);
@@ -64,11 +133,16 @@ async function openWithProjects(stored: Record<string, string>, projects: Record
               return null;
           }
         },
-        listen: () => () => {},
+        listen: (event: string, handler: (payload: unknown) => void) => {
+          const set = heard.get(event) ?? new Set();
+          set.add(handler);
+          heard.set(event, set);
+          return () => void set.delete(handler);
+        },
         ready: () => {},
       };
     },
-    { stored, projects, versions },
+    { stored, projects, versions, plain: lan !== undefined },
   );
   await page.goto(site.url);
   await page.locator(".app").waitFor();
@@ -272,6 +346,42 @@ describe("the project file", { timeout: 120_000 }, () => {
     expect(await page.evaluate(() => (window as unknown as { __calls: string[] }).__calls.filter((c) => c === "save_project"))).toEqual([]);
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem("quillary.stale"))) ?? "[]")).toContain("quillary.draft");
     await page.context().close();
+  });
+
+  it("a co-writer's production change that arrives while a stale start is held is kept, in browser storage and the file, once the writer's first edit lets it go", async () => {
+    const device = producerDevice();
+    const page = await openWithProjects(heldStart(), {}, {}, { lan: device.lan });
+    try {
+      await page.evaluate(() => (window as unknown as { __emit(event: string, payload: unknown): void }).__emit("menu", { id: "File/People and Devices…" }));
+      const panel = page.getByRole("dialog", { name: "People and devices" });
+      await panel.getByRole("checkbox", { name: "On-set sync" }).click();
+      await panel.getByText("is the hub at 127.0.0.1:", { exact: false }).waitFor();
+      await panel.getByLabel("Role").selectOption("producer");
+      await panel.getByRole("button", { name: "Show pairing code" }).click();
+      const production = await device.join(await panel.getByRole("textbox", { name: "Pairing code" }).inputValue());
+      await page.keyboard.press("Escape");
+      writeProductionDoc(production, { ...readProductionDoc(production), contacts: [{ id: "person_rae", name: "Rae", role: "Gaffer" }] }, "producer");
+      await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
+      await expect.poll(() => page.locator("tbody tr").first().getByLabel("Name").inputValue()).toBe("Rae");
+      // Held: a hidden page writes nothing of it, and no project file is saved.
+      const contactsIn = (production: unknown) => (production as { contacts: { name: string }[] }).contacts.map((c) => c.name);
+      const stored = async () => contactsIn(JSON.parse((await storedOnHiding(page))["quillary.production"]));
+      const inFile = () =>
+        page.evaluate(() => (window as unknown as { __projects: Record<string, string> }).__projects.Held ?? null).then((t) => t && contactsIn(JSON.parse(t).production));
+      expect(await stored()).toEqual([]);
+      expect(JSON.parse((await page.evaluate(() => localStorage.getItem("quillary.stale"))) ?? "[]")).toContain("quillary.production");
+      expect(await inFile()).toBeNull();
+      // The writer's first edit, in the script.
+      await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Script", exact: true }).click();
+      await page.locator(".pm-paper").click();
+      await page.keyboard.type(" More.");
+      await expect.poll(() => page.evaluate(() => localStorage.getItem("quillary.draft"))).toContain("More.");
+      await expect.poll(stored).toEqual(["Rae"]);
+      await expect.poll(inFile).toEqual(["Rae"]);
+    } finally {
+      device.leave();
+      await page.context().close();
+    }
   });
 
   it("a stale browser copy without its project file keeps the writer's first edit of the production, in the file and in browser storage", async () => {
