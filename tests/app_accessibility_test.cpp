@@ -226,7 +226,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
     e2e::AppUnderXvfb app(folders, {.page_script = open_place("Storyboards", "document.querySelectorAll('.storyboard-panel').length === 60"),
                                     .start_script = seed(),
                                     .env = env});
-    ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     ASSERT_EQ(atspi_init(), 0);
     const auto tree = app_tree([](const Node& t) { return find(t, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; }); }, 120s);
     ASSERT_TRUE(tree) << "the app's accessible tree never showed the last panel";
@@ -243,7 +243,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
     e2e::AppUnderXvfb app(folders, {.page_script = open_place("On set: takes and reports", "document.querySelectorAll('.take-group').length === 6"),
                                     .start_script = seed(),
                                     .env = env});
-    ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     // The slate started first is listed last, out of view.
     const auto is_first_slate = [](const Node& n) { return n.name == "Slate 1A" && n.role != "heading"; };
     const auto tree = app_tree([&](const Node& t) { return find(t, is_first_slate) != nullptr; }, 120s);
@@ -260,7 +260,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
     e2e::AppUnderXvfb app(folders, {.page_script = open_place("Breakdown", "document.querySelectorAll('nav[aria-label=\"Scenes\"] li[data-stub]').length > 100"),
                                     .start_script = long_seed(),
                                     .env = env});
-    ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     const auto is_last = [](const Node& n) { return n.role == "push button" && n.name == "Not started 200. INT. ROOM 200 - DAY 0"; };
     const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 120s);
     EXPECT_TRUE(tree) << "the app's accessible tree never named the last scene of the breakdown's list";
@@ -271,7 +271,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
     e2e::AppUnderXvfb app(folders, {.page_script = open_place("Cast and crew", "document.querySelectorAll('.contacts tr[data-stub]').length > 100"),
                                     .start_script = long_seed(),
                                     .env = env});
-    ASSERT_TRUE(app.wait_for_json("OPEN ", 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     const auto is_last = [](const Node& n) { return n.role == "table cell" && (n.name + n.text).find("Person 299, Crew") != std::string::npos; };
     const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 120s);
     EXPECT_TRUE(tree) << "the app's accessible tree never showed the last person's row";

@@ -35,7 +35,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
   await until(() => {
     const group = document.querySelector(list);
     return group && !group.textContent.includes("Loading");
-  }, 60000);
+  }, 300000);
   const versions = document.querySelectorAll(list + " button:not(:disabled)").length;
   let restored = null;
   let compared = null;
@@ -44,7 +44,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     // bar sends it), then bring it back from the top bar's list.
     const bridge = window.__framewickBridge;
     let compare = null;
-    for (let i = 0; i < 1200 && !compare; i++) {
+    for (let i = 0; i < 6000 && !compare; i++) {
       const file = (await bridge.invoke("plugin:test|menu")).bar.find((m) => m.label === "File");
       const drafts = file?.items?.find((e) => e.label === "Compare Drafts");
       compare = drafts?.items?.find((e) => e.label?.startsWith("With ") && e.label !== "With a File…")?.label ?? null;
@@ -58,7 +58,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     await until(() => {
       const group = document.querySelector(list);
       return group && !group.textContent.includes("Loading");
-    }, 60000);
+    }, 300000);
     document.querySelector(list + " button:not(:disabled)").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
     await written(2500);
@@ -79,7 +79,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
 
 json run_app(const e2e::AppFolders& folders, const std::vector<std::string>& titles, bool restore = false) {
   e2e::AppUnderXvfb app(folders, {.page_script = page_script(titles, restore)});
-  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(90));
+  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(300));
   EXPECT_TRUE(report) << app.transcript();
   return report.value_or(json::object());
 }

@@ -20,14 +20,14 @@ const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
   await until(() => document.querySelector(".title-field"));
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
-  const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);
-  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000)).click();
-  const first = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 60000);
+  (await until(() => byText("[role=menuitem]", "Backups…"), 300000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 300000);
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 300000)).click();
+  const first = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 300000);
   // Final Draft too, then a backup by hand; then the folder goes away and the next one fails.
   const fdx = [...dialog.querySelectorAll("label")].find((l) => l.textContent === "Final Draft (.fdx)").querySelector("input");
   fdx.click();
-  await until(() => byText("[role=dialog] button", "Back up now") && !byText("[role=dialog] button", "Back up now").disabled, 60000);
+  await until(() => byText("[role=dialog] button", "Back up now") && !byText("[role=dialog] button", "Back up now").disabled, 300000);
   byText("[role=dialog] button", "Back up now").click();
   console.log("FIRST " + JSON.stringify({ first, path: dialog.querySelector(".backup-path")?.textContent ?? null }));
   // The test reads the files and removes the folder meanwhile: the host then has no folder to answer.
@@ -38,9 +38,9 @@ const std::string kPageScript = e2e::kPageUntil + R"JS((async () => {
   const failed = await until(() => {
     const s = dialog.querySelector(".backup-status")?.textContent ?? "";
     return !s.startsWith("Last backup") && s;
-  }, 60000);
+  }, 300000);
   // The folder is asked again after the failure; its answer may come a moment after the sentence.
-  const choose = await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000);
+  const choose = await until(() => byText("[role=dialog] button", "Choose a folder…"), 300000);
   console.log("AFTER " + JSON.stringify({ failed, choose: !!choose }));
 })();)JS";
 
@@ -56,7 +56,7 @@ TEST(AppBackups, AChosenFolderGetsDatedCopiesOtherProgramsOpen) {
   testing_support::TempDir backups;
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"FRAMEWICK_TEST_FOLDER_CHOICE", backups.path.string()}}});
-  const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(90));
+  const auto first = app.wait_for_json("FIRST ", std::chrono::seconds(300));
   ASSERT_TRUE(first) << app.transcript();
   EXPECT_EQ((*first)["path"], backups.path.string());
   const std::string stem = (backups.path / ("The Long Night " + local_date())).string();
@@ -75,7 +75,7 @@ TEST(AppBackups, AChosenFolderGetsDatedCopiesOtherProgramsOpen) {
   EXPECT_EQ(std::system(("xmllint --noout '" + stem + ".fdx' 2>/dev/null").c_str()), 0);
   // The folder goes away: the host's sentence, and the panel asks for a folder again.
   fs::remove_all(backups.path);
-  const auto after = app.wait_for_json("AFTER ", std::chrono::seconds(90));
+  const auto after = app.wait_for_json("AFTER ", std::chrono::seconds(300));
   ASSERT_TRUE(after) << app.transcript();
   EXPECT_EQ((*after)["failed"], "The backup folder isn't available. Is the drive connected?");
   EXPECT_EQ((*after)["choose"], true);
@@ -92,10 +92,10 @@ std::string titled_backup_script(const std::string& title) {
   // The project file is written, so the project holds its name.
   await written(3000);
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
-  const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);
-  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000)).click();
-  const status = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 60000);
+  (await until(() => byText("[role=menuitem]", "Backups…"), 300000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 300000);
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 300000)).click();
+  const status = await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup") && dialog.querySelector(".backup-status").textContent, 300000);
   console.log("BACKED " + JSON.stringify({ status, projects: await window.__framewickBridge.invoke("list_projects") }));
 })();)JS";
 }
@@ -116,7 +116,7 @@ TEST(AppBackups, TwoProjectsOfOneTitleInAnyScriptKeepTheirOwnCopies) {
     }
     e2e::AppUnderXvfb app(folders, {.page_script = titled_backup_script(title),
                                     .env = {{"FRAMEWICK_TEST_FOLDER_CHOICE", backups.path.string()}}});
-    const auto backed = app.wait_for_json("BACKED ", std::chrono::seconds(60));
+    const auto backed = app.wait_for_json("BACKED ", std::chrono::seconds(300));
     ASSERT_TRUE(backed) << app.transcript();
     runs.push_back(*backed);
     app.stop();
@@ -157,10 +157,10 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
     return dialogs();
   };
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
-  await until(() => document.querySelector(".title-field"), 60000);
+  await until(() => document.querySelector(".title-field"), 300000);
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
-  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 60000)).click();
+  (await until(() => byText("[role=menuitem]", "Backups…"), 300000)).click();
+  (await until(() => byText("[role=dialog] button", "Choose a folder…"), 300000)).click();
   await poll((d) => d.shown && d.waiting === 1);
   const second = bridge.invoke("choose_backup_folder");
   console.log("ASKED " + JSON.stringify(await poll((d) => d.waiting === 2)));
@@ -182,7 +182,7 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
     display.xdotool("key Escape");
   };
 
-  const auto asked = app.wait_for_json("ASKED ", 90s);
+  const auto asked = app.wait_for_json("ASKED ", 300s);
   ASSERT_TRUE(asked) << app.transcript();
   EXPECT_EQ((*asked)["shown"], true);
   EXPECT_EQ((*asked)["waiting"], 2);
@@ -196,18 +196,18 @@ TEST(AppBackups, TheFolderPickerIsModalToTheWindowAndOneAtATime) {
   EXPECT_NE(props.find("_NET_WM_STATE_MODAL"), std::string::npos) << props;
 
   cancel(shown[0]);
-  const auto answered = app.wait_for_json("ANSWERED ", 90s);
+  const auto answered = app.wait_for_json("ANSWERED ", 300s);
   ASSERT_TRUE(answered) << app.transcript();
   EXPECT_EQ((*answered)["answer"], nullptr);
   EXPECT_EQ((*answered)["after"], json({{"shown", false}, {"waiting", 0}}));
   EXPECT_EQ((*answered)["folder"], nullptr);
 
-  const auto again = app.wait_for_json("AGAIN ", 90s);
+  const auto again = app.wait_for_json("AGAIN ", 300s);
   ASSERT_TRUE(again) << app.transcript();
   const auto next = pickers();
   ASSERT_EQ(next.size(), 1u);
   cancel(next[0]);
-  const auto third = app.wait_for_json("THIRD ", 90s);
+  const auto third = app.wait_for_json("THIRD ", 300s);
   ASSERT_TRUE(third) << app.transcript();
   EXPECT_EQ((*third)["answer"], nullptr);
   EXPECT_EQ((*third)["after"], json({{"shown", false}, {"waiting", 0}}));

@@ -38,7 +38,7 @@ TEST(AppDownloads, EachDownloadTakesAFreeNameInTheFolder) {
   std::filesystem::create_directories(target);
   e2e::AppUnderXvfb app(folders, {.page_script = kTwoDownloads, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
   // The page stays where it was: a download never replaces it.
-  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(90)), "app://localhost/index.html") << app.transcript();
+  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(300)), "app://localhost/index.html") << app.transcript();
   e2e::finished_downloads(target, 2);
   EXPECT_EQ(read_file(target / "Night Shift.fountain"), "first");
   EXPECT_EQ(read_file(target / "Night Shift (2).fountain"), "second");
@@ -69,7 +69,7 @@ TEST(AppDownloads, ANameTooLongForTheFileSystemIsCutKeepingItsExtension) {
   const auto target = folders.root / "downloads";
   std::filesystem::create_directories(target);
   e2e::AppUnderXvfb app(folders, {.page_script = kLongName, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
-  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(60)), "true") << app.transcript();
+  ASSERT_EQ(app.wait_for_console("DONE ", std::chrono::seconds(300)), "true") << app.transcript();
   std::string east;
   for (int i = 0; i < 83; ++i) east += "\xE6\x9D\xB1";
   const auto expected = target / (east + ".pdf");

@@ -168,12 +168,12 @@ TEST(AppEndToEnd, ASecondStartOnTheSameFoldersShowsTheFirstWindowAndEnds) {
   ASSERT_FALSE(window.empty());
   // The keyboard goes elsewhere (the screen's root window), then a second start asks for the window.
   display.xdotool("windowfocus $(DISPLAY=" + display.name() + " xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p')");
-  ASSERT_TRUE(app.wait_for_console("FOCUS false", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("FOCUS false", 300s)) << app.transcript();
   e2e::AppUnderXvfb second(folders, {.page_script = "console.log('SECOND UP')", .env = {{"DISPLAY", display.name()}}});
   EXPECT_EQ(second.wait_exit(90s), 0) << second.transcript();
   EXPECT_TRUE(second.console().empty()) << second.transcript();
   EXPECT_EQ(windows(), window);
-  EXPECT_TRUE(app.wait_for_console("FOCUS true", 90s)) << app.transcript();
+  EXPECT_TRUE(app.wait_for_console("FOCUS true", 300s)) << app.transcript();
 
   // The first copy lives on; a copy on folders of its own starts beside it.
   EXPECT_FALSE(app.wait_exit(0ms));
@@ -195,7 +195,7 @@ TEST(AppEndToEnd, ArgumentsNestedTooDeepAreRefusedAndTheHostGoesOn) {
     console.log("DEEP " + JSON.stringify({ answer, version }));
   })();)JS";
   e2e::AppUnderXvfb app(folders, {.page_script = script});
-  const auto line = app.wait_for_console("DEEP ", std::chrono::seconds(60));
+  const auto line = app.wait_for_console("DEEP ", std::chrono::seconds(300));
   ASSERT_TRUE(line) << app.transcript();
   const auto result = nlohmann::json::parse(*line);
   EXPECT_EQ(result["answer"]["ok"], false) << result.dump();

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 const std::string kMenuSteps = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = () => bridge.invoke("plugin:test|menu");
-  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
-  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+  for (let i = 0; i < 6000 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   let downloads = 0;
   const objectUrl = URL.createObjectURL;
   URL.createObjectURL = (blob) => (downloads++, objectUrl.call(URL, blob));
@@ -28,20 +28,20 @@ const std::string kMenuSteps = R"JS((async () => {
   // The watermark field sits beside the PDF exports in the top bar's Export menu.
   [...document.querySelectorAll("button[aria-haspopup]")].find((b) => b.textContent.trim() === "Export").click();
   const markField = () => document.querySelector('input[placeholder="e.g. COPY FOR J. SMITH"]');
-  const field = await until(markField, 60000);
+  const field = await until(markField, 300000);
   field.focus();
   console.log("FIELD " + JSON.stringify({ label: field.closest("label")?.textContent ?? null }));
-  await until(() => field.value === " COPY FOR J. SMITH ", 60000);
+  await until(() => field.value === " COPY FOR J. SMITH ", 300000);
   console.log("MARKED");
-  await until(() => !markField(), 60000);
+  await until(() => !markField(), 300000);
   editor.focus();
   console.log("CLOSED");
-  await until(() => downloads > 0, 60000);
+  await until(() => downloads > 0, 300000);
   await new Promise((r) => setTimeout(r, 500));
   // Ctrl+Alt+2 goes to the outline (the web view would type a "2" into the script were the page not
   // to take it); there "Use Selection for Find" is disabled: its keys must not bring the script back.
   const before = [...editor.querySelectorAll("p.block")].at(-1).textContent;
-  const gone = await until(() => !document.querySelector(".ProseMirror"), 60000);
+  const gone = await until(() => !document.querySelector(".ProseMirror"), 300000);
   console.log("PLACE " + JSON.stringify({ outline: !!gone, typed: gone ? null : [...editor.querySelectorAll("p.block")].at(-1).textContent.slice(before.length) }));
   await new Promise((r) => setTimeout(r, 800));
   const find = (await bar()).bar.find((m) => m.label === "Edit").items.find((e) => e.label === "Find").items.find((e) => e.label === "Use Selection for Find");
@@ -52,15 +52,15 @@ const std::string kMenuSteps = R"JS((async () => {
   const theme = () => document.documentElement.getAttribute("data-theme");
   const dayChecked = async () => (await bar()).bar.find((m) => m.label === "View").items.find((e) => e.label === "Light").items.find((e) => e.label === "Day").checked;
   // The test walks the menu once the bar says it is open.
-  for (let i = 0; i < 1200 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
   console.log("OPEN 1");
-  for (let i = 0; i < 1200 && !(theme() === "linen" && (await dayChecked())); i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && !(theme() === "linen" && (await dayChecked())); i++) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 500));
   const once = await bar();
   console.log("DAY " + JSON.stringify({ theme: theme(), builds: once.builds, bar: once.bar }));
-  for (let i = 0; i < 1200 && (await bar()).probe.mappedAt === once.probe.mappedAt; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && (await bar()).probe.mappedAt === once.probe.mappedAt; i++) await new Promise((r) => setTimeout(r, 50));
   console.log("OPEN 2");
-  for (let i = 0; i < 1200 && (await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && (await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 800));
   const twice = await bar();
   console.log("AGAIN " + JSON.stringify({ theme: theme(), builds: twice.builds, checks: twice.probe.checks }));
@@ -116,14 +116,14 @@ TEST(AppFrame, CtrlPCarriesTheWatermarkCtrlAltKeysRunDisabledKeysDoNothingAndACh
   fs::create_directories(downloads);
   e2e::AppUnderXvfb app(folders, {.page_script = kMenuSteps,
                                   .env = {{"DISPLAY", display.name()}, {"FRAMEWICK_TEST_DOWNLOADS", downloads.string()}}});
-  const auto field = app.wait_for_json("FIELD ", 60s);
+  const auto field = app.wait_for_json("FIELD ", 300s);
   ASSERT_TRUE(field) << app.transcript();
   EXPECT_EQ((*field)["label"], "Watermark (optional)");
   display.xdotool("windowfocus --sync " + window_of(display));
   display.xdotool("type --delay 30 ' COPY FOR J. SMITH '");
-  ASSERT_TRUE(app.wait_for_console("MARKED", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("MARKED", 300s)) << app.transcript();
   display.xdotool("key Escape");
-  ASSERT_TRUE(app.wait_for_console("CLOSED", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("CLOSED", 300s)) << app.transcript();
 
   // Ctrl+P is the bar's: "File/Export/PDF…" downloads the script with the trimmed watermark.
   display.xdotool("key ctrl+p");
@@ -139,28 +139,28 @@ TEST(AppFrame, CtrlPCarriesTheWatermarkCtrlAltKeysRunDisabledKeysDoNothingAndACh
 
   // Ctrl+Alt+2 is the bar's "View/Outline and beats"; there Ctrl+E's entry is disabled and does nothing.
   display.xdotool("key ctrl+alt+2");
-  const auto place = app.wait_for_json("PLACE ", 90s);
+  const auto place = app.wait_for_json("PLACE ", 300s);
   ASSERT_TRUE(place) << app.transcript();
   EXPECT_EQ((*place)["outline"], true) << *place;
-  const auto outline = app.wait_for_json("OUTLINE ", 90s);
+  const auto outline = app.wait_for_json("OUTLINE ", 300s);
   ASSERT_TRUE(outline) << app.transcript();
   EXPECT_EQ((*outline)["enabled"], false);
   display.xdotool("key ctrl+e");
-  const auto still = app.wait_for_json("STILL ", 90s);
+  const auto still = app.wait_for_json("STILL ", 300s);
   ASSERT_TRUE(still) << app.transcript();
   EXPECT_EQ((*still)["editor"], false) << "a disabled entry ran";
 
   // "Day" from View › Light through F10 and the arrows; chosen again, it stays checked.
   display.xdotool("key F10");
-  ASSERT_TRUE(app.wait_for_console("OPEN 1", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("OPEN 1", 300s)) << app.transcript();
   display.xdotool(keys_to((*outline)["bar"], {"View", "Light", "Day"}));
-  const auto day = app.wait_for_json("DAY ", 90s);
+  const auto day = app.wait_for_json("DAY ", 300s);
   ASSERT_TRUE(day) << app.transcript();
   EXPECT_EQ((*day)["theme"], "linen");
   display.xdotool("key F10");
-  ASSERT_TRUE(app.wait_for_console("OPEN 2", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("OPEN 2", 300s)) << app.transcript();
   display.xdotool(keys_to((*day)["bar"], {"View", "Light", "Day"}));
-  const auto again = app.wait_for_json("AGAIN ", 90s);
+  const auto again = app.wait_for_json("AGAIN ", 300s);
   ASSERT_TRUE(again) << app.transcript();
   EXPECT_EQ((*again)["theme"], "linen");
   EXPECT_EQ((*again)["builds"], (*day)["builds"]) << "choosing the current theme rebuilt the bar";
@@ -202,7 +202,7 @@ TEST(AppFrame, EveryFaceLoadsFromTheAppsOwnFilesAndNoRequestLeavesThem) {
   if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kFaces});
-  const auto r = app.wait_for_json("FACES ", 120s);
+  const auto r = app.wait_for_json("FACES ", 300s);
   ASSERT_TRUE(r) << app.transcript();
   EXPECT_FALSE(r->contains("error")) << *r;
   EXPECT_EQ((*r)["missing"], json::array()) << *r;

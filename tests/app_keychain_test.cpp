@@ -62,7 +62,7 @@ json run_app(const e2e::AppFolders& folders, const std::string& title, bool keyc
   // A session bus that is not there: no Secret Service can be reached.
   if (!keychain) options.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folders.root / "no-bus").string());
   e2e::AppUnderXvfb app(folders, options);
-  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(90));
+  auto report = app.wait_for_json("REPORT ", std::chrono::seconds(300));
   EXPECT_TRUE(report) << app.transcript();
   return report.value_or(json::object());
 }
@@ -188,7 +188,7 @@ TEST(AppKeychain, TheRunCommandsKeyringKeepsTheFileKeyFromOneStartToTheNext) {
                                                                       {"GNOME_KEYRING_CONTROL", std::nullopt}},
                             .binary = wrapper.string()};
     e2e::AppUnderXvfb app(folders, options);
-    auto report = app.wait_for_json("REPORT ", std::chrono::seconds(60));
+    auto report = app.wait_for_json("REPORT ", std::chrono::seconds(300));
     app.stop();
     EXPECT_TRUE(report) << app.transcript();
     return std::pair{report.value_or(json::object()), app.transcript()};

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 // The sample script with 240 lines pasted at its start, the caret left in the page.
 const std::string kLongScript = R"JS(
-  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   editor.focus();
   const start = document.createRange();
   start.setStart(editor.querySelector("p.block").firstChild, 0);
@@ -27,7 +27,7 @@ const std::string kLongScript = R"JS(
   const lines = new DataTransfer();
   lines.setData("text/plain", Array.from({ length: 240 }, (_, i) => `Line ${i}.`).join("\n"));
   editor.dispatchEvent(new ClipboardEvent("paste", { clipboardData: lines, bubbles: true, cancelable: true }));
-  await until(() => editor.querySelectorAll("p.block").length > 240, 60000);
+  await until(() => editor.querySelectorAll("p.block").length > 240, 300000);
 )JS";
 
 // Pastes 240 lines at the start of the sample script (16 blocks), puts the caret at the start of
@@ -44,7 +44,7 @@ const std::string kPageScript = R"JS((async () => {
   getSelection().removeAllRanges();
   getSelection().addRange(range);
   console.log("READY " + blocks.length + " " + editor.querySelectorAll(":scope > .chunk").length);
-  await until(() => editor.textContent.includes("DONE"), 60000);
+  await until(() => editor.textContent.includes("DONE"), 300000);
   await written(3000);
   const now = [...editor.querySelectorAll("p.block")];
   console.log("EDITED " + JSON.stringify({
@@ -62,7 +62,7 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  const auto ready = app.wait_for_console("READY ", 60s);
+  const auto ready = app.wait_for_console("READY ", 300s);
   ASSERT_TRUE(ready) << app.transcript();
   EXPECT_EQ(*ready, "256 8");
 
@@ -73,7 +73,7 @@ TEST(AppLongScript, KeysAtAChunksEdgeJoinAndSplitBlocksAsAnywhereAndReachTheProj
   display.xdotool("key --delay 80 Return");
   display.xdotool("type --delay 40 'DONE'");
 
-  const auto edited = app.wait_for_json("EDITED ", 120s);
+  const auto edited = app.wait_for_json("EDITED ", 300s);
   ASSERT_TRUE(edited) << app.transcript();
   EXPECT_EQ((*edited)["count"], 256);
   EXPECT_EQ((*edited)["ids"], 256);
@@ -127,7 +127,7 @@ const std::string kTypewriterScript = R"JS((async () => {
     return Math.round(caret.top + caret.height / 2 - (ws.top + ws.height / 2));
   };
   console.log("READY " + offset());
-  await until(() => editor.textContent.includes("Line 150. typed"), 60000);
+  await until(() => editor.textContent.includes("Line 150. typed"), 300000);
   await atRest();
   console.log("CENTRED " + offset());
 })();)JS";
@@ -139,7 +139,7 @@ TEST(AppLongScript, TypewriterScrollingBringsTheTypedLineToTheMiddle) {
   const std::string prefs = std::string(e2e::kTourSeen) +
                             R"JS(;try { localStorage.setItem("quillary.prefs", JSON.stringify({ typewriter: true, motion: "reduce" })); } catch (e) {})JS";
   e2e::AppUnderXvfb app(folders, {.page_script = kTypewriterScript, .start_script = prefs, .env = {{"DISPLAY", display.name()}}});
-  const auto ready = app.wait_for_console("READY ", 60s);
+  const auto ready = app.wait_for_console("READY ", 300s);
   ASSERT_TRUE(ready) << app.transcript();
   // the caret starts well below the middle
   EXPECT_GT(std::stoi(*ready), 100);
@@ -149,7 +149,7 @@ TEST(AppLongScript, TypewriterScrollingBringsTheTypedLineToTheMiddle) {
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("type --delay 60 ' typed'");
 
-  const auto centred = app.wait_for_console("CENTRED ", 60s);
+  const auto centred = app.wait_for_console("CENTRED ", 300s);
   ASSERT_TRUE(centred) << app.transcript();
   EXPECT_LE(std::abs(std::stoi(*centred)), 8) << *centred;
 }

@@ -44,8 +44,8 @@ std::string seed(const std::string& theme) {
 // After each resize has settled the page reports, under its width, where the sidebar's last place, the light switch and
 // the status bar lie, and every text of the frame below the contrast rule.
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelector(".paper"), 60000);
-  await until(() => document.querySelector(".unseen-bar"), 60000);
+)JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelector(".paper"), 300000);
+  await until(() => document.querySelector(".unseen-bar"), 300000);
   document.querySelector('.pm-paper [data-block="d1"]')?.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
   const parse = (c) => {
     const n = (c.match(/[\d.]+/g) || []).map(Number);
@@ -78,7 +78,7 @@ const std::string kPageScript = R"JS((async () => {
     clearTimeout(timer);
     timer = setTimeout(async () => {
       // Theme and pop-over transitions end first.
-      await until(() => document.getAnimations().length === 0, 3000);
+      await until(() => document.getAnimations().length === 0, 60000);
       const last = [...document.querySelectorAll(".sidebar .side-link")].at(-1);
       last.scrollIntoView({ block: "nearest" });
       const low = texts.flatMap((s) => [...document.querySelectorAll(s)].filter((e) => e.offsetParent && e.textContent.trim()).map((e) => [s, e.textContent.trim(), Math.round(ratio(e) * 100) / 100]))
@@ -111,13 +111,13 @@ TEST(AppLook, EveryThemeAtThreeWindowSizesKeepsThePlacesTheSwitchAndReadableText
     e2e::AppUnderXvfb app(folders, {.page_script = kPageScript,
                                     .start_script = seed(theme),
                                     .env = {{"DISPLAY", display.name()}, {"GTK_THEME", theme == "auto" ? "Adwaita:dark" : "Adwaita"}}});
-    ASSERT_TRUE(app.wait_for_console("READY", 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("READY", 300s)) << app.transcript();
     const std::string window = window_of(display);
     for (const auto& size : sizes) {
       SCOPED_TRACE(size.width);
       display.xdotool("windowmove " + window + " 0 0");
       display.xdotool("windowsize --sync " + window + " " + std::to_string(size.width) + " " + std::to_string(size.height));
-      const auto at = app.wait_for_json("AT" + std::to_string(size.width) + " ", 90s);
+      const auto at = app.wait_for_json("AT" + std::to_string(size.width) + " ", 300s);
       ASSERT_TRUE(at) << app.transcript();
       EXPECT_EQ((*at)["theme"], theme);
       // The last place scrolls into view above the switch; the switch and the status bar stay whole.

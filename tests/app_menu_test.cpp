@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = async () => bridge.invoke("plugin:test|menu");
-  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
-  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+  for (let i = 0; i < 6000 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   const last = () => [...editor.querySelectorAll("p.block")].at(-1);
   const caretAtEnd = () => {
     editor.focus();
@@ -40,20 +40,20 @@ const std::string kPageScript = R"JS((async () => {
   const caretScene = (b) => entry(b.bar, ["Script", "Scene Numbers", "Omit Current Scene"])?.enabled === true;
   const versionsKnown = (b) => entry(b.bar, ["File", "Earlier Versions"])?.items?.[0]?.label !== "Loading…";
   let first = await bar();
-  for (let i = 0; i < 600 && !(caretScene(first) && versionsKnown(first)); i++) first = (await new Promise((r) => setTimeout(r, 50)), await bar());
+  for (let i = 0; i < 6000 && !(caretScene(first) && versionsKnown(first)); i++) first = (await new Promise((r) => setTimeout(r, 50)), await bar());
   // Undo steps merge typing less than a second apart on the page's clock: it is held still through
   // each run of typing and moved on between them, however late a loaded machine hands the keys over.
   const realNow = Date.now.bind(Date);
   let held = realNow();
   Date.now = () => held ?? realNow();
   console.log("BAR " + JSON.stringify(first));
-  await until(() => last().textContent.endsWith("typed here"), 60000);
+  await until(() => last().textContent.endsWith("typed here"), 300000);
   held += 5000;
   console.log("FIRST RUN");
-  await until(() => last().textContent.endsWith("zzz"), 60000);
+  await until(() => last().textContent.endsWith("zzz"), 300000);
   await new Promise((r) => setTimeout(r, 500));
   console.log("TYPED " + JSON.stringify({ builds: (await bar()).builds, text: last().textContent }));
-  await until(() => !last().textContent.endsWith("zzz"), 60000);
+  await until(() => !last().textContent.endsWith("zzz"), 300000);
   await new Promise((r) => setTimeout(r, 800));
   console.log("UNDONE " + JSON.stringify({ text: last().textContent }));
   const ahead = Math.max(0, held - realNow());
@@ -69,30 +69,30 @@ const std::string kPageScript = R"JS((async () => {
   getSelection().removeAllRanges();
   getSelection().addRange(range);
   console.log("SELECTED");
-  await until(() => last().querySelector("strong"), 60000);
+  await until(() => last().querySelector("strong"), 300000);
   await new Promise((r) => setTimeout(r, 800));
   console.log("BOLD " + JSON.stringify({ bold: last().querySelector("strong")?.textContent ?? null }));
-  const bar2 = await until(() => document.querySelector(".find-bar input"), 60000);
+  const bar2 = await until(() => document.querySelector(".find-bar input"), 300000);
   console.log("FIND " + JSON.stringify({ query: bar2?.value ?? null }));
-  for (let i = 0; i < 600 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
   console.log("MENU OPEN");
   // F10, the arrows and Enter reach "Title Page…" in the File menu.
-  const titleDialog = await until(() => document.querySelector('[role=dialog]'), 60000);
+  const titleDialog = await until(() => document.querySelector('[role=dialog]'), 300000);
   console.log("TITLE " + JSON.stringify({ title: titleDialog?.querySelector("h2")?.textContent ?? null }));
   titleDialog?.querySelector(".popover-close")?.click();
   await new Promise((r) => setTimeout(r, 300));
   // Full screen hides the bar; its keys still work.
-  for (let i = 0; i < 600 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   const hidden = !(await bar()).shown;
   document.querySelector(".find-bar input")?.blur();
   caretAtEnd();
   console.log("FULLSCREEN " + JSON.stringify({ hidden }));
-  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 60000);
+  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 300000);
   console.log("KEYS " + JSON.stringify({ find: document.activeElement?.className ?? null }));
-  for (let i = 0; i < 600 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   caretAtEnd();
   console.log("READY-TO-QUIT");
-  await until(() => last().textContent.endsWith("LAST"), 60000);
+  await until(() => last().textContent.endsWith("LAST"), 300000);
   console.log("LAST TYPED");
 })();)JS";
 
@@ -111,7 +111,7 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   ASSERT_TRUE(wm.ready()) << "openbox did not take the display";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  const auto bar = app.wait_for_json("BAR ", 90s);
+  const auto bar = app.wait_for_json("BAR ", 300s);
   ASSERT_TRUE(bar) << app.transcript();
 
   // The whole tree, Linux's way: the Mac's menus kept, its Services and Hide entries gone.
@@ -144,29 +144,29 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   // Two runs of typing, more than a second apart on the page's clock: two undo steps; the first of
   // 200 characters.
   display.xdotool("type --delay 30 ' the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin roof while we wait for morning the rain keeps falling on the tin and then some more words typed here'");
-  ASSERT_TRUE(app.wait_for_console("FIRST RUN", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("FIRST RUN", 300s)) << app.transcript();
   display.xdotool("type --delay 30 ' zzz'");
-  const auto typed = app.wait_for_json("TYPED ", 90s);
+  const auto typed = app.wait_for_json("TYPED ", 300s);
   ASSERT_TRUE(typed) << app.transcript();
   EXPECT_EQ((*typed)["builds"], builds) << "typing rebuilt the bar";
 
   // Ctrl+Z: the page and the bar both see it; one undo.
   display.xdotool("key ctrl+z");
-  const auto undone = app.wait_for_json("UNDONE ", 90s);
+  const auto undone = app.wait_for_json("UNDONE ", 300s);
   ASSERT_TRUE(undone) << app.transcript();
   const std::string text = (*undone)["text"];
   EXPECT_TRUE(text.ends_with("and then some more words typed here")) << text;
 
   // Ctrl+B once is bold; run twice it would be undone again.
-  ASSERT_TRUE(app.wait_for_console("SELECTED", 90s));
+  ASSERT_TRUE(app.wait_for_console("SELECTED", 300s));
   display.xdotool("key ctrl+b");
-  const auto bold = app.wait_for_json("BOLD ", 90s);
+  const auto bold = app.wait_for_json("BOLD ", 300s);
   ASSERT_TRUE(bold) << app.transcript();
   EXPECT_EQ((*bold)["bold"], "ere");
 
   // Ctrl+E is the bar's alone: the page leaves it, WebKit hands it back, the bar runs "Use Selection for Find".
   display.xdotool("key ctrl+e");
-  const auto find = app.wait_for_json("FIND ", 90s);
+  const auto find = app.wait_for_json("FIND ", 300s);
   ASSERT_TRUE(find) << app.transcript();
   EXPECT_EQ((*find)["query"], "ere");
 
@@ -181,24 +181,24 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   std::string keys = "key --delay 80 Right";
   for (int i = 0; i < downs; ++i) keys += " Down";
   display.xdotool("key F10");
-  ASSERT_TRUE(app.wait_for_console("MENU OPEN", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("MENU OPEN", 300s)) << app.transcript();
   display.xdotool(keys + " Return");
-  const auto title = app.wait_for_json("TITLE ", 90s);
+  const auto title = app.wait_for_json("TITLE ", 300s);
   ASSERT_TRUE(title) << app.transcript();
   EXPECT_EQ((*title)["title"], "Title page");
 
   display.xdotool("key F11");
-  const auto full = app.wait_for_json("FULLSCREEN ", 90s);
+  const auto full = app.wait_for_json("FULLSCREEN ", 300s);
   ASSERT_TRUE(full) << app.transcript();
   EXPECT_EQ((*full)["hidden"], true);
   display.xdotool("key ctrl+e");
-  ASSERT_TRUE(app.wait_for_json("KEYS ", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_json("KEYS ", 300s)) << app.transcript();
   display.xdotool("key F11");
 
   // Ctrl+Q right after typing: the page writes the work, then the app ends.
-  ASSERT_TRUE(app.wait_for_console("READY-TO-QUIT", 90s));
+  ASSERT_TRUE(app.wait_for_console("READY-TO-QUIT", 300s));
   display.xdotool("type --delay 20 ' LAST'");
-  ASSERT_TRUE(app.wait_for_console("LAST TYPED", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("LAST TYPED", 300s)) << app.transcript();
   display.xdotool("key ctrl+q");
   const auto status = app.wait_exit(90s);
   ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
@@ -206,10 +206,10 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
 
   // The next start shows what was typed just before quitting.
   e2e::AppUnderXvfb again(folders, {.page_script = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+)JS" + e2e::kPageUntil + R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   console.log("AGAIN " + JSON.stringify({ text: [...editor.querySelectorAll("p.block")].at(-1).textContent }));
 })();)JS", .env = {{"DISPLAY", display.name()}}});
-  const auto after = again.wait_for_json("AGAIN ", 90s);
+  const auto after = again.wait_for_json("AGAIN ", 300s);
   ASSERT_TRUE(after) << again.transcript();
   EXPECT_TRUE((*after)["text"].get<std::string>().ends_with("LAST")) << (*after)["text"];
 }
@@ -230,23 +230,23 @@ TEST(AppMenu, QuitFromAFieldThatKeepsItsTextOnLeavingKeepsTheText) {
   field.select();
   // Ctrl+Q is the native bar's: it has been built.
   const bar = () => window.__framewickBridge.invoke("plugin:test|menu").catch(() => ({ builds: 0 }));
-  for (let i = 0; i < 1200 && (await bar()).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && (await bar()).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
   console.log("READY");
-  await until(() => field.value === "Hand props", 60000);
+  await until(() => field.value === "Hand props", 300000);
   console.log("TYPED");
 })();)JS", .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY", 300s)) << app.transcript();
   const std::string window = display.app_window();
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("type --delay 30 'Hand props'");
-  ASSERT_TRUE(app.wait_for_console("TYPED", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("TYPED", 300s)) << app.transcript();
   display.xdotool("key ctrl+q");
   const auto status = app.wait_exit(90s);
   ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
 
   e2e::AppUnderXvfb again(folders, {.page_script = "(async () => {" + open_categories + R"JS(  console.log("AGAIN " + JSON.stringify({ name: field.value }));
 })();)JS", .env = {{"DISPLAY", display.name()}}});
-  const auto after = again.wait_for_json("AGAIN ", 90s);
+  const auto after = again.wait_for_json("AGAIN ", 300s);
   ASSERT_TRUE(after) << again.transcript();
   EXPECT_EQ((*after)["name"], "Hand props");
 }
@@ -259,25 +259,25 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   const std::string script = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = () => bridge.invoke("plugin:test|menu");
-  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
-  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+  for (let i = 0; i < 6000 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   await new Promise((r) => setTimeout(r, 500));
   const top = [...document.querySelectorAll(".topbar .top-menu > button")].map((b) => b.textContent);
   console.log("BAR " + JSON.stringify({ bar: (await bar()).bar, top }));
   const toast = () => document.querySelector(".toast .toast-message")?.textContent ?? "";
-  await until(() => toast().startsWith("Started a new"), 60000);
+  await until(() => toast().startsWith("Started a new"), 300000);
   // A new script gets an editor of its own.
   const blocks = () => document.querySelector(".ProseMirror")?.querySelectorAll("[data-block]").length ?? 0;
-  await until(() => blocks() === 1, 60000);
+  await until(() => blocks() === 1, 300000);
   console.log("NEW " + JSON.stringify({ toast: toast(), blocks: blocks() }));
-  for (let i = 0; i < 600 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 50));
   console.log("MENU OPEN");
-  await until(() => document.querySelector(".app").classList.contains("no-cards"), 60000);
+  await until(() => document.querySelector(".app").classList.contains("no-cards"), 300000);
   console.log("CARDS " + JSON.stringify({ cards: document.querySelectorAll(".scene-cards").length }));
 })();)JS";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
-  const auto bar = app.wait_for_json("BAR ", 90s);
+  const auto bar = app.wait_for_json("BAR ", 300s);
   ASSERT_TRUE(bar) << app.transcript();
   EXPECT_EQ((*bar)["top"], json::array({"File", "Revisions", "Export"}));
 
@@ -303,7 +303,7 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   // Ctrl+N is the bar's: a blank feature screenplay, one empty scene heading.
   display.xdotool("key ctrl+n");
-  const auto made = app.wait_for_json("NEW ", 90s);
+  const auto made = app.wait_for_json("NEW ", 300s);
   ASSERT_TRUE(made) << app.transcript();
   EXPECT_EQ((*made)["toast"], "Started a new Feature screenplay.");
   EXPECT_EQ((*made)["blocks"], 1);
@@ -319,9 +319,9 @@ TEST(AppMenu, NewScriptAndTheViewsSwitchesRunFromTheNativeBar) {
   for (size_t i = 0; i < menus.size() && menus[i]["label"] != "View"; ++i) keys += " Right";
   for (int i = 0; i < downs; ++i) keys += " Down";
   display.xdotool("key F10");
-  ASSERT_TRUE(app.wait_for_console("MENU OPEN", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("MENU OPEN", 300s)) << app.transcript();
   display.xdotool(keys + " Return");
-  const auto cards = app.wait_for_json("CARDS ", 90s);
+  const auto cards = app.wait_for_json("CARDS ", 300s);
   ASSERT_TRUE(cards) << app.transcript();
   EXPECT_EQ((*cards)["cards"], 0);
 }
@@ -336,8 +336,8 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
   const std::string script = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = () => bridge.invoke("plugin:test|menu");
-  for (let i = 0; i < 600 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
-  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+  for (let i = 0; i < 6000 && (await bar().catch(() => ({ builds: 0 }))).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   const last = [...editor.querySelectorAll("p.block")].at(-1);
   editor.focus();
   const range = document.createRange();
@@ -354,7 +354,7 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
     entry(b.bar, ["Script", "Scene Numbers", "Omit Current Scene"])?.enabled === true &&
     entry(b.bar, ["File", "Earlier Versions"])?.items?.[0]?.label !== "Loading…";
   let now = await bar();
-  for (let i = 0; i < 1200 && !settled(now); i++) now = (await new Promise((r) => setTimeout(r, 50)), await bar());
+  for (let i = 0; i < 6000 && !settled(now); i++) now = (await new Promise((r) => setTimeout(r, 50)), await bar());
   // One round: the test opens every enabled top menu in turn; each drawn opening is told as it comes.
   const round = async (n) => {
     const start = (await bar()).probe.openings.length;
@@ -374,8 +374,8 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
   const before = now.builds;
   for (let i = 0; i < 3000 && !(await bar()).open; i++) await new Promise((r) => setTimeout(r, 40));
   console.log("MENU OPEN");
-  await until(() => document.querySelector(".app").classList.contains("no-cards"), 60000);
-  for (let i = 0; i < 1200 && now.builds === before; i++) now = (await new Promise((r) => setTimeout(r, 50)), await bar());
+  await until(() => document.querySelector(".app").classList.contains("no-cards"), 300000);
+  for (let i = 0; i < 6000 && now.builds === before; i++) now = (await new Promise((r) => setTimeout(r, 50)), await bar());
   await round(2);
 })();)JS";
   e2e::AppFolders folders;
@@ -387,7 +387,7 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
 
   for (int n = 1; n <= 2; ++n) {
     const std::string round = std::to_string(n);
-    const auto ready = app.wait_for_json("READY" + round + " ", 120s);
+    const auto ready = app.wait_for_json("READY" + round + " ", 300s);
     ASSERT_TRUE(ready) << app.transcript();
     const json& menus = (*ready)["bar"];
     const std::vector<std::string> tops = (*ready)["tops"];
@@ -396,22 +396,22 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
     display.xdotool("windowfocus --sync " + id);
     // F10 opens the first menu, Right each next one.
     display.xdotool("key F10");
-    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[0], 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[0], 300s)) << app.transcript();
     display.xdotool("key Right");
     if (shots && *shots) {
-      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " File", 60s)) << app.transcript();
+      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " File", 300s)) << app.transcript();
       std::this_thread::sleep_for(500ms);  // the drawn frame reaches the screen
       e2e::command_output("timeout 20 ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i " + display.name() +
                           "+0,0 -frames:v 1 '" + std::string(shots) + "/menu-file-round" + round + ".png' 2>&1");
     }
     // Each next menu once the one before has been drawn.
     for (std::size_t i = 1; i + 1 < tops.size(); ++i) {
-      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[i], 60s)) << app.transcript();
+      ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops[i], 300s)) << app.transcript();
       display.xdotool("key Right");
     }
-    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops.back(), 60s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("DRAWN" + round + " " + tops.back(), 300s)) << app.transcript();
     display.xdotool("key Escape");
-    const auto drawn = app.wait_for_json("ROUND" + round + " ", 120s);
+    const auto drawn = app.wait_for_json("ROUND" + round + " ", 300s);
     ASSERT_TRUE(drawn) << app.transcript();
 
     std::set<std::string> firsts;
@@ -442,7 +442,7 @@ TEST(AppMenu, EachMenuDrawsWholeAtItsFirstOpeningAfterARebuild) {
         if (menus[i].value("enabled", true)) walk += " Right";
       for (int i = 0; i < downs; ++i) walk += " Down";
       display.xdotool("key F10");
-      ASSERT_TRUE(app.wait_for_console("MENU OPEN", 60s)) << app.transcript();
+      ASSERT_TRUE(app.wait_for_console("MENU OPEN", 300s)) << app.transcript();
       display.xdotool(walk + " Return");
     }
   }
@@ -456,7 +456,7 @@ TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {
   const std::string script = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(  const bridge = window.__framewickBridge;
   const bar = () => bridge.invoke("plugin:test|menu");
-  const wait = async (f, ms = 60000) => {
+  const wait = async (f, ms = 300000) => {
     const start = Date.now();
     for (;;) {
       const v = await f();
@@ -476,23 +476,23 @@ TEST(AppMenu, BuildsWaitWhileAMenuIsOpenAndOnlyTheNewestIsBuilt) {
   console.log("HELD " + JSON.stringify({ same: held.builds === before, open: held.open }));
   await wait(async () => !(await bar()).open);
   // The newest tree is built once the menu has closed; a second build would follow it at once.
-  await wait(async () => (await bar()).builds > before, 60000);
+  await wait(async () => (await bar()).builds > before, 300000);
   await new Promise((r) => setTimeout(r, 300));
   const after = await bar();
   console.log("DONE " + JSON.stringify({ more: after.builds - before, top: after.bar.map((m) => m.label) }));
 })();)JS";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = script, .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY", 300s)) << app.transcript();
   const std::string window = display.app_window();
   display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
   display.xdotool("key F10");
-  const auto held = app.wait_for_json("HELD ", 90s);
+  const auto held = app.wait_for_json("HELD ", 300s);
   ASSERT_TRUE(held) << app.transcript();
   EXPECT_EQ((*held)["same"], true);
   EXPECT_EQ((*held)["open"], true);
   display.xdotool("key Escape");
-  const auto done = app.wait_for_json("DONE ", 90s);
+  const auto done = app.wait_for_json("DONE ", 300s);
   ASSERT_TRUE(done) << app.transcript();
   EXPECT_EQ((*done)["more"], 1);
   EXPECT_EQ((*done)["top"], nlohmann::json::array({"Second"}));

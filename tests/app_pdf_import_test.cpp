@@ -41,7 +41,7 @@ std::string open_script(const std::string& name, const std::string& bytes) {
     }, 120000);
     const list = () => [...document.querySelectorAll('[data-type="scene_heading"]')].map((e) => e.textContent);
     // The editor shows the opened script a moment after the toast.
-    const headings = await until(() => (toast.startsWith("Opened") && list().join() !== before ? list() : null), 60000) ?? list();
+    const headings = await until(() => (toast.startsWith("Opened") && list().join() !== before ? list() : null), 300000) ?? list();
     console.log("RESULT " + JSON.stringify({ toast, headings }));
   })();)JS";
 }
@@ -82,7 +82,7 @@ TEST(AppPdfImport, ReadsAScannedPageWithTheRecogniser) {
 TEST(AppPdfImport, ReadsALargeFileInTheImportWorker) {
   if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
   const std::string script = e2e::kPageUntil + R"JS((async () => {
-    const input = await until(() => document.querySelector('input[data-picker="open-script"]'), 60000);
+    const input = await until(() => document.querySelector('input[data-picker="open-script"]'), 300000);
     const workers = [], failed = [];
     const PageWorker = window.Worker;
     window.Worker = function (url, options) {

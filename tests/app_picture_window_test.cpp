@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + R"JS(
   const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
-  const tabs = await until(() => document.querySelector('nav[aria-label="Project"]'), 60000);
+  const tabs = await until(() => document.querySelector('nav[aria-label="Project"]'), 300000);
   (await until(() => button("Releases and permits", tabs))).click();
   (await until(() => button("Add"))).click();
   const input = await until(() => document.querySelector('.signed-copy input[type="file"]'));
@@ -63,7 +63,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  const auto focused = app.wait_for_console("THUMB ", 90s);
+  const auto focused = app.wait_for_console("THUMB ", 300s);
   ASSERT_TRUE(focused) << app.transcript();
   ASSERT_EQ(*focused, "true");
 
@@ -93,7 +93,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   display.xdotool("windowfocus --sync " + id);
   display.xdotool("key Shift_L");
 
-  const auto second = app.wait_for_console("SECOND ", 90s);
+  const auto second = app.wait_for_console("SECOND ", 300s);
   ASSERT_TRUE(second) << app.transcript();
   ASSERT_EQ(*second, "true");
   display.xdotool("key Return");

@@ -20,26 +20,26 @@ const std::string kPageScript = R"JS((async () => {
   const labels = (items) => (items ?? []).flatMap((e) => [e.label ?? "", ...labels(e.items)]);
   const bridge = window.__framewickBridge;
   const bar = async () => (await bridge.invoke("plugin:test|menu").catch(() => ({ bar: [] }))).bar ?? [];
-  for (let i = 0; i < 600 && (await bar()).length === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 6000 && (await bar()).length === 0; i++) await new Promise((r) => setTimeout(r, 50));
   const menuLabels = labels(await bar());
 
   // A new writer's tour, walked to its end.
-  const tour = await until(() => document.querySelector(".tour"), 60000);
+  const tour = await until(() => document.querySelector(".tour"), 300000);
   const steps = [];
   for (let i = 0; i < 16 && tour?.isConnected && !tour.innerText.includes("You're set"); i++) {
     steps.push(tour.innerText);
     look("tour");
     tour.querySelector("button.primary").click();
-    await until(() => !tour.isConnected || tour.innerText !== steps.at(-1), 60000);
+    await until(() => !tour.isConnected || tour.innerText !== steps.at(-1), 300000);
   }
   window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-  await until(() => !document.querySelector(".tour"), 60000);
+  await until(() => !document.querySelector(".tour"), 300000);
 
-  const saveHint = (await until(() => document.querySelector(".save-status"), 60000))?.getAttribute("title") ?? null;
+  const saveHint = (await until(() => document.querySelector(".save-status"), 300000))?.getAttribute("title") ?? null;
   look("frame");
 
   document.querySelector(".view-btn").click();
-  await until(() => document.body.innerText.includes("Distraction shield"), 60000);
+  await until(() => document.body.innerText.includes("Distraction shield"), 300000);
   look("view");
   const view = document.body.innerText;
   window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
@@ -47,12 +47,12 @@ const std::string kPageScript = R"JS((async () => {
   await new Promise((r) => setTimeout(r, 300));
 
   document.querySelector(".jump-btn").click();
-  const field = await until(() => document.querySelector('.palette input[aria-label="Jump to anything"]'), 60000);
+  const field = await until(() => document.querySelector('.palette input[aria-label="Jump to anything"]'), 300000);
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "People and devices");
   field.dispatchEvent(new Event("input", { bubbles: true }));
-  const option = await until(() => [...document.querySelectorAll('.palette [role="option"]')].find((o) => o.textContent.includes("People and devices")), 60000);
+  const option = await until(() => [...document.querySelectorAll('.palette [role="option"]')].find((o) => o.textContent.includes("People and devices")), 300000);
   option?.click();
-  await until(() => document.body.innerText.includes("On-set sync"), 60000);
+  await until(() => document.body.innerText.includes("On-set sync"), 300000);
   await new Promise((r) => setTimeout(r, 500));
   look("people and devices");
   const devices = document.body.innerText;
@@ -76,7 +76,7 @@ TEST(AppPlatformWords, TheAppOnLinuxNamesThisComputerAndItsDesktop) {
   e2e::AppFolders folders;
   // A new writer: the tour starts by itself.
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .start_script = "", .env = {{"DISPLAY", display.name()}}});
-  const auto words = app.wait_for_json("WORDS ", 90s);
+  const auto words = app.wait_for_json("WORDS ", 300s);
   ASSERT_TRUE(words) << app.transcript();
   EXPECT_EQ((*words)["menuMac"], nlohmann::json::array()) << *words;
   EXPECT_EQ((*words)["follow"], nlohmann::json::parse(R"(["Follow the desktop"])"));

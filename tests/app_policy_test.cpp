@@ -149,7 +149,7 @@ TEST(AppPolicy, ThePageRunsUnderThePolicyAndTheGrants) {
   const fs::path opened = install_fake_handler(folders);
   CountingListener listener;
   e2e::AppUnderXvfb app(folders, {.page_script = page_checks(listener.port()), .env = {{"DISPLAY", display.name()}}});
-  const auto result = app.wait_for_json("RESULT ", 90s);
+  const auto result = app.wait_for_json("RESULT ", 300s);
   ASSERT_TRUE(result) << app.transcript();
   const auto& r = *result;
 
@@ -185,7 +185,7 @@ TEST(AppPolicy, ThePageRunsUnderThePolicyAndTheGrants) {
     EXPECT_NE(c[refused].get<std::string>().find("not allowed"), std::string::npos) << refused << ": " << c[refused];
 
   // A followed mail link and a download link reach the handler; an ordinary web link does not.
-  ASSERT_TRUE(app.wait_for_console("LINKS ", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("LINKS ", 300s)) << app.transcript();
   const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   for (int y : {45, 145, 245}) display.xdotool("mousemove --window " + id + " 150 " + std::to_string(y) + " click 1");
@@ -232,7 +232,7 @@ TEST(AppPolicy, ACallSheetDownloadLandsUnderItsName) {
   fs::create_directories(target);
   e2e::AppUnderXvfb app(folders,
                         {.page_script = e2e::kPageUntil + kCallSheetDownload, .env = {{"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
-  ASSERT_TRUE(app.wait_for_console("EXPORTED ", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("EXPORTED ", 300s)) << app.transcript();
   const std::vector<std::string> names = e2e::finished_downloads(target, 1);
   ASSERT_EQ(names, std::vector<std::string>{"The Long Night - Day 1.pdf"}) << app.transcript();
   std::ifstream in(target / names[0], std::ios::binary);

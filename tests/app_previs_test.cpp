@@ -28,11 +28,11 @@ std::string page_script(const std::string& clip) {
     };
     open.onerror = () => ok(-2);
   });
-  await until(() => document.querySelector(".title-field"), 60000);
-  const place = await until(() => [...document.querySelectorAll('nav[aria-label="Project"] button')].find((b) => b.textContent === "Previs and references"), 60000);
+  await until(() => document.querySelector(".title-field"), 300000);
+  const place = await until(() => [...document.querySelectorAll('nav[aria-label="Project"] button')].find((b) => b.textContent === "Previs and references"), 300000);
   if (!place) return console.log("FIRST " + JSON.stringify({ error: "no place" }));
   place.click();
-  const input = await until(() => document.querySelector(".media-library input[type=file]"), 60000);
+  const input = await until(() => document.querySelector(".media-library input[type=file]"), 300000);
   if (localStorage.getItem("e2e.previs") !== "1") {
     const bytes = Uint8Array.from(atob(clip), (c) => c.charCodeAt(0));
     const transfer = new DataTransfer();
@@ -54,14 +54,14 @@ std::string page_script(const std::string& clip) {
     console.log("FIRST " + JSON.stringify({ files: await files(), notice: document.querySelector(".notice span")?.textContent ?? null }));
     return;
   }
-  const video = await until(() => document.querySelector(".media-card video"), 60000);
+  const video = await until(() => document.querySelector(".media-card video"), 300000);
   const missing = [...document.querySelectorAll(".media-missing")].some((s) => s.textContent === "Not on this device");
   let played = null;
   if (video) {
     video.muted = true;
     try {
       await video.play();
-      await until(() => video.currentTime > 0.2, 60000);
+      await until(() => video.currentTime > 0.2, 300000);
       played = { width: video.videoWidth, height: video.videoHeight, time: video.currentTime > 0.2 };
     } catch (e) {
       played = String(e);

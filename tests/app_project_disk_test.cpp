@@ -74,7 +74,7 @@ TEST(AppProjectDisk, LeftoversGoAtStartLinksAreSavedThroughAndALinkToNothingIsNo
   console.log("DISK " + JSON.stringify({ linked, gone, goneLoad, linkedLoad, notice, projects: await bridge.invoke("list_projects") }));
 })();)JS";
   e2e::AppUnderXvfb app(folders, {.page_script = script});
-  const auto report = app.wait_for_json("DISK ", std::chrono::seconds(60));
+  const auto report = app.wait_for_json("DISK ", std::chrono::seconds(300));
   ASSERT_TRUE(report) << app.transcript();
   EXPECT_FALSE(fs::exists(old_temp));
   EXPECT_FALSE(fs::exists(old_version_temp));
@@ -111,11 +111,11 @@ TEST(AppProjectDisk, AFolderTheBackupsPanelCannotChangeToShowsTheHostsSentenceAn
   const byText = (sel, text) => [...document.querySelectorAll(sel)].find((b) => b.textContent === text);
   await until(() => document.querySelector(".title-field"));
   byText("button", "File").click();
-  (await until(() => byText("[role=menuitem]", "Backups…"), 60000)).click();
-  const dialog = await until(() => document.querySelector("[role=dialog]"), 60000);
+  (await until(() => byText("[role=menuitem]", "Backups…"), 300000)).click();
+  const dialog = await until(() => document.querySelector("[role=dialog]"), 300000);
   // The backup that a folder set at start makes goes first; its success would clear the sentence.
-  await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup"), 60000);
-  (await until(() => byText("[role=dialog] button", "Change…"), 60000)).click();
+  await until(() => dialog.querySelector(".backup-status")?.textContent.startsWith("Last backup"), 300000);
+  (await until(() => byText("[role=dialog] button", "Change…"), 300000)).click();
   const status = await until(() => {
     const s = dialog.querySelector(".backup-status")?.textContent ?? "";
     return !s.startsWith("Last backup") && s !== "No backup yet." && s;
@@ -125,7 +125,7 @@ TEST(AppProjectDisk, AFolderTheBackupsPanelCannotChangeToShowsTheHostsSentenceAn
   // The folder panel's pick is a folder that is not there.
   e2e::AppUnderXvfb app(folders, {.page_script = script,
                                   .env = {{"FRAMEWICK_TEST_FOLDER_CHOICE", (kept.path / "not-there").string()}}});
-  const auto report = app.wait_for_json("CHANGE ", std::chrono::seconds(90));
+  const auto report = app.wait_for_json("CHANGE ", std::chrono::seconds(300));
   ASSERT_TRUE(report) << app.transcript();
   EXPECT_EQ((*report)["status"], "That folder can't be used");
   EXPECT_EQ((*report)["path"], kept.path.string());

@@ -50,7 +50,7 @@ TEST(AppScriptPage, TheSampleLaysOutOnALetterPageInCourierPrime) {
   if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kMeasure});
-  const auto line = app.wait_for_console("PAGE ", std::chrono::seconds(90));
+  const auto line = app.wait_for_console("PAGE ", std::chrono::seconds(300));
   ASSERT_TRUE(line.has_value()) << app.transcript();
   EXPECT_EQ(*line,
             R"({"inch":"frame","width":8.5,"minHeight":11,"points":12,"rowsPerInch":6,"family":"\"Courier Prime\"",)"

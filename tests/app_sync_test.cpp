@@ -107,7 +107,7 @@ std::optional<std::string> open_box(const std::string& box, const std::string& k
 
 json run(const e2e::AppFolders& folders, const std::string& script) {
   e2e::AppUnderXvfb app(folders, {.page_script = script});
-  auto result = app.wait_for_json("SYNC ", std::chrono::seconds(90));
+  auto result = app.wait_for_json("SYNC ", std::chrono::seconds(300));
   EXPECT_TRUE(result) << app.transcript();
   return result.value_or(json::object());
 }

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kPageScript = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 60000);
+)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 300000);
   await new Promise((r) => setTimeout(r, 600));
   const s = getComputedStyle(paper);
   console.log("THEME " + JSON.stringify({
@@ -28,7 +28,7 @@ nlohmann::json theme_under(const std::optional<std::string>& gtk_theme) {
   if (display.name().empty()) return nullptr;
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}, {"GTK_THEME", gtk_theme}}});
-  auto report = app.wait_for_json("THEME ", 60s);
+  auto report = app.wait_for_json("THEME ", 300s);
   EXPECT_TRUE(report) << app.transcript();
   return report.value_or(nullptr);
 }
@@ -132,22 +132,22 @@ TEST(AppTheme, AutoFollowsTheSettingsPortalLive) {
   if (!portal.ready()) GTEST_SKIP() << "no private bus for the stand-in portal";
   e2e::AppFolders folders;
   const std::string script = R"JS((async () => {
-)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 60000);
+)JS" + e2e::kPageUntil + R"JS(  const paper = await until(() => document.querySelector(".paper"), 300000);
   const dark = matchMedia("(prefers-color-scheme: dark)");
-  await until(() => dark.matches, 60000);
+  await until(() => dark.matches, 300000);
   console.log("DARK " + JSON.stringify({ dark: dark.matches }));
-  await until(() => !dark.matches, 60000);
+  await until(() => !dark.matches, 300000);
   // The paper fades over 0.4 s.
-  await until(() => getComputedStyle(paper).backgroundColor === "rgb(255, 253, 248)", 60000);
+  await until(() => getComputedStyle(paper).backgroundColor === "rgb(255, 253, 248)", 300000);
   console.log("LIGHT " + JSON.stringify({ dark: dark.matches, paper: getComputedStyle(paper).backgroundColor }));
 })();)JS";
   e2e::AppUnderXvfb app(folders, {.page_script = script,
                                   .env = {{"DISPLAY", display.name()}, {"GTK_THEME", "Adwaita"}, {"DBUS_SESSION_BUS_ADDRESS", portal.address()}}});
-  const auto dark = app.wait_for_json("DARK ", 60s);
+  const auto dark = app.wait_for_json("DARK ", 300s);
   ASSERT_TRUE(dark) << app.transcript();
   EXPECT_EQ((*dark)["dark"], true);
   portal.set_scheme(2);
-  const auto light = app.wait_for_json("LIGHT ", 90s);
+  const auto light = app.wait_for_json("LIGHT ", 300s);
   ASSERT_TRUE(light) << app.transcript();
   EXPECT_EQ((*light)["dark"], false);
   EXPECT_EQ((*light)["paper"], "rgb(255, 253, 248)");

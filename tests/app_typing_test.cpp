@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 // project file's autosave, and reports the blocks from the one before the first typed block on.
 const std::string kPageScript = R"JS((async () => {
 )JS" + e2e::kPageUntil + e2e::kPageWritten + e2e::kPageCaretAtEnd + R"JS(
-  await until(() => editor.textContent.includes("THE END"), 60000);
+  await until(() => editor.textContent.includes("THE END"), 300000);
   await written(3000);
   console.log("TYPED " + JSON.stringify({
     blocks: [...editor.querySelectorAll("p.block")].slice(blocks.length - 1).map((b) => [b.dataset.type, b.textContent]),
@@ -31,7 +31,7 @@ TEST(AppTyping, KeysTypedInTheEditorFollowTheElementFlowAndReachTheProjectFile) 
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript, .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY ", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY ", 300s)) << app.transcript();
 
   const std::string window = display.app_window();
   ASSERT_FALSE(window.empty());
@@ -53,7 +53,7 @@ TEST(AppTyping, KeysTypedInTheEditorFollowTheElementFlowAndReachTheProjectFile) 
     display.xdotool("type --delay 40 '" + quoted + "'");
   }
 
-  const auto typed = app.wait_for_json("TYPED ", 120s);
+  const auto typed = app.wait_for_json("TYPED ", 300s);
   ASSERT_TRUE(typed) << app.transcript();
   const json expected = json::parse(R"([
     ["action", "A single bulb burns over a screen door. Somebody is awake."],

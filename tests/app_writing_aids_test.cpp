@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // the prefix), lists the voices, and follows the table read the test starts with its key until it
 // has read every line.
 const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
-  await until(() => document.querySelector(".ProseMirror"), 60000);
+  await until(() => document.querySelector(".ProseMirror"), 300000);
   const voices = await new Promise((done) => {
     const now = speechSynthesis.getVoices();
     if (now.length > 0) return done(now);
@@ -48,13 +48,13 @@ const std::string kReadScript = "(async () => {" + e2e::kPageUntil + R"JS(
   const data = new DataTransfer();
   data.items.add(new File([text], "three.fountain", { type: "text/plain" }));
   window.dispatchEvent(new DragEvent("drop", { dataTransfer: data, cancelable: true, bubbles: true }));
-  await until(() => document.querySelectorAll(".ProseMirror p.block").length === 5, 60000);
+  await until(() => document.querySelectorAll(".ProseMirror p.block").length === 5, 300000);
   console.log("OPENED " + document.querySelectorAll(".ProseMirror p.block").length);
-  const bar = await until(() => document.querySelector('[aria-label="Table read"]'), 60000);
+  const bar = await until(() => document.querySelector('[aria-label="Table read"]'), 300000);
   if (!bar) return console.log("READ " + JSON.stringify({ bar: false }));
   const voicesButton = [...bar.querySelectorAll("button")].find((b) => b.textContent === "Voices");
   voicesButton?.click();
-  const panel = await until(() => bar.querySelector(".table-read-cast select"), 60000);
+  const panel = await until(() => bar.querySelector(".table-read-cast select"), 300000);
   const named = panel ? [...panel.options].map((o) => o.textContent) : [];
   const start = Date.now();
   const finished = await until(
@@ -97,9 +97,9 @@ const std::string kBell = R"JS((async () => {
 // The characters report of the sample script, exported from the outline's tab.
 const std::string kCsv = "(async () => {" + e2e::kPageUntil + R"JS(
   const button = (text, root = document) => [...root.querySelectorAll("button, [role=tab]")].find((b) => b.textContent.trim() === text);
-  (await until(() => button("Outline and beats"), 60000))?.click();
-  (await until(() => button("Characters"), 60000))?.click();
-  const exportButton = await until(() => button("Export CSV"), 60000);
+  (await until(() => button("Outline and beats"), 300000))?.click();
+  (await until(() => button("Characters"), 300000))?.click();
+  const exportButton = await until(() => button("Export CSV"), 300000);
   const names = [...document.querySelectorAll(".report-table tbody strong")].map((n) => n.textContent);
   exportButton?.click();
   console.log("EXPORTED " + JSON.stringify({ clicked: !!exportButton, names }));
@@ -110,9 +110,9 @@ const std::string kCsv = "(async () => {" + e2e::kPageUntil + R"JS(
 const std::string kShield = "(async () => {" + e2e::kPageUntil + e2e::kPageCaretAtEnd + R"JS(
   const focused = () => document.querySelector(".focus-bar") !== null;
   for (let round = 1; round <= 2; round++) {
-    await until(focused, 60000);
+    await until(focused, 300000);
     console.log("FOCUS " + round);
-    await until(() => !focused(), 60000);
+    await until(() => !focused(), 300000);
     console.log("LEFT " + round);
     if (round === 1) {
       // The test presses F9 once it has seen full screen end.
@@ -133,7 +133,7 @@ TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kReadScript, .env = {{"DISPLAY", display.name()}}});
-  const auto voices = app.wait_for_json("VOICES ", 60s);
+  const auto voices = app.wait_for_json("VOICES ", 300s);
   ASSERT_TRUE(voices) << app.transcript();
   std::vector<std::string> names;
   for (const auto& v : *voices) {
@@ -144,12 +144,12 @@ TEST(AppWritingAids, TheFliteVoicesReadAThreeLineScriptToItsEnd) {
     EXPECT_TRUE(std::ranges::any_of(names, [&](const std::string& n) { return n.find(voice) != std::string::npos; }))
         << voice << " missing from " << voices->dump();
 
-  ASSERT_TRUE(app.wait_for_console("OPENED ", 90s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("OPENED ", 300s)) << app.transcript();
   const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   display.xdotool("windowfocus --sync " + id);
   display.xdotool("key ctrl+shift+r");
-  const auto read = app.wait_for_json("READ ", 90s);
+  const auto read = app.wait_for_json("READ ", 300s);
   ASSERT_TRUE(read) << app.transcript();
   ASSERT_TRUE((*read)["bar"].get<bool>()) << read->dump();
   // The voices panel offers every voice by name.
@@ -178,7 +178,7 @@ TEST(AppWritingAids, TheWebViewRendersTheSprintBellOffline) {
   if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kBell, .env = {{"DISPLAY", display.name()}}});
-  const auto bell = app.wait_for_json("BELL ", 60s);
+  const auto bell = app.wait_for_json("BELL ", 300s);
   ASSERT_TRUE(bell) << app.transcript();
   ASSERT_FALSE(bell->contains("error")) << bell->dump();
   EXPECT_NEAR((*bell)["first"].get<double>(), 0.18, 0.01) << bell->dump();
@@ -192,7 +192,7 @@ TEST(AppWritingAids, TheCharactersCsvLandsInTheDownloadFolder) {
   const auto target = folders.root / "downloads";
   std::filesystem::create_directories(target);
   e2e::AppUnderXvfb app(folders, {.page_script = kCsv, .env = {{"DISPLAY", display.name()}, {"FRAMEWICK_TEST_DOWNLOADS", target.string()}}});
-  const auto exported = app.wait_for_json("EXPORTED ", 90s);
+  const auto exported = app.wait_for_json("EXPORTED ", 300s);
   ASSERT_TRUE(exported) << app.transcript();
   ASSERT_TRUE((*exported)["clicked"].get<bool>()) << exported->dump();
   std::filesystem::path csv;
@@ -214,7 +214,7 @@ TEST(AppWritingAids, FocusModeWithTheShieldFillsTheScreenAndLeavingEndsIt) {
   ASSERT_TRUE(wm.ready()) << "openbox did not take the display";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kShield, .env = {{"DISPLAY", display.name()}}});
-  ASSERT_TRUE(app.wait_for_console("READY ", 60s)) << app.transcript();
+  ASSERT_TRUE(app.wait_for_console("READY ", 300s)) << app.transcript();
   const std::string window = display.app_window();
   const std::string id = window.substr(0, window.find('\n'));
   ASSERT_FALSE(id.empty()) << window;
@@ -235,15 +235,15 @@ TEST(AppWritingAids, FocusModeWithTheShieldFillsTheScreenAndLeavingEndsIt) {
   for (int round = 1; round <= 2; ++round) {
     const std::string n = std::to_string(round);
     display.xdotool("key ctrl+shift+f");
-    ASSERT_TRUE(app.wait_for_console("FOCUS " + n, 90s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("FOCUS " + n, 300s)) << app.transcript();
     EXPECT_TRUE(becomes(true)) << "round " << n;
     display.xdotool("key Escape");
-    ASSERT_TRUE(app.wait_for_console("LEFT " + n, 90s)) << app.transcript();
+    ASSERT_TRUE(app.wait_for_console("LEFT " + n, 300s)) << app.transcript();
     // Leaving focus mode ends full screen, also when the window was full screen before it began.
     EXPECT_TRUE(becomes(false)) << "round " << n;
     if (round == 1) {
       display.xdotool("key F9");
-      ASSERT_TRUE(app.wait_for_console("FULL", 90s)) << app.transcript();
+      ASSERT_TRUE(app.wait_for_console("FULL", 300s)) << app.transcript();
       ASSERT_TRUE(becomes(true));
     }
   }

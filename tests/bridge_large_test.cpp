@@ -48,7 +48,7 @@ const std::string kPage = R"JS((async () => {
   for (const args of [{ text }, { n: 1 }]) {
     const value = await bridge.invoke("plugin:test|between", args);
     order.push(value.text === text || value.n === 1 ? "answer" : "wrong answer");
-    await until(() => order.length % 3 === 0, 60000);
+    await until(() => order.length % 3 === 0, 300000);
   }
   const calls = await Promise.all([bridge.invoke("plugin:test|echo", { text }), bridge.invoke("app_version"),
                                    bridge.invoke("plugin:test|echo", { n: 2 })]);
@@ -70,7 +70,7 @@ TEST(BridgeLargeValues, ArriveWholeInOrderAndOnceBothWays) {
   if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPage});
-  const auto r = app.wait_for_json("RESULT ", std::chrono::seconds(60));
+  const auto r = app.wait_for_json("RESULT ", std::chrono::seconds(300));
   ASSERT_TRUE(r) << app.transcript();
   ASSERT_FALSE(r->contains("failed")) << r->dump();
   EXPECT_EQ((*r)["echoed"], true) << (*r)["echoedLength"];

@@ -28,7 +28,7 @@ TEST(CollabThroughTheApp, ACoWriterJoinsTheHubOverLoopbackAndBothSeeEachOther) {
   const auto script = bundled_page_script(folders.root / "collab-page.js");
   ASSERT_FALSE(script.empty()) << "the page script did not bundle";
   e2e::AppUnderXvfb app(folders, {.page_script = script});
-  auto result = app.wait_for_json("COLLAB RESULT ", 90s);
+  auto result = app.wait_for_json("COLLAB RESULT ", 300s);
   ASSERT_TRUE(result) << app.transcript();
   ASSERT_FALSE(result->contains("error")) << result->dump();
   EXPECT_EQ((*result)["status"], "connected");

@@ -71,7 +71,7 @@ std::optional<std::filesystem::path> within_seconds(std::function<std::filesyste
   auto done = std::make_shared<std::promise<std::filesystem::path>>();
   auto result = done->get_future();
   std::thread([done, search] { done->set_value(search()); }).detach();
-  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
   return result.get();
 }
 

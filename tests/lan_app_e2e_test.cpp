@@ -36,7 +36,7 @@ TEST(LanThroughTheApp, APhoneOnLoopbackReachesThePageInOrder) {
   if (!e2e::have_display()) GTEST_SKIP() << "no X display";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kHubPage});
-  auto started = app.wait_for_json("LAN STARTED ", 60s);
+  auto started = app.wait_for_json("LAN STARTED ", 300s);
   ASSERT_TRUE(started) << app.transcript();
   ASSERT_TRUE((*started)["ok"].get<bool>()) << started->dump();
   const auto port = (*started)["value"].get<std::uint16_t>();

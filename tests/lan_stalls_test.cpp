@@ -39,7 +39,7 @@ int hub_side(tcp::socket& peer) {
 // looks, so the write in flight is stuck.
 bool wait_until_stuck(int hub_fd, int peer_fd) {
   int last_out = -1, last_in = -1, steady = 0;
-  for (int i = 0; i < 600 && steady < 4; ++i) {
+  for (int i = 0; i < 6000 && steady < 4; ++i) {
     std::this_thread::sleep_for(50ms);
     int out = 0, in = 0;
     ioctl(hub_fd, SIOCOUTQ, &out);

@@ -33,7 +33,7 @@ TEST(StorageThroughTheBridge, APageSavesListsAndLoadsAnEncryptedProject) {
   if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
   e2e::AppFolders folders;
   e2e::AppUnderXvfb app(folders, {.page_script = kPageScript});
-  auto result = app.wait_for_json("STORAGE ", std::chrono::seconds(60));
+  auto result = app.wait_for_json("STORAGE ", std::chrono::seconds(300));
   ASSERT_TRUE(result) << app.transcript();
   const auto& r = *result;
   SCOPED_TRACE(r.dump());

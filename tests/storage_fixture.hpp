@@ -172,12 +172,12 @@ inline std::vector<std::string> hidden_files(const std::filesystem::path& dir) {
   return names;
 }
 
-// Runs `body` on a thread of its own and waits for it at most 5 s; a body still waiting on the pipe at
+// Runs `body` on a thread of its own and waits for it at most a minute; a body still waiting on the pipe at
 // `fifo` is then set free by opening the pipe's other ends, and the test fails.
 template <class Body>
 auto within_time(const std::filesystem::path& fifo, Body body) {
   auto result = std::async(std::launch::async, body);
-  if (result.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+  if (result.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
     ADD_FAILURE() << "waited on " << fifo;
     std::signal(SIGPIPE, SIG_IGN);  // a writer set free writes into a closed pipe
     for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK})

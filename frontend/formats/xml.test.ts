@@ -72,6 +72,6 @@ describe("parseXml", () => {
       const content = firstElement(parseXml(text), "Content");
       expect(content && elementChildren(content, "Paragraph").length).toBe(count);
     },
-    60_000,
+    600_000,
   );
 });

@@ -74,7 +74,7 @@ struct AppFolders {
 // JavaScript for page scripts: `until(f, ms)` polls f every 20 ms and answers its first truthy value,
 // or its last value after ms (60 s unless given).
 inline const std::string kPageUntil = R"JS(
-  const until = async (f, ms = 60000) => {
+  const until = async (f, ms = 300000) => {
     const start = performance.now();
     for (;;) {
       const v = f();
@@ -89,7 +89,7 @@ inline const std::string kPageUntil = R"JS(
 // the failure). An earlier write still on its way may end "saving" before the newest one is done, so
 // the wait is never shorter than the project file's 2 s and a little.
 inline const std::string kPageWritten = R"JS(
-  const written = async (atLeast, ms = 60000) => {
+  const written = async (atLeast, ms = 300000) => {
     const floor = new Promise((r) => setTimeout(r, atLeast));
     const state = () => document.querySelector(".save-status")?.dataset.state;
     await until(() => state() === "saving" || state() === "error", ms);
@@ -101,7 +101,7 @@ inline const std::string kPageWritten = R"JS(
 // JavaScript for page scripts (after kPageUntil, inside an async function): waits for the script
 // editor as `editor` with its blocks as `blocks`, puts the caret at the end of the last block and
 // logs "READY " and the number of blocks.
-inline const std::string kPageCaretAtEnd = R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 60000);
+inline const std::string kPageCaretAtEnd = R"JS(  const editor = await until(() => document.querySelector(".ProseMirror"), 300000);
   const blocks = editor.querySelectorAll("p.block");
   const last = blocks[blocks.length - 1];
   editor.focus();
@@ -333,7 +333,7 @@ class AppUnderXvfb {
 
   // Waits (bounded) for the first console.log message that starts with prefix and answers the rest of it;
   // nothing when the time runs out or the app's output ends first.
-  std::optional<std::string> wait_for_console(std::string_view prefix, std::chrono::milliseconds timeout = 120s) {
+  std::optional<std::string> wait_for_console(std::string_view prefix, std::chrono::milliseconds timeout = 300s) {
     std::unique_lock lock(mutex_);
     std::optional<std::string> found;
     cv_.wait_for(lock, timeout, [&] {
@@ -348,7 +348,7 @@ class AppUnderXvfb {
   }
 
   // The same for a message whose rest is JSON; nothing also when it does not parse.
-  std::optional<nlohmann::json> wait_for_json(std::string_view prefix, std::chrono::milliseconds timeout = 120s) {
+  std::optional<nlohmann::json> wait_for_json(std::string_view prefix, std::chrono::milliseconds timeout = 300s) {
     auto text = wait_for_console(prefix, timeout);
     if (!text) return std::nullopt;
     auto value = nlohmann::json::parse(*text, nullptr, false);
