@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lib/base64.hpp"
 #include "lib/run.hpp"
@@ -121,6 +123,36 @@ TEST(Assets, EveryEmbeddedFileIsFoundByItsPathAndDecompresses) {
             std::string::npos);
   for (const char* missing : {"/", "/missing.js", "index.html", "/INDEX.HTML", "/index.html/"})
     EXPECT_EQ(context.assets.find(missing), nullptr) << missing;
+}
+
+TEST(Assets, TheFirstPageAndTheFilesItNamesAreServedDecompressedAhead) {
+  const shell::Context context = generate_context();
+  shell::PreparedAssets prepared(context.assets, "/index.html");
+  const auto page = context.assets.decompress(*context.assets.find("/index.html"));
+  ASSERT_TRUE(page);
+  const auto named = shell::assets_named_by(context.assets, *page);
+  const auto has = [&](std::string_view ending) {
+    return std::any_of(named.begin(), named.end(), [&](const std::string& p) { return p.ends_with(ending); });
+  };
+  EXPECT_TRUE(has(".js") && has(".css"));
+  std::vector<std::string> ahead = named;
+  ahead.push_back("/index.html");
+  for (const auto& path : ahead) {
+    const auto bytes = prepared.find(path);
+    ASSERT_TRUE(bytes) << path;
+    EXPECT_EQ(*bytes, *context.assets.decompress(*context.assets.find(path))) << path;
+  }
+  // Anything else is decompressed when asked for, as before.
+  for (const auto& e : context.assets.all()) {
+    if (std::find(ahead.begin(), ahead.end(), e.path) == ahead.end()) EXPECT_EQ(prepared.find(e.path), nullptr) << e.path;
+  }
+  for (const char* missing : {"/", "/missing.js", "index.html"}) EXPECT_EQ(prepared.find(missing), nullptr) << missing;
+
+  // Only root-relative names of files the app has, each once.
+  const std::string module = named.front();
+  const std::string text = "<script src=\"" + module + "\"></script><link href=\"" + module +
+                           "\"><link href=\"/missing.css\"><img src=\"relative.png\"><a href=\"https://x.example/\">";
+  EXPECT_EQ(shell::assets_named_by(context.assets, text), std::vector<std::string>{module});
 }
 
 TEST(Context, CarriesTheIdentityWindowAndUpdaterEntry) {

@@ -2,6 +2,8 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
+
 namespace shell {
 
 std::uint64_t fnv1a64(std::string_view bytes) {
@@ -33,6 +35,60 @@ std::optional<std::string> AssetTable::decompress(const AssetEntry& e) const {
       out_size != e.raw_size)
     return std::nullopt;
   return out;
+}
+
+std::vector<std::string> assets_named_by(const AssetTable& table, std::string_view page) {
+  std::vector<std::string> out;
+  for (std::string_view attribute : {"src=\"/", "href=\"/"}) {
+    for (auto at = page.find(attribute); at != std::string_view::npos; at = page.find(attribute, at + 1)) {
+      const auto start = at + attribute.size() - 1;
+      const auto end = page.find('"', start);
+      if (end == std::string_view::npos) break;
+      std::string path(page.substr(start, end - start));
+      if (table.find(path) && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(std::move(path));
+    }
+  }
+  return out;
+}
+
+PreparedAssets::PreparedAssets(const AssetTable& table, std::string page_path)
+    : table_(table), page_path_(std::move(page_path)), thread_([this] { prepare(); }) {}
+
+PreparedAssets::~PreparedAssets() { thread_.join(); }
+
+void PreparedAssets::prepare() {
+  const auto decompressed = [this](const std::string& path) -> std::shared_ptr<const std::string> {
+    const AssetEntry* entry = table_.find(path);
+    auto bytes = entry ? table_.decompress(*entry) : std::nullopt;
+    return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
+  };
+  auto page = decompressed(page_path_);
+  std::vector<std::string> named = page ? assets_named_by(table_, *page) : std::vector<std::string>{};
+  {
+    std::lock_guard lock(mutex_);
+    bytes_.emplace(page_path_, page);
+    waiting_ = named;
+    listed_ = true;
+  }
+  ready_.notify_all();
+  for (const auto& path : named) {
+    auto bytes = decompressed(path);
+    {
+      std::lock_guard lock(mutex_);
+      bytes_.emplace(path, std::move(bytes));
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), path));
+    }
+    ready_.notify_all();
+  }
+}
+
+std::shared_ptr<const std::string> PreparedAssets::find(std::string_view path) {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] {
+    return listed_ && std::find(waiting_.begin(), waiting_.end(), path) == waiting_.end();
+  });
+  const auto it = bytes_.find(path);
+  return it == bytes_.end() ? nullptr : it->second;
 }
 
 }  // namespace shell

@@ -1,12 +1,18 @@
 // The embedded front-end assets: a compile-time table, looked up by path in constant time.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace shell {
 
@@ -35,5 +41,35 @@ struct AssetTable {
 };
 
 std::uint64_t fnv1a64(std::string_view bytes);
+
+// The paths of the assets a page names with a root-relative src= or href= (its scripts, stylesheets,
+// icons), each once, in the page's order; only those in the table.
+std::vector<std::string> assets_named_by(const AssetTable& table, std::string_view page);
+
+// The first page and what it names, decompressed on a thread of their own from the start, so their
+// first requests find them ready; kept for later requests (a reload).
+class PreparedAssets {
+ public:
+  PreparedAssets(const AssetTable& table, std::string page_path);
+  ~PreparedAssets();
+  PreparedAssets(const PreparedAssets&) = delete;
+  PreparedAssets& operator=(const PreparedAssets&) = delete;
+
+  // The decompressed bytes of path, waiting while they are still being prepared; nothing for a path
+  // not among them or a damaged stream.
+  std::shared_ptr<const std::string> find(std::string_view path);
+
+ private:
+  void prepare();
+
+  const AssetTable table_;
+  const std::string page_path_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> bytes_;
+  std::vector<std::string> waiting_;  // named but not yet decompressed
+  bool listed_ = false;               // the page is decompressed and what it names listed
+  std::thread thread_;
+};
 
 }  // namespace shell

@@ -56,9 +56,11 @@ bool is_app_uri(const char* uri) {
 
 class GtkApp final : public RunningApp {
  public:
-  GtkApp(Context context, Builder& builder, std::unique_ptr<FirstInstance> instance)
+  GtkApp(Context context, Builder& builder, std::unique_ptr<FirstInstance> instance,
+         std::unique_ptr<PreparedAssets> prepared)
       : instance_(std::move(instance)),
         context_(std::move(context)),
+        prepared_(std::move(prepared)),
         setup_(std::move(builder.setup_hook())),
         commands_(std::move(builder.command_handler())),
         events_([this](std::string script) { deliver(std::move(script)); }) {
@@ -306,13 +308,16 @@ class GtkApp final : public RunningApp {
     if (path.empty() || path == "/") path = "/index.html";
 
     const AssetEntry* entry = local_host ? context_.assets.find(path) : nullptr;
-    std::optional<std::string> body = entry ? context_.assets.decompress(*entry) : std::nullopt;
+    std::shared_ptr<const std::string> body = entry ? prepared_->find(path) : nullptr;
+    if (entry && !body)
+      if (auto raw = context_.assets.decompress(*entry)) body = std::make_shared<const std::string>(std::move(*raw));
     const int status = body ? 200 : 404;
-    if (!body) body = "Not found";
+    if (!body) body = std::make_shared<const std::string>("Not found");
 
-    auto* owned = new std::string(std::move(*body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    using Shared = std::shared_ptr<const std::string>;
+    auto* owned = new Shared(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func((*owned)->data(), (*owned)->size(),
+                                               [](gpointer p) { delete static_cast<Shared*>(p); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
     webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
@@ -811,6 +816,7 @@ class GtkApp final : public RunningApp {
   std::unique_ptr<FirstInstance> instance_;  // dropped last, when nothing of this copy runs any more
   guint later_starts_ = 0;
   Context context_;
+  std::unique_ptr<PreparedAssets> prepared_;
 #ifdef FRAMEWICK_DEV_SERVER
   std::optional<DevPage> dev_page_;
 #endif
@@ -870,13 +876,15 @@ std::variant<std::unique_ptr<RunningApp>, std::string, HandedToRunningCopy> Buil
       return std::string("Framewick Studio is already running for these folders but does not answer");
     instance = std::move(std::get<std::unique_ptr<FirstInstance>>(claim));
   }
+  // The first page and its code are decompressed while GTK and the web view start.
+  auto prepared = std::make_unique<PreparedAssets>(context.assets, "/" + context.windows.at(0).url);
   // A compositor on a software GL renderer waits for the CPU on every frame: without a GPU the
   // view draws without one. FRAMEWICK_COMPOSITING=on or off overrides the choice.
   const bool composite = compositing_wanted(machine_gl_facts());
   // A window that never composites has no use for GTK's own GL, in this process or the web view's.
   if (!composite) turn_toolkit_gl_off();
   if (!gtk_init_check(nullptr, nullptr)) return std::string("failed to initialize GTK: cannot open the display");
-  auto app = std::make_unique<GtkApp>(std::move(context), *this, std::move(instance));
+  auto app = std::make_unique<GtkApp>(std::move(context), *this, std::move(instance), std::move(prepared));
   app->create_window(composite);
   return std::unique_ptr<RunningApp>(std::move(app));
 }
