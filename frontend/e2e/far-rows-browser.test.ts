@@ -72,7 +72,7 @@ describe("rows far out of view", { timeout: 300_000 }, () => {
     expect((await node())!.description).toContain("Line 199.");
     // A page drawn in full is read from its lines, with no description.
     expect((await accessibleNodes(page, ["region"])).find((n) => n.name === "Page 1")?.description).toBe("");
-    expect(await page.getByRole("region", { name: "Page 1" }).getAttribute("aria-description")).toBeNull();
+    expect(await page.getByRole("region", { name: "Page 1", exact: true }).getAttribute("aria-description")).toBeNull();
     const found = await page.evaluate(() => {
       window.getSelection()?.removeAllRanges();
       return (window as unknown as { find: (s: string) => boolean }).find("Line 199.");

@@ -6,9 +6,9 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { parseFountain } from "../formats/fountain";
-import { emptyProduction, type Production, type Schedule } from "../production/production";
+import { emptyProduction, type Production } from "../production/production";
 import { applyBoardChange, type BoardChange } from "../production/stripboard";
+import { board, doc, ids } from "./boardFixture";
 import { bundle } from "./browserBundle";
 import { bundleSiteForFile } from "./siteFixture";
 
@@ -16,28 +16,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const site = bundleSiteForFile(() => bundle([join(here, "stripboardEntry.tsx")], {}, { oneFile: true }));
 const styles = ["themes.css", "app.css", "production.css"].map((f) => readFileSync(join(here, "../styles", f), "utf8")).join("\n");
 
-const script = ["A", "B", "C", "D"]
-  .map((x, i) => `${i % 2 ? "EXT" : "INT"}. PLACE ${x} - DAY\n\nAction in ${x}.\n\nMARA\nLine ${x}.\n`)
-  .join("\n");
-const doc = parseFountain(`Title: Board Test\n\n${script}`, "feature");
-const ids = doc.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
-const [A, B, C, D] = ids;
-const board: Schedule = {
-  id: "sched_1",
-  name: "Shooting schedule",
-  days: [
-    { id: "d1", label: "Day 1" },
-    { id: "d2", label: "Day 2" },
-  ],
-  strips: [
-    { kind: "scene", sceneId: A },
-    { kind: "scene", sceneId: B },
-    { kind: "day_break", dayId: "d1" },
-    { kind: "scene", sceneId: C },
-    { kind: "scene", sceneId: D },
-    { kind: "day_break", dayId: "d2" },
-  ],
-};
+const [A, B, , D] = ids;
 
 type Board = { stored: () => Production; elsewhere: (p: Production) => void; mountBoard: (doc: unknown, p: Production) => void };
 

@@ -171,11 +171,10 @@ export function Stripboard(props: StripboardProps) {
   const change = useCallback((c: BoardChange, message?: (before: Schedule, after: Schedule) => string) => {
     const { schedule: shown, scenes: list, onProduction: apply, onToast: toast } = latest.current;
     if (!shown) return;
-    const after = applyBoardChange(shown, c);
     const undo = boardChangeUndo(shown, c);
-    if (after === shown || !undo) return;
+    if (!undo) return;
     apply(boardChanged(c, list));
-    if (message) toast({ message: message(shown, after), undo: () => latest.current.onProduction(boardChanged(undo, latest.current.scenes)) });
+    if (message) toast({ message: message(shown, applyBoardChange(shown, c)), undo: () => latest.current.onProduction(boardChanged(undo, latest.current.scenes)) });
   }, []);
 
   const focusStrip = useCallback(
