@@ -1,6 +1,7 @@
 // The long lists that draw only what is near the view, reached from the place tabs: a row far out of
 // view is in the browser's accessibility tree with its words, as a screen reader reads it, and the
-// browser's find reaches it.
+// browser's find reaches it. A far page of the page view keeps its name and carries its words as its
+// description, which it drops once drawn.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
@@ -30,16 +31,20 @@ const production: Production = {
 interface AxNode {
   role?: { value: string };
   name?: { value: string };
+  description?: { value: string };
   ignored?: boolean;
 }
 
-/** The names of the page's accessible nodes of one of `roles`, as the browser gives them to a screen reader. */
-async function accessibleNames(page: Page, roles: string[]): Promise<string[]> {
+/** The page's accessible nodes of one of `roles`, as the browser gives them to a screen reader. */
+async function accessibleNodes(page: Page, roles: string[]): Promise<{ name: string; description: string }[]> {
   const cdp = await page.context().newCDPSession(page);
   const { nodes } = (await cdp.send("Accessibility.getFullAXTree")) as { nodes: AxNode[] };
   await cdp.detach();
-  return nodes.filter((n) => !n.ignored && roles.includes(n.role?.value ?? "")).map((n) => n.name?.value ?? "");
+  return nodes.filter((n) => !n.ignored && roles.includes(n.role?.value ?? "")).map((n) => ({ name: n.name?.value ?? "", description: n.description?.value ?? "" }));
 }
+
+/** The names of the page's accessible nodes of one of `roles`. */
+const accessibleNames = async (page: Page, roles: string[]) => (await accessibleNodes(page, roles)).map((n) => n.name);
 
 const lists = [
   { place: "Breakdown", items: "nav[aria-label=Scenes] li", roles: ["button"], far: "Not started 199. INT. ROOM 199 - DAY 0", find: "199. INT. ROOM 199" },
@@ -49,6 +54,38 @@ const lists = [
 ];
 
 describe("rows far out of view", { timeout: 300_000 }, () => {
+  it("Pages: a far page stands in, named by its number, its words its description, and find reaches them", async () => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+    const { page } = app;
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Pages", exact: true }).click();
+    await page.getByRole("region", { name: "Page 1" }).locator(".page-line").first().waitFor();
+    const far = page.locator(".page-view > .page-sheet", { hasText: "Line 199." });
+    // The stand-ins take their words once the first frame is shown, on the page's clock.
+    await expect.poll(async () => (await page.clock.runFor(100), far.count())).toBe(1);
+    expect(await far.getAttribute("data-stub")).toBe("1");
+    const name = (await far.getAttribute("aria-label"))!;
+    expect(name).toMatch(/^Page \d+$/);
+    expect(Number(name.slice(5))).toBeGreaterThan(10);
+    const node = async () => (await accessibleNodes(page, ["region"])).find((n) => n.name === name);
+    await expect.poll(async () => (await node())?.description ?? "").toContain("INT. ROOM 199 - DAY");
+    expect((await node())!.description).toContain("Line 199.");
+    // A page drawn in full is read from its lines, with no description.
+    expect((await accessibleNodes(page, ["region"])).find((n) => n.name === "Page 1")?.description).toBe("");
+    expect(await page.getByRole("region", { name: "Page 1", exact: true }).getAttribute("aria-description")).toBeNull();
+    const found = await page.evaluate(() => {
+      window.getSelection()?.removeAllRanges();
+      return (window as unknown as { find: (s: string) => boolean }).find("Line 199.");
+    });
+    expect(found).toBe(true);
+    // Drawn where it stood, the far page drops the description.
+    await far.evaluate((s) => s.scrollIntoView({ block: "start" }));
+    await expect.poll(() => far.getAttribute("data-stub")).toBeNull();
+    expect(await far.getAttribute("aria-description")).toBeNull();
+    await expect.poll(async () => (await node())?.description).toBe("");
+    await app.context.close();
+  });
+
   it.each(lists)("$place: a far row stands in, and a screen reader and find reach its words", async ({ place, items, roles, far, find }) => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
     const { page } = app;

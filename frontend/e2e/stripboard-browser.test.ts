@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
 import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { board, doc, ids } from "./boardFixture";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -13,28 +14,6 @@ afterAll(async () => {
   await site?.close();
 });
 
-const script = ["A", "B", "C", "D"]
-  .map((x, i) => `${i % 2 ? "EXT" : "INT"}. PLACE ${x} - ${i === 3 ? "NIGHT" : "DAY"}\n\nAction in ${x}.\n\nMARA\nLine ${x}.\n`)
-  .join("\n");
-const doc = parseFountain(`Title: Board Test\n\n${script}`, "feature");
-const ids = doc.blocks.filter((b) => b.type === "scene_heading").map((b) => b.id);
-const [A, B, C, D] = ids;
-const board: Schedule = {
-  id: "sched_1",
-  name: "Shooting schedule",
-  days: [
-    { id: "d1", label: "Day 1" },
-    { id: "d2", label: "Day 2" },
-  ],
-  strips: [
-    { kind: "scene", sceneId: A },
-    { kind: "scene", sceneId: B },
-    { kind: "day_break", dayId: "d1" },
-    { kind: "scene", sceneId: C },
-    { kind: "scene", sceneId: D },
-    { kind: "day_break", dayId: "d2" },
-  ],
-};
 const seeded = (production: Production) => ({
   "quillary.draft": JSON.stringify(doc),
   "quillary.production": JSON.stringify(production),

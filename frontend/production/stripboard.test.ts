@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Schedule, Strip } from "./production";
 import { sanitizeProduction } from "./sanitizeProduction";
 import {
+  applyBoardChange,
+  boardChangeUndo,
   draftSchedule,
   insertDayBreak,
   moveStrip,
@@ -9,7 +11,9 @@ import {
   scheduleDays,
   setDayDate,
   shootDates,
+  stripIds,
   syncScheduleScenes,
+  type BoardChange,
 } from "./stripboard";
 import { scene } from "./testFixtures";
 
@@ -165,6 +169,83 @@ describe("board operations", () => {
   it("relabels days to survive a reload", () => {
     const out = insertDayBreak(base, 0);
     expect(sanitizeProduction({ schedules: [out] }).schedules[0]).toEqual(out);
+  });
+});
+
+describe("changes by strip id", () => {
+  const d3 = { id: "d3", label: "" };
+  it("names each strip by its scene, day or banner, a repeat by its count", () => {
+    const twice: Strip[] = [...strips, { kind: "scene", sceneId: "a" }, { kind: "banner", text: "Company move" }, { kind: "scene", sceneId: "a" }];
+    expect(stripIds(twice)).toEqual(["s:a", "d:d1", "b:Company move", "s:b", "s:c", "d:d2", "s:x", "s2:a", "b2:Company move", "s3:a"]);
+  });
+
+  it.each<[string, BoardChange, string]>([
+    ["a strip before another further on", { kind: "move", strip: "s:a", to: { before: "s:c" } }, "|Day 1 [Company move] b a c |Day 2 x"],
+    ["a strip before another further up", { kind: "move", strip: "s:x", to: { before: "b:Company move" } }, "a |Day 1 x [Company move] b c |Day 2"],
+    ["a strip after the next one", { kind: "move", strip: "s:b", to: { after: "s:c" } }, "a |Day 1 [Company move] c b |Day 2 x"],
+    ["a strip after one further up", { kind: "move", strip: "s:x", to: { after: "s:a" } }, "a x |Day 1 [Company move] b c |Day 2"],
+    ["a day break to the end", { kind: "move", strip: "d:d1", to: "end" }, "a [Company move] b c |Day 1 x |Day 2"],
+    ["a new day after a strip", { kind: "end_day", after: "s:b", day: d3 }, "a |Day 1 [Company move] b |Day 2 c |Day 3 x"],
+    ["a new day before every strip", { kind: "end_day", after: null, day: d3 }, "|Day 1 a |Day 2 [Company move] b c |Day 3 x"],
+    ["a day merged with the next", { kind: "merge", dayId: "d1" }, "a [Company move] b c |Day 1 x"],
+  ])("moves %s, and its undo brings the board back", (_name, change, expected) => {
+    const out = applyBoardChange(base, change);
+    expect(board(out)).toBe(expected);
+    const undo = boardChangeUndo(base, change)!;
+    expect(applyBoardChange(out, undo)).toEqual(base);
+  });
+
+  it("dates a day, and the undo takes the date off", () => {
+    const change: BoardChange = { kind: "date", dayId: "d2", date: "2025-03-04" };
+    const out = applyBoardChange(base, change);
+    expect(out.days[1]).toEqual({ ...d2, date: "2025-03-04" });
+    expect(applyBoardChange(out, boardChangeUndo(base, change)!)).toEqual(base);
+  });
+
+  it.each<[string, BoardChange]>([
+    ["a strip no longer on the board", { kind: "move", strip: "s:gone", to: "end" }],
+    ["a place beside a strip no longer on the board", { kind: "move", strip: "s:a", to: { before: "s:gone" } }],
+    ["a strip before itself", { kind: "move", strip: "s:a", to: { before: "s:a" } }],
+    ["a strip after the one it follows", { kind: "move", strip: "s:b", to: { after: "b:Company move" } }],
+    ["a day after a strip no longer on the board", { kind: "end_day", after: "s:gone", day: d3 }],
+    ["a day already on the board", { kind: "end_day", after: "s:a", day: d2 }],
+    ["merging a day no longer on the board", { kind: "merge", dayId: "gone" }],
+    ["dating a day no longer on the board", { kind: "date", dayId: "gone", date: "2025-03-04" }],
+  ])("changes nothing for %s, and has no undo", (_name, change) => {
+    expect(applyBoardChange(base, change)).toBe(base);
+    expect(boardChangeUndo(base, change)).toBeNull();
+  });
+
+  it("keeps what changed elsewhere since the board was drawn: random changes, fixed seeds", () => {
+    for (let seed = 1; seed <= 200; seed++) {
+      let state = seed;
+      const pick = (n: number) => ((state = (Math.imul(state, 1103515245) + 12345) >>> 0), (state >>> 8) % n);
+      const random = (on: Schedule, n: number): BoardChange => {
+        const ids = stripIds(on.strips);
+        const day = on.days[pick(on.days.length)]?.id ?? "none";
+        switch (pick(4)) {
+          case 0:
+            return { kind: "move", strip: ids[pick(ids.length)], to: pick(3) === 0 ? "end" : pick(2) ? { before: ids[pick(ids.length)] } : { after: ids[pick(ids.length)] } };
+          case 1:
+            return { kind: "end_day", after: ids[pick(ids.length)], day: { id: `n${n}`, label: "" } };
+          case 2:
+            return { kind: "merge", dayId: day };
+          default:
+            return { kind: "date", dayId: day, date: `2025-03-0${1 + pick(9)}` };
+        }
+      };
+      // A change made elsewhere, then one made on the board drawn before it.
+      const drawn = applyBoardChange(base, random(base, 0));
+      const elsewhere = applyBoardChange(drawn, random(drawn, 1));
+      const change = random(drawn, 2);
+      const out = applyBoardChange(elsewhere, change);
+      const touched = new Set(change.kind === "move" ? [change.strip] : change.kind === "end_day" ? [`d:${change.day.id}`] : [`d:${change.dayId}`]);
+      const others = (s: Schedule) => stripIds(s.strips).filter((id) => !touched.has(id));
+      expect(others(out), `seed ${seed}`).toEqual(others(elsewhere));
+      const dates = (s: Schedule) => s.days.filter((d) => !touched.has(`d:${d.id}`)).map((d) => [d.id, d.date]);
+      expect(dates(out), `seed ${seed}`).toEqual(dates(elsewhere));
+      if (change.kind === "date" && elsewhere.days.some((d) => d.id === change.dayId)) expect(out.days.find((d) => d.id === change.dayId)?.date).toBe(change.date);
+    }
   });
 });
 

@@ -124,10 +124,10 @@ export function moveStrip(schedule: Schedule, from: number, to: number): Schedul
   return relabel(schedule, strips);
 }
 
-/** Ends a new day after the strip at `index`. */
-export function insertDayBreak(schedule: Schedule, index: number): Schedule {
+/** Ends a new day, of id `id`, after the strip at `index`. */
+export function insertDayBreak(schedule: Schedule, index: number, id: string = dayId()): Schedule {
   if (!validIndex(index, schedule.strips.length)) return schedule;
-  const day: ShootDay = { id: dayId(), label: "" };
+  const day: ShootDay = { id, label: "" };
   const strips = schedule.strips.slice();
   strips.splice(index + 1, 0, { kind: "day_break", dayId: day.id });
   return relabel(schedule, strips, [...schedule.days, day]);
@@ -158,6 +158,89 @@ export function setDayDate(schedule: Schedule, dayId: string, date?: string | nu
     schedule.strips,
     schedule.days.map((d) => (d === target ? changed : d)),
   );
+}
+
+/**
+ * Each strip's id, the same wherever the strip goes: its scene's or its day's, or a banner's text,
+ * after its kind ("s", "d", "b") and, for a second strip of the same, its count: "s:…", "s2:…".
+ */
+export function stripIds(strips: readonly Strip[]): string[] {
+  const seen = new Map<string, number>();
+  return strips.map((s) => {
+    const [kind, name] = s.kind === "scene" ? ["s", s.sceneId] : s.kind === "day_break" ? ["d", s.dayId] : ["b", s.text];
+    const n = (seen.get(kind + ":" + name) ?? 0) + 1;
+    seen.set(kind + ":" + name, n);
+    return `${kind}${n === 1 ? "" : n}:${name}`;
+  });
+}
+
+/** Where a strip goes: just before or after another strip, or last on the board. */
+export type StripPlace = { before: string } | { after: string } | "end";
+
+/**
+ * A change to a board, made on whatever board is newest when it is applied: a strip moved by id,
+ * a day ended after a strip (or before every strip), a day's break taken off, a day dated. A change whose strips or day
+ * are no longer on the board leaves it as it is.
+ */
+export type BoardChange =
+  | { kind: "move"; strip: string; to: StripPlace }
+  | { kind: "end_day"; after: string | null; day: ShootDay }
+  | { kind: "merge"; dayId: string }
+  | { kind: "date"; dayId: string; date?: string };
+
+/** The board with the change made; the very schedule when it changes nothing. */
+export function applyBoardChange(schedule: Schedule, change: BoardChange): Schedule {
+  const ids = stripIds(schedule.strips);
+  switch (change.kind) {
+    case "move": {
+      const from = ids.indexOf(change.strip);
+      if (from < 0) return schedule;
+      if (change.to === "end") return moveStrip(schedule, from, ids.length - 1);
+      const before = "before" in change.to;
+      const at = ids.indexOf(before ? (change.to as { before: string }).before : (change.to as { after: string }).after);
+      if (at < 0 || at === from) return schedule;
+      const to = before ? (from < at ? at - 1 : at) : from < at ? at : at + 1;
+      return moveStrip(schedule, from, to);
+    }
+    case "end_day": {
+      const at = change.after === null ? -1 : ids.indexOf(change.after);
+      if ((change.after !== null && at < 0) || schedule.days.some((d) => d.id === change.day.id)) return schedule;
+      const strips = schedule.strips.slice();
+      strips.splice(at + 1, 0, { kind: "day_break", dayId: change.day.id });
+      return relabel(schedule, strips, [...schedule.days, change.day]);
+    }
+    case "merge":
+      return removeDayBreak(schedule, schedule.strips.findIndex((s) => s.kind === "day_break" && s.dayId === change.dayId));
+    case "date":
+      return setDayDate(schedule, change.dayId, change.date);
+  }
+}
+
+/**
+ * The change that takes `change`, made on `before`, back on a later board: the strip back beside
+ * the one it stood next to, the new day's break off, the merged day back after the strip it ended
+ * with (or first), the old date. Null when `change` changed nothing.
+ */
+export function boardChangeUndo(before: Schedule, change: BoardChange): BoardChange | null {
+  const after = applyBoardChange(before, change);
+  if (after === before) return null;
+  const ids = stripIds(before.strips);
+  switch (change.kind) {
+    case "move": {
+      const at = ids.indexOf(change.strip);
+      const to: StripPlace = at + 1 < ids.length ? { before: ids[at + 1] } : "end";
+      return { kind: "move", strip: change.strip, to };
+    }
+    case "end_day":
+      return { kind: "merge", dayId: change.day.id };
+    case "merge": {
+      const at = before.strips.findIndex((s) => s.kind === "day_break" && s.dayId === change.dayId);
+      const day = before.days.find((d) => d.id === change.dayId)!;
+      return { kind: "end_day", after: at > 0 ? ids[at - 1] : null, day };
+    }
+    case "date":
+      return { kind: "date", dayId: change.dayId, date: before.days.find((d) => d.id === change.dayId)?.date };
+  }
 }
 
 /**

@@ -65,7 +65,8 @@ const pagesFirst = 2;
  * The pages; `sceneNumbers` gives the numbered headings' numbers by block id, printed either side of them.
  * Only the pages near the window are drawn; every other one is a stand-in of its height holding its
  * words out of sight (put in once the first frame is shown), so the scroll height stays and find in
- * page reaches them.
+ * page reaches them. The engine leaves those words out of what a screen reader reads, so the
+ * stand-in carries them as its description too.
  */
 export function PageView({ pagination, sceneNumbers }: { pagination: Pagination; sceneNumbers?: ReadonlyMap<string, string> }) {
   const view = useRef<HTMLDivElement>(null);
@@ -101,8 +102,9 @@ export function PageView({ pagination, sceneNumbers }: { pagination: Pagination;
 const PageSheet = memo(function PageSheet({ page, drawn, words, sceneNumbers }: { page: Page; drawn: boolean; words: boolean; sceneNumbers?: ReadonlyMap<string, string> }) {
   const label = page.label === "" ? "1" : page.label.replace(/\.$/, "");
   const paper = page.revision && page.revision !== "white" ? { background: revisionColor(page.revision).hex, color: revisedInk } : undefined;
+  const standing = drawn || !words ? undefined : pageWords(page);
   return (
-    <section className="page-sheet" aria-label={`Page ${label}`} style={paper} data-stub={drawn ? undefined : "1"}>
+    <section className="page-sheet" aria-label={`Page ${label}`} aria-description={standing} style={paper} data-stub={drawn ? undefined : "1"}>
       <header className="page-top">
         <span className="page-revision">{page.revisionHeader ?? ""}</span>
         <span className="page-number">{page.label}</span>
@@ -115,8 +117,8 @@ const PageSheet = memo(function PageSheet({ page, drawn, words, sceneNumbers }: 
           );
         })()
       ) : (
-        <div className="page-words" style={{ "--lines": page.lines.length } as CSSProperties}>
-          {words ? pageWords(page) : ""}
+        <div className="page-words" aria-hidden="true" style={{ "--lines": page.lines.length } as CSSProperties}>
+          {standing ?? ""}
         </div>
       )}
     </section>

@@ -12,6 +12,8 @@ export function stripClass(scene: Pick<SceneSummary, "setting" | "time">): strin
 }
 
 export interface StripView {
+  /** The strip's id on its board, kept wherever it moves. */
+  id: string;
   strip: Strip;
   /** Scene strips: the scene; day breaks: the day's label, date and eighths. */
   scene?: SceneSummary;
@@ -52,16 +54,11 @@ function stripWords(view: StripView): string {
   return [view.number, setting, s.location ?? s.heading, s.time ?? "", pages(s.eighths), s.speaking.join(", "), "End day here"].filter(Boolean).join(" ");
 }
 
-/** The key under which a strip's drawn height is kept. */
-export function stripKey(view: StripView, index: number): string {
-  const s = view.strip;
-  return s.kind === "scene" ? `s:${s.sceneId}` : s.kind === "day_break" ? `d:${s.dayId}` : `b:${index}`;
-}
-
 export const StripRow = memo(function StripRow(p: StripRowProps) {
   const { view, index } = p;
   const common = {
     "data-strip-index": index,
+    "data-strip-id": view.id,
     draggable: true,
     tabIndex: 0,
     onDragStart: (e: DragEvent<HTMLElement>) => p.onDragStart(e, index),
@@ -76,6 +73,7 @@ export const StripRow = memo(function StripRow(p: StripRowProps) {
       <li
         className={"strip-stub" + (view.day ? " strip-stub-break" : "") + mark}
         data-strip-index={index}
+        data-strip-id={view.id}
         data-stub="1"
         tabIndex={0}
         aria-label={view.scene ? `Scene ${view.number}: ${view.scene.heading}` : undefined}

@@ -4,8 +4,17 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type DragEvent
 import { isMac } from "../../ui/shortcutKey";
 import { platformWords } from "../../model/platformWords";
 import type { Approval, Production, Schedule } from "../../production/production";
+import { dayId } from "../../production/ids";
 import type { SceneSummary } from "../../production/sceneSummary";
-import { draftSchedule, insertDayBreak, moveStrip, removeDayBreak, scheduleDays, setDayDate } from "../../production/stripboard";
+import {
+  applyBoardChange,
+  boardChangeUndo,
+  draftSchedule,
+  scheduleDays,
+  stripIds,
+  syncScheduleScenes,
+  type BoardChange,
+} from "../../production/stripboard";
 import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
@@ -14,7 +23,7 @@ import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/prod
 import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
 import { DayTiles } from "./DayTiles";
 import { StripDetails } from "./StripDetails";
-import { StripRow, stripKey, type StripView } from "./StripRow";
+import { StripRow, type StripView } from "./StripRow";
 
 export interface StripboardProps {
   scenes: readonly SceneSummary[];
@@ -31,17 +40,29 @@ export interface StripboardProps {
 /** Strips drawn before their places are known. */
 const firstDrawn = 24;
 
-/** The drop rule: the dragged strip lands just before the one it was dropped on. */
-export const dropIndex = (dragged: number, target: number) => (dragged < target ? target - 1 : target);
+/**
+ * The change made on the newest production's first board, as the screen shows it (following the
+ * script), so that whatever else changed since the board was drawn stays.
+ */
+const boardChanged =
+  (change: BoardChange, scenes: readonly SceneSummary[]): ProductionUpdate =>
+  (p) => {
+    const first = p.schedules[0];
+    if (!first) return p;
+    const shown = syncScheduleScenes(first, scenes);
+    const next = applyBoardChange(shown, change);
+    return next === shown ? p : withSchedule(p, next);
+  };
 
 export function Stripboard(props: StripboardProps) {
   const { scenes, schedule, production, onProduction, onToast } = props;
   const [over, setOver] = useState<number | null>(null);
   const [confirming, setConfirming] = useState(false);
   const [picked, setPicked] = useState<string | null>(null);
-  const dragFrom = useRef<number | null>(null);
+  // The dragged strip's id.
+  const dragFrom = useRef<string | null>(null);
   // The strip being dragged stays drawn, so the drag's end reaches it wherever the board scrolled.
-  const [dragging, setDragging] = useState<number | null>(null);
+  const [dragging, setDragging] = useState<string | null>(null);
   const board = useRef<HTMLOListElement>(null);
   // The newest inputs, for handlers that stay the same across renders.
   const latest = useRef({ schedule, scenes, onProduction, onToast });
@@ -74,19 +95,21 @@ export function Stripboard(props: StripboardProps) {
       if (s.kind === "day_break" && dayInfo.has(s.dayId)) lastBreak = i;
     });
     let headed = false;
+    const ids = stripIds(schedule.strips);
     const out: StripView[] = [];
     schedule.strips.forEach((strip, i) => {
+      const id = ids[i];
       if (strip.kind === "scene") {
         const scene = sceneById.get(strip.sceneId);
-        if (!scene) return void out.push({ strip });
+        if (!scene) return void out.push({ id, strip });
         const heading = hasBreak && !headed && i > lastBreak && boardDays.unscheduled.length > 0;
         if (heading) headed = true;
-        out.push({ strip, scene, number: numberById.get(scene.id), unscheduledHeading: heading });
+        out.push({ id, strip, scene, number: numberById.get(scene.id), unscheduledHeading: heading });
       } else if (strip.kind === "day_break") {
         const d = dayInfo.get(strip.dayId);
-        out.push(d ? { strip, day: { id: d.day.id, label: d.day.label, date: d.day.date, eighths: d.eighths } } : { strip });
+        out.push(d ? { id, strip, day: { id: d.day.id, label: d.day.label, date: d.day.date, eighths: d.eighths } } : { id, strip });
       } else {
-        out.push({ strip });
+        out.push({ id, strip });
       }
     });
     return out;
@@ -94,7 +117,8 @@ export function Stripboard(props: StripboardProps) {
 
   // Only the strips in view and a margin around them are drawn; the strip holding focus stays drawn.
   const [span, setSpan] = useState({ from: 0, to: firstDrawn });
-  const [focused, setFocused] = useState<number | null>(null);
+  // The id of the strip holding focus.
+  const [focused, setFocused] = useState<string | null>(null);
   const heights = useRef(new Map<string, number>());
   const drawnViews = useRef(views);
   drawnViews.current = views;
@@ -106,7 +130,7 @@ export function Stripboard(props: StripboardProps) {
     const { from: a, to: b } = spanInWindow(rows);
     const at = (i: number) => Number(rows[i].dataset.stripIndex);
     const list = drawnViews.current;
-    keepDrawnHeights(rows, a, b, (i) => (list[at(i)] ? stripKey(list[at(i)], at(i)) : undefined), heights.current);
+    keepDrawnHeights(rows, a, b, (i) => list[at(i)]?.id, heights.current);
     const from = a < rows.length ? at(a) : list.length;
     const to = b < rows.length ? at(b) : list.length;
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
@@ -115,7 +139,7 @@ export function Stripboard(props: StripboardProps) {
   useLayoutEffect(measure, [measure, views.length]);
   const onFocus = useCallback((e: FocusEvent<HTMLOListElement>) => {
     const row = e.target instanceof Element ? e.target.closest<HTMLElement>("[data-strip-index]") : null;
-    if (row?.parentElement === e.currentTarget) setFocused(Number(row.dataset.stripIndex));
+    if (row?.parentElement === e.currentTarget) setFocused(row.dataset.stripId ?? null);
   }, []);
   const onBlur = useCallback((e: FocusEvent<HTMLOListElement>) => {
     if (!(e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget))) setFocused(null);
@@ -143,10 +167,14 @@ export function Stripboard(props: StripboardProps) {
     }));
   }, [schedule, boardDays]);
 
-  const write = useCallback((next: Schedule) => {
-    const { schedule: before, onProduction: apply } = latest.current;
-    if (before === next) return;
-    apply((p) => withSchedule(p, next));
+  // A change to the board, made on the newest one; the toast's words are read off the board shown.
+  const change = useCallback((c: BoardChange, message?: (before: Schedule, after: Schedule) => string) => {
+    const { schedule: shown, scenes: list, onProduction: apply, onToast: toast } = latest.current;
+    if (!shown) return;
+    const undo = boardChangeUndo(shown, c);
+    if (!undo) return;
+    apply(boardChanged(c, list));
+    if (message) toast({ message: message(shown, applyBoardChange(shown, c)), undo: () => latest.current.onProduction(boardChanged(undo, latest.current.scenes)) });
   }, []);
 
   const focusStrip = useCallback(
@@ -154,41 +182,46 @@ export function Stripboard(props: StripboardProps) {
       void requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`[data-strip-index="${index}"]`)?.focus()),
     [],
   );
+  const focusId = useCallback(
+    (id: string) =>
+      void requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`:scope > [data-strip-id="${CSS.escape(id)}"]`)?.focus()),
+    [],
+  );
 
-  const move = useCallback((from: number, to: number) => {
-    const { schedule: kept, scenes: list, onToast: toast } = latest.current;
-    if (!kept) return;
-    const next = moveStrip(kept, from, to);
-    if (next === kept) return;
-    write(next);
-    const strip = next.strips[Math.min(to, next.strips.length - 1)];
-    const breakAfter = next.strips.slice(to + 1).find((s) => s.kind === "day_break");
+  const moved = useCallback((id: string) => (_: Schedule, next: Schedule) => {
+    const list = latest.current.scenes;
+    const at = stripIds(next.strips).indexOf(id);
+    const strip = next.strips[at];
+    const breakAfter = next.strips.slice(at + 1).find((s) => s.kind === "day_break");
     const day = breakAfter && breakAfter.kind === "day_break" ? next.days.find((d) => d.id === breakAfter.dayId) : undefined;
     const where = day ? ` to ${day.label}` : "";
     const i = strip.kind === "scene" ? list.findIndex((s) => s.id === strip.sceneId) : -1;
     const what = i >= 0 ? `Moved scene ${sceneNumber(list[i], i)}` : "Moved the strip";
-    toast({ message: `${what}${where}.`, undo: () => latest.current.onProduction((p) => withSchedule(p, kept)) });
-  }, [write]);
+    return `${what}${where}.`;
+  }, []);
 
   const onKey = useCallback((e: KeyboardEvent<HTMLElement>, index: number) => {
-    const strips = latest.current.schedule?.strips ?? [];
+    const shown = drawnViews.current;
+    const view = shown[index];
+    if (!view) return;
     if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
       e.preventDefault();
-      const to = e.key === "ArrowUp" ? index - 1 : index + 1;
-      if (to < 0 || to >= strips.length) return;
-      move(index, to);
-      focusStrip(to);
+      const up = e.key === "ArrowUp";
+      const next = shown[up ? index - 1 : index + 1];
+      if (!next) return;
+      change({ kind: "move", strip: view.id, to: up ? { before: next.id } : { after: next.id } }, moved(view.id));
+      focusId(view.id);
     } else if ((e.key === "Enter" || e.key === " ") && e.target === e.currentTarget) {
-      const strip = strips[index];
-      if (strip?.kind !== "scene") return;
+      if (view.strip.kind !== "scene") return;
       e.preventDefault();
-      setPicked(strip.sceneId);
+      setPicked(view.strip.sceneId);
     }
-  }, [move, focusStrip]);
+  }, [change, moved, focusId]);
 
   const onDragStart = useCallback((e: DragEvent<HTMLElement>, index: number) => {
-    dragFrom.current = index;
-    setDragging(index);
+    const id = drawnViews.current[index]?.id ?? null;
+    dragFrom.current = id;
+    setDragging(id);
     e.dataTransfer.effectAllowed = "move";
     // Some engines start no drag without data.
     e.dataTransfer.setData("text/plain", String(index));
@@ -204,36 +237,26 @@ export function Stripboard(props: StripboardProps) {
     setOver(null);
     setDragging(null);
   }, []);
+  // The dragged strip lands just before the one it was dropped on, or last past the last one.
   const onDrop = useCallback((e: DragEvent<HTMLElement>, index: number) => {
     e.preventDefault();
     const d = dragFrom.current;
     onDragEnd();
-    const strips = latest.current.schedule?.strips ?? [];
-    if (d === null || d === index) return;
-    move(d, index >= strips.length ? strips.length - 1 : dropIndex(d, index));
-  }, [move, onDragEnd]);
+    const target = drawnViews.current[index]?.id;
+    if (d === null || d === target) return;
+    change({ kind: "move", strip: d, to: target === undefined ? "end" : { before: target } }, moved(d));
+  }, [change, moved, onDragEnd]);
 
   const onEndDay = useCallback((index: number) => {
-    const kept = latest.current.schedule;
-    if (!kept) return;
-    write(insertDayBreak(kept, index));
-    latest.current.onToast({ message: "Added a day break.", undo: () => latest.current.onProduction((p) => withSchedule(p, kept)) });
-  }, [write]);
+    const view = drawnViews.current[index];
+    if (view) change({ kind: "end_day", after: view.id, day: { id: dayId(), label: "" } }, () => "Added a day break.");
+  }, [change]);
   const onMerge = useCallback((index: number) => {
-    const kept = latest.current.schedule;
-    const strip = kept?.strips[index];
-    if (!kept || strip?.kind !== "day_break") return;
-    const label = kept.days.find((d) => d.id === strip.dayId)?.label ?? "the day";
-    write(removeDayBreak(kept, index));
-    latest.current.onToast({
-      message: `Merged ${label} with the next day.`,
-      undo: () => latest.current.onProduction((p) => withSchedule(p, kept)),
-    });
-  }, [write]);
-  const onDate = useCallback((dayId: string, date: string) => {
-    const kept = latest.current.schedule;
-    if (kept) write(setDayDate(kept, dayId, date));
-  }, [write]);
+    const strip = drawnViews.current[index]?.strip;
+    if (strip?.kind !== "day_break") return;
+    change({ kind: "merge", dayId: strip.dayId }, (before) => `Merged ${before.days.find((d) => d.id === strip.dayId)?.label ?? "the day"} with the next day.`);
+  }, [change]);
+  const onDate = useCallback((day: string, date: string) => change({ kind: "date", dayId: day, ...(date ? { date } : {}) }), [change]);
 
   if (!schedule) {
     return (
@@ -311,7 +334,7 @@ export function Stripboard(props: StripboardProps) {
             {views.map((view, i) =>
               (view.strip.kind === "scene" && !view.scene) || (view.strip.kind === "day_break" && !view.day) ? null : (
                 <StripRow
-                  key={i}
+                  key={view.id}
                   view={view}
                   index={i}
                   dropBefore={over === i}
@@ -325,8 +348,8 @@ export function Stripboard(props: StripboardProps) {
                   onEndDay={onEndDay}
                   onMerge={onMerge}
                   onDate={onDate}
-                  drawn={(i >= span.from && i < span.to) || i === focused || i === dragging}
-                  height={heights.current.get(stripKey(view, i))}
+                  drawn={(i >= span.from && i < span.to) || view.id === focused || view.id === dragging}
+                  height={heights.current.get(view.id)}
                 />
               ),
             )}
