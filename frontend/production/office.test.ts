@@ -13,6 +13,8 @@ import {
   hoursBetween,
   latestApproval,
   paperworkDue,
+  suggestedGearCount,
+  suggestedPaperworkCount,
   suggestGear,
   suggestPaperwork,
 } from "./office";
@@ -55,6 +57,15 @@ describe("paperwork", () => {
     expect(suggestPaperwork(production, first)).toEqual([]);
     const long = { ...production, contacts: [{ ...contacts[0], name: "N".repeat(198) }] };
     expect(suggestPaperwork(long, [])[0].title).toHaveLength(200);
+  });
+
+  it("counts what it would suggest, also as a held item's title is typed", () => {
+    const first = suggestPaperwork(production, []);
+    const typed = (list: Paperwork[], i: number, title: string) => list.map((p, j) => (j === i ? { ...p, title } : p));
+    const other: Paperwork = { id: "p9", kind: "location_release", title: "Do", status: "needed" };
+    const lists: Paperwork[][] = [[], first, first.slice(1), [other], typed([other], 0, "l1"), typed(typed([other], 0, "l1"), 0, "l")];
+    for (const list of lists) expect(suggestedPaperworkCount(production, list)).toBe(suggestPaperwork(production, list).length);
+    expect(lists.map((l) => suggestedPaperworkCount(production, l))).toEqual([4, 0, 1, 4, 3, 4]);
   });
 
   it("merges by id, giving the same list when nothing is new", () => {
@@ -108,6 +119,11 @@ describe("gear", () => {
       ["sound", "Wireless lav kits", 5, "The scene with the most speaking parts"],
       ["grip", "Condor", 9999, "Sc. 4 (breakdown)"],
     ]);
+    // The count follows the list's names as they are typed.
+    const named = (name: string) => ({ ...production, gear: production.gear!.map((g) => ({ ...g, name })) });
+    for (const p of [production, named("Camera body and media"), named("Camera body and medi"), { ...production, gear: [] }])
+      expect(suggestedGearCount(p, scenes)).toBe(suggestGear(p, scenes).length);
+    expect(suggestedGearCount(named("camera body AND media"), scenes)).toBe(8);
     const many = { ...production, shots: Array.from({ length: 80 }, (_, i) => ({ ...production.shots[0], id: `x${i}`, number: `${i}ABCDEF` })) };
     const dolly = suggestGear(many, scenes).find((g) => g.name === "Dolly and track")!;
     expect(dolly.source!.length).toBeLessThanOrEqual(200);

@@ -135,21 +135,27 @@ function dayText(day: ShootDay | undefined): string {
 
 // ---- paperwork ----
 
-export function suggestPaperwork(production: Production, existing: readonly Paperwork[]): Paperwork[] {
-  const key = (p: Pick<Paperwork, "kind" | "contactId" | "locationId" | "title">) =>
-    `${p.kind}:${p.contactId ?? p.locationId ?? p.title}`;
-  const seen = new Set(existing.map(key));
-  const ids = new Set(existing.map((p) => p.id));
-  const out: Paperwork[] = [];
-  const offer = (p: Omit<Paperwork, "id" | "status">) => {
-    const k = key(p);
+type PaperworkOffer = Pick<Paperwork, "kind" | "title" | "contactId" | "locationId">;
+
+const paperworkKey = (p: PaperworkOffer) => `${p.kind}:${p.contactId ?? p.locationId ?? p.title}`;
+// Kept per stored item, so a key typed in one row leaves the other rows' keys as they were.
+const storedKeys = new WeakMap<Paperwork, string>();
+const storedKey = (p: Paperwork) => {
+  let k = storedKeys.get(p);
+  if (k === undefined) storedKeys.set(p, (k = paperworkKey(p)));
+  return k;
+};
+
+/** The releases and permits the cast and locations need that `existing` does not hold yet, each once. */
+function paperworkOffers(production: Production, existing: readonly Paperwork[]): PaperworkOffer[] {
+  const seen = new Set<string>();
+  for (const p of existing) seen.add(storedKey(p));
+  const out: PaperworkOffer[] = [];
+  const offer = (p: PaperworkOffer) => {
+    const k = paperworkKey(p);
     if (seen.has(k)) return;
     seen.add(k);
-    const title = p.title.slice(0, maxShort);
-    const item: Paperwork = { id: freshNewId("pw", ids), kind: p.kind, title, status: "needed" };
-    if (p.contactId !== undefined) item.contactId = p.contactId;
-    if (p.locationId !== undefined) item.locationId = p.locationId;
-    out.push(item);
+    out.push(p);
   };
   for (const c of production.contacts) {
     if (c.character === undefined) continue;
@@ -163,6 +169,21 @@ export function suggestPaperwork(production: Production, existing: readonly Pape
   }
   return out;
 }
+
+export function suggestPaperwork(production: Production, existing: readonly Paperwork[]): Paperwork[] {
+  const offers = paperworkOffers(production, existing);
+  if (offers.length === 0) return [];
+  const ids = new Set(existing.map((p) => p.id));
+  return offers.map((p) => {
+    const item: Paperwork = { id: freshNewId("pw", ids), kind: p.kind, title: p.title.slice(0, maxShort), status: "needed" };
+    if (p.contactId !== undefined) item.contactId = p.contactId;
+    if (p.locationId !== undefined) item.locationId = p.locationId;
+    return item;
+  });
+}
+
+/** How many items `suggestPaperwork` would add. */
+export const suggestedPaperworkCount = (production: Production, existing: readonly Paperwork[]): number => paperworkOffers(production, existing).length;
 
 export function paperworkDue(paperwork: readonly Paperwork[], today: string, lastShootDay?: string): DueItem[] {
   const out: DueItem[] = [];
@@ -194,20 +215,31 @@ const tagGear: ReadonlyMap<string, GearDepartment> = new Map([
   ["special_equipment", "grip"],
 ]);
 
-export function suggestGear(production: Production, scenes: readonly SceneSummary[]): GearItem[] {
+type GearOffer = Omit<GearItem, "id">;
+
+const gearKey = (department: string, name: string) => `${department}:${name.toLowerCase()}`;
+// Kept per stored item, so a key typed in one row leaves the other rows' keys as they were.
+const gearKeys = new WeakMap<GearItem, string>();
+const storedGearKey = (g: GearItem) => {
+  let k = gearKeys.get(g);
+  if (k === undefined) gearKeys.set(g, (k = gearKey(g.department, g.name)));
+  return k;
+};
+
+/** The gear the shots and breakdown ask for that the production's list does not hold yet, by key. */
+function gearOffers(production: Production, scenes: readonly SceneSummary[]): Map<string, GearOffer> {
   const gear = production.gear ?? [];
-  const key = (department: string, name: string) => `${department}:${name.toLowerCase()}`;
-  const have = new Set(gear.map((g) => key(g.department, g.name)));
-  const ids = new Set(gear.map((g) => g.id));
-  const made = new Map<string, GearItem>();
+  const have = new Set<string>();
+  for (const g of gear) have.add(storedGearKey(g));
+  const made = new Map<string, GearOffer>();
   const offer = (department: GearDepartment, rawName: string, qty: number, reason: string) => {
     const name = rawName.slice(0, maxShort);
-    const k = key(department, name);
+    const k = gearKey(department, name);
     if (have.has(k)) return;
     const q = Math.min(maxGearQty, Math.max(1, Math.round(qty)));
     const found = made.get(k);
     if (found === undefined) {
-      made.set(k, { id: freshNewId("gr", ids), department, name, qty: q, status: "needed", source: reason.slice(0, maxGearSource) });
+      made.set(k, { department, name, qty: q, status: "needed", source: reason.slice(0, maxGearSource) });
       return;
     }
     found.qty = Math.max(found.qty, q);
@@ -236,8 +268,18 @@ export function suggestGear(production: Production, scenes: readonly SceneSummar
     if (department === undefined || name === "") continue;
     offer(department, name, t.quantity ?? 1, `Sc. ${numberOf.get(t.sceneId) ?? "?"} (breakdown)`);
   }
-  return [...made.values()];
+  return made;
 }
+
+export function suggestGear(production: Production, scenes: readonly SceneSummary[]): GearItem[] {
+  const made = gearOffers(production, scenes);
+  if (made.size === 0) return [];
+  const ids = new Set((production.gear ?? []).map((g) => g.id));
+  return [...made.values()].map((g) => ({ id: freshNewId("gr", ids), ...g }));
+}
+
+/** How many items `suggestGear` would add. */
+export const suggestedGearCount = (production: Production, scenes: readonly SceneSummary[]): number => gearOffers(production, scenes).size;
 
 export function gearTotal(item: GearItem): number {
   return (item.dayRate ?? 0) * (item.days ?? 1) * item.qty;

@@ -1,11 +1,11 @@
 // Gear: the rental list per department with quantities, vendors and day rates, and suggestions
 // drawn from the shot list and the breakdown.
-import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { newId } from "../../model";
 import "../../styles/office.css";
 import { gearDepartmentLabels, gearStatusLabels, type GearDepartment } from "../../production/enumerations";
 import { formatMoney } from "../../production/money";
-import { gearCsv, gearTotal, suggestGear } from "../../production/office";
+import { gearCsv, gearTotal, suggestGear, suggestedGearCount } from "../../production/office";
 import { gearDays, gearQty } from "../../production/officeEdits";
 import type { GearItem, Production } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
@@ -47,9 +47,7 @@ function CountCell({ value, label, onChange }: { value: number | undefined; labe
 
 export function GearList({ scenes, production, onProduction, shootDays, projectTitle }: GearListProps) {
   const gear = production.gear ?? [];
-  // The suggestions read the whole production: a keystroke draws its row first, the count just after.
-  const later = useDeferredValue(production);
-  const suggested = useMemo(() => suggestGear(later, scenes), [later, scenes]);
+  const suggested = useMemo(() => suggestedGearCount(production, scenes), [production, scenes]);
   const total = gear.reduce((s, g) => s + gearTotal(g), 0);
   const setGear = (change: (l: GearItem[]) => GearItem[]) => onProduction((p) => withListChange(p, "gear", change));
   // The rows keep one edit handler, so a keystroke draws its own row only.
@@ -67,7 +65,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
             Gear list (CSV)
           </button>
         )}
-        {suggested.length > 0 && (
+        {suggested > 0 && (
           <button
             type="button"
             onClick={() =>
@@ -78,7 +76,7 @@ export function GearList({ scenes, production, onProduction, shootDays, projectT
               })
             }
           >
-            Suggest {suggested.length} from the shots and breakdown
+            Suggest {suggested} from the shots and breakdown
           </button>
         )}
         <button type="button" onClick={() => setGear((l) => [...l, { id: newId("gr"), department: "camera", name: "", qty: 1, status: "needed" }])}>

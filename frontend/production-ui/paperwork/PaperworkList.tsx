@@ -4,7 +4,7 @@ import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { newId } from "../../model";
 import "../../styles/office.css";
 import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind } from "../../production/enumerations";
-import { paperworkDue, suggestPaperwork } from "../../production/office";
+import { paperworkDue, suggestPaperwork, suggestedPaperworkCount } from "../../production/office";
 import { keptSignedPhotos, withoutSignedPhoto, withSignedPhoto } from "../../production/officeEdits";
 import type { Budget } from "../../production/budget";
 import type { Paperwork, Picture, Production } from "../../production/production";
@@ -34,7 +34,7 @@ const kept: (keyof Paperwork)[] = ["title"];
 export function PaperworkList({ paperwork, onPaperwork, production, lastShootDate, onToast }: PaperworkListProps) {
   const [filter, setFilter] = useState<PaperworkKind | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  const suggested = useMemo(() => suggestPaperwork(production, paperwork), [production, paperwork]);
+  const suggested = useMemo(() => suggestedPaperworkCount(production, paperwork), [production, paperwork]);
   const due = paperworkDue(paperwork, localDateText(), lastShootDate);
   const signed = paperwork.filter((p) => p.status === "signed" || p.status === "approved").length;
   const present = kinds.filter((k) => paperwork.some((p) => p.kind === k));
@@ -81,9 +81,9 @@ export function PaperworkList({ paperwork, onPaperwork, production, lastShootDat
           {signed} of {paperwork.length} signed
         </span>
         <span className="board-bar-gap" />
-        {suggested.length > 0 && (
+        {suggested > 0 && (
           <button type="button" onClick={() => onPaperwork((l) => [...l, ...suggestPaperwork(production, l)])}>
-            Add {suggested.length} the cast and locations need
+            Add {suggested} the cast and locations need
           </button>
         )}
         <button type="button" onClick={() => onPaperwork((l) => [...l, { id: newId("pw"), kind: "other", title: "", status: "needed" }])}>

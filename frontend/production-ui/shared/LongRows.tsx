@@ -104,16 +104,65 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     }
   };
 
+  // Each run of rows out of the window is one piece that draws again only when one of its items, its
+  // bounds or the rows' height change. A run before the window is keyed by its first row, one after it
+  // by its last, so it stays as the window moves, and no row is ever moved past a run (a row holding
+  // focus keeps it).
+  const drawnRows: ReactNode[] = [];
+  let runFrom = -1;
+  const endRun = (to: number) => {
+    if (runFrom < 0) return;
+    const key = to <= span.from ? `from ${rowKey(items[runFrom])}` : `to ${rowKey(items[to - 1])}`;
+    drawnRows.push(<StubRun key={key} items={items} from={runFrom} to={to} rowKey={rowKey} words={words} headRows={headRows} heights={heights.current} rowHeight={rowHeight} />);
+    runFrom = -1;
+  };
+  const held = focused !== null || next.length > 0;
+  for (let i = 0; i < items.length; i++) {
+    const item = items[i];
+    const drawn = (i >= span.from && i < span.to) || (keepEnds && (i === 0 || i === items.length - 1)) || (held && (rowKey(item) === focused || next.includes(rowKey(item))));
+    if (drawn) {
+      endRun(i);
+      drawnRows.push(row(item, i, i + headRows + 1));
+    } else if (runFrom < 0) runFrom = i;
+  }
+  endRun(items.length);
+
   return (
     <tbody ref={body} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
-      {items.map((item, i) => {
-        const key = rowKey(item);
-        const drawn = (i >= span.from && i < span.to) || key === focused || next.includes(key) || (keepEnds && (i === 0 || i === items.length - 1));
-        return drawn ? row(item, i, i + headRows + 1) : <Stub key={key} item={item} words={words} rowIndex={i + headRows + 1} height={heights.current.get(key) ?? rowHeight} />;
-      })}
+      {drawnRows}
     </tbody>
   );
 }
+
+interface StubRunProps<T> {
+  items: readonly T[];
+  from: number;
+  to: number;
+  rowKey: (item: T) => string;
+  words: (item: T) => string;
+  headRows: number;
+  /** The heights drawn rows had, by key; a row's is kept while it is drawn, so a run's stay as they are. */
+  heights: ReadonlyMap<string, number>;
+  rowHeight: number | undefined;
+}
+
+/** The rows [from, to) of `items`, each out of the window. */
+function StubRunRows<T>({ items, from, to, rowKey, words, headRows, heights, rowHeight }: StubRunProps<T>): ReactNode {
+  const stubs: ReactNode[] = [];
+  for (let i = from; i < to; i++) {
+    const key = rowKey(items[i]);
+    stubs.push(<Stub key={key} item={items[i]} words={words} rowIndex={i + headRows + 1} height={heights.get(key) ?? rowHeight} />);
+  }
+  return stubs;
+}
+
+function sameRun<T>(a: StubRunProps<T>, b: StubRunProps<T>): boolean {
+  if (a.from !== b.from || a.to !== b.to || a.rowKey !== b.rowKey || a.words !== b.words || a.headRows !== b.headRows || a.heights !== b.heights || a.rowHeight !== b.rowHeight) return false;
+  if (a.items === b.items) return true;
+  for (let i = a.from; i < a.to; i++) if (a.items[i] !== b.items[i]) return false;
+  return true;
+}
+const StubRun = memo(StubRunRows, sameRun) as typeof StubRunRows;
 
 /** A row out of the window: its height and, out of sight, its words. */
 function StubRow<T>({ item, words, rowIndex, height }: { item: T; words: (item: T) => string; rowIndex: number; height: number | undefined }) {
