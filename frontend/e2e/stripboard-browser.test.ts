@@ -354,6 +354,28 @@ describe("a long stripboard", { timeout: 180_000 }, () => {
     await expect.poll(async () => (await storedScenes(app)).slice(100, 105)).toEqual(["93", "94", "95", "92", "96"]);
     await app.context.close();
   });
+  it("keeps a strip moved by keys in view, past the window's foot and back past its head", async () => {
+    const app = await open();
+    const { page } = app;
+    // The focused strip's place in the scrolled workspace: above, in or below the view.
+    const where = () =>
+      page.evaluate(() => {
+        const e = document.activeElement as HTMLElement;
+        const r = e.getBoundingClientRect();
+        const v = e.closest(".workspace")!.getBoundingClientRect();
+        return [e.querySelector(".strip-number")?.textContent, r.top < v.top ? "above" : r.bottom > v.bottom ? "below" : "in view"];
+      });
+    await page.locator('.strips > [data-strip-index="0"]').focus();
+    for (const key of ["Alt+ArrowDown", "Alt+ArrowUp"]) {
+      for (let i = 0; i < 30; i++) {
+        await page.keyboard.press(key);
+        await page.clock.runFor(50);
+      }
+      expect(await where()).toEqual(["1", "in view"]);
+    }
+    expect((await storedScenes(app)).slice(0, 3)).toEqual(["1", "2", "3"]);
+    await app.context.close();
+  });
   it("clears the drop mark when a drag whose strip has left the window ends without a drop", async () => {
     const app = await open();
     const { page } = app;

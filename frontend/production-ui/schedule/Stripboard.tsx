@@ -182,9 +182,14 @@ export function Stripboard(props: StripboardProps) {
       void requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`[data-strip-index="${index}"]`)?.focus()),
     [],
   );
+  // The moved strip keeps focus through the render, so focusing it scrolls nothing: it is brought into view.
   const focusId = useCallback(
     (id: string) =>
-      void requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`:scope > [data-strip-id="${CSS.escape(id)}"]`)?.focus()),
+      void requestAnimationFrame(() => {
+        const row = board.current?.querySelector<HTMLElement>(`:scope > [data-strip-id="${CSS.escape(id)}"]`);
+        row?.focus();
+        row?.scrollIntoView({ block: "nearest" });
+      }),
     [],
   );
 
