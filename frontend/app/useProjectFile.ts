@@ -162,8 +162,17 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
   }, [namer]);
   useEffect(() => fetchVersions(), [doc.titlePage.title, fetchVersions]);
 
+  // One project-file save in flight at a time: a later one starts once the earlier has ended, with
+  // the newest parts, so an older project is never written over a newer one.
+  const lastSave = useRef<Promise<unknown>>(Promise.resolve());
   /** Writes the whole project to its project file; the failure when the host did not keep it. */
-  const saveToProjectFile = useCallback(async (): Promise<{ error: unknown } | null> => {
+  const saveToProjectFile = useCallback((): Promise<{ error: unknown } | null> => {
+    const run = lastSave.current.then(() => writeProjectFile.current());
+    lastSave.current = run.catch(() => undefined);
+    return run;
+  }, []);
+  const writeProjectFile = useRef<() => Promise<{ error: unknown } | null>>(async () => null);
+  writeProjectFile.current = async () => {
     flushStored();
     const project = parts.current;
     try {
@@ -179,7 +188,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
       setSave((s) => ({ ...s, state: "error" }));
       return { error };
     }
-  }, [namer, fetchVersions, flushStored]);
+  };
 
   // Two seconds after the newest change to any part.
   useEffect(() => {

@@ -322,6 +322,51 @@ describe("the project file", { timeout: 120_000 }, () => {
     await page.context().close();
   });
 
+  it("inside the app, a save asked for while the project file is being written waits for it, so the newer project is written last", async () => {
+    const page = await openInStandInApp(site);
+    const status = page.locator(".save-status");
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("save_project"));
+    await expect.poll(() => status.textContent()).toBe("Saved just now");
+    type Held = { __framewickBridge: { invoke(cmd: string, args?: unknown): Promise<unknown> }; __held: (() => void)[]; __autosave?: () => void; __saved?: string };
+    // From here every save waits in the host until the test lets it end.
+    await page.evaluate(() => {
+      const w = window as unknown as Held;
+      const invoke = w.__framewickBridge.invoke;
+      w.__held = [];
+      w.__framewickBridge.invoke = async (cmd, args) => {
+        if (cmd === "save_project") await new Promise<void>((done) => w.__held.push(done));
+        return invoke(cmd, args);
+      };
+    });
+    const field = page.getByLabel("Title");
+    await field.fill("Slow Night");
+    await page.waitForFunction(() => (window as unknown as Held).__held.length === 1);
+    // The next autosave's timer is the test's to run.
+    await page.evaluate(() => {
+      const w = window as unknown as Held;
+      const later = window.setTimeout;
+      window.setTimeout = ((fn: () => void, ms?: number, ...rest: unknown[]) =>
+        ms === 2_000 ? ((w.__autosave = fn), 0) : later(fn, ms, ...rest)) as typeof window.setTimeout;
+    });
+    await field.fill("Slow Night Two");
+    await page.waitForFunction(() => typeof (window as unknown as Held).__autosave === "function");
+    // The autosave comes due while the first save is still being written; a round of tasks on, the
+    // saves waiting in the host end newest first.
+    await page.evaluate(async () => {
+      (window as unknown as Held).__autosave!();
+      for (let i = 0; i < 3; i++) await new Promise((r) => setTimeout(r, 0));
+    });
+    await expect
+      .poll(() => page.evaluate(() => {
+        const w = window as unknown as Held;
+        w.__held.pop()?.();
+        return w.__held.length === 0 && (w.__saved ?? "").includes("Slow Night Two") && document.querySelector(".save-status")?.textContent;
+      }))
+      .toBe("Saved just now");
+    expect(JSON.parse(await page.evaluate(() => localStorage.getItem("quillary.project") ?? "{}")).name).toBe("Slow Night Two");
+    await page.context().close();
+  });
+
   // A stale browser copy of the script whose project file cannot be read at this start: leaving
   // without an edit writes nothing, so the next start still knows the copy for stale.
   it.each<[string, (page: Page) => Promise<unknown>, string]>([
