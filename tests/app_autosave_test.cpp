@@ -35,7 +35,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
   await until(() => {
     const group = document.querySelector(list);
     return group && !group.textContent.includes("Loading");
-  }, 300000);
+  }, 60000);
   const versions = document.querySelectorAll(list + " button:not(:disabled)").length;
   let restored = null;
   let compared = null;
@@ -58,7 +58,7 @@ std::string page_script(const std::vector<std::string>& titles, bool restore) {
     await until(() => {
       const group = document.querySelector(list);
       return group && !group.textContent.includes("Loading");
-    }, 300000);
+    }, 60000);
     document.querySelector(list + " button:not(:disabled)").click();
     restored = (await until(() => document.querySelector(".toast-message")))?.textContent ?? null;
     await written(2500);

@@ -179,8 +179,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
       const name = await namer.nameFor(project.document.id, project.document.titlePage.title);
       await saveProject(name, projectFileText(project));
       writePointer(browserStorage(), { id: project.document.id, name });
-      // A change made while it was written waits for the next save.
-      setSave({ state: parts.current === project ? "saved" : "saving", at: Date.now(), where: "mac" });
+      setSave({ state: "saved", at: Date.now(), where: "mac" });
       // A save may have kept an earlier version: the menus' list follows, at most once a minute.
       if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
       return null;

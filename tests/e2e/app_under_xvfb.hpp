@@ -74,7 +74,7 @@ struct AppFolders {
 // JavaScript for page scripts: `until(f, ms)` polls f every 20 ms and answers its first truthy value,
 // or its last value after ms (60 s unless given).
 inline const std::string kPageUntil = R"JS(
-  const until = async (f, ms = 300000) => {
+  const until = async (f, ms = 60000) => {
     const start = performance.now();
     for (;;) {
       const v = f();
@@ -89,7 +89,7 @@ inline const std::string kPageUntil = R"JS(
 // the failure). An earlier write still on its way may end "saving" before the newest one is done, so
 // the wait is never shorter than the project file's 2 s and a little.
 inline const std::string kPageWritten = R"JS(
-  const written = async (atLeast, ms = 300000) => {
+  const written = async (atLeast, ms = 60000) => {
     const floor = new Promise((r) => setTimeout(r, atLeast));
     const state = () => document.querySelector(".save-status")?.dataset.state;
     await until(() => state() === "saving" || state() === "error", ms);
