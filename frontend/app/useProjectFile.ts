@@ -2,7 +2,7 @@
 // changes rest (see partWrites), and inside the app the whole project in its project file 2 s after the
 // newest change; Save, the earlier versions, and the writes that go before a restart or a close. What
 // was read back from storage at start is not written back until it changes.
-import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { validateDocument, type ScriptDocument } from "../model";
 import { isNativeApp, listBackups, listProjects, loadBackup, loadProject, nativeErrorText, saveProject } from "./native";
 import { onStorageTrouble, saveStored, storedSettled } from "./persistence";
@@ -79,7 +79,9 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
   const startReadBack = useRef(readBack);
   // Writes the draft now when its write is waiting.
   const flushDraft = useRef<() => void>(() => {});
-  useEffect(() => {
+  // The store is heard from the commit that first shows the project (a layout effect): an edit made
+  // before the page's effects run is heard too.
+  useLayoutEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const write = () => {
       timer = undefined;
@@ -126,7 +128,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     partWrites.current?.flush();
     flushDraft.current();
   }, []);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const writes = startPartWrites({ store, save: saveStored, canWrite: writeStart }, startUnwritten.current, startReadBack.current);
     partWrites.current = writes;
     const hidden = () => document.visibilityState === "hidden" && writes.flush();
@@ -179,7 +181,8 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
       const name = await namer.nameFor(project.document.id, project.document.titlePage.title);
       await saveProject(name, projectFileText(project));
       writePointer(browserStorage(), { id: project.document.id, name });
-      setSave({ state: "saved", at: Date.now(), where: "mac" });
+      // A change made while it was written is still to be saved: its own save, already armed, says Saved.
+      setSave({ state: parts.current === project ? "saved" : "saving", at: Date.now(), where: "mac" });
       // A save may have kept an earlier version: the menus' list follows, at most once a minute.
       if (Date.now() - versionsFetchedAt.current >= 60_000) fetchVersions(true);
       return null;
@@ -190,7 +193,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
   };
 
   // Two seconds after the newest change to any part.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!native) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const arm = () => {

@@ -1,7 +1,7 @@
 // Live sharing inside the application component: the engine and co-writer session for the open
 // document, the two sharing panels and the status bar's line. The component hands over its records
 // as it records them; the remote ones come back through its own setters.
-import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject } from "react";
 import { storeCoWriterName, storedCoWriterName } from "../app/coWriterName";
 import type { ProjectParts } from "../app/projectFile";
 import type { ProjectStore } from "../app/projectStore";
@@ -181,7 +181,8 @@ export function useAppCollab(o: AppCollabOptions) {
 export function usePushRecords(store: ProjectStore, collab: Pick<ReturnType<typeof useAppCollab>, "pushScript" | "pushProduction" | "pushBudget">): void {
   const collabRef = useRef(collab);
   collabRef.current = collab;
-  useEffect(
+  // from the commit that first shows the project, so an edit before the page's effects run is heard
+  useLayoutEffect(
     () =>
       store.listen((changed) => {
         const now = store.get();

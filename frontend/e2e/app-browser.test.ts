@@ -85,6 +85,33 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps an edit made as the page first shows, before its effects have run, in browser storage 400 ms on", async () => {
+    // A draft as the app writes it, so the start has nothing of its own to write back.
+    const first = await openApp(site);
+    await first.page.clock.runFor(400);
+    const stored = (await first.storage())["quillary.draft"];
+    await first.context.close();
+    // The title is typed in as soon as its field is in the page, ahead of the page's effects.
+    const init = () => {
+      const seen = new MutationObserver(() => {
+        const field = document.querySelector<HTMLInputElement>(".title-field");
+        if (!field) return;
+        seen.disconnect();
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(field, "First Frame");
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      seen.observe(document, { childList: true, subtree: true });
+    };
+    const app = await openApp(site, { "quillary.draft": stored }, { init });
+    const { page } = app;
+    expect(await title(app)).toBe("First Frame");
+    await page.clock.runFor(400);
+    const draft = await page.evaluate(() => localStorage.getItem("quillary.draft"));
+    expect(JSON.parse(draft ?? "{}").titlePage?.title).toBe("First Frame");
+    expect(await status(app).textContent()).toBe("Saved just now");
+    await app.context.close();
+  });
+
   it("autosaves an edit to browser storage 400 ms after the last change", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -333,6 +333,40 @@ describe("the project file", { timeout: 120_000 }, () => {
     await page.context().close();
   });
 
+  it("inside the app, a change made while the project file is being written leaves the status at Saving… until it is saved too", async () => {
+    const page = await openInStandInApp(site);
+    const status = page.locator(".save-status");
+    await page.waitForFunction(() => (window as unknown as { __calls: string[] }).__calls.includes("save_project"));
+    await expect.poll(() => status.textContent()).toBe("Saved just now");
+    // The host takes its time with the next save, until the test lets it end.
+    await page.evaluate(() => {
+      const w = window as unknown as { __framewickBridge: { invoke(cmd: string, args?: unknown): Promise<unknown> }; __letSave?: () => void; __held?: boolean };
+      const invoke = w.__framewickBridge.invoke;
+      w.__framewickBridge.invoke = async (cmd, args) => {
+        if (cmd === "save_project" && !w.__held) {
+          w.__held = true;
+          await new Promise<void>((done) => (w.__letSave = done));
+        }
+        return invoke(cmd, args);
+      };
+    });
+    const field = page.getByLabel("Title");
+    await field.fill("Slow Night");
+    await page.waitForFunction(() => typeof (window as unknown as { __letSave?: () => void }).__letSave === "function");
+    await field.fill("Slow Night Two");
+    // The save ends once the page notes which file it went to; two frames on, the status is drawn.
+    await page.evaluate(() => {
+      localStorage.removeItem("quillary.project");
+      (window as unknown as { __letSave: () => void }).__letSave();
+    });
+    await page.waitForFunction(() => localStorage.getItem("quillary.project") !== null);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await status.textContent()).toBe("Saving…");
+    await page.waitForFunction(() => (window as unknown as { __saved?: string }).__saved?.includes("Slow Night Two"));
+    await expect.poll(() => status.textContent()).toBe("Saved just now");
+    await page.context().close();
+  });
+
   // A stale browser copy of the script whose project file cannot be read at this start: leaving
   // without an edit writes nothing, so the next start still knows the copy for stale.
   it.each<[string, (page: Page) => Promise<unknown>, string]>([

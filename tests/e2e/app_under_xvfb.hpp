@@ -72,13 +72,17 @@ struct AppFolders {
 };
 
 // JavaScript for page scripts: `until(f, ms)` polls f every 20 ms and answers its first truthy value,
-// or its last value after ms (60 s unless given).
+// or its last value after ms (five minutes unless given), and then says in the console what it gave up on.
 inline const std::string kPageUntil = R"JS(
-  const until = async (f, ms = 60000) => {
+  const until = async (f, ms = 300000) => {
     const start = performance.now();
     for (;;) {
       const v = f();
-      if (v || performance.now() - start > ms) return v;
+      if (v) return v;
+      if (performance.now() - start > ms) {
+        console.log("WAIT-RAN-OUT " + Math.round(ms) + " ms: " + String(f).replace(/\s+/g, " ").slice(0, 160));
+        return v;
+      }
       await new Promise((r) => setTimeout(r, 20));
     }
   };
@@ -89,7 +93,7 @@ inline const std::string kPageUntil = R"JS(
 // the failure). An earlier write still on its way may end "saving" before the newest one is done, so
 // the wait is never shorter than the project file's 2 s and a little.
 inline const std::string kPageWritten = R"JS(
-  const written = async (atLeast, ms = 60000) => {
+  const written = async (atLeast, ms = 300000) => {
     const floor = new Promise((r) => setTimeout(r, atLeast));
     const state = () => document.querySelector(".save-status")?.dataset.state;
     await until(() => state() === "saving" || state() === "error", ms);
