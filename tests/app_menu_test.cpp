@@ -85,10 +85,18 @@ const std::string kPageScript = R"JS((async () => {
   for (let i = 0; i < 6000 && (await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   const hidden = !(await bar()).shown;
   document.querySelector(".find-bar input")?.blur();
-  caretAtEnd();
+  // "single" (the last block begins "A single bulb") selected for Ctrl+E, Use Selection for Find.
+  editor.focus();
+  const opening = document.createTreeWalker(last(), NodeFilter.SHOW_TEXT);
+  opening.nextNode();
+  const word = document.createRange();
+  word.setStart(opening.currentNode, 2);
+  word.setEnd(opening.currentNode, 8);
+  getSelection().removeAllRanges();
+  getSelection().addRange(word);
   console.log("FULLSCREEN " + JSON.stringify({ hidden }));
-  await until(() => document.querySelector(".find-bar input") && document.activeElement === document.querySelector(".find-bar input"), 300000);
-  console.log("KEYS " + JSON.stringify({ find: document.activeElement?.className ?? null }));
+  const findField = await until(() => document.querySelector(".find-bar input")?.value === "single" && document.querySelector(".find-bar input"), 300000);
+  console.log("KEYS " + JSON.stringify({ query: findField?.value ?? null }));
   for (let i = 0; i < 6000 && !(await bar()).shown; i++) await new Promise((r) => setTimeout(r, 50));
   caretAtEnd();
   console.log("READY-TO-QUIT");
@@ -192,7 +200,9 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   ASSERT_TRUE(full) << app.transcript();
   EXPECT_EQ((*full)["hidden"], true);
   display.xdotool("key ctrl+e");
-  ASSERT_TRUE(app.wait_for_json("KEYS ", 300s)) << app.transcript();
+  const auto keys_in_full_screen = app.wait_for_json("KEYS ", 300s);
+  ASSERT_TRUE(keys_in_full_screen) << app.transcript();
+  EXPECT_EQ((*keys_in_full_screen)["query"], "single");
   display.xdotool("key F11");
 
   // Ctrl+Q right after typing: the page writes the work, then the app ends.
