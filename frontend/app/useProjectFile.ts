@@ -11,7 +11,7 @@ import { makeProjectNamer } from "./projectNames";
 import { checkReadBack, startPartWrites, type PartWrites } from "./partWrites";
 import { newestParts, type PartName, type ProjectStore } from "./projectStore";
 import { initialSaveState, type SaveState } from "./saveState";
-import { browserStorage } from "./secureStorage";
+import { browserStorage, secureState } from "./secureStorage";
 import { partKeys, writePointer } from "./startup";
 import { leaveFocusedField, useWriteOnLeave } from "./closeRequest";
 import type { ToastSpec } from "../ui/Toast";
@@ -200,7 +200,9 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
       clearTimeout(timer);
       timer = setTimeout(() => {
         if (!writeStart()) return;
-        void saveToProjectFile().then((failed) => failed && setNotice(saveFailedNotice(failed.error, "autosave")));
+        // Without the keychain no project file can be written: the start's notice, which says why,
+        // stays in place of the autosave's.
+        void saveToProjectFile().then((failed) => failed && secureState() !== "failed" && setNotice(saveFailedNotice(failed.error, "autosave")));
       }, 2_000);
     };
     arm();

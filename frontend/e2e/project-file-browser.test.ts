@@ -197,8 +197,14 @@ describe("the project file", { timeout: 120_000 }, () => {
   });
 
   it("a first start without the keychain says the work is kept unencrypted until it is back, and it is", async () => {
-    const page = await openInStandInApp(site, { answers: { secret_get: { rejectWith: "Keychain unavailable" } } });
+    const page = await openInStandInApp(site, {
+      answers: { secret_get: { rejectWith: "Keychain unavailable" }, save_project: { rejectWith: "Could not reach the Keychain" } },
+    });
     await page.getByRole("alert").getByText(notices.keychainPlain, { exact: true }).waitFor();
+    // The start's autosave to the project file fails as the keychain does; the notice still says why.
+    await page.locator('.save-status[data-state="error"]').waitFor();
+    expect(await page.getByRole("alert").getByText(notices.keychainPlain, { exact: true }).count()).toBe(1);
+    expect(await page.getByText(saveNotices.autosaveFailed).count()).toBe(0);
     await expect.poll(async () => Object.keys(await storedOnHiding(page)).filter((k) => secureKeys.includes(k)).sort()).toEqual([...secureKeys].sort());
     const stored = await storedOnHiding(page);
     for (const key of secureKeys) expect(() => JSON.parse(stored[key]), key).not.toThrow();
@@ -268,6 +274,7 @@ describe("the project file", { timeout: 120_000 }, () => {
     await saved.context().close();
 
     const refused = await openInStandInApp(site, {
+      secrets: {},
       answers: {
         save_project: { rejectWith: "Could not write the project" },
         list_backups: [`Held.${String(Date.UTC(2026, 2, 1, 8, 0)).padStart(15, "0")}.quillary`],
