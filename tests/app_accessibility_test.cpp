@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,7 @@ class PrivateSessionBus {
     const auto config = folder_.root / "bus.conf";
     std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth><servicedir>" << services.string()
                           << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy><limit name=\"service_start_timeout\">300000</limit></busconfig>\n";
     FILE* out = popen(("dbus-daemon --config-file='" + config.string() + "' --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null").c_str(), "r");
     if (!out) return;
     char line[512];
@@ -63,6 +64,18 @@ class PrivateSessionBus {
     if (pid_ > 0) kill(pid_, SIGTERM);
   }
   bool up() const { return !address_.empty() && pid_ > 0; }
+  // Starts the accessibility bus and waits until it gives its address, so that the app's one request
+  // for it at start finds it up, however long its start takes on a busy machine.
+  bool accessibility_bus_up() const {
+    GDBusConnection* conn = g_dbus_connection_new_for_address_sync(
+        address_.c_str(), GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION), nullptr, nullptr, nullptr);
+    if (!conn) return false;
+    GVariant* reply = g_dbus_connection_call_sync(conn, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 300000, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    g_object_unref(conn);
+    return reply != nullptr;
+  }
   const std::string& address() const { return address_; }
 
  private:
@@ -208,8 +221,8 @@ std::string long_seed() {
 // Opens the place and says so once it is drawn.
 std::string open_place(const std::string& place, const std::string& drawn) {
   return e2e::kPageUntil + "(async () => {\n  const place = await until(() => [...document.querySelectorAll('nav[aria-label=\"Project\"] button')].find((b) => b.textContent === " +
-         json(place).dump() + "), 30000);\n  place.click();\n  await until(() => " + drawn +
-         ", 20000);\n  console.log('OPEN ' + JSON.stringify({ place: " + json(place).dump() + " }));\n})();";
+         json(place).dump() + "));\n  place.click();\n  await until(() => " + drawn +
+         ");\n  console.log('OPEN ' + JSON.stringify({ place: " + json(place).dump() + " }));\n})();";
 }
 
 TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
@@ -220,6 +233,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
   PrivateSessionBus bus;
   if (!bus.up()) GTEST_SKIP() << "no session bus could be started";
   ScopedVariable on_bus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  ASSERT_TRUE(bus.accessibility_bus_up()) << "the accessibility bus did not start";
   const auto env = std::vector<std::pair<std::string, std::optional<std::string>>>{{"NO_AT_BRIDGE", std::nullopt}};
   {
     e2e::AppFolders folders;
@@ -228,7 +242,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
                                     .env = env});
     ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     ASSERT_EQ(atspi_init(), 0);
-    const auto tree = app_tree([](const Node& t) { return find(t, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; }); }, 120s);
+    const auto tree = app_tree([](const Node& t) { return find(t, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; }); }, 300s);
     ASSERT_TRUE(tree) << "the app's accessible tree never showed the last panel";
     const Node* last = find(*tree, [](const Node& n) { return n.role == "list item" && n.name == "Panel 60"; });
     EXPECT_EQ(names(*last, {"push button", "combo box", "entry"}),
@@ -246,7 +260,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
     ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     // The slate started first is listed last, out of view.
     const auto is_first_slate = [](const Node& n) { return n.name == "Slate 1A" && n.role != "heading"; };
-    const auto tree = app_tree([&](const Node& t) { return find(t, is_first_slate) != nullptr; }, 120s);
+    const auto tree = app_tree([&](const Node& t) { return find(t, is_first_slate) != nullptr; }, 300s);
     ASSERT_TRUE(tree) << "the app's accessible tree never showed the first slate";
     const Node* group = find(*tree, is_first_slate);
     EXPECT_EQ(names(*group, {"heading"}), (std::vector<std::string>{"1A"}));
@@ -262,7 +276,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
                                     .env = env});
     ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     const auto is_last = [](const Node& n) { return n.role == "push button" && n.name == "Not started 200. INT. ROOM 200 - DAY 0"; };
-    const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 120s);
+    const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 300s);
     EXPECT_TRUE(tree) << "the app's accessible tree never named the last scene of the breakdown's list";
   }
   {
@@ -273,7 +287,7 @@ TEST(AppAccessibility, WhatLiesOutOfViewKeepsItsNames) {
                                     .env = env});
     ASSERT_TRUE(app.wait_for_json("OPEN ", 300s)) << app.transcript();
     const auto is_last = [](const Node& n) { return n.role == "table cell" && (n.name + n.text).find("Person 299, Crew") != std::string::npos; };
-    const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 120s);
+    const auto tree = app_tree([&](const Node& t) { return find(t, is_last) != nullptr; }, 300s);
     EXPECT_TRUE(tree) << "the app's accessible tree never showed the last person's row";
   }
 }

@@ -57,6 +57,9 @@ TEST_F(SingleInstance, ALaterStartOnTheSameFoldersHandsOverToTheFirst) {
     EXPECT_TRUE(std::holds_alternative<shell::HandedToRunningCopy>(claim_instance(runtime, data))) << start;
   // The same folder by another spelling is the same folder.
   EXPECT_TRUE(std::holds_alternative<shell::HandedToRunningCopy>(claim_instance(runtime, data / ".." / data.filename())));
+  // A later start has its answer before the answering thread counts it.
+  for (const auto end = std::chrono::steady_clock::now() + 60s; answering.answered < 4 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(5ms);
   EXPECT_EQ(answering.answered, 4);
 
   // Other folders run side by side.
