@@ -24,6 +24,21 @@ TEST(StartUp, WithoutADisplayTheAppSaysSoAndExitsWithFailure) {
   EXPECT_TRUE(std::filesystem::is_empty(folders.config_home()));
 }
 
+// The page starts loading before the app's set-up runs; a command it sends from its very first script
+// still finds the set-up done (the LAN state is there).
+TEST(StartUp, ThePagesFirstCommandFindsTheSetUpDone) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no X display";
+  e2e::AppFolders folders;
+  // (a page script of its own turns the page's console on)
+  e2e::AppUnderXvfb app(folders, {.page_script = "void 0;", .start_script = e2e::kTourSeen + R"JS(;
+    window.__framewickBridge.invoke("lan_stop", {}).then(
+      (value) => console.log("FIRST CALL " + JSON.stringify({ ok: true, value: value ?? null })),
+      (error) => console.log("FIRST CALL " + JSON.stringify({ ok: false, error: String(error) })));)JS"});
+  auto first = app.wait_for_json("FIRST CALL ");
+  ASSERT_TRUE(first) << app.transcript();
+  EXPECT_TRUE((*first)["ok"].get<bool>()) << first->dump();
+}
+
 TEST(StartUpDeathTest, AFailingContextBuildExitsWith101AndItsLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(lib::run([]() -> shell::Context { throw std::runtime_error("broken"); }),

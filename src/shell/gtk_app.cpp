@@ -249,6 +249,15 @@ class GtkApp final : public RunningApp {
   }
 
   int run() override {
+    // The page starts loading first: its web process starts meanwhile, and the page reaches the
+    // bridge only once the main loop runs, after the set-up below.
+    const WindowConfig& w = context_.windows.at(0);
+#ifdef FRAMEWICK_DEV_SERVER
+    const std::string url = dev_page_ ? dev_page_->url : std::string(kOrigin) + "/" + w.url;
+#else
+    const std::string url = std::string(kOrigin) + "/" + w.url;
+#endif
+    webkit_web_view_load_uri(view_, url.c_str());
     if (setup_) {
       if (auto error = setup_(*this)) {
         std::fprintf(stderr, "error while setting up the application: %s\n", error->c_str());
@@ -266,13 +275,6 @@ class GtkApp final : public RunningApp {
         }
         return G_SOURCE_CONTINUE;
       }, this);
-    const WindowConfig& w = context_.windows.at(0);
-#ifdef FRAMEWICK_DEV_SERVER
-    const std::string url = dev_page_ ? dev_page_->url : std::string(kOrigin) + "/" + w.url;
-#else
-    const std::string url = std::string(kOrigin) + "/" + w.url;
-#endif
-    webkit_web_view_load_uri(view_, url.c_str());
     if (w.visible) gtk_widget_show_all(window_);
     gtk_main();
     runtime_.stop();
