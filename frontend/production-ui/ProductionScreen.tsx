@@ -59,6 +59,9 @@ export function ProductionScreen(props: ProductionScreenProps) {
   const first = production.schedules[0];
   // The working board follows the script; the first edit writes it back.
   const schedule = useMemo(() => (first ? syncScheduleScenes(first, scenes) : undefined), [first, scenes]);
+  // Worked out as the board or the script change, not for each key typed in a list.
+  const lastShootDate = useMemo(() => (section === "paperwork" ? shootDates(schedule, scenes).at(-1) : undefined), [section, schedule, scenes]);
+  const shootDays = useMemo(() => (section === "gear" && schedule ? scheduleDays(schedule, scenes).days.length : 0), [section, schedule, scenes]);
   // Cast linked to a part on the casting screen are called on the sheets already drafted for their
   // days; the cast list does the same for a part once it is typed in full.
   const { onProduction } = props;
@@ -113,7 +116,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
           paperwork={props.paperwork}
           onPaperwork={props.onPaperwork}
           production={production}
-          lastShootDate={shootDates(schedule, scenes).at(-1)}
+          lastShootDate={lastShootDate}
           onToast={props.onToast}
         />
       )}
@@ -122,7 +125,7 @@ export function ProductionScreen(props: ProductionScreenProps) {
           scenes={scenes}
           production={production}
           onProduction={props.onProduction}
-          shootDays={schedule ? scheduleDays(schedule, scenes).days.length : 0}
+          shootDays={shootDays}
           projectTitle={props.projectTitle}
         />
       )}

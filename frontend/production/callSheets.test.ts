@@ -148,6 +148,11 @@ describe("callLinkedCast", () => {
     ["a new cast member whose part speaks that day", withContacts((l) => [...l, { id: "c9", name: "Cyd", role: "Actor", character: "cy" }]), [["c1 8:00 AM", "c3 8:00 AM"], ["c9 7:30"]]],
     ["a crew member given a part", withContacts((l) => l.map((c) => (c.id === "c4" ? { ...c, character: "ANNA" } : c))), [["c1 8:00 AM", "c3 8:00 AM", "c4 8:00 AM"], []]],
     ["a part changed to one of another day", withContacts((l) => l.map((c) => (c.id === "c1" ? { ...c, character: "CY" } : c))), [["c1 8:00 AM", "c3 8:00 AM"], ["c1 7:30"]]],
+    [
+      "a crew member given a part, moved up by someone before them leaving",
+      withContacts((l) => l.filter((c) => c.id !== "c1").map((c) => (c.id === "c4" ? { ...c, character: "ANNA" } : c))),
+      [["c1 8:00 AM", "c3 8:00 AM", "c4 8:00 AM"], []],
+    ],
   ])("calls %s on the sheets already drafted", (_case, after, expected) => {
     expect(people(callLinkedCast(drafted, after, scenes))).toEqual(expected);
   });
@@ -156,6 +161,7 @@ describe("callLinkedCast", () => {
     ["contacts that did not change", { ...drafted, shots: [] }],
     ["a part that speaks on no sheet", withContacts((l) => [...l, { id: "c9", name: "Dee", role: "Actor", character: "DEE" }])],
     ["a person without a part", withContacts((l) => [...l, { id: "c9", name: "Gus", role: "Grip" }])],
+    ["the same people in another order", withContacts((l) => [...l].reverse())],
   ])("leaves the sheets as they are for %s", (_case, after) => {
     expect(callLinkedCast(drafted, after, scenes)).toBe(after);
   });

@@ -1,7 +1,7 @@
 // Drafting a day's call sheet, and the scene snapshot that call sheets carry to
 // devices without the script.
 import { addMinutesToClock } from "./clock";
-import { productionLimits, type CallSheet, type CallSheetPerson, type CallSheetScene, type Production, type Schedule } from "./production";
+import { productionLimits, type CallSheet, type CallSheetPerson, type CallSheetScene, type Contact, type Production, type Schedule } from "./production";
 import type { SceneSummary } from "./sceneSummary";
 import { sceneNumber } from "./shots";
 import { scheduleDays } from "./stripboard";
@@ -57,9 +57,16 @@ const castKey = (character: string | undefined) => (character ?? "").trim().toUp
  */
 export function callLinkedCast(before: Production, after: Production, scenes: readonly SceneSummary[]): Production {
   if (before.contacts === after.contacts || after.callSheets.length === 0) return after;
-  const was = new Map(before.contacts.map((c) => [c.id, castKey(c.character)]));
-  const linked = after.contacts.filter((c) => castKey(c.character) !== "" && castKey(c.character) !== was.get(c.id));
-  return callCast(after, linked.map((c) => c.id), scenes);
+  // A contact that is the very record at its place is as it was; the others are looked up by id.
+  let was: Map<string, string> | undefined;
+  const partBefore = (c: Contact, i: number) => {
+    const there = before.contacts[i];
+    if (there?.id === c.id) return castKey(there.character);
+    was ??= new Map(before.contacts.map((b) => [b.id, castKey(b.character)]));
+    return was.get(c.id);
+  };
+  const linked = after.contacts.filter((c, i) => c !== before.contacts[i] && castKey(c.character) !== "" && castKey(c.character) !== partBefore(c, i));
+  return linked.length ? callCast(after, linked.map((c) => c.id), scenes) : after;
 }
 
 /**

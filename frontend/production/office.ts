@@ -9,6 +9,7 @@ import {
   gearStatusLabels,
   type GearDepartment,
 } from "./enumerations";
+import { keptKeyCounts, keptResult } from "./keptResult";
 import { plainAmount } from "./money";
 import {
   productionLimits,
@@ -138,35 +139,37 @@ function dayText(day: ShootDay | undefined): string {
 type PaperworkOffer = Pick<Paperwork, "kind" | "title" | "contactId" | "locationId">;
 
 const paperworkKey = (p: PaperworkOffer) => `${p.kind}:${p.contactId ?? p.locationId ?? p.title}`;
-// Kept per stored item, so a key typed in one row leaves the other rows' keys as they were.
-const storedKeys = new WeakMap<Paperwork, string>();
-const storedKey = (p: Paperwork) => {
-  let k = storedKeys.get(p);
-  if (k === undefined) storedKeys.set(p, (k = paperworkKey(p)));
-  return k;
-};
+// Counted again only for the items that changed, so a key typed in one row costs that row.
+const storedPaperworkKeys = keptKeyCounts(paperworkKey);
+
+/** What the cast and locations need, each once, by key: worked out again only when they change. */
+const paperworkNeeded = keptResult(
+  (contacts: readonly Contact[], locations: Production["locations"]) => {
+    const out = new Map<string, PaperworkOffer>();
+    const offer = (p: PaperworkOffer) => {
+      const k = paperworkKey(p);
+      if (!out.has(k)) out.set(k, p);
+    };
+    for (const c of contacts) {
+      if (c.character === undefined) continue;
+      offer({ kind: "talent_release", title: `${c.name} (${c.character})`, contactId: c.id });
+      if (c.minor) offer({ kind: "minor_release", title: `${c.name}: parent or guardian`, contactId: c.id });
+    }
+    for (const l of locations) {
+      if (l.status === "passed") continue;
+      offer({ kind: "location_release", title: l.name, locationId: l.id });
+      offer({ kind: "permit", title: `${l.name}: filming permit (if the city or county requires one)`, locationId: l.id });
+    }
+    return out;
+  },
+  (contacts, locations) => [contacts, locations],
+);
 
 /** The releases and permits the cast and locations need that `existing` does not hold yet, each once. */
 function paperworkOffers(production: Production, existing: readonly Paperwork[]): PaperworkOffer[] {
-  const seen = new Set<string>();
-  for (const p of existing) seen.add(storedKey(p));
+  const have = storedPaperworkKeys(existing);
   const out: PaperworkOffer[] = [];
-  const offer = (p: PaperworkOffer) => {
-    const k = paperworkKey(p);
-    if (seen.has(k)) return;
-    seen.add(k);
-    out.push(p);
-  };
-  for (const c of production.contacts) {
-    if (c.character === undefined) continue;
-    offer({ kind: "talent_release", title: `${c.name} (${c.character})`, contactId: c.id });
-    if (c.minor) offer({ kind: "minor_release", title: `${c.name}: parent or guardian`, contactId: c.id });
-  }
-  for (const l of production.locations) {
-    if (l.status === "passed") continue;
-    offer({ kind: "location_release", title: l.name, locationId: l.id });
-    offer({ kind: "permit", title: `${l.name}: filming permit (if the city or county requires one)`, locationId: l.id });
-  }
+  for (const [k, p] of paperworkNeeded(production.contacts, production.locations)) if (!have.has(k)) out.push(p);
   return out;
 }
 
@@ -218,68 +221,70 @@ const tagGear: ReadonlyMap<string, GearDepartment> = new Map([
 type GearOffer = Omit<GearItem, "id">;
 
 const gearKey = (department: string, name: string) => `${department}:${name.toLowerCase()}`;
-// Kept per stored item, so a key typed in one row leaves the other rows' keys as they were.
-const gearKeys = new WeakMap<GearItem, string>();
-const storedGearKey = (g: GearItem) => {
-  let k = gearKeys.get(g);
-  if (k === undefined) gearKeys.set(g, (k = gearKey(g.department, g.name)));
-  return k;
-};
+// Counted again only for the items that changed, so a key typed in one row costs that row.
+const storedGearKeys = keptKeyCounts((g: GearItem) => gearKey(g.department, g.name));
 
-/** The gear the shots and breakdown ask for that the production's list does not hold yet, by key. */
-function gearOffers(production: Production, scenes: readonly SceneSummary[]): Map<string, GearOffer> {
-  const gear = production.gear ?? [];
-  const have = new Set<string>();
-  for (const g of gear) have.add(storedGearKey(g));
-  const made = new Map<string, GearOffer>();
-  const offer = (department: GearDepartment, rawName: string, qty: number, reason: string) => {
-    const name = rawName.slice(0, maxShort);
-    const k = gearKey(department, name);
-    if (have.has(k)) return;
-    const q = Math.min(maxGearQty, Math.max(1, Math.round(qty)));
-    const found = made.get(k);
-    if (found === undefined) {
-      made.set(k, { department, name, qty: q, status: "needed", source: reason.slice(0, maxGearSource) });
-      return;
+/** The gear the shots, the script and the breakdown ask for, by key: worked out again only when they change. */
+const gearAskedFor = keptResult(
+  (shots: Production["shots"], tags: readonly Tag[], scenes: readonly SceneSummary[]) => {
+    const made = new Map<string, GearOffer>();
+    const offer = (department: GearDepartment, rawName: string, qty: number, reason: string) => {
+      const name = rawName.slice(0, maxShort);
+      const k = gearKey(department, name);
+      const q = Math.min(maxGearQty, Math.max(1, Math.round(qty)));
+      const found = made.get(k);
+      if (found === undefined) {
+        made.set(k, { department, name, qty: q, status: "needed", source: reason.slice(0, maxGearSource) });
+        return;
+      }
+      found.qty = Math.max(found.qty, q);
+      const source = found.source ?? "";
+      const more = `${source}, ${reason}`;
+      if (!source.split(", ").includes(reason) && more.length <= maxGearSource) found.source = more;
+    };
+    offer("camera", "Camera body and media", 1, "Every shoot");
+    offer("sound", "Mixer/recorder, boom and pole", 1, "Every shoot");
+    for (const shot of shots) {
+      const lens = shot.lens?.trim() ?? "";
+      if (lens !== "") offer("lenses", /mm$/i.test(lens) ? lens : `${lens} lens`, 1, `Shot ${shot.number}`);
+      const move = shot.movement !== undefined ? movementGear[shot.movement] : undefined;
+      if (move) offer(move[0], move[1], 1, `Shot ${shot.number}`);
     }
-    found.qty = Math.max(found.qty, q);
-    const source = found.source ?? "";
-    const more = `${source}, ${reason}`;
-    if (!source.split(", ").includes(reason) && more.length <= maxGearSource) found.source = more;
-  };
-  offer("camera", "Camera body and media", 1, "Every shoot");
-  offer("sound", "Mixer/recorder, boom and pole", 1, "Every shoot");
-  for (const shot of production.shots) {
-    const lens = shot.lens?.trim() ?? "";
-    if (lens !== "") offer("lenses", /mm$/i.test(lens) ? lens : `${lens} lens`, 1, `Shot ${shot.number}`);
-    const move = shot.movement !== undefined ? movementGear[shot.movement] : undefined;
-    if (move) offer(move[0], move[1], 1, `Shot ${shot.number}`);
-  }
-  const numberOf = new Map<string, string>();
-  scenes.forEach((s, i) => numberOf.has(s.id) || numberOf.set(s.id, s.number ?? String(i + 1)));
-  for (const s of scenes)
-    if (!s.omitted && s.setting === "EXT" && (s.time ?? "").includes("NIGHT"))
-      offer("electric", "Night exterior lighting package", 1, `Sc. ${numberOf.get(s.id)}`);
-  const most = scenes.reduce((m, s) => Math.max(m, s.speaking.length), 0);
-  if (most > 1) offer("sound", "Wireless lav kits", most, "The scene with the most speaking parts");
-  for (const t of production.tags) {
-    const department = tagGear.get(t.category);
-    const name = t.name.trim();
-    if (department === undefined || name === "") continue;
-    offer(department, name, t.quantity ?? 1, `Sc. ${numberOf.get(t.sceneId) ?? "?"} (breakdown)`);
-  }
-  return made;
+    const numberOf = new Map<string, string>();
+    scenes.forEach((s, i) => numberOf.has(s.id) || numberOf.set(s.id, s.number ?? String(i + 1)));
+    for (const s of scenes)
+      if (!s.omitted && s.setting === "EXT" && (s.time ?? "").includes("NIGHT"))
+        offer("electric", "Night exterior lighting package", 1, `Sc. ${numberOf.get(s.id)}`);
+    const most = scenes.reduce((m, s) => Math.max(m, s.speaking.length), 0);
+    if (most > 1) offer("sound", "Wireless lav kits", most, "The scene with the most speaking parts");
+    for (const t of tags) {
+      const department = tagGear.get(t.category);
+      const name = t.name.trim();
+      if (department === undefined || name === "") continue;
+      offer(department, name, t.quantity ?? 1, `Sc. ${numberOf.get(t.sceneId) ?? "?"} (breakdown)`);
+    }
+    return made;
+  },
+  (shots, tags, scenes) => [shots, tags, scenes],
+);
+
+/** The gear the shots and breakdown ask for that the production's list does not hold yet. */
+function gearOffers(production: Production, scenes: readonly SceneSummary[]): GearOffer[] {
+  const have = storedGearKeys(production.gear ?? []);
+  const out: GearOffer[] = [];
+  for (const [k, g] of gearAskedFor(production.shots, production.tags, scenes)) if (!have.has(k)) out.push(g);
+  return out;
 }
 
 export function suggestGear(production: Production, scenes: readonly SceneSummary[]): GearItem[] {
   const made = gearOffers(production, scenes);
-  if (made.size === 0) return [];
+  if (made.length === 0) return [];
   const ids = new Set((production.gear ?? []).map((g) => g.id));
-  return [...made.values()].map((g) => ({ id: freshNewId("gr", ids), ...g }));
+  return made.map((g) => ({ id: freshNewId("gr", ids), ...g }));
 }
 
 /** How many items `suggestGear` would add. */
-export const suggestedGearCount = (production: Production, scenes: readonly SceneSummary[]): number => gearOffers(production, scenes).size;
+export const suggestedGearCount = (production: Production, scenes: readonly SceneSummary[]): number => gearOffers(production, scenes).length;
 
 export function gearTotal(item: GearItem): number {
   return (item.dayRate ?? 0) * (item.days ?? 1) * item.qty;

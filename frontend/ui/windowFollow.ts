@@ -18,10 +18,10 @@ export function firstWhere(count: number, holds: (i: number) => boolean): number
   return lo;
 }
 
-/** The span of `items`, laid out top to bottom, that meets the window and its margin: [from, to). */
-export function spanInWindow(items: ArrayLike<Element>): { from: number; to: number } {
-  const top = -margin;
-  const bottom = window.innerHeight + margin;
+/** The span of `items`, laid out top to bottom, that meets the window and `around` pixels beyond it: [from, to). */
+export function spanInWindow(items: ArrayLike<Element>, around = margin): { from: number; to: number } {
+  const top = -around;
+  const bottom = window.innerHeight + around;
   const from = firstWhere(items.length, (i) => items[i].getBoundingClientRect().bottom >= top);
   const to = firstWhere(items.length, (i) => items[i].getBoundingClientRect().top > bottom);
   return { from, to };

@@ -3,6 +3,7 @@ import { memo, useMemo, useState } from "react";
 import { expenseKindLabels, type BudgetLine, type Expense, type ExpenseKind } from "../../production/budget";
 import { chartOfAccounts } from "../../production/chartOfAccounts";
 import { localDateText } from "../../production/clock";
+import { keptSort } from "../../production/keptResult";
 import { shortId } from "../../production/ids";
 import { formatMoney } from "../../production/money";
 import { LabelSelect } from "../shared/LabelSelect";
@@ -14,6 +15,9 @@ import { useSteady } from "../shared/useSteady";
 import { without, type BudgetTabProps } from "./budgetRecord";
 
 const largestReceipt = 400_000;
+
+// Sorted again only when a date changes, so a key typed in a row keeps the order as it was.
+const newestFirst = keptSort((a: Expense, b: Expense) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0), (e) => e.date);
 
 export function Actuals(props: BudgetTabProps) {
   const { budget, onBudget } = props;
@@ -30,7 +34,7 @@ export function Actuals(props: BudgetTabProps) {
   // The rows keep the same handlers, so a keystroke draws its own row only.
   const set = useSteady((id: string, change: (e: Expense) => Expense) => setExpenses((l) => l.map((x) => (x.id === id ? change(x) : x))));
   const remove = useSteady((id: string) => setExpenses((l) => l.filter((x) => x.id !== id)));
-  const sorted = useMemo(() => [...expenses].sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0)), [expenses]);
+  const sorted = useMemo(() => newestFirst(expenses), [expenses]);
   const addReceipt = useSteady(async (id: string, file: File | undefined) => {
     if (!file) return;
     try {

@@ -5,6 +5,7 @@ import { newId } from "../../model";
 import "../../styles/office.css";
 import { paperworkKindLabels, paperworkStatusLabels, type PaperworkKind } from "../../production/enumerations";
 import { paperworkDue, suggestPaperwork, suggestedPaperworkCount } from "../../production/office";
+import { keptKeyCounts } from "../../production/keptResult";
 import { keptSignedPhotos, withoutSignedPhoto, withSignedPhoto } from "../../production/officeEdits";
 import type { Budget } from "../../production/budget";
 import type { Paperwork, Picture, Production } from "../../production/production";
@@ -30,14 +31,19 @@ export interface PaperworkListProps {
 
 const kinds = Object.keys(paperworkKindLabels) as PaperworkKind[];
 const kept: (keyof Paperwork)[] = ["title"];
+// Counted again only for the items that changed, so a key typed in a row costs that row.
+const statusCounts = keptKeyCounts((p: Paperwork) => p.status);
+const kindCounts = keptKeyCounts((p: Paperwork) => p.kind);
 
 export function PaperworkList({ paperwork, onPaperwork, production, lastShootDate, onToast }: PaperworkListProps) {
   const [filter, setFilter] = useState<PaperworkKind | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const suggested = useMemo(() => suggestedPaperworkCount(production, paperwork), [production, paperwork]);
   const due = paperworkDue(paperwork, localDateText(), lastShootDate);
-  const signed = paperwork.filter((p) => p.status === "signed" || p.status === "approved").length;
-  const present = kinds.filter((k) => paperwork.some((p) => p.kind === k));
+  const byStatus = statusCounts(paperwork);
+  const signed = (byStatus.get("signed") ?? 0) + (byStatus.get("approved") ?? 0);
+  const byKind = kindCounts(paperwork);
+  const present = kinds.filter((k) => byKind.has(k));
   const shown = filter && present.includes(filter) ? paperwork.filter((p) => p.kind === filter) : paperwork;
   const contactNames = useMemo(() => namesById(production.contacts), [production.contacts]);
   const locationNames = useMemo(() => namesById(production.locations), [production.locations]);

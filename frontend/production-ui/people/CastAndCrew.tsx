@@ -3,6 +3,7 @@ import { memo, useCallback, useEffect, useMemo, useRef } from "react";
 import { callCast, callLinkedCast } from "../../production/callSheets";
 import { bookingLabels, type Booking } from "../../production/enumerations";
 import type { Contact, Production } from "../../production/production";
+import { keptKeyCounts } from "../../production/keptResult";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { LabelSelect } from "../shared/LabelSelect";
 import { LongRows } from "../shared/LongRows";
@@ -62,6 +63,9 @@ export function UnavailableDates({ dates, onChange, who }: { dates: readonly str
   );
 }
 
+// Counted again only for the people who changed, so a key typed in a row costs that row.
+const linkedParts = keptKeyCounts((c: Contact) => c.character?.toUpperCase() ?? "");
+
 export function CastAndCrew({ scenes, production, onProduction: onRecord }: { scenes: readonly SceneSummary[]; production: Production; onProduction: (u: ProductionUpdate) => void }) {
   const contacts = production.contacts;
   // Cast linked to a part are called on the sheets already drafted for its days: at once for a
@@ -70,7 +74,7 @@ export function CastAndCrew({ scenes, production, onProduction: onRecord }: { sc
   const onCall = useCallback((id: string) => onRecord((p) => callCast(p, [id], scenes)), [onRecord, scenes]);
   const parts = useMemo(() => speakingParts(scenes), [scenes]);
   const unlinked = useMemo(() => {
-    const linked = new Set(contacts.map((c) => c.character?.toUpperCase()));
+    const linked = linkedParts(contacts);
     return parts.filter((p) => !linked.has(p));
   }, [parts, contacts]);
   const setContacts = contactsUpdater(onProduction);

@@ -7,6 +7,11 @@ import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/window
 
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
+/**
+ * Rows drawn beyond each edge of the window, in pixels: each drawn row's fields cost every frame a
+ * key paints, so a few rows, enough for the next scroll step to find them drawn.
+ */
+const rowMargin = 160;
 
 export interface LongRowsProps<T> {
   items: readonly T[];
@@ -61,7 +66,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const rows = el.children;
     const box = el.getBoundingClientRect();
     if (!rows.length || box.height === 0) return;
-    const { from, to } = spanInWindow(rows);
+    const { from, to } = spanInWindow(rows, rowMargin);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
     const drawn = keepDrawnHeights(rows, from, Math.min(to, items.length), (i) => rowKey(items[i]), heights.current);
