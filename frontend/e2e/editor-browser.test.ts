@@ -26,7 +26,12 @@ async function load(doc: ScriptDocument, focusIndex: number, atEnd = true): Prom
   await page.evaluate((d) => window.editorDemo!.load(d), doc);
   await page.evaluate((id) => window.editorDemo!.focus(id), doc.blocks[focusIndex].id);
   await page.waitForFunction((id) => window.editorDemo!.caret()?.blockId === id, doc.blocks[focusIndex].id);
-  if (atEnd) await play(["End"]);
+  if (atEnd && doc.blocks[focusIndex].text !== "") {
+    await play(["End"]);
+    // The End key's caret reaches the editor with the selection's own event, which a busy page may
+    // deliver after the frame play waits.
+    await page.waitForFunction(() => (window.editorDemo!.caret()?.offset ?? 0) > 0);
+  }
 }
 
 const shown = () => page.evaluate(() => window.editorDemo!.doc().blocks.map((b) => [b.type, b.text]));
