@@ -191,7 +191,7 @@ TEST(AppKeychain, TheRunCommandsKeyringKeepsTheFileKeyFromOneStartToTheNext) {
     auto report = app.wait_for_json("REPORT ", std::chrono::seconds(300));
     app.stop();
     EXPECT_TRUE(report) << app.transcript();
-    return std::pair{report.value_or(json::object()), app.transcript()};
+    return std::pair{report.value_or(json::object()), app.output()};
   };
 
   const auto [first, said] = start("Kept In My Keyring");

@@ -49,7 +49,7 @@ const std::string kPageScript = R"JS((async () => {
 std::optional<std::string> output_line(e2e::AppUnderXvfb& app, const std::string& prefix, std::chrono::milliseconds limit) {
   for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;
        std::this_thread::sleep_for(100ms)) {
-    const std::string all = app.transcript();
+    const std::string all = app.output();
     if (auto at = all.find(prefix); at != std::string::npos) {
       const auto end = all.find('\n', at);
       if (end != std::string::npos) return all.substr(at + prefix.size(), end - at - prefix.size());
@@ -101,7 +101,7 @@ TEST(AppPictureWindow, ASignedCopyOpensInAWindowOfItsOwnThatRunsNoScript) {
   ASSERT_TRUE(refused) << app.transcript();
   EXPECT_EQ(*refused, "text/html");
   std::this_thread::sleep_for(1s);
-  const std::string all = app.transcript();
+  const std::string all = app.output();
   EXPECT_EQ(all.find("PICTURE WINDOW "), all.rfind("PICTURE WINDOW ")) << all;
   EXPECT_EQ(display.window_ids("--onlyvisible --name '^Picture$'").size(), 1u);
 }

@@ -369,13 +369,17 @@ class AppUnderXvfb {
     std::lock_guard lock(mutex_);
     return err_;
   }
-  // All output so far, for a failing test's message, and while the app runs what its processes are
-  // doing (a start that never reaches the page shows where it waits).
-  std::string transcript() const {
-    const std::string processes =
-        pid_ > 0 ? "--- processes ---\n" + command_output("ps -e -o pgid,pid,ppid,stat,wchan:32,etime,time,args | awk 'NR == 1 || $1 == " + std::to_string(pid_) + "'") : "";
+  // All output so far.
+  std::string output() const {
     std::lock_guard lock(mutex_);
-    return "--- stdout ---\n" + out_ + "--- stderr ---\n" + err_ + processes;
+    return "--- stdout ---\n" + out_ + "--- stderr ---\n" + err_;
+  }
+  // The output for a failing test's message and, while the app runs, what its processes are doing
+  // (a start that never reaches the page shows where it waits).
+  std::string transcript() const {
+    if (pid_ <= 0) return output();
+    return output() + "--- processes ---\n" +
+           command_output("ps -e -o pgid,pid,ppid,stat,wchan:32,etime,time,args | awk 'NR == 1 || $1 == " + std::to_string(pid_) + "'");
   }
 
   // Waits (bounded) for the app to end by itself: its exit status, or 128 + the signal that ended it.
