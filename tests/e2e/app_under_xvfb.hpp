@@ -76,11 +76,18 @@ struct AppFolders {
 inline const std::string kPageUntil = R"JS(
   const until = async (f, ms = 300000) => {
     const start = performance.now();
+    const what = () => String(f).replace(/\s+/g, " ").slice(0, 160);
+    let told = false;
     for (;;) {
       const v = f();
       if (v) return v;
+      // A long wait says what it waits on while it waits, so a test that gives up first shows it.
+      if (!told && performance.now() - start > 30000) {
+        told = true;
+        console.log("WAITING " + Math.round(performance.now() - start) + " ms: " + what());
+      }
       if (performance.now() - start > ms) {
-        console.log("WAIT-RAN-OUT " + Math.round(ms) + " ms: " + String(f).replace(/\s+/g, " ").slice(0, 160));
+        console.log("WAIT-RAN-OUT " + Math.round(ms) + " ms: " + what());
         return v;
       }
       await new Promise((r) => setTimeout(r, 20));
@@ -378,8 +385,13 @@ class AppUnderXvfb {
   // (a start that never reaches the page shows where it waits).
   std::string transcript() const {
     if (pid_ <= 0) return output();
+    const std::string pid = std::to_string(pid_);
     return output() + "--- processes ---\n" +
-           command_output("ps -e -o pgid,pid,ppid,stat,wchan:32,etime,time,args | awk 'NR == 1 || $1 == " + std::to_string(pid_) + "'");
+           command_output("ps -e -o pgid,pid,ppid,stat,wchan:32,etime,time,args | awk 'NR == 1 || $1 == " + pid + "'") +
+           "--- their threads ---\n" +
+           command_output("command -v gdb >/dev/null && for p in $(ps -e -o pgid=,pid= | awk '$1 == " + pid +
+                          " { print $2 }'); do echo \"pid $p\"; timeout 60 gdb -p $p -batch -nx -ex 'thread apply all bt 12' "
+                          "2>/dev/null | grep -E '^(Thread|#)'; done");
   }
 
   // Waits (bounded) for the app to end by itself: its exit status, or 128 + the signal that ended it.
