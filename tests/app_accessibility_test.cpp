@@ -53,7 +53,12 @@ class PrivateSessionBus {
     std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth><servicedir>" << services.string()
                           << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy><limit name=\"service_start_timeout\">300000</limit></busconfig>\n";
-    FILE* out = popen(("dbus-daemon --config-file='" + config.string() + "' --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null").c_str(), "r");
+    // The accessibility bus names its socket in the runtime folder after the display's number only,
+    // which a display in another network namespace may share: a runtime folder of its own keeps it apart.
+    const auto runtime = folder_.root / "runtime";
+    std::filesystem::create_directories(runtime, ec_);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, ec_);
+    FILE* out = popen(("XDG_RUNTIME_DIR='" + runtime.string() + "' dbus-daemon --config-file='" + config.string() + "' --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null").c_str(), "r");
     if (!out) return;
     char line[512];
     if (fgets(line, sizeof line, out)) address_ = trim(line);

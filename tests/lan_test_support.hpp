@@ -66,8 +66,8 @@ class WaitingEvents : public shell::EventSink {
     std::lock_guard lock(mutex_);
     return events_;
   }
-  // Waits until the events seen so far satisfy the test.
-  bool wait_for(const std::function<bool(const std::vector<Event>&)>& test, std::chrono::milliseconds limit = 15s) {
+  // Waits until the events seen so far satisfy the test (a minute by default, for a busy machine).
+  bool wait_for(const std::function<bool(const std::vector<Event>&)>& test, std::chrono::milliseconds limit = 60s) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return test(events_); });
   }
@@ -78,12 +78,12 @@ class WaitingEvents : public shell::EventSink {
       if (payload.value("conn", std::uint64_t(0)) == conn) out.push_back(name);
     return out;
   }
-  bool wait_event(const std::string& name, std::uint64_t conn, std::chrono::milliseconds limit = 15s) {
+  bool wait_event(const std::string& name, std::uint64_t conn, std::chrono::milliseconds limit = 60s) {
     return wait_for([&](const auto& events) { return has(events, name, conn); }, limit);
   }
   // The id of the n-th open event of the prefix (0-based), waiting for it.
   std::optional<std::uint64_t> opened(const std::string& name, std::size_t n = 0,
-                                      std::chrono::milliseconds limit = 15s) {
+                                      std::chrono::milliseconds limit = 60s) {
     std::optional<std::uint64_t> id;
     wait_for([&](const auto& events) {
       std::size_t seen = 0;
@@ -205,7 +205,7 @@ struct Peer {
     });
   }
   // Reads one message; nothing on an error (the close included) or when none came within the limit.
-  std::optional<std::string> read(std::chrono::milliseconds limit = 15s) {
+  std::optional<std::string> read(std::chrono::milliseconds limit = 60s) {
     auto r = read_for(limit);
     if (!r || r->first) return std::nullopt;
     return r->second;

@@ -165,7 +165,11 @@ class PrivateDisplay {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // Xvfb writes its display number there
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp"};
+    // No reset when the last client leaves: a reset makes the server listen afresh on its socket file
+    // if the file is gone (another server of that number, in another network namespace, removed it
+    // on leaving), and after that the server never reads a new client, so the next app start waits
+    // on it for ever.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
