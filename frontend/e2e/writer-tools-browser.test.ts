@@ -342,6 +342,27 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it.each<[string, string, string | null]>([
+    ["a project file", JSON.stringify({ app: "quillary", version: 1, document: { id: "doc_kept", format: "feature", titlePage: {}, blocks: [{ id: "h1", type: "scene_heading", text: "EXT. PIER - DAY" }, { id: "a1", type: "action", text: "Gulls wheel over the pier." }] } }), null],
+    ["another program's file", JSON.stringify({ app: "other", version: 1, document: { id: "doc_other", format: "feature", titlePage: {}, blocks: [{ id: "a1", type: "action", text: "Gulls wheel over the pier." }] } }), "Could not read pier.quillary: Not a Framewick Studio project file."],
+    ["a file that is not JSON", "not a project", "Could not read pier.quillary. If it's a script, try exporting it as PDF, Final Draft or Word."],
+  ])("compares with %s ending in .quillary only when opening would take it", async (_, text, notice) => {
+    const app = await openApp(site);
+    const { page } = app;
+    const file = await openTopMenu(page, "File");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
+    await chooser.setFiles({ name: "pier.quillary", mimeType: "application/json", buffer: Buffer.from(text) });
+    const sheet = page.getByRole("dialog", { name: "Compare drafts" });
+    const alert = page.getByRole("alert");
+    await sheet.or(alert).waitFor();
+    if (notice === null) expect(await sheet.textContent()).toContain("Gulls wheel over the pier");
+    else {
+      expect(await sheet.count()).toBe(0);
+      expect(await alert.locator("span").textContent()).toBe(notice);
+    }
+    await app.context.close();
+  });
+
   it("compares with another file from the File menu", async () => {
     const app = await openApp(site);
     const { page } = app;
