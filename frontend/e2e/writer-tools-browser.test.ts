@@ -268,6 +268,23 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it.each([
+    ["Bring it in and keep the breakdown", "Brought in rewrite.fountain as a new draft. The breakdown, shots and schedule stayed with their scenes."],
+    ["Open it on its own", "Opened rewrite.fountain. Undo puts back what you had."],
+  ])("shows the script after %s, from the production place the file was opened on", async (button, toast) => {
+    const { stored } = seeded({ tags: [] });
+    const app = await openApp(site, stored);
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown", exact: true }).click();
+    await page.locator("#workspace h2").first().waitFor();
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
+    await page.getByRole("dialog", { name: "A new draft" }).getByRole("button", { name: button }).click();
+    await page.getByText(toast).waitFor();
+    expect(await page.locator("#workspace").getAttribute("aria-label")).toBe("Script");
+    await page.getByText("Somebody is awake. A single BULB burns over a screen door.").waitFor();
+    await app.context.close();
+  });
+
   it("opens a draft at once when the production holds only contacts", async () => {
     const { stored } = seeded({ contacts: [{ id: "c1", name: "Ada", role: "Gaffer" }] });
     const app = await openApp(site, stored);

@@ -44,8 +44,10 @@ export interface WriterToolsHost {
   setNotice(notice: string | null): void;
   undo(): void;
   openScene(headingId: string): void;
-  /** Takes a new draft with the production that goes with it, as one undo step. */
+  /** Takes a new draft with the production that goes with it, as one undo step, and shows the script. */
   keepDraft(doc: ScriptDocument, production: Production): void;
+  /** Shows the script place. */
+  showScript(): void;
   /** The one open panel of the window. */
   panel: OpenPanel;
   /** Shows the notes where the window holds them apart from their own panel (the inspector's tab). */
@@ -229,6 +231,7 @@ export function useWriterTools(host: WriterToolsHost) {
           onReplace={() => {
             setPending(null);
             host.commit(pending.plain);
+            host.showScript();
             host.setToast({ message: `Opened ${pending.name}. Undo puts back what you had.`, undo: host.undo });
           }}
           onCompare={() => setCompare({ doc: host.current(), name: "the draft you have now", after: { doc: pending.plain, name: pending.name } })}
