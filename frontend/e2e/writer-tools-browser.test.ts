@@ -336,6 +336,13 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  /** Picks the file in the File menu's "Compare with another draft…". */
+  const chooseToCompare = async (page: import("playwright-core").Page, file: { name: string; mimeType: string; buffer: Buffer }) => {
+    const menu = await openTopMenu(page, "File");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), menu.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
+    await chooser.setFiles(file);
+  };
+
   it.each<[string, () => Uint8Array]>([
     ["low-tide.pdf", () => readFileSync(join(repo, "testdata/low-tide.pdf"))],
     ["dock.docx", () => wordPackage([wordParagraph({ text: "EXT. PIER - DAY" }), wordParagraph({ text: "Gulls wheel over the pier." })].join(""))],
@@ -349,9 +356,7 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   ])("compares with %s, as Open reads it", async (name, bytes) => {
     const app = await openApp(site);
     const { page } = app;
-    const file = await openTopMenu(page, "File");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
-    await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes()) });
+    await chooseToCompare(page, { name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes()) });
     const sheet = page.getByRole("dialog", { name: "Compare drafts" });
     await sheet.waitFor({ timeout: 60_000 });
     expect(await sheet.locator(".compare-head p").textContent()).toBe(`From ${name} to this draft`);
@@ -366,9 +371,7 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   ])("compares with %s ending in .quillary only when opening would take it", async (_, text, notice) => {
     const app = await openApp(site);
     const { page } = app;
-    const file = await openTopMenu(page, "File");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
-    await chooser.setFiles({ name: "pier.quillary", mimeType: "application/json", buffer: Buffer.from(text) });
+    await chooseToCompare(page, { name: "pier.quillary", mimeType: "application/json", buffer: Buffer.from(text) });
     const sheet = page.getByRole("dialog", { name: "Compare drafts" });
     const alert = page.getByRole("alert");
     await sheet.or(alert).waitFor();
@@ -383,9 +386,7 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   it("compares with another file from the File menu", async () => {
     const app = await openApp(site);
     const { page } = app;
-    const file = await openTopMenu(page, "File");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
-    await chooser.setFiles({ name: "other.fountain", mimeType: "text/plain", buffer: Buffer.from(oldDraft) });
+    await chooseToCompare(page, { name: "other.fountain", mimeType: "text/plain", buffer: Buffer.from(oldDraft) });
     const sheet = page.getByRole("dialog", { name: "Compare drafts" });
     await sheet.waitFor();
     expect(await sheet.locator(".compare-head p").textContent()).toBe("From other.fountain to this draft");
