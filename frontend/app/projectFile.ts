@@ -71,13 +71,22 @@ export class ProjectFileError extends Error {
   }
 }
 
+/** A project file's JSON value; throws when the text is not one. */
+function projectFileValue(text: string): Record<string, unknown> {
+  const value: unknown = JSON.parse(text);
+  if (!isObject(value) || value.app !== "quillary") throw new ProjectFileError("Not a Framewick Studio project file.");
+  return value;
+}
+
+/** The script of a project file's text, read as opening it reads it; the other parts are not looked at. */
+export const readProjectFileDocument = (text: string): ScriptDocument => validateDocument(projectFileValue(text).document);
+
 /**
  * The parts of a project file's text. Parts the file lacks take their empty defaults; the parked
  * ideas stay as `later` when the file has none. Throws before anything is used when a part fails.
  */
 export function readProjectFile(text: string, later: LaterItem[]): ProjectParts {
-  const value: unknown = JSON.parse(text);
-  if (!isObject(value) || value.app !== "quillary") throw new ProjectFileError("Not a Framewick Studio project file.");
+  const value = projectFileValue(text);
   const document = validateDocument(value.document);
   const previs = "previs" in value ? validatePrevis(value.previs) : emptyPrevis();
   // An older file keeps its releases and permits in the production; they belong in the budget.

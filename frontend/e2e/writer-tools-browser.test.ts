@@ -268,6 +268,23 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it.each([
+    ["Bring it in and keep the breakdown", "Brought in rewrite.fountain as a new draft. The breakdown, shots and schedule stayed with their scenes."],
+    ["Open it on its own", "Opened rewrite.fountain. Undo puts back what you had."],
+  ])("shows the script after %s, from the production place the file was opened on", async (button, toast) => {
+    const { stored } = seeded({ tags: [] });
+    const app = await openApp(site, stored);
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Breakdown", exact: true }).click();
+    await page.locator("#workspace h2").first().waitFor();
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "rewrite.fountain", mimeType: "text/plain", buffer: Buffer.from(rewrite) });
+    await page.getByRole("dialog", { name: "A new draft" }).getByRole("button", { name: button }).click();
+    await page.getByText(toast).waitFor();
+    expect(await page.locator("#workspace").getAttribute("aria-label")).toBe("Script");
+    await page.getByText("Somebody is awake. A single BULB burns over a screen door.").waitFor();
+    await app.context.close();
+  });
+
   it("opens a draft at once when the production holds only contacts", async () => {
     const { stored } = seeded({ contacts: [{ id: "c1", name: "Ada", role: "Gaffer" }] });
     const app = await openApp(site, stored);
@@ -319,6 +336,13 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  /** Picks the file in the File menu's "Compare with another draft…". */
+  const chooseToCompare = async (page: import("playwright-core").Page, file: { name: string; mimeType: string; buffer: Buffer }) => {
+    const menu = await openTopMenu(page, "File");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), menu.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
+    await chooser.setFiles(file);
+  };
+
   it.each<[string, () => Uint8Array]>([
     ["low-tide.pdf", () => readFileSync(join(repo, "testdata/low-tide.pdf"))],
     ["dock.docx", () => wordPackage([wordParagraph({ text: "EXT. PIER - DAY" }), wordParagraph({ text: "Gulls wheel over the pier." })].join(""))],
@@ -332,9 +356,7 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
   ])("compares with %s, as Open reads it", async (name, bytes) => {
     const app = await openApp(site);
     const { page } = app;
-    const file = await openTopMenu(page, "File");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
-    await chooser.setFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes()) });
+    await chooseToCompare(page, { name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes()) });
     const sheet = page.getByRole("dialog", { name: "Compare drafts" });
     await sheet.waitFor({ timeout: 60_000 });
     expect(await sheet.locator(".compare-head p").textContent()).toBe(`From ${name} to this draft`);
@@ -342,12 +364,29 @@ describe("the writer's tools in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it.each<[string, string, string | null]>([
+    ["a project file", JSON.stringify({ app: "quillary", version: 1, document: { id: "doc_kept", format: "feature", titlePage: {}, blocks: [{ id: "h1", type: "scene_heading", text: "EXT. PIER - DAY" }, { id: "a1", type: "action", text: "Gulls wheel over the pier." }] } }), null],
+    ["another program's file", JSON.stringify({ app: "other", version: 1, document: { id: "doc_other", format: "feature", titlePage: {}, blocks: [{ id: "a1", type: "action", text: "Gulls wheel over the pier." }] } }), "Could not read pier.quillary: Not a Framewick Studio project file."],
+    ["a file that is not JSON", "not a project", "Could not read pier.quillary. If it's a script, try exporting it as PDF, Final Draft or Word."],
+  ])("compares with %s ending in .quillary only when opening would take it", async (_, text, notice) => {
+    const app = await openApp(site);
+    const { page } = app;
+    await chooseToCompare(page, { name: "pier.quillary", mimeType: "application/json", buffer: Buffer.from(text) });
+    const sheet = page.getByRole("dialog", { name: "Compare drafts" });
+    const alert = page.getByRole("alert");
+    await sheet.or(alert).waitFor();
+    if (notice === null) expect(await sheet.textContent()).toContain("Gulls wheel over the pier");
+    else {
+      expect(await sheet.count()).toBe(0);
+      expect(await alert.locator("span").textContent()).toBe(notice);
+    }
+    await app.context.close();
+  });
+
   it("compares with another file from the File menu", async () => {
     const app = await openApp(site);
     const { page } = app;
-    const file = await openTopMenu(page, "File");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), file.getByRole("menuitem", { name: "Compare with another draft…" }).click()]);
-    await chooser.setFiles({ name: "other.fountain", mimeType: "text/plain", buffer: Buffer.from(oldDraft) });
+    await chooseToCompare(page, { name: "other.fountain", mimeType: "text/plain", buffer: Buffer.from(oldDraft) });
     const sheet = page.getByRole("dialog", { name: "Compare drafts" });
     await sheet.waitFor();
     expect(await sheet.locator(".compare-head p").textContent()).toBe("From other.fountain to this draft");

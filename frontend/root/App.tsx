@@ -110,6 +110,7 @@ export function App({ start }: { start: StartingProject }) {
     undo: store.undo,
     openScene,
     keepDraft: (next, nextProduction) => (store.commitWithParts(next, { production: nextProduction }), setPlace("script")),
+    showScript: () => setPlace("script"),
     // the notes are the inspector's tab wherever it shows, also once it shows on leaving focus mode
     showNotesTab: () => setInspectorTab("notes"),
     showScriptForNote: () => (setPrefs({ focus: false, showChecks: false }), setPlace("script")),

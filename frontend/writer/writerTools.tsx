@@ -1,7 +1,7 @@
 // The writer's tools as the application hosts them: rename, margin notes, the new-draft review
 // and the draft comparison, with their state, toasts and notices.
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
-import { DocumentError, validateDocument, type ScriptDocument } from "../model";
+import { DocumentError, type ScriptDocument } from "../model";
 import { keyHint } from "../editor/elementLabels";
 import type { NoteRange } from "../editor/ScriptEditor";
 import type { ImportResult, PdfReader } from "../formats/importScript";
@@ -17,6 +17,7 @@ import type { ToastSpec } from "../ui/Toast";
 import { storedCoWriterName } from "../app/coWriterName";
 import { extractPdfText } from "../app/extractPdfText";
 import { OpenFailure, checkOpenSize, isProjectFileName, readScriptCancellably } from "../app/openFile";
+import { ProjectFileError, readProjectFileDocument } from "../app/projectFile";
 import type { OpenPanel } from "../app/openPanel";
 import type { MenuHandlers } from "../app/appMenus";
 
@@ -43,8 +44,10 @@ export interface WriterToolsHost {
   setNotice(notice: string | null): void;
   undo(): void;
   openScene(headingId: string): void;
-  /** Takes a new draft with the production that goes with it, as one undo step. */
+  /** Takes a new draft with the production that goes with it, as one undo step, and shows the script. */
   keepDraft(doc: ScriptDocument, production: Production): void;
+  /** Shows the script place. */
+  showScript(): void;
   /** The one open panel of the window. */
   panel: OpenPanel;
   /** Shows the notes where the window holds them apart from their own panel (the inspector's tab). */
@@ -64,7 +67,8 @@ export const hasPlanning = (p: Production): boolean =>
 
 const readFailure = (name: string, error: unknown): string => {
   if (error instanceof OpenFailure) return error.message;
-  const known = error instanceof DocumentError || (error instanceof Error && (error.name === "ImportError" || error.name === "FdxError"));
+  const known =
+    error instanceof DocumentError || error instanceof ProjectFileError || (error instanceof Error && (error.name === "ImportError" || error.name === "FdxError"));
   return known ? `Could not read ${name}: ${(error as Error).message}` : `Could not read ${name}. If it's a script, try exporting it as PDF, Final Draft or Word.`;
 };
 
@@ -80,7 +84,7 @@ export async function readComparedFile(
   readPdf: PdfReader = extractPdfText,
 ): Promise<ScriptDocument | null> {
   checkOpenSize(file);
-  if (isProjectFileName(file.name)) return validateDocument((JSON.parse(await file.text()) as { document?: unknown }).document);
+  if (isProjectFileName(file.name)) return readProjectFileDocument(await file.text());
   return (await readScriptCancellably(file, current, readPdf, show))?.doc ?? null;
 }
 
@@ -227,6 +231,7 @@ export function useWriterTools(host: WriterToolsHost) {
           onReplace={() => {
             setPending(null);
             host.commit(pending.plain);
+            host.showScript();
             host.setToast({ message: `Opened ${pending.name}. Undo puts back what you had.`, undo: host.undo });
           }}
           onCompare={() => setCompare({ doc: host.current(), name: "the draft you have now", after: { doc: pending.plain, name: pending.name } })}
