@@ -168,8 +168,9 @@ class PrivateDisplay {
     // No reset when the last client leaves: a reset makes the server listen afresh on its socket file
     // if the file is gone (another server of that number, in another network namespace, removed it
     // on leaving), and after that the server never reads a new client, so the next app start waits
-    // on it for ever.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp", "-noreset"};
+    // on it for ever. Keys repeat only after a minute held: a loaded machine can stall between a
+    // key's press and release, and a repeated Ctrl+Z is a second undo.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", std::move(screen), "-nolisten", "tcp", "-noreset", "-ardelay", "65535"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
