@@ -124,4 +124,43 @@ describe("long production tables", () => {
     expect(await rows.nth(2).getByLabel(field, { exact: true }).inputValue()).toMatch(/ 2x$/);
     await app.context.close();
   });
+
+  it.each(tables)("$place: each drawn row's fields are a form of their own, which Enter does not submit", async ({ place, table, field, stored }) => {
+    const app = await open();
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+    const rows = page.locator(`${table} > tbody > tr`);
+    await rows.first().getByLabel(field, { exact: true }).waitFor();
+    /** For each drawn row, the forms its fields belong to; and the forms of the page. */
+    const forms = () =>
+      page.evaluate((sel) => {
+        const drawn = [...document.querySelectorAll(`${sel} > tbody > tr:not([data-stub])`)];
+        const ofRow = drawn.map((tr) => [...new Set([...tr.querySelectorAll<HTMLInputElement | HTMLSelectElement>("input, select, textarea")].map((f) => f.form?.id ?? ""))]);
+        return { ofRow, all: document.forms.length };
+      }, table);
+    const check = async () => {
+      const { ofRow, all } = await forms();
+      expect(ofRow.every((ids) => ids.length === 1 && ids[0] !== "")).toBe(true);
+      expect(new Set(ofRow.map((ids) => ids[0])).size).toBe(ofRow.length);
+      // Rows that left the window took their forms with them.
+      expect(all).toBeLessThanOrEqual(ofRow.length + 2);
+    };
+    await check();
+
+    // Enter in a field keeps the page and what was typed.
+    const url = page.url();
+    const first = rows.nth(1).getByLabel(field, { exact: true });
+    await first.press("End");
+    await first.pressSequentially("q");
+    await first.press("Enter");
+    expect(stored(await app.storage(), 1)).toMatch(/ 1q$/);
+    expect(page.url()).toBe(url);
+    expect(await first.inputValue()).toMatch(/ 1q$/);
+
+    // Rows drawn as the table scrolls get forms of their own too.
+    await rows.last().scrollIntoViewIfNeeded();
+    await rows.last().getByLabel(field, { exact: true }).waitFor();
+    await check();
+    await app.context.close();
+  });
 });

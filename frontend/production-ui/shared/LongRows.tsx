@@ -4,6 +4,7 @@
 import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 import { flushSync } from "react-dom";
 import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
+import { useRowForms } from "./rowForms";
 
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
@@ -75,6 +76,7 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
   }, []);
 
   useWindowFollow(body, measure);
+  useRowForms(body);
   // Before the first paint, and whenever rows come or go, the window is taken from where they are.
   useLayoutEffect(measure, [measure, items.length]);
 
