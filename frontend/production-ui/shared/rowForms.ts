@@ -9,15 +9,23 @@ const fields = "input:not([form]), select:not([form]), textarea:not([form])";
 
 let tables = 0;
 
+/** The row of `table`'s bodies that is or holds `node`. */
+function rowOf(table: Element, node: Node): Element | null {
+  for (let n: Node | null = node; n && n !== table; n = n.parentNode) {
+    if (n instanceof HTMLTableRowElement && n.parentElement?.tagName === "TBODY" && n.parentElement.parentElement === table) return n;
+  }
+  return null;
+}
+
 /**
- * Gives the fields of each drawn row of `body` (its children, `data-stub` marking rows not drawn) a
- * form of their own, kept while the row is drawn. The forms submit nothing: Enter in a row's only
- * text field does what it did without one.
+ * Gives the fields of each drawn row of the bodies of `table` (`data-stub` marks rows not drawn) a
+ * form of their own, kept while the row is drawn, from when `ready` holds. The forms submit nothing:
+ * Enter in a row's only text field does what it did without one.
  */
-export function useRowForms(body: RefObject<HTMLElement | null>) {
+export function useRowForms(table: RefObject<HTMLTableElement | null>, ready: boolean) {
   useLayoutEffect(() => {
-    const el = body.current;
-    if (!el || typeof MutationObserver !== "function") return;
+    const el = table.current;
+    if (!ready || !el || typeof MutationObserver !== "function") return;
     const holder = document.createElement("div");
     holder.hidden = true;
     document.body.append(holder);
@@ -39,30 +47,39 @@ export function useRowForms(body: RefObject<HTMLElement | null>) {
       }
       for (const field of loose) field.setAttribute("form", form.id);
     };
-    const drop = (row: Node) => {
-      const form = formOf.get(row as Element);
-      if (!form || row.parentNode === el) return;
-      form.remove();
-      formOf.delete(row as Element);
+    const isBody = (node: Node) => node instanceof HTMLTableSectionElement && node.tagName === "TBODY" && node.parentNode === el;
+    const rows = (node: Node): Element[] => {
+      if (isBody(node)) return [...(node as HTMLTableSectionElement).rows];
+      const row = rowOf(el, node);
+      return row ? [row] : [];
     };
-    for (const row of el.children) hold(row);
+    const gone = () => {
+      for (const [row, form] of formOf) {
+        if (row.isConnected && rowOf(el, row)) continue;
+        form.remove();
+        formOf.delete(row);
+      }
+    };
+    for (const body of el.tBodies) for (const row of body.rows) hold(row);
     // Rows come and go as the window moves; a drawn row may get a field of its own later.
     const watch = new MutationObserver((changes) => {
+      let removed = false;
       for (const change of changes) {
-        if (change.target === el) {
-          change.removedNodes.forEach(drop);
-          change.addedNodes.forEach((row) => row instanceof Element && hold(row));
+        const sections = change.target === el || isBody(change.target);
+        removed ||= sections && change.removedNodes.length > 0;
+        if (sections) {
+          change.addedNodes.forEach((node) => rows(node).forEach(hold));
           continue;
         }
-        let row: Node | null = change.target;
-        while (row && row.parentNode !== el) row = row.parentNode;
-        if (row instanceof Element) hold(row);
+        const row = rowOf(el, change.target);
+        if (row) hold(row);
       }
+      if (removed) gone();
     });
     watch.observe(el, { childList: true, subtree: true });
     return () => {
       watch.disconnect();
       holder.remove();
     };
-  }, [body]);
+  }, [table, ready]);
 }
