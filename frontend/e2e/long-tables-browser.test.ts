@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, pageTasksRan, startAppSite, type AppPage, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -76,13 +76,18 @@ const tables = [
   { place: "Gear", table: ".gear-table", field: "Item", first: "Item", words: "Item 299", stored: (s: Record<string, string>, i: number) => (JSON.parse(s["quillary.production"]) as Production).gear![i].name },
 ];
 
+/** The app on the place of a table, with the table's rows once its first row is drawn. */
+async function openTable(place: string, table: string, field: string) {
+  const app = await open();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+  const rows = app.page.locator(`${table} > tbody > tr`);
+  await rows.first().getByLabel(field, { exact: true }).waitFor();
+  return { app, page: app.page, rows };
+}
+
 describe("long production tables", () => {
   it.each(tables)("$place draws the rows in view and keeps every row reachable", async ({ place, table, field, first, words, stored }) => {
-    const app = await open();
-    const { page } = app;
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
-    const rows = page.locator(`${table} > tbody > tr`);
-    await rows.first().getByLabel(field, { exact: true }).waitFor();
+    const { app, page, rows } = await openTable(place, table, field);
 
     // Every row is there with its number and, drawn or not, its words; only those near the view have fields.
     expect(await page.locator(table).getAttribute("aria-rowcount")).toBe(String(count + 1));
@@ -125,12 +130,41 @@ describe("long production tables", () => {
     await app.context.close();
   });
 
+  it.each(tables)("$place stays where it is scrolled to, and a field scrolled away keeps its selection", async ({ place, table, field, stored }) => {
+    const { app, page, rows } = await openTable(place, table, field);
+    const kept = rows.nth(5).getByLabel(field, { exact: true });
+    const before = await kept.inputValue();
+    await kept.focus();
+    await kept.evaluate((el: HTMLInputElement) => el.setSelectionRange(2, 5));
+
+    // Scrolled to its middle, the table stays there frame after frame while rows are drawn around it.
+    await rows.nth(150).scrollIntoViewIfNeeded();
+    await rows.nth(150).getByLabel(field, { exact: true }).waitFor();
+    // Frames one after another (a screenshot draws one), each with the page's work that follows it.
+    const frames = async (n: number) => {
+      for (let i = 0; i < n; i++) {
+        await page.screenshot();
+        await pageTasksRan(page);
+      }
+    };
+    const top = () => rows.nth(150).evaluate((tr) => Math.round(tr.getBoundingClientRect().top));
+    await frames(2);
+    const at = await top();
+    await frames(8);
+    expect(await top()).toBe(at);
+    expect(at).toBeGreaterThanOrEqual(0);
+    expect(at).toBeLessThan(page.viewportSize()!.height);
+    expect(await rows.nth(150).getByLabel(field, { exact: true }).count()).toBe(1);
+
+    // The field scrolled away holds focus and its selection, and a key replaces what is selected.
+    expect(await kept.evaluate((el: HTMLInputElement) => [el === document.activeElement, el.selectionStart, el.selectionEnd])).toEqual([true, 2, 5]);
+    await page.keyboard.type("Z");
+    expect(stored(await app.storage(), 5)).toBe(`${before.slice(0, 2)}Z${before.slice(5)}`);
+    await app.context.close();
+  });
+
   it.each(tables)("$place: each drawn row's fields are a form of their own, which Enter does not submit", async ({ place, table, field, stored }) => {
-    const app = await open();
-    const { page } = app;
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
-    const rows = page.locator(`${table} > tbody > tr`);
-    await rows.first().getByLabel(field, { exact: true }).waitFor();
+    const { app, page, rows } = await openTable(place, table, field);
     /** For each drawn row, the forms its fields belong to; and the forms of the page. */
     const forms = () =>
       page.evaluate((sel) => {
