@@ -151,9 +151,9 @@ describe("the call sheets", { timeout: 180_000 }, () => {
       await page.setViewportSize({ width, height: 800 });
       // Each text, measured in its field's own font, fits inside the field (a select's beside its arrow):
       // every choice of the size and move, the number and the lens as typed.
-      const cut = await page.locator(".shot-list tbody").evaluate((body) => {
+      const cut = await page.locator(".shot-list table").evaluate((table) => {
         const ctx = document.createElement("canvas").getContext("2d")!;
-        const fields = [...body.querySelectorAll<HTMLInputElement | HTMLSelectElement>("select, input[aria-label='Shot number'], input[aria-label='Lens']")];
+        const fields = [...table.querySelectorAll<HTMLInputElement | HTMLSelectElement>(":scope > tbody :is(select, input[aria-label='Shot number'], input[aria-label='Lens'])")];
         return fields.flatMap((field) => {
           const style = getComputedStyle(field);
           ctx.font = style.font;

@@ -109,7 +109,7 @@ describe("long production tables of 2,000 rows", { timeout: 180_000 }, () => {
 
     // Every row is counted and numbered; one out of view holds its words; few rows are drawn.
     const tables = await page.locator(k.table).evaluateAll((ts) =>
-      ts.map((t) => ({ count: Number(t.getAttribute("aria-rowcount")), last: Number(t.querySelector(":scope > tbody > tr:last-child")?.getAttribute("aria-rowindex")) })),
+      ts.map((t) => ({ count: Number(t.getAttribute("aria-rowcount")), last: Number([...t.querySelectorAll(":scope > tbody > tr")].at(-1)?.getAttribute("aria-rowindex")) })),
     );
     expect(tables.reduce((n, t) => n + t.count - k.head, 0)).toBe(k.body);
     expect(tables.every((t) => t.last === t.count)).toBe(true);

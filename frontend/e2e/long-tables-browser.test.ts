@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, pageTasksRan, startAppSite, type AppPage, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -76,13 +76,18 @@ const tables = [
   { place: "Gear", table: ".gear-table", field: "Item", first: "Item", words: "Item 299", stored: (s: Record<string, string>, i: number) => (JSON.parse(s["quillary.production"]) as Production).gear![i].name },
 ];
 
+/** The app on the place of a table, with the table's rows once its first row is drawn. */
+async function openTable(place: string, table: string, field: string) {
+  const app = await open();
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+  const rows = app.page.locator(`${table} > tbody > tr`);
+  await rows.first().getByLabel(field, { exact: true }).waitFor();
+  return { app, page: app.page, rows };
+}
+
 describe("long production tables", () => {
   it.each(tables)("$place draws the rows in view and keeps every row reachable", async ({ place, table, field, first, words, stored }) => {
-    const app = await open();
-    const { page } = app;
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
-    const rows = page.locator(`${table} > tbody > tr`);
-    await rows.first().getByLabel(field, { exact: true }).waitFor();
+    const { app, page, rows } = await openTable(place, table, field);
 
     // Every row is there with its number and, drawn or not, its words; only those near the view have fields.
     expect(await page.locator(table).getAttribute("aria-rowcount")).toBe(String(count + 1));
@@ -122,6 +127,74 @@ describe("long production tables", () => {
     // A row out of view and drawn again takes its own value back.
     await rows.nth(2).scrollIntoViewIfNeeded();
     expect(await rows.nth(2).getByLabel(field, { exact: true }).inputValue()).toMatch(/ 2x$/);
+    await app.context.close();
+  });
+
+  it.each(tables)("$place stays where it is scrolled to, and a field scrolled away keeps its selection", async ({ place, table, field, stored }) => {
+    const { app, page, rows } = await openTable(place, table, field);
+    const kept = rows.nth(5).getByLabel(field, { exact: true });
+    const before = await kept.inputValue();
+    await kept.focus();
+    await kept.evaluate((el: HTMLInputElement) => el.setSelectionRange(2, 5));
+
+    // Scrolled to its middle, the table stays there frame after frame while rows are drawn around it.
+    await rows.nth(150).scrollIntoViewIfNeeded();
+    await rows.nth(150).getByLabel(field, { exact: true }).waitFor();
+    // Frames one after another (a screenshot draws one), each with the page's work that follows it.
+    const frames = async (n: number) => {
+      for (let i = 0; i < n; i++) {
+        await page.screenshot();
+        await pageTasksRan(page);
+      }
+    };
+    const top = () => rows.nth(150).evaluate((tr) => Math.round(tr.getBoundingClientRect().top));
+    await frames(2);
+    const at = await top();
+    await frames(8);
+    expect(await top()).toBe(at);
+    expect(at).toBeGreaterThanOrEqual(0);
+    expect(at).toBeLessThan(page.viewportSize()!.height);
+    expect(await rows.nth(150).getByLabel(field, { exact: true }).count()).toBe(1);
+
+    // The field scrolled away holds focus and its selection, and a key replaces what is selected.
+    expect(await kept.evaluate((el: HTMLInputElement) => [el === document.activeElement, el.selectionStart, el.selectionEnd])).toEqual([true, 2, 5]);
+    await page.keyboard.type("Z");
+    expect(stored(await app.storage(), 5)).toBe(`${before.slice(0, 2)}Z${before.slice(5)}`);
+    await app.context.close();
+  });
+
+  it.each(tables)("$place: each drawn row's fields are a form of their own, which Enter does not submit", async ({ place, table, field, stored }) => {
+    const { app, page, rows } = await openTable(place, table, field);
+    /** For each drawn row, the forms its fields belong to; and the forms of the page. */
+    const forms = () =>
+      page.evaluate((sel) => {
+        const drawn = [...document.querySelectorAll(`${sel} > tbody > tr:not([data-stub])`)];
+        const ofRow = drawn.map((tr) => [...new Set([...tr.querySelectorAll<HTMLInputElement | HTMLSelectElement>("input, select, textarea")].map((f) => f.form?.id ?? ""))]);
+        return { ofRow, all: document.forms.length };
+      }, table);
+    const check = async () => {
+      const { ofRow, all } = await forms();
+      expect(ofRow.every((ids) => ids.length === 1 && ids[0] !== "")).toBe(true);
+      expect(new Set(ofRow.map((ids) => ids[0])).size).toBe(ofRow.length);
+      // Rows that left the window took their forms with them.
+      expect(all).toBeLessThanOrEqual(ofRow.length + 2);
+    };
+    await check();
+
+    // Enter in a field keeps the page and what was typed.
+    const url = page.url();
+    const first = rows.nth(1).getByLabel(field, { exact: true });
+    await first.press("End");
+    await first.pressSequentially("q");
+    await first.press("Enter");
+    expect(stored(await app.storage(), 1)).toMatch(/ 1q$/);
+    expect(page.url()).toBe(url);
+    expect(await first.inputValue()).toMatch(/ 1q$/);
+
+    // Rows drawn as the table scrolls get forms of their own too.
+    await rows.last().scrollIntoViewIfNeeded();
+    await rows.last().getByLabel(field, { exact: true }).waitFor();
+    await check();
     await app.context.close();
   });
 });

@@ -237,7 +237,7 @@ describe("releases and permits", { timeout: 180_000 }, () => {
     await app.page.getByLabel("Status").nth(statuses.length - 1).waitFor();
     // Where the toolkit draws a choice itself (the desktop app's web view), only its text colour is
     // the page's, so the text must read on the panel behind it as well as on its own tint.
-    const low = await app.page.locator("tbody").evaluate((body) => {
+    const low = await app.page.locator(".paperwork-table").evaluate((table) => {
       const ctx = document.createElement("canvas").getContext("2d", { willReadFrequently: true })!;
       const rgb = (css: string) => {
         ctx.clearRect(0, 0, 1, 1);
@@ -253,8 +253,8 @@ describe("releases and permits", { timeout: 180_000 }, () => {
         const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
         return (x + 0.05) / (y + 0.05);
       };
-      const panel = rgb(getComputedStyle(body.closest(".app")!).getPropertyValue("--panel"));
-      return [...body.querySelectorAll<HTMLSelectElement>("select.paperwork-status")].flatMap((select) => {
+      const panel = rgb(getComputedStyle(table.closest(".app")!).getPropertyValue("--panel"));
+      return [...table.querySelectorAll<HTMLSelectElement>(":scope > tbody select.paperwork-status")].flatMap((select) => {
         const style = getComputedStyle(select);
         const text = rgb(style.color);
         const worst = Math.min(ratio(text, rgb(style.backgroundColor)), ratio(text, panel));

@@ -1,9 +1,12 @@
 // The body of a long table: only the rows in view and a margin around them are drawn. Every other row
 // is a stub of the row's height holding the row's words, out of sight, so the scroll height stays, find
 // in page and a screen reader still reach it, and a key typed in one row lays out a screenful of rows.
+// Each drawn row is a body of its own, and so is each run of stubs, laid out on its own: a key typed
+// in a drawn row leaves every run as it was laid out.
 import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 import { flushSync } from "react-dom";
 import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
+import { useRowForms } from "./rowForms";
 
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
@@ -41,15 +44,22 @@ const none: readonly string[] = [];
 /** What Tab can stop at in a row. */
 const focusable = "input, select, textarea, button, a[href], [tabindex]";
 
-/** The row of `body` that holds `node`, as its place among the body's rows; -1 outside them. */
-function rowOf(body: HTMLElement, node: EventTarget | null): number {
-  let el = node instanceof Node ? node : null;
-  while (el && el.parentNode !== body) el = el.parentNode;
-  return el ? Array.prototype.indexOf.call(body.children, el) : -1;
+/** The rows of the table's bodies, in order. */
+const bodyRows = (table: Element): NodeListOf<HTMLTableRowElement> => table.querySelectorAll(":scope > tbody > tr");
+
+/** The place among the items of the row of `table`'s bodies that holds `node`; -1 outside them. */
+function rowOf(table: Element, node: EventTarget | null, headRows: number): number {
+  const row = node instanceof Element ? node.closest("tr") : null;
+  if (!row || row.parentElement?.parentElement !== table || row.parentElement.tagName !== "TBODY") return -1;
+  return Number(row.getAttribute("aria-rowindex")) - headRows - 1;
 }
 
 export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds = false }: LongRowsProps<T>) {
-  const body = useRef<HTMLTableSectionElement>(null);
+  // The table, taken from any of its bodies.
+  const table = useRef<HTMLTableElement | null>(null);
+  const inTable = useCallback((body: HTMLTableSectionElement | null) => {
+    if (body?.parentElement instanceof HTMLTableElement) table.current = body.parentElement;
+  }, []);
   const [span, setSpan] = useState<Span>({ from: 0, to: firstDrawn });
   // The row holding focus stays drawn wherever the window goes; so does the row Tab is about to reach.
   const [focused, setFocused] = useState<string | null>(null);
@@ -61,11 +71,10 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
   latest.current = { items, rowKey };
 
   const measure = useCallback(() => {
-    const el = body.current;
+    const el = table.current;
     if (!el || !el.isConnected) return;
-    const rows = el.children;
-    const box = el.getBoundingClientRect();
-    if (!rows.length || box.height === 0) return;
+    const rows = bodyRows(el);
+    if (!rows.length || rows[rows.length - 1].getBoundingClientRect().bottom - rows[0].getBoundingClientRect().top === 0) return;
     const { from, to } = spanInWindow(rows, rowMargin);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
@@ -74,51 +83,51 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
 
-  useWindowFollow(body, measure);
+  useWindowFollow(table, measure);
+  useRowForms(table, items.length > 0);
   // Before the first paint, and whenever rows come or go, the window is taken from where they are.
   useLayoutEffect(measure, [measure, items.length]);
 
   const onFocus = (e: FocusEvent<HTMLTableSectionElement>) => {
-    const i = rowOf(e.currentTarget, e.target);
+    const i = table.current ? rowOf(table.current, e.target, headRows) : -1;
     if (i < 0 || i >= items.length) return;
     setFocused(rowKey(items[i]));
     setNext(none);
   };
   const onBlur = (e: FocusEvent<HTMLTableSectionElement>) => {
-    if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
+    if (table.current && rowOf(table.current, e.relatedTarget, headRows) >= 0) return;
     setFocused(null);
     setNext(none);
   };
   // Tab from a row at the window's edge draws the row beyond first, so focus goes on into it; past
   // a drawn row with nothing to focus (a heading of rows), the one after that too.
   const onKeyDown = (e: KeyboardEvent<HTMLTableSectionElement>) => {
-    if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
-    const tbody = e.currentTarget;
+    if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey || !table.current) return;
     const step = e.shiftKey ? -1 : 1;
-    const i = rowOf(tbody, e.target);
+    const i = rowOf(table.current, e.target, headRows);
     if (i < 0) return;
     const drawn: string[] = [];
     for (let j = i + step, n = 0; j >= 0 && j < items.length && n < 8; j += step, n++) {
-      const row = tbody.children[j] as HTMLElement | undefined;
+      const row = bodyRows(table.current)[j] as HTMLElement | undefined;
       if (!row) return;
       if (row.dataset.stub) {
         drawn.push(rowKey(items[j]));
         flushSync(() => setNext([...drawn]));
       }
-      if (tbody.children[j].querySelector(focusable)) return;
+      if (bodyRows(table.current)[j]?.querySelector(focusable)) return;
     }
   };
 
-  // Each run of rows out of the window is one piece that draws again only when one of its items, its
+  // Each run of rows out of the window is one body that draws again only when one of its items, its
   // bounds or the rows' height change. A run before the window is keyed by its first row, one after it
-  // by its last, so it stays as the window moves, and no row is ever moved past a run (a row holding
-  // focus keeps it).
+  // by its last, and each drawn row's body by its row, so they stay as the window moves, and no row is
+  // ever moved past a run (a row holding focus keeps it, and the text selected in it).
   const drawnRows: ReactNode[] = [];
   let runFrom = -1;
   const endRun = (to: number) => {
     if (runFrom < 0) return;
     const key = to <= span.from ? `from ${rowKey(items[runFrom])}` : `to ${rowKey(items[to - 1])}`;
-    drawnRows.push(<StubRun key={key} items={items} from={runFrom} to={to} rowKey={rowKey} words={words} headRows={headRows} heights={heights.current} rowHeight={rowHeight} />);
+    drawnRows.push(<StubRun key={key} items={items} from={runFrom} to={to} rowKey={rowKey} words={words} headRows={headRows} heights={heights.current} rowHeight={rowHeight} inTable={inTable} />);
     runFrom = -1;
   };
   const held = focused !== null || next.length > 0;
@@ -127,16 +136,16 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const drawn = (i >= span.from && i < span.to) || (keepEnds && (i === 0 || i === items.length - 1)) || (held && (rowKey(item) === focused || next.includes(rowKey(item))));
     if (drawn) {
       endRun(i);
-      drawnRows.push(row(item, i, i + headRows + 1));
+      drawnRows.push(
+        <tbody key={`row ${rowKey(item)}`} ref={inTable} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
+          {row(item, i, i + headRows + 1)}
+        </tbody>,
+      );
     } else if (runFrom < 0) runFrom = i;
   }
   endRun(items.length);
 
-  return (
-    <tbody ref={body} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
-      {drawnRows}
-    </tbody>
-  );
+  return drawnRows;
 }
 
 interface StubRunProps<T> {
@@ -149,20 +158,25 @@ interface StubRunProps<T> {
   /** The heights drawn rows had, by key; a row's is kept while it is drawn, so a run's stay as they are. */
   heights: ReadonlyMap<string, number>;
   rowHeight: number | undefined;
+  inTable: (body: HTMLTableSectionElement | null) => void;
 }
 
-/** The rows [from, to) of `items`, each out of the window. */
-function StubRunRows<T>({ items, from, to, rowKey, words, headRows, heights, rowHeight }: StubRunProps<T>): ReactNode {
+/** The body of the rows [from, to) of `items`, each out of the window. */
+function StubRunRows<T>({ items, from, to, rowKey, words, headRows, heights, rowHeight, inTable }: StubRunProps<T>): ReactNode {
   const stubs: ReactNode[] = [];
   for (let i = from; i < to; i++) {
     const key = rowKey(items[i]);
     stubs.push(<Stub key={key} item={items[i]} words={words} rowIndex={i + headRows + 1} height={heights.get(key) ?? rowHeight} />);
   }
-  return stubs;
+  return (
+    <tbody ref={inTable} className="row-run">
+      {stubs}
+    </tbody>
+  );
 }
 
 function sameRun<T>(a: StubRunProps<T>, b: StubRunProps<T>): boolean {
-  if (a.from !== b.from || a.to !== b.to || a.rowKey !== b.rowKey || a.words !== b.words || a.headRows !== b.headRows || a.heights !== b.heights || a.rowHeight !== b.rowHeight) return false;
+  if (a.from !== b.from || a.to !== b.to || a.rowKey !== b.rowKey || a.words !== b.words || a.headRows !== b.headRows || a.heights !== b.heights || a.rowHeight !== b.rowHeight || a.inTable !== b.inTable) return false;
   if (a.items === b.items) return true;
   for (let i = a.from; i < a.to; i++) if (a.items[i] !== b.items[i]) return false;
   return true;
