@@ -4,7 +4,7 @@ import { expenseKindLabels, type BudgetLine, type Expense, type ExpenseKind } fr
 import { chartOfAccounts } from "../../production/chartOfAccounts";
 import { localDateText } from "../../production/clock";
 import { keptSort } from "../../production/keptResult";
-import { shortId } from "../../production/ids";
+import { newId } from "../../model";
 import { formatMoney } from "../../production/money";
 import { LabelSelect } from "../shared/LabelSelect";
 import { LongRows } from "../shared/LongRows";
@@ -55,7 +55,7 @@ export function Actuals(props: BudgetTabProps) {
           type="button"
           onClick={() =>
             setExpenses((l) => [
-              { id: shortId("ex"), kind: "receipt", date: localDateText(), account: "5200", vendor: "", description: "", amount: 0, paid: true },
+              { id: newId("ex"), kind: "receipt", date: localDateText(), account: "5200", vendor: "", description: "", amount: 0, paid: true },
               ...l,
             ])
           }
