@@ -349,11 +349,16 @@ export function ScriptEditor(props: ScriptEditorProps) {
     keepSelectionFromReact(view.dom);
     firstPagesFirst(view);
     viewRef.current = view;
-    afterUpdate(view.state, false);
     return () => {
       view.destroy();
       viewRef.current = null;
     };
+  }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
+  // The element bar and the caret are told of the new view after the frame that shows it: a state
+  // set in the commit would render the frame around the page again before that frame is painted.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view) afterUpdate(view.state, false);
   }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
 
   // Markers, page starts, misses and ranges: redrawn per block when their inputs change.
