@@ -42,6 +42,9 @@ export default defineConfig(({ mode }) => ({
     target: "es2022",
     assetsDir: "assets",
     sourcemap: false,
+    // One stylesheet with the page, the later places' rules in it too: a sheet added when a place's
+    // code comes would make the engine work out the whole page's style again.
+    cssCodeSplit: false,
     // The spelling dictionary is fetched by its worker from the app's own origin, never inlined.
     assetsInlineLimit: (file) => (/\.(aff|dic)$/.test(file) ? false : undefined),
   },

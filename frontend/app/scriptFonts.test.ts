@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { loadScriptFonts, scriptFaces } from "./scriptFonts";
+import { loadScriptFonts, startFaces } from "./scriptFonts";
 
 type Load = (face: string) => Promise<FontFace[]>;
 const face = {} as FontFace;
@@ -23,7 +23,7 @@ describe("loadScriptFonts", () => {
       },
     });
     expect(result).toBe(expected);
-    expect(asked).toEqual([...scriptFaces]);
+    expect(asked).toEqual([...startFaces]);
     expect(waited).toBe(1234);
   });
 

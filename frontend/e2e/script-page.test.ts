@@ -6,6 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { charsPerLine, scriptFormats, wrapText, type Block, type BlockType, type FormatId, type ScriptDocument } from "../model";
+import { pitchStorageKey } from "../editor/pagePitch";
 import { startAppSite, type AppSite } from "./appPage";
 
 let site: AppSite;
@@ -56,12 +57,15 @@ const novelScript: ScriptDocument = {
 };
 
 /** Opens the app with a script stored as the browser's draft, listing every request the page makes. */
-async function openWith(doc: ScriptDocument | null): Promise<{ page: Page; requests: string[]; close(): Promise<void> }> {
+async function openWith(doc: ScriptDocument | null, stored: Record<string, string> = {}): Promise<{ page: Page; requests: string[]; close(): Promise<void> }> {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 1000 } });
   const page = await context.newPage();
   const requests: string[] = [];
   page.on("request", (r) => requests.push(r.url()));
   if (doc) await page.addInitScript((draft) => localStorage.setItem("quillary.draft", draft), JSON.stringify(doc));
+  await page.addInitScript((items) => {
+    for (const [k, v] of Object.entries(items)) if (!sessionStorage.getItem(`seeded ${k}`)) (sessionStorage.setItem(`seeded ${k}`, "1"), localStorage.setItem(k, v));
+  }, stored);
   await page.goto(site.url);
   await page.locator(".script-sheet .paper").waitFor();
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
@@ -199,6 +203,24 @@ describe("the script page", { timeout: 180_000 }, () => {
     const indent = await page.locator('.pm-paper [data-type="paragraph"]').first().evaluate((el) => getComputedStyle(el).textIndent);
     expect(parseFloat(indent)).toBeCloseTo(m.inch / 2, 1);
     await screenshot(page, "novel");
+    await app.close();
+  });
+
+  it("checks the letter spacing kept from the last start against the page laid out, and keeps what it fits", async () => {
+    // A spacing no engine needs here: the page is fitted again before it is measured.
+    const app = await openWith(screenScript("feature"), { [pitchStorageKey]: JSON.stringify({ "10@1": "3px" }) });
+    const { page } = app;
+    const m = await measure(page, ".block");
+    expect(Math.round(m.boxes[5].height / (m.inch / 6))).toBe(1);
+    expect(Math.round(m.boxes[6].height / (m.inch / 6))).toBe(2);
+    const fitted = await page.locator(".script-sheet").evaluate((el) => (el as HTMLElement).style.getPropertyValue("--page-tracking"));
+    expect(fitted).not.toBe("3px");
+    expect(JSON.parse((await page.evaluate((key) => localStorage.getItem(key), pitchStorageKey))!)).toEqual({ "10@1": fitted });
+    // The next start takes the spacing kept and draws the same lines.
+    await page.reload();
+    await page.locator(".script-sheet .paper").waitFor();
+    const again = await measure(page, ".block");
+    expect(again.boxes.map((b) => b.height)).toEqual(m.boxes.map((b) => b.height));
     await app.close();
   });
 

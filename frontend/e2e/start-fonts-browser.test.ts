@@ -1,7 +1,7 @@
 // Start-up waits for the script's typeface beside the encrypted storage: the first page is drawn in
 // Courier Prime's four faces, from the app's own files, and a face that never comes holds nothing up.
 import { describe, expect, it } from "vitest";
-import { scriptFontsWaitMs } from "../app/scriptFonts";
+import { frameFaces, scriptFontsWaitMs } from "../app/scriptFonts";
 import { openApp } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
@@ -26,6 +26,24 @@ describe("the script's typeface at start-up", { timeout: 120_000 }, () => {
     expect(seen.ownOrigin).toBe(true);
     expect(seen.lastFileEnd).toBeLessThanOrEqual(seen.loadedAt);
     expect(seen.family).toBe('"Courier Prime"');
+    await app.context.close();
+  });
+
+  it("has the frame's faces in too, laid out out of sight and taken away again before the project is drawn", async () => {
+    const app = await openApp(site);
+    const seen = await app.page.evaluate((wanted) => {
+      const loaded = new Set([...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.weight} ${f.family.replace(/["']/g, "")}`));
+      const files = performance.getEntriesByType("resource").filter((e) => /(figtree|literata)-latin-\d/.test(e.name)) as PerformanceResourceTiming[];
+      return {
+        missing: wanted.filter((w) => !loaded.has(w)),
+        lastFileEnd: Math.max(...files.map((e) => e.responseEnd)),
+        loadedAt: performance.getEntriesByType("mark")[0]?.startTime ?? -1,
+        leftOver: [...document.body.children].filter((e) => e.getAttribute("aria-hidden") === "true" && e.id !== "root").length,
+      };
+    }, frameFaces.map((f) => `${f.split(" ")[0]} ${f.split(" ").slice(2).join(" ")}`));
+    expect(seen.missing).toEqual([]);
+    expect(seen.lastFileEnd).toBeLessThanOrEqual(seen.loadedAt);
+    expect(seen.leftOver).toBe(0);
     await app.context.close();
   });
 

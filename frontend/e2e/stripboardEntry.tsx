@@ -5,7 +5,7 @@ import "./processShim";
 import { useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { createProjectStore } from "../app/projectStore";
-import { StoredProductionScreen } from "../frame/storedPlaces";
+import { StoredProductionScreen } from "../frame/storedScreens";
 import type { ScriptDocument } from "../model";
 import { emptyBudget } from "../production/budget";
 import { emptyPrevis } from "../production/previs";

@@ -2,7 +2,7 @@
 // and applies documents changed elsewhere as the smallest editing change.
 import { EditorState, TextSelection, type Command, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { getFormat, type BlockType, type ScriptDocument, type ScriptFormat } from "../model";
 import { computedTransaction } from "./computedChange";
 import { blocksOfEditorDoc, editorDocFromBlocks } from "./conversion";
@@ -230,8 +230,9 @@ export function ScriptEditor(props: ScriptEditorProps) {
     view.dispatch(markFromOutside(tr));
   }, []);
 
-  // The view lives as long as the component.
-  useEffect(() => {
+  // The view lives as long as the component; it is built in the commit that shows the sheet, so the
+  // page's first layout and paint have the script on it.
+  useLayoutEffect(() => {
     const mount = mountRef.current!;
     const start = propsRef.current.doc;
     lastDocRef.current = start;
@@ -348,11 +349,16 @@ export function ScriptEditor(props: ScriptEditorProps) {
     keepSelectionFromReact(view.dom);
     firstPagesFirst(view);
     viewRef.current = view;
-    afterUpdate(view.state, false);
     return () => {
       view.destroy();
       viewRef.current = null;
     };
+  }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
+  // The element bar and the caret are told of the new view after the frame that shows it: a state
+  // set in the commit would render the frame around the page again before that frame is painted.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view) afterUpdate(view.state, false);
   }, [host, afterUpdate, report, applyDoc, currentHits, marksInputs]);
 
   // Markers, page starts, misses and ranges: redrawn per block when their inputs change.

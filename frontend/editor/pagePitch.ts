@@ -27,11 +27,61 @@ export function pitchCorrection(measure: (tracking: number) => number, target: n
 
 const probeLength = 100;
 
-/** Fits the page's pitch now, when fonts load and when the page's inch changes (zoom). */
+/** Where the letter spacing last fitted is kept, per characters per inch and device pixel ratio. */
+export const pitchStorageKey = "quillary.pageTracking";
+
+type Remembered = Pick<Storage, "getItem" | "setItem">;
+
+const pitchSlot = (charsPerInch: number, pixelRatio: number) => `${charsPerInch}@${pixelRatio}`;
+
+/** The letter spacing last fitted for this pitch on this screen ("" for none), or undefined when none was kept. */
+export function rememberedTracking(storage: Remembered | undefined, charsPerInch: number, pixelRatio: number): string | undefined {
+  try {
+    const kept: unknown = JSON.parse(storage?.getItem(pitchStorageKey) ?? "{}");
+    const value = kept && typeof kept === "object" ? (kept as Record<string, unknown>)[pitchSlot(charsPerInch, pixelRatio)] : undefined;
+    return typeof value === "string" && /^(-?\d+(\.\d+)?px)?$/.test(value) ? value : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Keeps the letter spacing fitted for this pitch on this screen; failures are ignored. */
+export function rememberTracking(storage: Remembered | undefined, charsPerInch: number, pixelRatio: number, value: string): void {
+  if (!storage || rememberedTracking(storage, charsPerInch, pixelRatio) === value) return;
+  let kept: unknown = {};
+  try {
+    kept = JSON.parse(storage.getItem(pitchStorageKey) ?? "{}");
+  } catch {
+    // what was kept is damaged: written anew
+  }
+  if (!kept || typeof kept !== "object" || Array.isArray(kept)) kept = {};
+  try {
+    storage.setItem(pitchStorageKey, JSON.stringify({ ...(kept as object), [pitchSlot(charsPerInch, pixelRatio)]: value }));
+  } catch {
+    // a full or closed storage: the next start measures again
+  }
+}
+
+const pageStorage = (): Remembered | undefined => {
+  try {
+    return globalThis.localStorage;
+  } catch {
+    return undefined;
+  }
+};
+
+/**
+ * Fits the page's pitch when fonts load and when the page's inch changes (zoom). The spacing fitted
+ * at the last start is set at once and checked once the page is laid out, so the first layout is
+ * not forced before the page is built, nor done twice; without one it is measured at once.
+ */
 export function usePagePitch(sheet: RefObject<HTMLElement | null>, charsPerInch: number | null): void {
   useLayoutEffect(() => {
     const host = sheet.current;
     if (!host || charsPerInch === null || typeof ResizeObserver === "undefined") return;
+    const storage = pageStorage();
+    const ratio = () => globalThis.devicePixelRatio || 1;
+    const remembered = rememberedTracking(storage, charsPerInch, ratio());
     const box = document.createElement("div");
     box.className = "page-measure";
     box.setAttribute("aria-hidden", "true");
@@ -42,6 +92,13 @@ export function usePagePitch(sheet: RefObject<HTMLElement | null>, charsPerInch:
     ruler.className = "page-ruler";
     host.appendChild(box);
     let last = "";
+    const set = (value: string) => {
+      if (value !== host.style.getPropertyValue("--page-tracking")) {
+        if (value === "") host.style.removeProperty("--page-tracking");
+        else host.style.setProperty("--page-tracking", value);
+      }
+      last = value;
+    };
     const fit = () => {
       const inch = ruler.getBoundingClientRect().width;
       if (!(inch > 0)) return;
@@ -52,18 +109,17 @@ export function usePagePitch(sheet: RefObject<HTMLElement | null>, charsPerInch:
       };
       const tracking = pitchCorrection(measure, inch / charsPerInch);
       const value = tracking === 0 ? "" : `${tracking}px`;
-      if (value !== host.style.getPropertyValue("--page-tracking")) {
-        if (value === "") host.style.removeProperty("--page-tracking");
-        else host.style.setProperty("--page-tracking", value);
-      }
-      last = value;
+      set(value);
+      rememberTracking(storage, charsPerInch, ratio(), value);
     };
     const fonts = document.fonts;
     const resize = new ResizeObserver(fit);
     resize.observe(ruler);
     fonts?.addEventListener("loadingdone", fit);
     void fonts?.ready.then(() => box.isConnected && fit());
-    fit();
+    // The ruler's first size comes once the page is laid out, before it is painted.
+    if (remembered !== undefined) set(remembered);
+    else fit();
     return () => {
       resize.disconnect();
       fonts?.removeEventListener("loadingdone", fit);

@@ -1,6 +1,6 @@
 // The application component: it mounts the frame and the current place around the one project
 // store, composes every feature's commands into the menus, and wires the effects.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { currentRevision, getFormat, paginated, type ScriptDocument } from "../model";
 import { ToastFromSlot } from "../ui/Toast";
 import { NoticeBanner } from "../ui/NoticeBanner";
@@ -133,8 +133,9 @@ export function App({ start }: { start: StartingProject }) {
 
   const { updateTitle, updateTitlePage } = useTitleEdits(parts, commit, setNotice);
 
-  // The moment the page first shows the project, for the start-up benchmark.
-  useEffect(() => {
+  // The moment the page first shows the project, for the start-up benchmark: the commit that shows
+  // it, before its frame is painted.
+  useLayoutEffect(() => {
     if (performance.getEntriesByName(firstRenderMark).length === 0) performance.mark(firstRenderMark);
   }, []);
   // Errors the page runs into are kept and, when feedback is set up, offered when no other dialog is open.

@@ -1,6 +1,7 @@
 // The place shown in the workspace: the script (or the spot editor), the outline, the dialogue
-// pass, the pages, and the production places reading their parts from the project store.
-import { memo, useCallback } from "react";
+// pass, the pages, and the production places reading their parts from the project store. The
+// script's code comes with the page; the other places' code loads after the first frame (laterCode.tsx).
+import { memo, useCallback, useEffect } from "react";
 import { getFormat, type Pagination, type ScriptDocument } from "../model";
 import type { CaretPosition } from "../app/editorCommand";
 import { downloadFile } from "../app/download";
@@ -10,16 +11,23 @@ import type { ToastSpec } from "../ui/Toast";
 import { PlaceBoundary } from "../ui/PlaceBoundary";
 import { ScriptEditor, type ScriptEditorProps } from "../editor/ScriptEditor";
 import { SpotEditor } from "../writer/SpotEditor";
-import { DialoguePass } from "../writer/DialoguePass";
-import { PageView } from "../writer/PageView";
-import { OutlineView } from "../writer/OutlineView";
 import { displayName } from "../writer/writerTools";
-import { StoredBudgetScreen, StoredPostScreen, StoredProductionScreen } from "../frame/storedPlaces";
+import { fetchLater, laterComponent } from "./laterCode";
 import type { ProductionSection } from "../production-ui/ProductionScreen";
 import type { SceneSummary } from "../production/sceneSummary";
 
 // The editor re-renders only for its own props, never for the frame around it (a theme change).
 const PageEditor = memo(ScriptEditor);
+
+const DialoguePass = laterComponent(() => import("../writer/DialoguePass").then((m) => m.DialoguePass));
+const PageView = laterComponent(() => import("../writer/PageView").then((m) => m.PageView));
+const OutlineView = laterComponent(() => import("../writer/OutlineView").then((m) => m.OutlineView));
+const screens = () => import("../frame/storedScreens");
+const StoredProductionScreen = laterComponent(() => screens().then((m) => m.StoredProductionScreen));
+const StoredPostScreen = laterComponent(() => screens().then((m) => m.StoredPostScreen));
+const StoredBudgetScreen = laterComponent(() => screens().then((m) => m.StoredBudgetScreen));
+const laterPlaces = [DialoguePass, PageView, OutlineView, StoredProductionScreen, StoredPostScreen, StoredBudgetScreen];
+let fetching = false;
 
 export interface CurrentPlaceProps {
   shown: PlaceId;
@@ -38,6 +46,11 @@ export interface CurrentPlaceProps {
 }
 
 export function CurrentPlace(props: CurrentPlaceProps) {
+  useEffect(() => {
+    if (fetching) return;
+    fetching = true;
+    fetchLater(laterPlaces);
+  }, []);
   return (
     <PlaceBoundary place={props.shown} title={placeTitles[props.shown]}>
       <PlaceBody {...props} />
@@ -58,6 +71,7 @@ function sceneNumbersOf(doc: ScriptDocument): ReadonlyMap<string, string> {
 }
 
 function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, pagination, setPlace, openScene, setToast }: CurrentPlaceProps) {
+  const title = placeTitles[shown];
   const projectTitle = doc.titlePage.title?.trim() || "Untitled";
   // The store tells the editor's own typing once it pauses.
   const newest = useCallback(() => store.get().document, [store]);
@@ -65,12 +79,13 @@ function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, paginat
   if (shown === "script" && getFormat(doc.format)?.kind === "av")
     return <SpotEditor doc={doc} onChange={onEdit} issuesByBlock={editor.issuesByBlock} focusId={editor.focusId} onFocused={editor.onFocused} readingBlock={editor.readingBlock} />;
   if (shown === "script") return <PageEditor key={doc.id} doc={doc} onChange={onTyped} newest={newest} subscribe={subscribe} {...editor} />;
-  if (shown === "outline") return <OutlineView doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
-  if (shown === "dialogue") return <DialoguePass doc={doc} onChange={onEdit} onOpen={openScene} />;
-  if (shown === "pages") return pagination && <PageView pagination={pagination} sceneNumbers={sceneNumbersOf(doc)} />;
+  if (shown === "outline") return <OutlineView placeTitle={title} doc={doc} scenes={scenes} onChange={onEdit} onOpenScene={openScene} onDownload={downloadFile} />;
+  if (shown === "dialogue") return <DialoguePass placeTitle={title} doc={doc} onChange={onEdit} onOpen={openScene} />;
+  if (shown === "pages") return pagination && <PageView placeTitle={title} pagination={pagination} sceneNumbers={sceneNumbersOf(doc)} />;
   if (productionPlaces.includes(shown))
     return (
       <StoredProductionScreen
+        placeTitle={title}
         store={store}
         section={shown as ProductionSection}
         onSection={setPlace}
@@ -82,7 +97,7 @@ function PlaceBody({ shown, doc, store, onEdit, onTyped, editor, scenes, paginat
         who={displayName(doc)}
       />
     );
-  if (shown === "post") return <StoredPostScreen store={store} scenes={scenes} doc={doc} projectTitle={projectTitle} />;
-  if (shown === "budget") return <StoredBudgetScreen store={store} scenes={scenes} projectTitle={projectTitle} who={displayName(doc)} />;
+  if (shown === "post") return <StoredPostScreen placeTitle={title} store={store} scenes={scenes} doc={doc} projectTitle={projectTitle} />;
+  if (shown === "budget") return <StoredBudgetScreen placeTitle={title} store={store} scenes={scenes} projectTitle={projectTitle} who={displayName(doc)} />;
   return null;
 }

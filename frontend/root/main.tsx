@@ -1,5 +1,5 @@
 // The page's start-up: mark the Mac window chrome, open the encrypted storage and load the script's
-// typeface, wait for both, then render the application.
+// typeface, wait for both (laying out a sample of the first frame meanwhile), then render the application.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App, projectLoadedMark } from "./App";
@@ -10,11 +10,14 @@ import { openSecureStorage } from "../app/secureStorage";
 import { loadScriptFonts } from "../app/scriptFonts";
 import { loadStartingProject } from "../app/startup";
 import { installWindowDrag } from "../app/windowDrag";
+import { warmUpLayout } from "./warmUp";
 
 async function start(): Promise<void> {
   if (isNativeApp() && /mac/i.test(navigator.userAgent)) document.documentElement.setAttribute("data-native", "mac");
   if (isNativeApp()) installSecretStore(nativeSecrets);
-  await Promise.all([openSecureStorage(), loadScriptFonts()]);
+  const ready = Promise.all([openSecureStorage(), loadScriptFonts()]);
+  warmUpLayout();
+  await ready;
   const project = loadStartingProject({ loadStoredPart, isStale });
   performance.mark(projectLoadedMark);
   installWindowDrag();
