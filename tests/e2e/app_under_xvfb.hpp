@@ -103,7 +103,15 @@ inline const std::string kPageWritten = R"JS(
   const written = async (atLeast, ms = 300000) => {
     const floor = new Promise((r) => setTimeout(r, atLeast));
     const state = () => document.querySelector(".save-status")?.dataset.state;
-    await until(() => state() === "saving" || state() === "error", ms);
+    // A save can begin and end between two looks on a busy page: every state the line takes is heard.
+    const begun = (v) => v === "saving" || v === "error";
+    let began = begun(state());
+    const watch = new MutationObserver((records) => {
+      for (const r of records) if (r.target.classList?.contains("save-status") && (begun(r.oldValue) || begun(r.target.dataset.state))) began = true;
+    });
+    watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ["data-state"], attributeOldValue: true });
+    await until(() => began || begun(state()), ms);
+    watch.disconnect();
     await until(() => state() !== "saving", ms);
     await floor;
   };
