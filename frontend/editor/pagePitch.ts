@@ -34,29 +34,30 @@ type Remembered = Pick<Storage, "getItem" | "setItem">;
 
 const pitchSlot = (charsPerInch: number, pixelRatio: number) => `${charsPerInch}@${pixelRatio}`;
 
-/** The letter spacing last fitted for this pitch on this screen ("" for none), or undefined when none was kept. */
-export function rememberedTracking(storage: Remembered | undefined, charsPerInch: number, pixelRatio: number): string | undefined {
+/** What was kept, by slot; nothing when none was or it is damaged. */
+function keptTracking(storage: Remembered | undefined): Record<string, unknown> {
   try {
     const kept: unknown = JSON.parse(storage?.getItem(pitchStorageKey) ?? "{}");
-    const value = kept && typeof kept === "object" ? (kept as Record<string, unknown>)[pitchSlot(charsPerInch, pixelRatio)] : undefined;
-    return typeof value === "string" && /^(-?\d+(\.\d+)?px)?$/.test(value) ? value : undefined;
+    return kept && typeof kept === "object" && !Array.isArray(kept) ? (kept as Record<string, unknown>) : {};
   } catch {
-    return undefined;
+    return {};
   }
+}
+
+/** The letter spacing last fitted for this pitch on this screen ("" for none), or undefined when none was kept. */
+export function rememberedTracking(storage: Remembered | undefined, charsPerInch: number, pixelRatio: number): string | undefined {
+  const value = keptTracking(storage)[pitchSlot(charsPerInch, pixelRatio)];
+  return typeof value === "string" && /^(-?\d+(\.\d+)?px)?$/.test(value) ? value : undefined;
 }
 
 /** Keeps the letter spacing fitted for this pitch on this screen; failures are ignored. */
 export function rememberTracking(storage: Remembered | undefined, charsPerInch: number, pixelRatio: number, value: string): void {
-  if (!storage || rememberedTracking(storage, charsPerInch, pixelRatio) === value) return;
-  let kept: unknown = {};
+  if (!storage) return;
+  const kept = keptTracking(storage);
+  const slot = pitchSlot(charsPerInch, pixelRatio);
+  if (kept[slot] === value) return;
   try {
-    kept = JSON.parse(storage.getItem(pitchStorageKey) ?? "{}");
-  } catch {
-    // what was kept is damaged: written anew
-  }
-  if (!kept || typeof kept !== "object" || Array.isArray(kept)) kept = {};
-  try {
-    storage.setItem(pitchStorageKey, JSON.stringify({ ...(kept as object), [pitchSlot(charsPerInch, pixelRatio)]: value }));
+    storage.setItem(pitchStorageKey, JSON.stringify({ ...kept, [slot]: value }));
   } catch {
     // a full or closed storage: the next start measures again
   }

@@ -6,7 +6,7 @@
 import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 import { flushSync } from "react-dom";
 import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
-import { useRowForms } from "./rowForms";
+import { bodyRowOf, useRowForms } from "./rowForms";
 
 /** Drawn before the rows' places are known. */
 const firstDrawn = 24;
@@ -49,9 +49,8 @@ const bodyRows = (table: Element): NodeListOf<HTMLTableRowElement> => table.quer
 
 /** The place among the items of the row of `table`'s bodies that holds `node`; -1 outside them. */
 function rowOf(table: Element, node: EventTarget | null, headRows: number): number {
-  const row = node instanceof Element ? node.closest("tr") : null;
-  if (!row || row.parentElement?.parentElement !== table || row.parentElement.tagName !== "TBODY") return -1;
-  return Number(row.getAttribute("aria-rowindex")) - headRows - 1;
+  const row = bodyRowOf(table, node instanceof Node ? node : null);
+  return row ? Number(row.getAttribute("aria-rowindex")) - headRows - 1 : -1;
 }
 
 export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds = false }: LongRowsProps<T>) {
@@ -108,13 +107,14 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     if (i < 0) return;
     const drawn: string[] = [];
     for (let j = i + step, n = 0; j >= 0 && j < items.length && n < 8; j += step, n++) {
-      const row = bodyRows(table.current)[j] as HTMLElement | undefined;
+      let row: HTMLTableRowElement | undefined = bodyRows(table.current)[j];
       if (!row) return;
       if (row.dataset.stub) {
         drawn.push(rowKey(items[j]));
         flushSync(() => setNext([...drawn]));
+        row = bodyRows(table.current)[j];
       }
-      if (bodyRows(table.current)[j]?.querySelector(focusable)) return;
+      if (row?.querySelector(focusable)) return;
     }
   };
 

@@ -10,7 +10,7 @@ const fields = "input:not([form]), select:not([form]), textarea:not([form])";
 let tables = 0;
 
 /** The row of `table`'s bodies that is or holds `node`. */
-function rowOf(table: Element, node: Node): Element | null {
+export function bodyRowOf(table: Element, node: Node | null): HTMLTableRowElement | null {
   for (let n: Node | null = node; n && n !== table; n = n.parentNode) {
     if (n instanceof HTMLTableRowElement && n.parentElement?.tagName === "TBODY" && n.parentElement.parentElement === table) return n;
   }
@@ -50,12 +50,12 @@ export function useRowForms(table: RefObject<HTMLTableElement | null>, ready: bo
     const isBody = (node: Node) => node instanceof HTMLTableSectionElement && node.tagName === "TBODY" && node.parentNode === el;
     const rows = (node: Node): Element[] => {
       if (isBody(node)) return [...(node as HTMLTableSectionElement).rows];
-      const row = rowOf(el, node);
+      const row = bodyRowOf(el, node);
       return row ? [row] : [];
     };
     const gone = () => {
       for (const [row, form] of formOf) {
-        if (row.isConnected && rowOf(el, row)) continue;
+        if (row.isConnected && bodyRowOf(el, row)) continue;
         form.remove();
         formOf.delete(row);
       }
@@ -71,7 +71,7 @@ export function useRowForms(table: RefObject<HTMLTableElement | null>, ready: bo
           change.addedNodes.forEach((node) => rows(node).forEach(hold));
           continue;
         }
-        const row = rowOf(el, change.target);
+        const row = bodyRowOf(el, change.target);
         if (row) hold(row);
       }
       if (removed) gone();
