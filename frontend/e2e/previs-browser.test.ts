@@ -90,12 +90,13 @@ describe("storyboards", { timeout: 180_000 }, () => {
     await page.screenshot({ path: "/tmp/storyboards.png", fullPage: true });
     await page.reload();
     await go(page, "Storyboards");
-    expect(await board.getByText("2 panels · animatic :06").count()).toBe(1);
+    await expect.poll(() => board.getByText("2 panels · animatic :06").count()).toBe(1);
     previs = await stored(app);
     expect(previs.frames.map((f) => [f.id, f.order])).toEqual([[first.id, 1], [second.id, 0]]);
     expect(await panels.nth(1).getByRole("img").getAttribute("alt")).toBe("Mara turns");
     expect(await panels.nth(1).getByRole("button", { name: "Move later" }).isDisabled()).toBe(true);
     await panels.nth(0).getByRole("button", { name: "Delete" }).click();
+    await expect.poll(async () => (await stored(app)).frames.length).toBe(1);
     previs = await stored(app);
     expect(previs.frames).toEqual([expect.objectContaining({ id: first.id, order: 0 })]);
     expect(previs.media).toHaveLength(3); // the deleted panel's picture stays in the library
@@ -145,7 +146,7 @@ describe("the media library", { timeout: 120_000 }, () => {
     const { page } = app;
     await go(page, "Previs and references");
     const library = page.getByRole("region", { name: "Previs and references" });
-    expect(await library.getByText("Nothing uploaded here yet.").count()).toBe(1);
+    await expect.poll(() => library.getByText("Nothing uploaded here yet.").count()).toBe(1);
     await library.getByLabel("Upload as").selectOption({ label: "Animatic" });
     const input = library.getByTestId("media-upload");
     await input.setInputFiles(huge);

@@ -52,7 +52,7 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     expect(stored.callSheets).toEqual([]);
     await page.reload();
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
-    expect(await page.locator(".strip-scene").count()).toBe(4);
+    await expect.poll(() => page.locator(".strip-scene").count()).toBe(4);
     await app.context.close();
   });
 
