@@ -250,7 +250,7 @@ describe("where the frame puts things", { timeout: 180_000 }, () => {
     expect(text - bar.right).toBeCloseTo(22, 0);
     await page.locator(".sidebar .side-link", { hasText: "Pages" }).click();
     const line = page.locator(".page-line", { has: page.locator(".page-rev-bar") });
-    expect(await line.count()).toBe(1);
+    await expect.poll(() => line.count()).toBe(1);
     const [barBox, textBox] = await Promise.all([line.locator(".page-rev-bar").boundingBox(), line.locator(".page-text").boundingBox()]);
     expect(barBox!.width).toBe(4);
     expect(textBox!.x - (barBox!.x + barBox!.width)).toBeCloseTo(22, 0);
