@@ -144,7 +144,9 @@ TEST(Assets, TheFirstPageAndTheFilesItNamesAreServedDecompressedAhead) {
   }
   // Anything else is decompressed when asked for, as before.
   for (const auto& e : context.assets.all()) {
-    if (std::find(ahead.begin(), ahead.end(), e.path) == ahead.end()) EXPECT_EQ(prepared.find(e.path), nullptr) << e.path;
+    if (std::find(ahead.begin(), ahead.end(), e.path) == ahead.end()) {
+      EXPECT_EQ(prepared.find(e.path), nullptr) << e.path;
+    }
   }
   for (const char* missing : {"/", "/missing.js", "index.html"}) EXPECT_EQ(prepared.find(missing), nullptr) << missing;
 
