@@ -148,6 +148,7 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     const { page } = app;
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
     const strips = page.locator(".strips > li.strip-scene");
+    await strips.first().waitFor();
     expect(await strips.evaluateAll((els) => els.map((e) => [...e.classList].find((c) => /^strip-(int|ext)-/.test(c))))).toEqual([
       "strip-int-night",
       "strip-ext-night",

@@ -52,7 +52,7 @@ describe("tagging from the script", { timeout: 180_000 }, () => {
 
     await go(app, "Breakdown");
     const props = page.getByRole("article").getByRole("region", { name: "Props" });
-    expect(await props.locator(".tag-name").allTextContents()).toEqual(["old lantern"]);
+    await expect.poll(() => props.locator(".tag-name").allTextContents()).toEqual(["old lantern"]);
     await page.screenshot({ path: "/tmp/tag-road-sheet.png", fullPage: true });
 
     await go(app, "Script");

@@ -117,7 +117,7 @@ describe("the script views in a browser", () => {
     const { page } = app;
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Dialogue" }).click();
     const pass = page.getByRole("region", { name: "Dialogue" });
-    expect(await pass.locator(".speaker-name").allTextContents()).toEqual(["LENA", "MARCUS"]);
+    await expect.poll(() => pass.locator(".speaker-name").allTextContents()).toEqual(["LENA", "MARCUS"]);
     expect(await pass.locator(".dialogue-speeches h2").textContent()).toBe("LENA: 3 speeches");
     // Two speeches in the kitchen, one in the yard: a scene button before the first of each run only.
     expect(await pass.locator(".dialogue-scene").allTextContents()).toEqual(["INT. KITCHEN - NIGHT", "EXT. YARD - DAY"]);
@@ -160,7 +160,7 @@ describe("the script views in a browser", () => {
     await page.clock.runFor(500);
     expect((await stored(page)).blocks[2]).toMatchObject({ text: "No, I never said that.", styles: [{ start: 6, end: 11, italic: true }] });
     await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Script" }).click();
-    expect(await page.locator('.pm-paper [data-type="dialogue"] em').allTextContents()).toEqual(["never"]);
+    await expect.poll(() => page.locator('.pm-paper [data-type="dialogue"] em').allTextContents()).toEqual(["never"]);
     await app.context.close();
   });
 
