@@ -43,12 +43,16 @@ const std::string kPageScript = R"JS((async () => {
   for (let i = 0; i < 6000 && !(caretScene(first) && versionsKnown(first)); i++) first = (await new Promise((r) => setTimeout(r, 50)), await bar());
   // Undo steps merge typing less than a second apart on the page's clock: it is held still through
   // each run of typing and moved on between them, however late a loaded machine hands the keys over.
+  // Each move puts in a new clock: the engine's compiled code may go on reading a variable the old
+  // clock closed over as it was.
   const realNow = Date.now.bind(Date);
+  const holdAt = (t) => (Date.now = () => t);
   let held = realNow();
-  Date.now = () => held ?? realNow();
+  holdAt(held);
   console.log("BAR " + JSON.stringify(first));
   await until(() => last().textContent.endsWith("typed here"), 300000);
   held += 5000;
+  holdAt(held);
   console.log("FIRST RUN");
   await until(() => last().textContent.endsWith("zzz"), 300000);
   await new Promise((r) => setTimeout(r, 500));
@@ -57,7 +61,6 @@ const std::string kPageScript = R"JS((async () => {
   await new Promise((r) => setTimeout(r, 800));
   console.log("UNDONE " + JSON.stringify({ text: last().textContent }));
   const ahead = Math.max(0, held - realNow());
-  held = null;
   Date.now = () => realNow() + ahead;
   // Select the last word for Ctrl+B (the block's last text: marks may split the line).
   const texts = document.createTreeWalker(last(), NodeFilter.SHOW_TEXT);
@@ -212,7 +215,7 @@ TEST(AppMenu, TheNativeBarRunsEachShortcutOnceAndQuitWaitsForThePage) {
   display.xdotool("key ctrl+q");
   const auto status = app.wait_exit(90s);
   ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
-  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(*status, 0) << app.transcript();
 
   // The next start shows what was typed just before quitting.
   e2e::AppUnderXvfb again(folders, {.page_script = R"JS((async () => {
