@@ -118,8 +118,14 @@ describe("long production tables of 2,000 rows", { timeout: 180_000 }, () => {
     expect(await stubs.filter({ hasText: k.words }).count()).toBe(1);
     expect(await page.locator(`${rowsOf}:not([data-stub])`).count()).toBeLessThan(k.body / 4);
 
-    // Every key typed in a row is kept.
+    // A field taking focus keeps its place and size, and every other control of its row keeps its own.
     const field = rows.nth(2).getByLabel(k.label, { exact: true });
+    const boxes = () => rows.nth(2).evaluate((tr) => [...tr.querySelectorAll("input, select, button")].map((c) => JSON.stringify(c.getBoundingClientRect())));
+    const unfocused = await boxes();
+    await field.focus();
+    expect(await boxes()).toEqual(unfocused);
+
+    // Every key typed in a row is kept.
     const before = await field.inputValue();
     const id = (await records(page, k)).find((r) => r[k.key] === before)!.id;
     const stored = async () => (await records(page, k)).find((r) => r.id === id)!;

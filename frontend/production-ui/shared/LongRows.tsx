@@ -44,8 +44,8 @@ const none: readonly string[] = [];
 /** What Tab can stop at in a row. */
 const focusable = "input, select, textarea, button, a[href], [tabindex]";
 
-/** The rows of the table's bodies, in order. */
-const bodyRows = (table: Element): NodeListOf<HTMLTableRowElement> => table.querySelectorAll(":scope > tbody > tr");
+/** The row at `i` among the rows of the table's bodies, which stand after its head's. */
+const bodyRow = (table: HTMLTableElement, i: number): HTMLTableRowElement | undefined => table.rows[i + (table.tHead?.rows.length ?? 0)];
 
 /** The place among the items of the row of `table`'s bodies that holds `node`; -1 outside them. */
 function rowOf(table: Element, node: EventTarget | null, headRows: number): number {
@@ -72,12 +72,17 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
   const measure = useCallback(() => {
     const el = table.current;
     if (!el || !el.isConnected) return;
-    const rows = bodyRows(el);
-    if (!rows.length || rows[rows.length - 1].getBoundingClientRect().bottom - rows[0].getBoundingClientRect().top === 0) return;
-    const { from, to } = spanInWindow(rows, rowMargin);
+    // The table's own live list of rows, its head's first, above its bodies' (a query would walk
+    // every cell of the table on each scroll frame).
+    const rows = el.rows;
+    const head = el.tHead?.rows.length ?? 0;
+    if (rows.length <= head || rows[rows.length - 1].getBoundingClientRect().bottom - rows[head].getBoundingClientRect().top === 0) return;
+    const span = spanInWindow(rows, rowMargin);
+    const from = Math.max(0, span.from - head);
+    const to = Math.max(0, span.to - head);
     // A drawn row's height is its stub's once it leaves the window.
     const { items, rowKey } = latest.current;
-    const drawn = keepDrawnHeights(rows, from, Math.min(to, items.length), (i) => rowKey(items[i]), heights.current);
+    const drawn = keepDrawnHeights(rows, from + head, Math.min(to, items.length) + head, (i) => rowKey(items[i - head]), heights.current);
     if (drawn.length) setRowHeight((h) => h ?? drawn.sort((a, b) => a - b)[drawn.length >> 1]);
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
@@ -107,12 +112,12 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     if (i < 0) return;
     const drawn: string[] = [];
     for (let j = i + step, n = 0; j >= 0 && j < items.length && n < 8; j += step, n++) {
-      let row: HTMLTableRowElement | undefined = bodyRows(table.current)[j];
+      let row = bodyRow(table.current, j);
       if (!row) return;
       if (row.dataset.stub) {
         drawn.push(rowKey(items[j]));
         flushSync(() => setNext([...drawn]));
-        row = bodyRows(table.current)[j];
+        row = bodyRow(table.current, j);
       }
       if (row?.querySelector(focusable)) return;
     }
