@@ -53,7 +53,35 @@ const lists = [
   { place: "Outline and beats", items: ".outline-rows > li", roles: ["StaticText"], far: "199 INT. ROOM 199 - DAY 2/8 pg · MARA", find: "INT. ROOM 199 - DAY 2/8" },
 ];
 
+// Lists that draw their items whole, a screenful with the place and the rest in goes after it.
+const inGoes = [
+  { place: "Script", items: ".scene-cards .scene-card", last: "ROOM 200", find: null },
+  { place: "Shot list", items: "nav[aria-label=Scenes] li button", last: "200. INT. ROOM 200 - DAY", find: "200. INT. ROOM 200" },
+];
+
 describe("rows far out of view", { timeout: 300_000 }, () => {
+  it.each(inGoes)("$place: the far items come after the first screenful, and the far one does what a near one does", async ({ place, items, last, find }) => {
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+    const { page } = app;
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+    const rows = page.locator(items);
+    await rows.first().waitFor();
+    await expect.poll(async () => (await page.clock.runFor(100), rows.count())).toBe(count);
+    expect(await rows.last().textContent()).toContain(last);
+    // The browser's find reaches a far scene of the list (the script's cards repeat the page's words).
+    if (find !== null) {
+      const found = await page.evaluate((words) => {
+        window.getSelection()?.removeAllRanges();
+        return (window as unknown as { find: (s: string) => boolean }).find(words);
+      }, find);
+      expect(found).toBe(true);
+    }
+    await rows.last().click();
+    await expect.poll(() => rows.last().getAttribute("aria-current")).toBe("true");
+    await app.context.close();
+  });
+
   it("Pages: a far page stands in, named by its number, its words its description, and find reaches them", async () => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
     const { page } = app;
