@@ -41,7 +41,7 @@ export interface StripboardProps {
 /** Strips drawn before their places are known. */
 const firstDrawn = 24;
 /** Stubs put in a go once the first strips are shown. */
-const stubsPerGo = 100;
+const stubsPerGo = 50;
 
 /**
  * The change made on the newest production's first board, as the screen shows it (following the
