@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { openApp } from "./appPage";
+import { openApp, type AppPage } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -53,12 +53,45 @@ const lists = [
   { place: "Outline and beats", items: ".outline-rows > li", roles: ["StaticText"], far: "199 INT. ROOM 199 - DAY 2/8 pg · MARA", find: "INT. ROOM 199 - DAY 2/8" },
 ];
 
+/** The app over the far rows' script and production at 1,440 × 900, on the place titled `place`. */
+async function openPlace(place: string): Promise<AppPage> {
+  const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+  await app.page.setViewportSize({ width: 1440, height: 900 });
+  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+  return app;
+}
+
+/** Whether the browser's find, from no selection, goes to `words`. */
+const finds = (page: Page, words: string) =>
+  page.evaluate((w) => {
+    window.getSelection()?.removeAllRanges();
+    return (window as unknown as { find: (s: string) => boolean }).find(w);
+  }, words);
+
+// Lists that draw their items whole, a screenful with the place and the rest in goes after it.
+const inGoes = [
+  { place: "Script", items: ".scene-cards .scene-card", last: "ROOM 200", find: null },
+  { place: "Shot list", items: "nav[aria-label=Scenes] li button", last: "200. INT. ROOM 200 - DAY", find: "200. INT. ROOM 200" },
+];
+
 describe("rows far out of view", { timeout: 300_000 }, () => {
-  it("Pages: a far page stands in, named by its number, its words its description, and find reaches them", async () => {
-    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+  it.each(inGoes)("$place: the far items come after the first screenful, and the far one does what a near one does", async ({ place, items, last, find }) => {
+    const app = await openPlace(place);
     const { page } = app;
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Pages", exact: true }).click();
+    const rows = page.locator(items);
+    await rows.first().waitFor();
+    await expect.poll(async () => (await page.clock.runFor(100), rows.count())).toBe(count);
+    expect(await rows.last().textContent()).toContain(last);
+    // The browser's find reaches a far scene of the list (the script's cards repeat the page's words).
+    if (find !== null) expect(await finds(page, find)).toBe(true);
+    await rows.last().click();
+    await expect.poll(() => rows.last().getAttribute("aria-current")).toBe("true");
+    await app.context.close();
+  });
+
+  it("Pages: a far page stands in, named by its number, its words its description, and find reaches them", async () => {
+    const app = await openPlace("Pages");
+    const { page } = app;
     await page.getByRole("region", { name: "Page 1" }).locator(".page-line").first().waitFor();
     const far = page.locator(".page-view > .page-sheet", { hasText: "Line 199." });
     // The stand-ins take their words once the first frame is shown, on the page's clock.
@@ -73,11 +106,7 @@ describe("rows far out of view", { timeout: 300_000 }, () => {
     // A page drawn in full is read from its lines, with no description.
     expect((await accessibleNodes(page, ["region"])).find((n) => n.name === "Page 1")?.description).toBe("");
     expect(await page.getByRole("region", { name: "Page 1", exact: true }).getAttribute("aria-description")).toBeNull();
-    const found = await page.evaluate(() => {
-      window.getSelection()?.removeAllRanges();
-      return (window as unknown as { find: (s: string) => boolean }).find("Line 199.");
-    });
-    expect(found).toBe(true);
+    expect(await finds(page, "Line 199.")).toBe(true);
     // Drawn where it stood, the far page drops the description.
     await far.evaluate((s) => s.scrollIntoView({ block: "start" }));
     await expect.poll(() => far.getAttribute("data-stub")).toBeNull();
@@ -87,10 +116,8 @@ describe("rows far out of view", { timeout: 300_000 }, () => {
   });
 
   it.each(lists)("$place: a far row stands in, and a screen reader and find reach its words", async ({ place, items, roles, far, find }) => {
-    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+    const app = await openPlace(place);
     const { page } = app;
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
     // The stand-ins past the first screenful come in goes, on the page's clock.
     const rows = page.locator(items);
     await rows.first().waitFor();
@@ -98,11 +125,7 @@ describe("rows far out of view", { timeout: 300_000 }, () => {
     expect(await rows.last().getAttribute("data-stub")).toBe("1");
     await expect.poll(() => accessibleNames(page, roles)).toContain(far);
     // The browser's find goes to the far row's words.
-    const found = await page.evaluate((words) => {
-      window.getSelection()?.removeAllRanges();
-      return (window as unknown as { find: (s: string) => boolean }).find(words);
-    }, find);
-    expect(found).toBe(true);
+    expect(await finds(page, find)).toBe(true);
     await app.context.close();
   });
 });

@@ -288,10 +288,14 @@ describe("a long stripboard", { timeout: 180_000 }, () => {
     ...(i % 10 === 9 ? [{ kind: "day_break" as const, dayId: `d${(i + 1) / 10}` }] : []),
   ]);
   const longBoard: Schedule = { id: "sched_long", name: "Shooting schedule", days, strips };
-  const open = async () => {
+  // The board opened; the stubs past the first screenful come in goes, and with `whole` the page's
+  // clock runs until every strip is in.
+  const open = async (whole = true) => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(long), "quillary.production": JSON.stringify({ ...emptyProduction(), schedules: [longBoard] }) });
-    await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
-    await app.page.locator(".strip-scene").first().waitFor();
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await page.locator(".strip-scene").first().waitFor();
+    if (whole) await expect.poll(async () => (await page.clock.runFor(50), page.locator(".strips > [data-strip-index]").count())).toBe(strips.length);
     return app;
   };
   const storedScenes = async (app: AppPage) => {
@@ -330,8 +334,10 @@ describe("a long stripboard", { timeout: 180_000 }, () => {
   });
 
   it("moves a strip far down by keys from its day's tile, and by mouse onto another", async () => {
-    const app = await open();
+    // The tile is pressed before the far strips' stubs are in: it draws its day's first strip.
+    const app = await open(false);
     const { page } = app;
+    expect(await page.locator('.strips > [data-strip-index="121"]').count()).toBe(0);
     await page.getByRole("button", { name: /^Day 12/ }).click();
     await page.clock.runFor(50);
     // The tile puts focus on the day's first strip, drawn where it stands.

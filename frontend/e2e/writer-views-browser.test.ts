@@ -139,6 +139,29 @@ describe("the script views in a browser", () => {
     await quiet.context.close();
   });
 
+  it("lists every speech of a long part, those past the first screenful coming after it, and edits the last one as the first", async () => {
+    const doc: ScriptDocument = {
+      id: "doc_long_part",
+      format: "feature",
+      titlePage: { title: "Long part" },
+      blocks: Array.from({ length: 80 }, (_, i) => [
+        { id: `c${i}`, type: "character" as const, text: "LENA" },
+        { id: `d${i}`, type: "dialogue" as const, text: `Line ${i + 1}.` },
+      ]).flat(),
+    };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc) });
+    const { page } = app;
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Dialogue" }).click();
+    const lines = page.getByRole("region", { name: "Dialogue" }).getByLabel("Line");
+    await lines.first().waitFor();
+    await expect.poll(async () => (await page.clock.runFor(100), lines.count())).toBe(80);
+    expect(await lines.last().inputValue()).toBe("Line 80.");
+    await lines.last().fill("The last word.");
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Script" }).click();
+    await expect.poll(() => page.locator(".pm-paper", { hasText: "The last word." }).count()).toBe(1);
+    await app.context.close();
+  });
+
   it("keeps a line's inline styles on their words when the dialogue pass edits it", async () => {
     const doc: ScriptDocument = {
       id: "doc_styled",

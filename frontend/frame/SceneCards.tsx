@@ -1,8 +1,15 @@
 // The scene cards beside the page: one card per scene (or shot, in a commercial), the current one
-// marked; pressing a card opens its scene.
+// marked; pressing a card opens its scene. The first screenful of cards, and every card up to the
+// current one, come with the page; the others in goes after it.
 import { memo } from "react";
 import { formatEighths } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
+import { useDrawnCount } from "../ui/useDrawnCount";
+
+/** Cards drawn with the page: about a screenful. */
+const firstDrawn = 24;
+/** Cards put in a go once the first are shown. */
+const cardsPerGo = 150;
 
 interface Props {
   scenes: readonly SceneSummary[];
@@ -26,6 +33,9 @@ export function sceneCardText(scene: SceneSummary, index: number, shots: boolean
 
 export const SceneCards = memo(function SceneCards({ scenes, shots, current, onOpen }: Props) {
   const name = shots ? "Shots" : "Scenes";
+  const goes = useDrawnCount(scenes.length, firstDrawn, cardsPerGo);
+  const reach = current === null || goes >= scenes.length ? goes : Math.max(goes, scenes.findIndex((s) => s.id === current) + 1);
+  const drawn = reach < scenes.length ? scenes.slice(0, reach) : scenes;
   return (
     <aside className="scene-cards" aria-label={name}>
       <h2>{name}</h2>
@@ -33,7 +43,7 @@ export const SceneCards = memo(function SceneCards({ scenes, shots, current, onO
         <p className="soft">Scenes show here as you write scene headings.</p>
       ) : (
         <ol className="scene-card-list">
-          {scenes.map((scene, i) => {
+          {drawn.map((scene, i) => {
             const t = sceneCardText(scene, i, shots);
             return (
               <li key={scene.id}>

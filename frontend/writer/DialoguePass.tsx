@@ -1,7 +1,8 @@
 // One character's speeches listed for editing, picked from the speakers of the script.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { documentLimits, replaceBlockText, type ScriptDocument } from "../model";
 import { characterSpeeches, speakerStats } from "../script-logic/dialogueTools";
+import { useDrawnCount } from "../ui/useDrawnCount";
 import "../styles/writer-tools.css";
 
 export interface DialoguePassProps {
@@ -13,6 +14,11 @@ export interface DialoguePassProps {
 /** The chosen character: the one last picked while it still speaks, else the first listed. */
 export const chosenSpeaker = (names: readonly string[], picked: string | null): string | null =>
   picked !== null && names.includes(picked) ? picked : (names[0] ?? null);
+
+/** Speeches drawn with the place: about a screenful. */
+const firstDrawn = 24;
+/** Speeches put in a go once the first are shown. */
+const speechesPerGo = 100;
 
 const lineRows = (text: string) => Math.max(1, Math.ceil(text.length / 60));
 
@@ -29,14 +35,17 @@ export function setLineText(doc: ScriptDocument, blockId: string, text: string):
 
 export function DialoguePass({ doc, onChange, onOpen }: DialoguePassProps) {
   const [picked, setPicked] = useState<string | null>(null);
-  const stats = speakerStats(doc);
+  // Worked out again only when the script's blocks or the speaker change.
+  const stats = useMemo(() => speakerStats(doc), [doc.blocks]); // eslint-disable-line react-hooks/exhaustive-deps
   const name = chosenSpeaker(
     stats.map((s) => s.name),
     picked,
   );
+  const speeches = useMemo(() => (name === null ? [] : characterSpeeches(doc, name)), [doc.blocks, name]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The first screenful of speeches comes with the place, the others in goes after it.
+  const reach = useDrawnCount(speeches.length, firstDrawn, speechesPerGo);
   if (name === null) return <p className="dialogue-pass empty">No dialogue yet. Characters appear here once they speak.</p>;
   const allWords = stats.reduce((n, s) => n + s.words, 0);
-  const speeches = characterSpeeches(doc, name);
   const setText = (blockId: string, text: string) => {
     const next = setLineText(doc, blockId, text);
     if (next !== doc) onChange(next);
@@ -59,7 +68,7 @@ export function DialoguePass({ doc, onChange, onOpen }: DialoguePassProps) {
         <h2>
           {name}: {speeches.length} speeches
         </h2>
-        {speeches.map((speech, i) => {
+        {(reach < speeches.length ? speeches.slice(0, reach) : speeches).map((speech, i) => {
           const newScene = speech.sceneId !== null && (i === 0 || speeches[i - 1].sceneId !== speech.sceneId);
           return (
             <div key={speech.cue.id} className="dialogue-speech">

@@ -4,6 +4,7 @@ import { shotMovements, shotSizes, type ShotMovement, type ShotSize } from "../.
 import type { Production, Shot } from "../../production/production";
 import type { SceneSummary } from "../../production/sceneSummary";
 import { nextShotNumber } from "../../production/shots";
+import { useDrawnCount } from "../../ui/useDrawnCount";
 import { LongRows } from "../shared/LongRows";
 import { editShot, hexId, pages, sceneLabel, type ProductionUpdate } from "../shared/productionRecord";
 import { useSteady } from "../shared/useSteady";
@@ -30,6 +31,8 @@ export function ShotList({
     }
     return by;
   }, [production.shots]);
+  // The first screenful of scenes comes at once, and every scene up to the picked one; the others in goes after it.
+  const goes = useDrawnCount(live.length, firstListed, scenesPerGo);
   // The rows keep one edit handler, so a keystroke draws its own row only.
   const edit = useSteady((id: string, change: Partial<Shot> | null) => onProduction((p) => editShot(p, id, change)));
   if (live.length === 0)
@@ -39,7 +42,10 @@ export function ShotList({
         <p className="hint">Shots are listed per scene. Add a scene heading to the script to begin.</p>
       </section>
     );
-  const picked = live.find(({ s }) => s.id === pickedId) ?? live[0];
+  const pickedAt = Math.max(0, live.findIndex(({ s }) => s.id === pickedId));
+  const picked = live[pickedAt];
+  const reach = Math.max(goes, pickedAt + 1);
+  const listed = reach < live.length ? live.slice(0, reach) : live;
   const shots = production.shots.filter((x) => x.sceneId === picked.s.id);
   const add = () =>
     onProduction((p) => ({
@@ -55,7 +61,7 @@ export function ShotList({
         <nav className="day-list" aria-label="Scenes">
           <h3>Scenes</h3>
           <ul>
-            {live.map(({ s, i }) => {
+            {listed.map(({ s, i }) => {
               const of = counts.get(s.id);
               return (
                 <li key={s.id}>
@@ -103,6 +109,11 @@ export function ShotList({
     </section>
   );
 }
+
+/** Scenes listed before the first frame: about a screenful. */
+const firstListed = 40;
+/** Scenes listed in a go once the first are shown. */
+const scenesPerGo = 300;
 
 const shotKey = (s: Shot) => s.id;
 const shotWords = (s: Shot) => [s.number, s.size, s.movement, s.lens, s.description].filter(Boolean).join(", ");

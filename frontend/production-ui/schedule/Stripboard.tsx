@@ -18,6 +18,7 @@ import {
 import type { ToastSpec } from "../../ui/Toast";
 import { ChangeNotice, ScheduleConflicts } from "../checks/ScheduleChecks";
 import { SignOff } from "../checks/SignOff";
+import { useDrawnCount } from "../../ui/useDrawnCount";
 import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
 import { sceneNumber, withSchedule, type ProductionUpdate } from "../shared/productionRecord";
 import { DayOutOfDaysTable } from "./DayOutOfDaysTable";
@@ -39,6 +40,8 @@ export interface StripboardProps {
 
 /** Strips drawn before their places are known. */
 const firstDrawn = 24;
+/** Stubs put in a go once the first strips are shown. */
+const stubsPerGo = 50;
 
 /**
  * The change made on the newest production's first board, as the screen shows it (following the
@@ -135,8 +138,15 @@ export function Stripboard(props: StripboardProps) {
     const to = b < rows.length ? at(b) : list.length;
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
+  // The first screenful comes at once, and the strips held by focus or a drag; the others' stubs in
+  // goes after it, and the day out of days below them once they are all in.
+  const goes = useDrawnCount(views.length, firstDrawn, stubsPerGo);
+  // A day's tile asks for the day's first strip.
+  const [asked, setAsked] = useState(-1);
+  const heldAt = focused === null && dragging === null ? -1 : views.findIndex((v) => v.id === focused || v.id === dragging);
+  const reach = Math.min(views.length, Math.max(goes, heldAt + 1, asked + 1));
   useWindowFollow(board, measure);
-  useLayoutEffect(measure, [measure, views.length]);
+  useLayoutEffect(measure, [measure, reach]);
   const onFocus = useCallback((e: FocusEvent<HTMLOListElement>) => {
     const row = e.target instanceof Element ? e.target.closest<HTMLElement>("[data-strip-index]") : null;
     if (row?.parentElement === e.currentTarget) setFocused(row.dataset.stripId ?? null);
@@ -177,11 +187,10 @@ export function Stripboard(props: StripboardProps) {
     if (message) toast({ message: message(shown, applyBoardChange(shown, c)), undo: () => latest.current.onProduction(boardChanged(undo, latest.current.scenes)) });
   }, []);
 
-  const focusStrip = useCallback(
-    (index: number) =>
-      void requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`[data-strip-index="${index}"]`)?.focus()),
-    [],
-  );
+  const focusStrip = useCallback((index: number) => {
+    setAsked((a) => Math.max(a, index));
+    requestAnimationFrame(() => board.current?.querySelector<HTMLElement>(`[data-strip-index="${index}"]`)?.focus());
+  }, []);
   // The moved strip keeps focus through the render, so focusing it scrolls nothing: it is brought into view.
   const focusId = useCallback(
     (id: string) =>
@@ -336,7 +345,7 @@ export function Stripboard(props: StripboardProps) {
             scene needs. Every move can be undone.
           </p>
           <ol className="strips" ref={board} aria-label="Strips" onFocus={onFocus} onBlur={onBlur}>
-            {views.map((view, i) =>
+            {(reach < views.length ? views.slice(0, reach) : views).map((view, i) =>
               (view.strip.kind === "scene" && !view.scene) || (view.strip.kind === "day_break" && !view.day) ? null : (
                 <StripRow
                   key={view.id}
@@ -365,7 +374,7 @@ export function Stripboard(props: StripboardProps) {
               onDrop={(e) => onDrop(e, strips.length)}
             />
           </ol>
-          <DayOutOfDaysTable schedule={schedule} scenes={scenes} production={production} />
+          {reach === views.length && <DayOutOfDaysTable schedule={schedule} scenes={scenes} production={production} />}
         </div>
         <aside className="board-inspector" aria-label="Picked scene">
           {pickedScene ? (
