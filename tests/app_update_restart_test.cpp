@@ -79,4 +79,29 @@ TEST(AppUpdate, ASignedUpdateInstallsAndTheRestartRunsItWithNothingLost) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
+// Quitting while update checks are still running ends the app as it should: the checks' threads
+// may be reading certificates with the crypto library while the process exits.
+TEST(AppUpdate, QuittingWhileChecksRunEndsTheAppCleanly) {
+  e2e::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = e2e::kPageUntil + R"JS((async () => {
+  await until(() => document.querySelector(".ProseMirror"));
+  const bridge = window.__framewickBridge;
+  const bar = () => bridge.invoke("plugin:test|menu").catch(() => ({ builds: 0 }));
+  for (let i = 0; i < 6000 && (await bar()).builds === 0; i++) await new Promise((r) => setTimeout(r, 50));
+  // Each check loads the certificates before it finds nothing listening; they run one after another.
+  for (let i = 0; i < 200; i++) bridge.invoke("plugin:updater|check").catch(() => {});
+  console.log("CHECKING");
+})();)JS",
+                                  .env = {{"DISPLAY", display.name()}, {"FRAMEWICK_TEST_UPDATER_ENDPOINT", "https://127.0.0.1:1/latest.json"}}});
+  ASSERT_TRUE(app.wait_for_console("CHECKING", std::chrono::seconds(300))) << app.transcript();
+  const std::string window = display.app_window();
+  display.xdotool("windowfocus --sync " + window.substr(0, window.find('\n')));
+  display.xdotool("key ctrl+q");
+  const auto status = app.wait_exit(std::chrono::seconds(90));
+  ASSERT_TRUE(status) << "the app did not quit\n" << app.transcript();
+  EXPECT_EQ(*status, 0) << app.transcript();
+}
+
 }  // namespace

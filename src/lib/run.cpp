@@ -1,5 +1,6 @@
 #include "lib/run.hpp"
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -70,6 +71,9 @@ void configure(shell::Builder& builder) {
 }
 
 int run(const std::function<shell::Context()>& make_context) {
+  // Threads still at work when the app quits (an update check) may be in the crypto library: it is
+  // not torn down under them at exit. Only the first call into the library can say so.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   // Read before anything can replace the file.
   shell::installed_binary();
   shell::Builder builder;
