@@ -1,7 +1,7 @@
 // The frame of the real application under an X server of the test's own: Ctrl+P's PDF carries the
 // watermark typed beside the exports, a Ctrl+Alt key runs its entry instead of typing, a disabled
 // entry's keys do nothing, a checked entry chosen again stays checked, every font face loads from the
-// app's own files and no request leaves them.
+// app's own files and no request leaves them, and the wait for a frame's face loads its Latin file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -209,6 +209,37 @@ TEST(AppFrame, EveryFaceLoadsFromTheAppsOwnFilesAndNoRequestLeavesThem) {
   EXPECT_GE((*r)["fonts"].get<int>(), 10) << *r;
   EXPECT_GT((*r)["requests"].get<int>(), 0) << *r;
   EXPECT_EQ((*r)["outside"], json::array()) << *r;
+}
+
+// What start-up's wait for each of the frame's faces loads (the same call, once the page is up): the
+// faces it answers, their ranges as the web view reads them and their state.
+const std::string kFrameFaceLoads = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelector(".pm-paper p.block"), 300000);
+  const covers = (range, c) => range.split(",").some((part) => {
+    const [a, b] = part.trim().replace(/^U\+/i, "").split("-");
+    const lo = parseInt(a.replace(/\?/g, "0"), 16), hi = parseInt((b ?? a).replace(/\?/g, "f"), 16);
+    return lo <= c && c <= hi;
+  });
+  const seen = {};
+  for (const face of ["400 14px Figtree", "500 14px Figtree", "600 14px Figtree", "400 15px Literata"]) {
+    const got = await document.fonts.load(face);
+    seen[face] = got.map((f) => ({ latin: covers(f.unicodeRange, 0x61), extended: covers(f.unicodeRange, 0x101), status: f.status }));
+  }
+  console.log("FRAME FACE LOADS " + JSON.stringify(seen));
+})().catch((e) => console.log("FRAME FACE LOADS " + JSON.stringify({ error: String(e) })));)JS";
+
+// The wait for a frame's face loads the file that draws its Latin letters (and only that one), so the
+// first frame is laid out in it; a file that claimed every character stood in its place before.
+TEST(AppFrame, TheWaitForAFramesFaceLoadsTheFileOfItsLatinLetters) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kFrameFaceLoads});
+  const auto r = app.wait_for_json("FRAME FACE LOADS ", 300s);
+  ASSERT_TRUE(r) << app.transcript();
+  EXPECT_FALSE(r->contains("error")) << *r;
+  const json latin_file = json::parse(R"([{"latin": true, "extended": false, "status": "loaded"}])");
+  for (const char* face : {"400 14px Figtree", "500 14px Figtree", "600 14px Figtree", "400 15px Literata"})
+    EXPECT_EQ((*r)[face], latin_file) << face << ": " << *r;
 }
 
 }  // namespace
