@@ -1,7 +1,7 @@
 // Large script files of other programs are read in a worker, so the page keeps drawing while a
 // file of tens of megabytes is read; PDFs keep their own road (their reader runs its own worker).
 import { DocumentError, type FormatId } from "../model";
-import { importScript, type ImportOptions, type ImportResult } from "../formats/importScript";
+import type { ImportOptions, ImportResult } from "../formats/importScript";
 import { ImportError } from "../formats/importError";
 
 /** Files from this size on are read off the page's thread; smaller ones read faster in place. */
@@ -14,6 +14,10 @@ export interface ImportPort {
   postMessage(question: { name: string; bytes: Uint8Array; format: FormatId }): void;
   terminate(): void;
 }
+
+// The readers come with the first file read, not with the page.
+const importScript = async (name: string, bytes: Uint8Array, options: ImportOptions): Promise<ImportResult> =>
+  (await import("../formats/importScript")).importScript(name, bytes, options);
 
 const startImportWorker = (): ImportPort =>
   new Worker(new URL("../formats/importWorker.ts", import.meta.url), { type: "module", name: "import" }) as unknown as ImportPort;

@@ -1,7 +1,6 @@
 // The folder backups for the open project: one controller for the app's lifetime, its state for React.
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { ScriptDocument } from "../model";
-import { writeFdx } from "../formats/fdx";
 import { writeFountain } from "../formats/fountain";
 import { makeBackupController, type BackupBuilder, type BackupController, type BackupState } from "./backupController";
 import type { BackupSettings } from "./backupSettings";
@@ -14,7 +13,7 @@ export const buildBackupFile: BackupBuilder = async (format, { document, project
     const { exportScriptPdfInSlices } = await import("../formats/scriptPdf");
     return exportScriptPdfInSlices(document);
   }
-  if (format === "fdx") return writeFdx(document);
+  if (format === "fdx") return (await import("../formats/fdx")).writeFdx(document);
   if (format === "fountain") return writeFountain(document);
   return projectText();
 };

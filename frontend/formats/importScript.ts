@@ -16,6 +16,7 @@ import { readRtf } from "./rtf";
 
 export { ImportError } from "./importError";
 export { maxEntryBytes } from "./packages";
+export { openableExtensions } from "./openable";
 
 export interface ImportResult {
   doc: ScriptDocument;
@@ -39,23 +40,6 @@ export interface ImportOptions {
 
 export const maxImportBytes = 52_428_800;
 
-export const openableExtensions = [
-  ".fountain",
-  ".spmd",
-  ".txt",
-  ".text",
-  ".md",
-  ".fdx",
-  ".fdxt",
-  ".pdf",
-  ".docx",
-  ".rtf",
-  ".fadein",
-  ".osf",
-  ".highland",
-  ".celtx",
-  ".quillary",
-] as const;
 
 export const importAdvice: Readonly<Record<string, string>> = {
   ".doc": "This is an older Word file. Open it in Word or Pages and save it as .docx, then open that here.",

@@ -2,10 +2,9 @@
 // exports, with the two hidden file pickers they click.
 import { useCallback, useRef, useState, type ReactNode } from "react";
 import type { ScriptDocument } from "../model";
-import { writeFdx } from "../formats/fdx";
 import { exportFileName, type ScriptExport } from "../formats/fileNames";
 import { writeFountain } from "../formats/fountain";
-import { openableExtensions } from "../formats/importScript";
+import { openableExtensions } from "../formats/openable";
 import type { MenuHandlers } from "../app/appMenus";
 import { downloadFile } from "../app/download";
 import { extractPdfText } from "../app/extractPdfText";
@@ -91,8 +90,10 @@ export function useFileCommands(host: FileCommandsHost) {
           setToast({ message: made.warning, action: { label: "Export anyway", run: () => downloadFile(file, exportFileName(current, kind)) } });
           return;
         }
-      } else if (kind === "fdx") blob = new Blob([writeFdx(current)], { type: "application/xml" });
-      else if (kind === "fountain") blob = new Blob([writeFountain(current)], { type: "text/plain" });
+      } else if (kind === "fdx") {
+        const { writeFdx } = await import("../formats/fdx");
+        blob = new Blob([writeFdx(current)], { type: "application/xml" });
+      } else if (kind === "fountain") blob = new Blob([writeFountain(current)], { type: "text/plain" });
       else blob = new Blob([projectFileText(project)], { type: "application/json" });
     } catch (error) {
       setNotice(error instanceof Error ? error.message : String(error));
