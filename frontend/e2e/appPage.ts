@@ -285,6 +285,12 @@ export async function runFromPalette(page: Page, label: string): Promise<void> {
   await dialog.getByRole("option").filter({ has: page.getByText(label, { exact: true }) }).first().click();
 }
 
+/** Goes to a place from the sidebar and waits while it says its code is still coming. */
+export async function openPlace(page: Page, name: string, exact = true): Promise<void> {
+  await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name, exact }).click();
+  await page.locator(".place-opening").waitFor({ state: "detached" });
+}
+
 /** Opens one of the top bar's menus (File, Revisions, Export) and answers it. */
 export async function openTopMenu(page: Page, label: "File" | "Revisions" | "Export") {
   await page.locator(`.topbar button[data-menu="${label}"]`).click();

@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import type { Budget } from "../production/budget";
 import { emptyProduction, type Contact, type Production } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppPage, type AppSite, openPlace } from "./appPage";
 
 let site: AppSite;
 const out = mkdtempSync(join(tmpdir(), "budget-"));
@@ -33,7 +33,7 @@ async function openBudget(budget?: Budget, production: Production = { ...emptyPr
   await place(app);
   return app;
 }
-const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Budget" }).click();
+const place = (app: AppPage) => openPlace(app.page, "Budget", false);
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.budget"]) as Budget;
 /** Rows of a CSV file as Python's csv module reads them. */
 const pythonRows = (path: string) =>

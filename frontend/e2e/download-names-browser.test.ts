@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Contact, type Production, type Schedule } from "../production/production";
-import { openApp } from "./appPage";
+import { openApp, openPlace } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile(180_000);
@@ -104,7 +104,7 @@ async function walk(page: Page): Promise<{ name: string; type: string }[]> {
       click.call(this);
     };
   });
-  const place = (name: string) => page.getByRole("navigation", { name: "Project" }).getByRole("button", { name, exact: true }).click();
+  const place = (name: string) => openPlace(page, name);
   const tab = (name: string) => page.getByRole("tab", { name, exact: true }).click();
   const save = async (button: string, within = page.locator("#workspace")) => {
     const before = files.length;

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import type { Budget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, startAppSiteWithWeather, startJsonStandIn, type AppPage, type AppSite, type StandIn } from "./appPage";
+import { openApp, startAppSiteWithWeather, startJsonStandIn, type AppPage, type AppSite, type StandIn, openPlace } from "./appPage";
 
 let site: AppSite;
 let standIn: StandIn;
@@ -26,7 +26,7 @@ const script =
 const doc = parseFountain(script, "feature");
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 const storedBudget = async (app: AppPage) => JSON.parse((await app.storage())["quillary.budget"] ?? "{}") as Budget;
-const place = (app: AppPage, name: string) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name, exact: true }).click();
+const place = (app: AppPage, name: string) => openPlace(app.page, name);
 const open = (production: Production, more: Record<string, string> = {}, options: { timezoneId?: string } = {}) =>
   openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production), ...more }, options as { bypassCSP?: boolean });
 

@@ -8,7 +8,7 @@ import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import type { Budget } from "../production/budget";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { openApp, type AppPage } from "./appPage";
+import { openApp, type AppPage, openPlace } from "./appPage";
 import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 
 const site = appSiteForFile(180_000);
@@ -44,7 +44,7 @@ const seed = {
 };
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
 
-const go = (page: Page, place: string) => page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+const go = (page: Page, place: string) => openPlace(page, place);
 const tab = (page: Page, name: string) => page.getByRole("tab", { name, exact: true }).click();
 
 /** Where each export is, and the sentence its screen says when the PDF cannot be made. */

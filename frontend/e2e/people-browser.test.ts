@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppPage, type AppSite, openPlace } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -18,7 +18,7 @@ const doc = parseFountain(
   "feature",
 );
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
-const place = (app: AppPage) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Cast and crew" }).click();
+const place = (app: AppPage) => openPlace(app.page, "Cast and crew", false);
 
 describe("cast and crew", { timeout: 180_000 }, () => {
   it.each(["America/Los_Angeles", "Pacific/Auckland"])("adds, edits and removes people with their dates in %s", async (zone) => {

@@ -7,7 +7,7 @@ import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import type { MediaAsset, PrevisData } from "../production/previs";
-import { openApp, type AppPage } from "./appPage";
+import { openApp, type AppPage, openPlace } from "./appPage";
 import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 import { hugePng, solidPng } from "./pngFixtures";
 
@@ -17,7 +17,7 @@ const dir = scratchFolderForFile("framewick-previs-");
 const doc = parseFountain("Title: Boards\n\nINT. HALL - DAY\n\nMara waits.\n\nEXT. ROAD - NIGHT\n\nA car.\n", "feature");
 const seeded = { "quillary.draft": JSON.stringify(doc) };
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.previs"]) as PrevisData;
-const go = (page: Page, name: string) => page.getByRole("navigation", { name: "Project" }).getByRole("button", { name }).click();
+const go = (page: Page, name: string) => openPlace(page, name, false);
 const alerts = (page: Page) => page.getByRole("alert");
 
 interface DroppedFile {

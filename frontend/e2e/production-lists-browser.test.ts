@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { openApp } from "./appPage";
+import { openApp, openPlace } from "./appPage";
 import { appSiteForFile, scratchFolderForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -51,7 +51,7 @@ const stored = (theme: string) => ({
   "quillary.budget": JSON.stringify(budget),
 });
 
-const place = (page: Page, name: string) => page.getByRole("navigation", { name: "Project" }).getByRole("button", { name, exact: true }).click();
+const place = (page: Page, name: string) => openPlace(page, name);
 const tab = (page: Page, name: string) => page.getByRole("tab", { name, exact: true }).click();
 
 interface Screen {

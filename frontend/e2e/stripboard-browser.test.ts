@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { openApp, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, startAppSite, type AppPage, type AppSite, openPlace } from "./appPage";
 import { board, doc, ids } from "./boardFixture";
 
 let site: AppSite;
@@ -21,7 +21,7 @@ const seeded = (production: Production) => ({
 
 async function openBoard(production: Production): Promise<AppPage> {
   const app = await openApp(site, seeded(production));
-  await app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+  await openPlace(app.page, "Stripboard");
   return app;
 }
 
@@ -51,7 +51,7 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     expect(stored.schedules[0].name).toBe("Shooting schedule");
     expect(stored.callSheets).toEqual([]);
     await page.reload();
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await openPlace(page, "Stripboard");
     await expect.poll(() => page.locator(".strip-scene").count()).toBe(4);
     await app.context.close();
   });
@@ -73,8 +73,8 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     await expect.poll(() => storedBoard(app)).toEqual(["B", "Day 1", "A", "C", "D", "Day 2"]);
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
-    expect(await shown(app)).toEqual(["2", "End of Day 1", "1", "3", "4", "End of Day 2"]);
+    await openPlace(page, "Stripboard");
+    await expect.poll(() => shown(app)).toEqual(["2", "End of Day 1", "1", "3", "4", "End of Day 2"]);
     await app.context.close();
   });
 
@@ -146,7 +146,7 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     };
     const app = await openApp(site, { "quillary.draft": JSON.stringify(looks), "quillary.production": JSON.stringify(production) });
     const { page } = app;
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await openPlace(page, "Stripboard");
     const strips = page.locator(".strips > li.strip-scene");
     await strips.first().waitFor();
     expect(await strips.evaluateAll((els) => els.map((e) => [...e.classList].find((c) => /^strip-(int|ext)-/.test(c))))).toEqual([
@@ -266,7 +266,7 @@ describe("the stripboard", { timeout: 180_000 }, () => {
     expect(await page.getByRole("region", { name: "Schedule changes" }).count()).toBe(0);
 
     await page.reload();
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await openPlace(page, "Stripboard");
     await page.getByText(/^Approved by Co-writer|^Approved by /).waitFor();
     const stored = JSON.parse((await app.storage())["quillary.production"]) as Production;
     expect(stored.approvals).toHaveLength(1);
@@ -293,7 +293,7 @@ describe("a long stripboard", { timeout: 180_000 }, () => {
   const open = async (whole = true) => {
     const app = await openApp(site, { "quillary.draft": JSON.stringify(long), "quillary.production": JSON.stringify({ ...emptyProduction(), schedules: [longBoard] }) });
     const { page } = app;
-    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Stripboard" }).click();
+    await openPlace(page, "Stripboard");
     await page.locator(".strip-scene").first().waitFor();
     if (whole) await expect.poll(async () => (await page.clock.runFor(50), page.locator(".strips > [data-strip-index]").count())).toBe(strips.length);
     return app;

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production } from "../production/production";
-import { clickIntoBlock, openApp, type AppPage } from "./appPage";
+import { clickIntoBlock, openApp, type AppPage, openPlace } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -16,7 +16,7 @@ const seeded = (production: Production = emptyProduction()) => ({
   "quillary.production": JSON.stringify(production),
 });
 const stored = async (app: AppPage) => JSON.parse((await app.storage())["quillary.production"]) as Production;
-const go = (app: AppPage, place: string) => app.page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: place, exact: true }).click();
+const go = (app: AppPage, place: string) => openPlace(app.page, place);
 
 /** Selects the last `words` of the line (before its full stop) with the keyboard. */
 async function selectAtEnd(app: AppPage, line: string, words: string) {
