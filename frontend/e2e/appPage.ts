@@ -285,6 +285,15 @@ export async function runFromPalette(page: Page, label: string): Promise<void> {
   await dialog.getByRole("option").filter({ has: page.getByText(label, { exact: true }) }).first().click();
 }
 
+/**
+ * Gives the page a clock that stands still but when the test moves it. The installed clock runs
+ * until it is paused, so it is paused a minute on, never behind where a loaded machine has got to.
+ */
+export async function stillClock(page: Page, time: Date): Promise<void> {
+  await page.clock.install({ time });
+  await page.clock.pauseAt(time.getTime() + 60_000);
+}
+
 /** Goes to a place from the sidebar and waits while it says its code is still coming. */
 export async function openPlace(page: Page, name: string, exact = true): Promise<void> {
   await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name, exact }).click();

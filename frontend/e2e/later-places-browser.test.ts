@@ -5,6 +5,7 @@ import { describe, expect, it } from "vitest";
 import { placeFailedText } from "../ui/PlaceBoundary";
 import { placeCodeFailedText, placeOpeningText } from "../root/laterCode";
 import { appSiteForFile } from "./siteFixture";
+import { stillClock } from "./appPage";
 
 const site = appSiteForFile();
 const screensCode = /\/assets\/storedScreens-[^/]*\.js$/;
@@ -14,8 +15,7 @@ async function stillApp(route: (r: Route) => void) {
   const context = await site.browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.route(screensCode, route);
   const page = await context.newPage();
-  await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
-  await page.clock.pauseAt(new Date("2026-03-02T10:00:00Z"));
+  await stillClock(page, new Date("2026-03-02T10:00:00Z"));
   await page.goto(site.url);
   await page.getByRole("toolbar", { name: "Element type" }).waitFor();
   return { context, page, nav: page.getByRole("navigation", { name: "Project" }) };

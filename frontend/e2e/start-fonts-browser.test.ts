@@ -2,7 +2,7 @@
 // Courier Prime's four faces, from the app's own files, and a face that never comes holds nothing up.
 import { describe, expect, it } from "vitest";
 import { frameFaces, scriptFontsWaitMs } from "../app/scriptFonts";
-import { openApp } from "./appPage";
+import { openApp, stillClock } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -54,8 +54,7 @@ describe("the script's typeface at start-up", { timeout: 120_000 }, () => {
     await context.route(/courier-prime-latin-700-italic/, (route) => void held.push(route));
     const page = await context.newPage();
     // The page's clock stands still but when the test moves it, so the wait is measured in its time.
-    await page.clock.install({ time: new Date("2026-03-02T10:00:00Z") });
-    await page.clock.pauseAt(new Date("2026-03-02T10:00:00Z"));
+    await stillClock(page, new Date("2026-03-02T10:00:00Z"));
     const block = page.locator(".app .pm-paper .block").first();
     // The load event itself waits for the face, so only the document is waited for.
     await page.goto(site.url, { waitUntil: "domcontentloaded" });
