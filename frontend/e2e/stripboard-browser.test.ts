@@ -361,6 +361,28 @@ describe("a long stripboard", { timeout: 180_000 }, () => {
     await expect.poll(async () => (await storedScenes(app)).slice(100, 105)).toEqual(["93", "94", "95", "92", "96"]);
     await app.context.close();
   });
+  it("puts the board's end target after the last strip once every strip is in, and a strip dropped there goes to the end", async () => {
+    const app = await open(false);
+    const { page } = app;
+    const end = page.locator(".strips > .strip-end-target");
+    // While the far strips are still coming, the board has no end to drop on.
+    expect(await page.locator('.strips > [data-strip-index="131"]').count()).toBe(0);
+    expect(await end.count()).toBe(0);
+    await expect.poll(async () => (await page.clock.runFor(50), page.locator(".strips > [data-strip-index]").count())).toBe(strips.length);
+    expect(await page.locator(".strips > li").last().evaluate((li) => li.classList.contains("strip-end-target"))).toBe(true);
+    await page.locator(".strips").evaluate((ol) => {
+      const data = new DataTransfer();
+      const first = ol.querySelector<HTMLElement>(':scope > [data-strip-index="0"]')!;
+      const target = ol.querySelector<HTMLElement>(":scope > .strip-end-target")!;
+      first.dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: data }));
+      target.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: data }));
+      target.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data }));
+      first.dispatchEvent(new DragEvent("dragend", { bubbles: true }));
+    });
+    await expect.poll(async () => (await storedScenes(app)).slice(-3)).toEqual(["120", "d12", "1"]);
+    expect(await page.locator(".toast-message").textContent()).toBe("Moved scene 1.");
+    await app.context.close();
+  });
   it("keeps a strip moved by keys in view, past the window's foot and back past its head", async () => {
     const app = await open();
     const { page } = app;

@@ -54,6 +54,41 @@ describe("update checks", { timeout: 180_000 }, () => {
     await expect.poll(() => page.locator(".toast").textContent()).toContain("You have the latest version (0.2.1).");
     await page.context().close();
   });
+
+  it.each([
+    ["an updater that is not allowed", "off", "plugin updater not allowed", "This copy of Framewick Studio doesn't update itself. New versions come from the download page."],
+    ["a server that fails", "failed", "The update server answered 503", "Couldn't check for updates just now (The update server answered 503). Your work is fine; try again later."],
+  ])("the manual check with %s tells it in a notice, light and dark", async (_, slug, error, text) => {
+    const page = await openInStandInApp(site, { stored: { "quillary.whatsnew.seen": "0.2.1" }, answers: { "plugin:updater|check": { rejectWith: error } }, time: start });
+    for (const scheme of ["light", "dark"] as const) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.evaluate(() => (window as unknown as { __chooseMenu: (id: string) => void }).__chooseMenu("Help/Check for Updates…"));
+      const notice = page.locator(".notice", { hasText: text });
+      await notice.waitFor();
+      await page.screenshot({ path: `/tmp/framewick-update-${slug}-${scheme}.png` });
+    }
+    expect(await page.locator(".toast").count()).toBe(0);
+    // A check the service never answered leaves the moment unstored, so the next start checks.
+    expect(await page.evaluate(() => localStorage.getItem("quillary.updates.last"))).toBeNull();
+    await page.context().close();
+  });
+});
+
+describe("What's new from the Help menu", { timeout: 180_000 }, () => {
+  it("opens at any time, and its Tester checklist button opens the checklist", async () => {
+    const page = await openInStandInApp(site, { stored: { "quillary.whatsnew.seen": "0.2.1" } });
+    expect(await page.getByRole("dialog", { name: "What's new" }).count()).toBe(0);
+    await page.evaluate(() => (window as unknown as { __chooseMenu: (id: string) => void }).__chooseMenu("Help/What's New"));
+    const shown = page.getByRole("dialog", { name: "What's new" });
+    await shown.waitFor();
+    expect(await shown.locator("strong").first().textContent()).toBe("Framewick Studio 0.2.1");
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.screenshot({ path: "/tmp/framewick-whats-new-dark.png" });
+    await shown.getByRole("button", { name: "Tester checklist" }).click();
+    await page.getByRole("dialog", { name: "Tester checklist" }).waitFor();
+    expect(await page.getByRole("dialog", { name: "What's new" }).count()).toBe(0);
+    await page.context().close();
+  });
 });
 
 describe("What's new at start", { timeout: 180_000 }, () => {

@@ -367,12 +367,15 @@ export function Stripboard(props: StripboardProps) {
                 />
               ),
             )}
-            <li
-              className={"strip-end-target" + (over === strips.length ? " drop-before" : "")}
-              aria-hidden="true"
-              onDragOver={(e) => onDragOver(e, strips.length)}
-              onDrop={(e) => onDrop(e, strips.length)}
-            />
+            {/* The end's drop target follows the last strip, so it comes once every strip is in. */}
+            {reach === views.length && (
+              <li
+                className={"strip-end-target" + (over === strips.length ? " drop-before" : "")}
+                aria-hidden="true"
+                onDragOver={(e) => onDragOver(e, strips.length)}
+                onDrop={(e) => onDrop(e, strips.length)}
+              />
+            )}
           </ol>
           {reach === views.length && <DayOutOfDaysTable schedule={schedule} scenes={scenes} production={production} />}
         </div>
