@@ -252,9 +252,18 @@ export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolea
   const at = blockPosition(view.state.doc, blockId);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
   if (!dom?.scrollIntoView) return;
-  const go = () => dom.scrollIntoView({ block: "center", behavior: smooth ? "smooth" : "auto" });
-  go();
   const scroller = view.dom.closest(".workspace") ?? document.scrollingElement;
+  const behavior = smooth ? "smooth" : "auto";
+  // Up and down only: the page can be wider than the work area, whose sideways scroll stays.
+  const go = () => {
+    if (typeof scroller?.scrollTo !== "function") return dom.scrollIntoView({ block: "center", behavior });
+    const page = scroller === document.scrollingElement;
+    const top = page ? 0 : scroller.getBoundingClientRect().top;
+    const height = page ? window.innerHeight : scroller.clientHeight;
+    const it = dom.getBoundingClientRect();
+    scroller.scrollTo({ top: scroller.scrollTop + (it.top + it.bottom) / 2 - (top + height / 2), behavior });
+  };
+  go();
   if (!scroller || typeof requestAnimationFrame !== "function") return;
   const writer = ["wheel", "keydown", "pointerdown", "touchstart"] as const;
   let frame = 0;
