@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyProduction, type Production, type Schedule } from "../production/production";
-import { openApp, type AppPage } from "./appPage";
+import { openApp, openPlace as goTo, type AppPage } from "./appPage";
 import { appSiteForFile } from "./siteFixture";
 
 const site = appSiteForFile();
@@ -75,6 +75,32 @@ const inGoes = [
 ];
 
 describe("rows far out of view", { timeout: 300_000 }, () => {
+  it("Script: a far scene opened from its card, left for another place and come back to keeps the page unshifted and the caret in its scene", async () => {
+    const { page, context } = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
+    const cards = page.locator(".scene-cards .scene-card");
+    await expect.poll(async () => (await page.clock.runFor(100), cards.count())).toBe(count);
+    const current = page.locator(".scene-cards .scene-card[aria-current]");
+    const heading = page.locator(".ProseMirror").getByText("INT. ROOM 151 - DAY", { exact: true });
+    const workspace = page.locator("main.workspace");
+    // The heading stands in the middle third of the work area, the scroll there ended.
+    const centred = async () => {
+      const [box, area] = await Promise.all([heading.boundingBox(), workspace.boundingBox()]);
+      return box !== null && area !== null && Math.abs(box.y + box.height / 2 - (area.y + area.height / 2)) < area.height / 6;
+    };
+    await cards.nth(150).click();
+    await expect.poll(async () => (await page.clock.runFor(50), centred())).toBe(true);
+    expect(await current.textContent()).toContain("ROOM 151");
+    expect(await workspace.evaluate((e) => e.scrollLeft)).toBe(0);
+    for (const place of ["Stripboard", "Outline and beats"]) {
+      await goTo(page, place);
+      await goTo(page, "Script");
+      await expect.poll(async () => (await page.clock.runFor(50), centred())).toBe(true);
+      expect(await current.textContent()).toContain("ROOM 151");
+      expect(await workspace.evaluate((e) => e.scrollLeft)).toBe(0);
+    }
+    await context.close();
+  });
+
   it.each(inGoes)("$place: the far items come after the first screenful, and the far one does what a near one does", async ({ place, items, last, find }) => {
     const app = await openPlace(place);
     const { page } = app;
