@@ -12,6 +12,7 @@ import { browserStorage } from "../app/secureStorage";
 import type { StartingProject } from "../app/startup";
 import { useNotices } from "../app/useNotices";
 import { useWindowKeys } from "../frame/windowKeys";
+import { usePlaceReturn } from "../frame/usePlaceReturn";
 import { builtPlaces, offeredPlaces, placeTitles, productionPlaces, shownPlace, type PlaceId } from "../app/places";
 import { appMenus, composeHandlers } from "../app/appMenus";
 import { glyphHint, type MenuSpec } from "../app/menus";
@@ -207,17 +208,7 @@ export function App({ start }: { start: StartingProject }) {
   const hasRevisionMarks = useMemo(() => deferred.blocks.some((b) => b.revision !== undefined), [deferred.blocks]);
   const placeRef = useRef(shown);
   placeRef.current = shown;
-  // Each place opens at the top of the work area, and the script again at the caret it was left at.
-  const scriptCaret = useRef<string | null>(null);
-  if (shown === "script" && caretBlock !== null) scriptCaret.current = caretBlock;
-  const lastShown = useRef(shown);
-  useLayoutEffect(() => {
-    if (lastShown.current === shown) return;
-    lastShown.current = shown;
-    document.getElementById("workspace")?.scrollTo?.(0, 0);
-    const back = scriptCaret.current;
-    if (shown === "script" && back !== null) setFocusId((id) => id ?? back);
-  }, [shown]);
+  usePlaceReturn(shown, caretBlock, setFocusId);
   const menuHandlers = composeHandlers(
     viewCommands({ prefs, setPrefs, setPlace, panel, showNotes: () => (frame.inspector ? setInspectorTab("notes") : tools.showNotes()) }),
     files.commands,
