@@ -4,7 +4,7 @@ import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import type { BlockType } from "../model";
 import { blockPosition } from "./selection";
-import { buildAllChunks, buildChunksInGoes } from "./laterChunks";
+import { buildAllChunks, buildChunksInGoes, buildChunksThrough, chunksShownFirst } from "./laterChunks";
 import { markTyped } from "./transactionMeta";
 
 /** A range of one block's text, as a margin note holds it. */
@@ -204,8 +204,7 @@ function afterPaint(view: EditorView, go: () => void, most: number): void {
  */
 function showRest(view: EditorView): void {
   if (view.isDestroyed) return;
-  const sheet = view.dom.closest(".script-sheet");
-  if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
+  showPast(view);
   buildChunksInGoes(view, (go) => afterPaint(view, go, 100));
 }
 
@@ -220,10 +219,23 @@ function nextTask(go: () => void): void {
 }
 
 export function revealPage(view: EditorView): void {
+  showPast(view);
+  buildAllChunks(view);
+}
+
+/** Lays out the page past the blocks its first frame shows. */
+function showPast(view: EditorView): void {
   // called on every key: removing a class that is not there still writes the attribute
   const sheet = view.dom.closest(".script-sheet");
   if (sheet?.classList.contains(opening)) sheet.classList.remove(opening);
-  buildAllChunks(view);
+}
+
+/** Draws the page as far as the block at `pos`: a block the first frame shows needs nothing more. */
+function revealThrough(view: EditorView, pos: number): void {
+  const index = view.state.doc.resolve(pos).index(0);
+  if (index < chunksShownFirst) return;
+  showPast(view);
+  buildChunksThrough(view, index);
 }
 
 /** Stops the scroll to a block a view is still bringing to the middle. */
@@ -247,9 +259,9 @@ function offMiddle(dom: HTMLElement, scroller: Element): boolean {
  * scrolls, clicks or types first.
  */
 export function scrollToMiddle(view: EditorView, blockId: string, smooth: boolean): void {
-  revealPage(view);
   gliding.get(view)?.();
   const at = blockPosition(view.state.doc, blockId);
+  if (at) revealThrough(view, at.pos);
   const dom = at ? (view.nodeDOM(at.pos) as HTMLElement | null) : null;
   if (!dom?.scrollIntoView) return;
   const scroller = view.dom.closest(".workspace") ?? document.scrollingElement;

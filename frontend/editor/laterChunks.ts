@@ -11,6 +11,8 @@ import { markFromOutside } from "./transactionMeta";
 
 /** Chunks built with the page (about six pages of a feature): those its first frame shows (styles/script-page.css) and one more. */
 export const chunksFirst = 4;
+/** Chunks the first frame shows (styles/script-page.css hides the rest while the page opens). */
+export const chunksShownFirst = chunksFirst - 1;
 /** Chunks filled in one go after the first frame. */
 export const chunksPerGo = 24;
 
@@ -114,6 +116,13 @@ export function buildAllChunks(view: EditorView): void {
   if (!hasLaterChunks(view.state)) return;
   textless.set(view, null);
   view.dispatch(markFromOutside(buildChunks(view.state.tr, Infinity)));
+}
+
+/** Builds the chunks still waiting up to the one at `index`; the later ones go on waiting, with their text. */
+export function buildChunksThrough(view: EditorView, index: number): void {
+  if (builtChunks(view.state) > index) return;
+  fillStandIns(view);
+  view.dispatch(markFromOutside(buildChunks(view.state.tr, index + 1)));
 }
 
 /** Builds the waiting chunks a go per task until none waits; stops when the view is gone. */
