@@ -75,7 +75,7 @@ const inGoes = [
 ];
 
 describe("rows far out of view", { timeout: 300_000 }, () => {
-  it("Script: a far scene opened from its card, left for another place and come back to keeps the page unshifted and the caret in its scene", async () => {
+  it("Script: a far scene opened from its card, left for another place and come back to keeps the page unshifted, the caret in its scene and its card in view", async () => {
     const { page, context } = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.production": JSON.stringify(production) });
     const cards = page.locator(".scene-cards .scene-card");
     await expect.poll(async () => (await page.clock.runFor(100), cards.count())).toBe(count);
@@ -97,6 +97,10 @@ describe("rows far out of view", { timeout: 300_000 }, () => {
       await expect.poll(async () => (await page.clock.runFor(50), centred())).toBe(true);
       expect(await current.textContent()).toContain("ROOM 151");
       expect(await workspace.evaluate((e) => e.scrollLeft)).toBe(0);
+      // the card list comes back with its current card in view
+      const [card, list] = await Promise.all([current.boundingBox(), page.locator(".scene-cards").boundingBox()]);
+      expect(card!.y).toBeGreaterThanOrEqual(list!.y);
+      expect(card!.y + card!.height).toBeLessThanOrEqual(list!.y + list!.height);
     }
     await context.close();
   });

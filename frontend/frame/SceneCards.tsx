@@ -1,7 +1,8 @@
 // The scene cards beside the page: one card per scene (or shot, in a commercial), the current one
 // marked; pressing a card opens its scene. The first screenful of cards, and every card up to the
-// current one, come with the page; the others in goes after it.
-import { memo } from "react";
+// current one, come with the page; the others in goes after it. The list opens with its current card
+// in view.
+import { memo, useLayoutEffect, useRef } from "react";
 import { formatEighths } from "../model";
 import type { SceneSummary } from "../production/sceneSummary";
 import { useDrawnCount } from "../ui/useDrawnCount";
@@ -36,8 +37,18 @@ export const SceneCards = memo(function SceneCards({ scenes, shots, current, onO
   const goes = useDrawnCount(scenes.length, firstDrawn, cardsPerGo);
   const reach = current === null || goes >= scenes.length ? goes : Math.max(goes, scenes.findIndex((s) => s.id === current) + 1);
   const drawn = reach < scenes.length ? scenes.slice(0, reach) : scenes;
+  const list = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    const aside = list.current;
+    const card = aside?.querySelector<HTMLElement>('[aria-current="true"]');
+    if (!aside || !card) return;
+    // the list's own scroll only: the work area beside it stays where it is
+    const box = aside.getBoundingClientRect();
+    const at = card.getBoundingClientRect();
+    if (at.top < box.top || at.bottom > box.bottom) aside.scrollTop += (at.top + at.bottom) / 2 - (box.top + box.bottom) / 2;
+  }, []);
   return (
-    <aside className="scene-cards" aria-label={name}>
+    <aside className="scene-cards" aria-label={name} ref={list}>
       <h2>{name}</h2>
       {scenes.length === 0 ? (
         <p className="soft">Scenes show here as you write scene headings.</p>
