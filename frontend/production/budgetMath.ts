@@ -1,5 +1,6 @@
 // Budget arithmetic in whole cents: line totals, account and grand totals, drafts
 // from the script and the board, deals, the weekly cost report, and CSV in and out.
+import { newId } from "../model/document";
 import { budgetHeaderFields, type Budget, type BudgetLine, type BudgetUnit, type Deal } from "./budget";
 import { chartOfAccounts, isAccountCode, subAccountName, type AccountGroup } from "./chartOfAccounts";
 import { csvText, readCsv } from "./csv";
@@ -351,6 +352,9 @@ export function accountForContact(contact: Pick<Contact, "character" | "departme
   }
   return "2000";
 }
+
+/** The id of a line a deal adds: unique across devices adding lines at the same moment. */
+export const dealLineId = (): string => newId("bl");
 
 export function dealLines(
   budget: Budget,

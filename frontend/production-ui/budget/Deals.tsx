@@ -1,8 +1,7 @@
 // The deals: each person's pay, kept in the budget, turned into budget lines and deal memos.
 import { useMemo, useState } from "react";
 import { dealUnitLabels, type Budget } from "../../production/budget";
-import { dealCost, dealLines } from "../../production/budgetMath";
-import { newId } from "../../model";
+import { dealCost, dealLineId, dealLines } from "../../production/budgetMath";
 import { formatMoney } from "../../production/money";
 import type { Contact } from "../../production/production";
 import { shootDates } from "../../production/stripboard";
@@ -28,7 +27,7 @@ export function Deals(props: BudgetTabProps) {
   const { days, dates } = dealDays(props);
   const deals = budget.deals ?? [];
   const money = (cents: number) => formatMoney(cents, budget.currency);
-  const proposed = useMemo(() => dealLines(budget, contacts, days, () => newId("bl")), [budget, contacts, days]);
+  const proposed = useMemo(() => dealLines(budget, contacts, days, dealLineId), [budget, contacts, days]);
   const offered = contacts.filter((c) => c.name.trim() || c.character?.trim() || c.role.trim());
   const free = offered.filter((c) => !deals.some((d) => d.contactId === c.id));
   const setDeals = (change: (l: NonNullable<Budget["deals"]>) => NonNullable<Budget["deals"]>) =>
@@ -59,7 +58,7 @@ export function Deals(props: BudgetTabProps) {
           </span>
         )}
         {proposed.length > 0 && (
-          <button type="button" onClick={() => onBudget((b) => ({ ...b, lines: [...b.lines, ...dealLines(b, contacts, days, () => newId("bl"))] }))}>
+          <button type="button" onClick={() => onBudget((b) => ({ ...b, lines: [...b.lines, ...dealLines(b, contacts, days, dealLineId)] }))}>
             Add {proposed.length} to the budget lines
           </button>
         )}
