@@ -1,7 +1,8 @@
 // The frame of the real application under an X server of the test's own: Ctrl+P's PDF carries the
 // watermark typed beside the exports, a Ctrl+Alt key runs its entry instead of typing, a disabled
 // entry's keys do nothing, a checked entry chosen again stays checked, every font face loads from the
-// app's own files and no request leaves them, and the wait for a frame's face loads its Latin file.
+// app's own files and no request leaves them, the wait for a frame's face loads its Latin file, and a
+// notice told far down a long script stands in view.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -240,6 +241,40 @@ TEST(AppFrame, TheWaitForAFramesFaceLoadsTheFileOfItsLatinLetters) {
   const json latin_file = json::parse(R"([{"latin": true, "extended": false, "status": "loaded"}])");
   for (const char* face : {"400 14px Figtree", "500 14px Figtree", "600 14px Figtree", "400 15px Literata"})
     EXPECT_EQ((*r)[face], latin_file) << face << ": " << *r;
+}
+
+// A long script scrolled to its end, then a production screen's failure told as the app's notice.
+const std::string kNoticeFarDown = R"JS((async () => {
+)JS" + e2e::kPageUntil + R"JS(  await until(() => document.querySelectorAll(".pm-paper .block").length >= 240);
+  const area = document.querySelector(".workspace");
+  area.scrollTo(0, area.scrollHeight);
+  await until(() => area.scrollTop > 2000);
+  window.dispatchEvent(new CustomEvent("quillary:notice", { detail: "Could not make the call sheet PDF." }));
+  const notice = await until(() => document.querySelector('.notice[role="alert"]'));
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const a = area.getBoundingClientRect();
+  const b = notice.getBoundingClientRect();
+  console.log("NOTICE FAR DOWN " + JSON.stringify({ text: notice.querySelector("span")?.textContent ?? null, scrolled: area.scrollTop > 2000, top: b.top - a.top, bottom: a.bottom - b.bottom }));
+})();)JS";
+
+std::string long_draft_start() {
+  json blocks = json::array();
+  for (int i = 1; i <= 240; i++) blocks.push_back({{"id", "b" + std::to_string(i)}, {"type", "action"}, {"text", "Line " + std::to_string(i) + " of a long night."}});
+  const json doc = {{"id", "doc_long"}, {"format", "feature"}, {"titlePage", {{"title", "Long"}}}, {"blocks", blocks}};
+  return e2e::kTourSeen + ";\ntry { if (localStorage.getItem(\"quillary.draft\") === null) localStorage.setItem(\"quillary.draft\", " +
+         json(doc.dump()).dump() + "); } catch (e) {}";
+}
+
+TEST(AppFrame, ANoticeToldFarDownALongScriptStandsInViewAtTheTopOfTheWorkArea) {
+  if (!e2e::have_display()) GTEST_SKIP() << "no DISPLAY";
+  e2e::AppFolders folders;
+  e2e::AppUnderXvfb app(folders, {.page_script = kNoticeFarDown, .start_script = long_draft_start()});
+  const auto r = app.wait_for_json("NOTICE FAR DOWN ", 300s);
+  ASSERT_TRUE(r) << app.transcript();
+  EXPECT_EQ((*r)["text"], "Could not make the call sheet PDF.") << *r;
+  EXPECT_TRUE((*r)["scrolled"].get<bool>()) << *r;
+  EXPECT_GE((*r)["top"].get<double>(), 0) << *r;
+  EXPECT_GE((*r)["bottom"].get<double>(), 0) << *r;
 }
 
 }  // namespace

@@ -433,6 +433,30 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     expect(await title(app)).toBe("The Long Night");
     await app.context.close();
   });
+  it("says it could not make the PDF or the Final Draft file when the writer's code does not come, and downloads nothing", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.route(/\/assets\/(scriptPdf|fdx)-[^/]*\.js$/, (route) => route.abort());
+    const downloads: string[] = [];
+    page.on("download", (d) => downloads.push(d.suggestedFilename()));
+    const notice = page.getByRole("alert");
+    for (const [item, sentence] of [
+      ["PDF", "Could not make the PDF."],
+      ["Final Draft (.fdx)", "Could not make the Final Draft file."],
+    ]) {
+      await (await openTopMenu(page, "Export")).getByRole("menuitem", { name: item, exact: true }).click();
+      await notice.getByText(sentence, { exact: true }).waitFor();
+      await notice.getByRole("button").click();
+    }
+    // Once the code comes, the same export is written.
+    await page.unroute(/\/assets\/(scriptPdf|fdx)-[^/]*\.js$/);
+    const menu = await openTopMenu(page, "Export");
+    const [fdx] = await Promise.all([page.waitForEvent("download"), menu.getByRole("menuitem", { name: "Final Draft (.fdx)", exact: true }).click()]);
+    expect(fdx.suggestedFilename()).toBe("The Long Night.fdx");
+    expect(downloads).toEqual(["The Long Night.fdx"]);
+    await app.context.close();
+  });
+
   it("prints the watermark typed beside the exports across the PDF's pages", async () => {
     const app = await openApp(site);
     const { page } = app;

@@ -234,4 +234,29 @@ describe("the window's layout", { timeout: 180_000 }, () => {
     expect(await page.locator(".sidebar .side-link").allTextContents()).toEqual(["Script", "Outline and beats", "Pages"]);
     await app.context.close();
   });
+
+  it.each(["linen", "night"])("keeps a notice in view at the top of the work area while the place is scrolled far down (%s)", async (theme) => {
+    const blocks = Array.from({ length: 240 }, (_, i) => ({ id: `b${i}`, type: "action", text: `Line ${i + 1} of a long night.` }));
+    const doc = { id: "doc_long", format: "feature", titlePage: { title: "Long" }, blocks };
+    const app = await openApp(site, { "quillary.draft": JSON.stringify(doc), "quillary.prefs": JSON.stringify({ theme }) });
+    const { page } = app;
+    const workspace = page.locator(".workspace");
+    await workspace.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await expect.poll(() => workspace.evaluate((el) => el.scrollTop)).toBeGreaterThan(2_000);
+    await page.locator('input[data-picker="open-script"]').setInputFiles({ name: "bad.quillary", mimeType: "application/json", buffer: Buffer.from("{}") });
+    const notice = page.getByRole("alert").filter({ hasText: "Could not open bad.quillary" });
+    await notice.waitFor();
+    const [area, box] = await Promise.all([workspace.boundingBox(), notice.boundingBox()]);
+    expect(box!.y).toBeGreaterThanOrEqual(area!.y);
+    expect(box!.y + box!.height).toBeLessThanOrEqual(area!.y + area!.height);
+    // It stands over what is scrolled under it, so it is drawn on a ground of its own.
+    expect(await notice.evaluate((el) => getComputedStyle(el).backgroundColor)).not.toMatch(/rgba\(.*, 0\)$|transparent/);
+    if (shots) await page.screenshot({ path: `${shots}/notice-scrolled-${theme}.png` });
+    // Dismissed, it leaves the place where it was.
+    const top = await workspace.evaluate((el) => el.scrollTop);
+    await notice.getByRole("button").click();
+    expect(await page.getByRole("alert").count()).toBe(0);
+    expect(Math.abs((await workspace.evaluate((el) => el.scrollTop)) - top)).toBeLessThan(200);
+    await app.context.close();
+  });
 });

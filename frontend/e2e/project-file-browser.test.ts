@@ -235,6 +235,49 @@ describe("the project file", { timeout: 120_000 }, () => {
     expect(await page.locator(".pm-paper").textContent()).not.toContain("Not mine.");
     await page.context().close();
   });
+  it("inside the app, Earlier versions lists the newest first, one whose name holds no time by its name; restoring one brings back only the script", async () => {
+    const at = (h: number) => Date.UTC(2026, 2, 1, h, 0);
+    const kept = (h: number) => `Held.${String(at(h)).padStart(15, "0")}.quillary`;
+    const withGear = (text: string, gear: string) => {
+      const file = JSON.parse(text) as { production: Record<string, unknown> };
+      file.production.gear = [{ id: "gr_1", department: "camera", name: gear, qty: 1, status: "needed" }];
+      return JSON.stringify(file);
+    };
+    const now = withGear(projectText("doc_held", "Held", "Now."), "Dolly");
+    const parts = JSON.parse(now) as Record<string, unknown>;
+    const page = await openWithProjects(
+      Object.fromEntries(["document", "previs", "production", "budget", "later"].map((k) => [k === "document" ? "quillary.draft" : `quillary.${k}`, JSON.stringify(parts[k])])),
+      { Held: now },
+      {
+        Held: {
+          [kept(8)]: withGear(projectText("doc_held", "Held", "At eight."), "Crane"),
+          [kept(9)]: withGear(projectText("doc_held", "Held", "At nine."), "Crane"),
+          "Held.draft.quillary": withGear(projectText("doc_held", "Held", "Without a time."), "Crane"),
+        },
+      },
+    );
+    const local = (ms: number) => page.evaluate((t) => new Date(t).toLocaleString(), ms);
+    const file = await openTopMenu(page, "File");
+    const listed = file.getByRole("group", { name: "Earlier versions" }).getByRole("menuitem");
+    await expect.poll(() => listed.allTextContents()).toEqual(["Held.draft.quillary", await local(at(9)), await local(at(8))]);
+    await listed.first().click();
+    await page.getByRole("status").getByText("Restored the version from earlier.", { exact: true }).waitFor();
+    await page.locator(".pm-paper", { hasText: "Without a time." }).waitFor();
+    await (await openTopMenu(page, "File")).getByRole("group", { name: "Earlier versions" }).getByRole("menuitem", { name: await local(at(9)), exact: true }).click();
+    await page.getByText(`Restored the version from ${await local(at(9))}.`, { exact: true }).waitFor();
+    await page.locator(".pm-paper", { hasText: "At nine." }).waitFor();
+    // The production stays as it was: only the script comes back.
+    await page.getByRole("navigation", { name: "Project" }).getByRole("button", { name: "Gear" }).click();
+    await expect.poll(() => page.getByLabel("Item", { exact: true }).first().inputValue()).toBe("Dolly");
+    // Compared from the menu bar, a version is named by its time, or "earlier" without one.
+    for (const [label, name] of [[await local(at(8)), `the version from ${await local(at(8))}`], ["Held.draft.quillary", "the version from earlier"]]) {
+      await page.evaluate((id) => (window as unknown as { __emit(e: string, p: unknown): void }).__emit("menu", { id }), `File/Compare Drafts/With ${label}`);
+      await expect.poll(() => page.locator(".compare-head p").textContent()).toBe(`From ${name} to this draft`);
+      await page.locator('.compare-sheet button[aria-label="Close"]').click();
+    }
+    await page.context().close();
+  });
+
   // A browser copy of the production whose last write failed: the project file it saved to last has
   // the newer one; without that file, the writer's edits on any screen are kept from the first.
   const gearOf = (text: string) => (JSON.parse(text) as { production: { gear?: { name: string }[] } }).production.gear?.map((g) => g.name) ?? [];

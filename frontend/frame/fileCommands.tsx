@@ -16,6 +16,7 @@ import { localTime, saveNotices } from "../app/useProjectFile";
 import type { ToastSpec } from "../ui/Toast";
 
 export const pdfFailed = "Could not make the PDF.";
+export const fdxFailed = "Could not make the Final Draft file.";
 
 const openTypes = openableExtensions.join(",");
 
@@ -91,8 +92,15 @@ export function useFileCommands(host: FileCommandsHost) {
           return;
         }
       } else if (kind === "fdx") {
-        const { writeFdx } = await import("../formats/fdx");
-        blob = new Blob([writeFdx(current)], { type: "application/xml" });
+        let writer: typeof import("../formats/fdx");
+        try {
+          writer = await import("../formats/fdx");
+        } catch {
+          // Its code did not come: the loader's sentence names an address, not what went wrong.
+          setNotice(fdxFailed);
+          return;
+        }
+        blob = new Blob([writer.writeFdx(current)], { type: "application/xml" });
       } else if (kind === "fountain") blob = new Blob([writeFountain(current)], { type: "text/plain" });
       else blob = new Blob([projectFileText(project)], { type: "application/json" });
     } catch (error) {
