@@ -75,6 +75,9 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
   // of typing draws nothing else. While it is being saved, its keys leave the app's state alone.
   const saving = useRef(false);
   saving.current = save.state === "saving";
+  // Whether a change of the script waits for its write: the status line alone reads it, so it says
+  // "Saving…" from a burst's first frame on while nothing else is drawn again.
+  const draftWaiting = useMemo(() => waitingFlag(), []);
   const startUnwritten = useRef(unwritten);
   const startReadBack = useRef(readBack);
   // Writes the draft now when its write is waiting.
@@ -85,6 +88,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     let timer: ReturnType<typeof setTimeout> | undefined;
     const write = () => {
       timer = undefined;
+      draftWaiting.set(false);
       if (!writeStart()) return;
       const ok = keptInBrowser(() => saveStored(partKeys.document, parts.current.document));
       if (!isNativeApp()) browserSaved(ok);
@@ -92,6 +96,7 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     const arm = () => {
       clearTimeout(timer);
       timer = setTimeout(write, 400);
+      if (writeStart()) draftWaiting.set(true);
     };
     flushDraft.current = () => {
       if (timer === undefined) return;
@@ -249,5 +254,28 @@ export function useProjectFile({ store, native, holdStart, doc, unwritten, readB
     [projectName],
   );
 
-  return { save, versions, fetchVersions, saveNow, writePending, loadVersion, projectName, flushStored };
+  return { save, draftWaiting, versions, fetchVersions, saveNow, writePending, loadVersion, projectName, flushStored };
+}
+
+/** A yes or no that a component can read and be told of. */
+export interface WaitingFlag {
+  get(): boolean;
+  subscribe(tell: () => void): () => void;
+}
+
+function waitingFlag(): WaitingFlag & { set(value: boolean): void } {
+  let value = false;
+  const told = new Set<() => void>();
+  return {
+    get: () => value,
+    subscribe(tell) {
+      told.add(tell);
+      return () => void told.delete(tell);
+    },
+    set(next) {
+      if (next === value) return;
+      value = next;
+      for (const tell of [...told]) tell();
+    },
+  };
 }

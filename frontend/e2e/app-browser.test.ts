@@ -186,6 +186,26 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("reads Saving… from the first frame of a burst of typing in the script, and Saved once its write is done", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.clock.runFor(1_000);
+    expect(await status(app).textContent()).toBe("Saved just now");
+    const action = page.locator('.pm-paper [data-type="action"]', { hasText: "Headlights" });
+    await action.click({ position: { x: 4, y: 4 } });
+    await page.keyboard.press("Home");
+    // keys come faster than typing pauses: the screens have not heard of them yet
+    for (const key of "Dusk") {
+      await page.keyboard.type(key);
+      await page.clock.runFor(40);
+      expect(await status(app).textContent()).toBe("Saving…");
+    }
+    await page.clock.runFor(400);
+    expect(JSON.parse((await app.storage())["quillary.draft"]).blocks.some((b: { text: string }) => b.text.startsWith("DuskHeadlights"))).toBe(true);
+    expect(await status(app).textContent()).toBe("Saved just now");
+    await app.context.close();
+  });
+
   it("writes typing in a page that draws no frames (hidden behind another window) once typing pauses", async () => {
     // A hidden page runs its timers but draws no frame.
     const app = await openApp(site, {}, { init: () => void (window.requestAnimationFrame = () => 0) });

@@ -1,11 +1,12 @@
 // The quiet line at the foot of the window; each button opens one panel.
-import { useEffect, useState } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 import { ProgressRing } from "../writer/ProgressRing";
 import { SprintLeft } from "../writer/SprintLeft";
 import { relativeTime } from "../writer/relativeTime";
 import { goalProgress, goalText, type Goal, type WritingDay } from "../writer/writingLog";
 import { sprintClockText, type Sprint } from "../writer/writingSession";
 import type { SaveState } from "../app/saveState";
+import type { WaitingFlag } from "../app/useProjectFile";
 import type { Pagination } from "../model";
 import type { PlaceId } from "../app/places";
 import { platformWords } from "../model/platformWords";
@@ -37,6 +38,8 @@ export function pageNumberOf(pagination: Pagination, blockId: string): number | 
 export interface StatusBarProps {
   prefs: { goal: Goal; focus: boolean };
   save: SaveState;
+  /** Whether a change of the script waits for its write, which reads as saving. */
+  draftWaiting?: WaitingFlag;
   today: WritingDay;
   words: number;
   /** None until the script is paginated. */
@@ -67,6 +70,19 @@ export function countText(words: number, pages: number | null, page?: number | n
 
 const same = (text: string) => text;
 
+const noneWaiting: WaitingFlag = { get: () => false, subscribe: () => () => {} };
+
+/** The save's state, drawn again on its own when a change starts waiting for its write. */
+function SaveStatus({ save, waiting, at }: { save: SaveState; waiting: WaitingFlag; at: number }) {
+  const shown: SaveState = useSyncExternalStore(waiting.subscribe, waiting.get) && save.state !== "saving" ? { ...save, state: "saving" } : save;
+  return (
+    <span className="save-status" data-state={shown.state} title={saveStatusHint(shown)}>
+      <span className="save-dot" aria-hidden="true" />
+      {saveStatusText(shown, Math.max(at, shown.at))}
+    </span>
+  );
+}
+
 export function StatusBar(props: StatusBarProps) {
   const { save, sprint, checks, laterCount, onOpen } = props;
   const keyWords = props.keyWords ?? same;
@@ -83,10 +99,7 @@ export function StatusBar(props: StatusBarProps) {
 
   return (
     <footer className="statusbar">
-      <span className="save-status" data-state={save.state} title={saveStatusHint(save)}>
-        <span className="save-dot" aria-hidden="true" />
-        {saveStatusText(save, Math.max(at, save.at))}
-      </span>
+      <SaveStatus save={save} waiting={props.draftWaiting ?? noneWaiting} at={at} />
       <span className="status-count">{countText(props.words, props.pages, props.page)}</span>
       {props.onset !== "" && (
         <button type="button" className="onset-status" title={`Phones and tablets syncing with this ${here.computer}`} onClick={() => onOpen("devices")}>

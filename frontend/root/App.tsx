@@ -367,6 +367,7 @@ export function App({ start }: { start: StartingProject }) {
       <StatusBar
         {...aids.status}
         save={projectFile.save}
+        draftWaiting={projectFile.draftWaiting}
         pages={checks.pending ? null : checks.pagination.pages.length}
         page={caretPage}
         checks={{ count: checks.issues.length, open: frame.checks, onToggle: () => setPrefs(checksSwitch(prefs)) }}
