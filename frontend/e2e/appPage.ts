@@ -371,3 +371,16 @@ export async function beginNote(page: Page): Promise<{ line: Locator; composer: 
   await composer.waitFor();
   return { line, composer };
 }
+
+/** Scrolls a row into view in one step, trying again while its table puts a drawn row in place of its
+ * stand-in (a scroll that waits for the row to stand still can find it gone). */
+export async function scrollRowIntoView(row: Locator): Promise<void> {
+  await expect
+    .poll(() =>
+      row.evaluate((el) => {
+        el.scrollIntoView({ block: "center" });
+        return el.isConnected;
+      }).catch(() => false),
+    )
+    .toBe(true);
+}

@@ -9,6 +9,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
+import { scrollRowIntoView } from "./appPage";
 import { bundle } from "./browserBundle";
 import type { FieldWrite, Stored, TablesPlace } from "./longTablesEntry";
 import { bundleSiteForFile } from "./siteFixture";
@@ -156,7 +157,7 @@ describe("long production tables of 2,000 rows", { timeout: 180_000 }, () => {
     expect(await activeRow()).toBe(edge + 1);
 
     // Tab walks on from near the end to the last row.
-    await rows.nth(k.body - 4).scrollIntoViewIfNeeded();
+    await scrollRowIntoView(rows.nth(k.body - 4));
     await rows.nth(k.body - 4).getByLabel(k.label, { exact: true }).waitFor();
     await lastControl(k.body - 4);
     for (let n = 0; n < 60 && (await activeRow()) < k.body - 1; n++) await page.keyboard.press("Tab");

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseFountain } from "../formats/fountain";
 import { emptyBudget, type Budget } from "../production/budget";
 import { emptyProduction, type Production } from "../production/production";
-import { openApp, pageTasksRan, startAppSite, type AppPage, type AppSite } from "./appPage";
+import { openApp, pageTasksRan, scrollRowIntoView, startAppSite, type AppPage, type AppSite } from "./appPage";
 
 let site: AppSite;
 beforeAll(async () => {
@@ -113,10 +113,10 @@ describe("long production tables", () => {
     expect(reached).toEqual([String(Number(last) + 1), first]);
 
     // A field holding focus stays while the table scrolls to its end, and keeps taking keys.
-    await rows.nth(3).scrollIntoViewIfNeeded();
+    await scrollRowIntoView(rows.nth(3));
     const kept = rows.nth(3).getByLabel(field, { exact: true });
     await kept.focus();
-    await rows.last().scrollIntoViewIfNeeded();
+    await scrollRowIntoView(rows.last());
     await rows.last().getByLabel(field, { exact: true }).waitFor();
     expect(await kept.evaluate((el) => el === document.activeElement)).toBe(true);
     expect(await rows.nth(60).getByLabel(field, { exact: true }).count()).toBe(0);
@@ -125,7 +125,7 @@ describe("long production tables", () => {
     expect(stored(await app.storage(), 3)).toMatch(/ 3y$/);
 
     // A row out of view and drawn again takes its own value back.
-    await rows.nth(2).scrollIntoViewIfNeeded();
+    await scrollRowIntoView(rows.nth(2));
     expect(await rows.nth(2).getByLabel(field, { exact: true }).inputValue()).toMatch(/ 2x$/);
     await app.context.close();
   });
@@ -138,7 +138,7 @@ describe("long production tables", () => {
     await kept.evaluate((el: HTMLInputElement) => el.setSelectionRange(2, 5));
 
     // Scrolled to its middle, the table stays there frame after frame while rows are drawn around it.
-    await rows.nth(150).scrollIntoViewIfNeeded();
+    await scrollRowIntoView(rows.nth(150));
     await rows.nth(150).getByLabel(field, { exact: true }).waitFor();
     // Frames one after another (a screenshot draws one), each with the page's work that follows it.
     const frames = async (n: number) => {
@@ -192,7 +192,7 @@ describe("long production tables", () => {
     expect(await first.inputValue()).toMatch(/ 1q$/);
 
     // Rows drawn as the table scrolls get forms of their own too.
-    await rows.last().scrollIntoViewIfNeeded();
+    await scrollRowIntoView(rows.last());
     await rows.last().getByLabel(field, { exact: true }).waitFor();
     await check();
     await app.context.close();
