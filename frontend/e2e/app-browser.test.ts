@@ -85,6 +85,21 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps a long notice without spaces (a path, an address) inside its line, its Dismiss button in reach", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.evaluate((detail) => window.dispatchEvent(new CustomEvent("quillary:notice", { detail })), "/Users/rae/" + "x".repeat(480));
+    const alert = page.getByRole("alert");
+    const box = (await alert.boundingBox())!;
+    const text = (await alert.locator("span").boundingBox())!;
+    const dismiss = (await alert.getByRole("button", { name: "Dismiss" }).boundingBox())!;
+    const work = (await page.locator("#workspace").boundingBox())!;
+    expect(text.x + text.width).toBeLessThanOrEqual(dismiss.x);
+    expect(dismiss.x + dismiss.width).toBeLessThanOrEqual(box.x + box.width);
+    expect(box.x + box.width).toBeLessThanOrEqual(work.x + work.width);
+    await app.context.close();
+  });
+
   it("keeps an edit made as the page first shows, before its effects have run, in browser storage 400 ms on", async () => {
     // A draft as the app writes it, so the start has nothing of its own to write back.
     const first = await openApp(site);
