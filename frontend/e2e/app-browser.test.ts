@@ -177,6 +177,24 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("undoes the typing in the focused title field through the field, not a document step made since", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const field = page.getByLabel("Title");
+    await field.click();
+    await field.press("End");
+    await field.pressSequentially(" II");
+    await page.clock.runFor(1_500);
+    // A document step after the typing: the format.
+    await (await openTopMenu(page, "File")).getByRole("group", { name: "Format" }).getByRole("menuitemcheckbox", { name: /^Stage play/ }).click();
+    await field.focus();
+    await page.keyboard.press("Control+z");
+    await expect.poll(() => field.inputValue()).toBe("The Long Night");
+    const format = (await openTopMenu(page, "File")).getByRole("group", { name: "Format" });
+    expect(await format.getByRole("menuitemcheckbox", { checked: true }).allTextContents()).toEqual([expect.stringMatching(/^Stage play/)]);
+    await app.context.close();
+  });
+
   it("records typing in the script page as one undo step and autosaves it", async () => {
     const app = await openApp(site);
     const { page } = app;
