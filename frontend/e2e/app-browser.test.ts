@@ -195,6 +195,43 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("runs the window's keys: the palette with K but not Shift+K, focus mode, parked ideas; Escape leaves focus mode only once the palette is closed", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const palette = page.getByRole("dialog", { name: "Jump to anything" });
+    const later = page.getByRole("dialog", { name: "Later" });
+    const focusMode = async () => ((await page.locator(".app").getAttribute("class")) ?? "").split(" ").includes("focus");
+    await page.locator('.pm-paper [data-type="action"]').first().click();
+    const seen: [string, unknown][] = [];
+    for (const [keys, read] of [
+      ["Control+Shift+k", () => palette.count()],
+      ["Control+k", () => palette.count()],
+      ["Control+k", () => palette.count()],
+      ["Control+Shift+l", () => later.count()],
+      ["Control+Shift+l", () => later.count()],
+      ["Control+Shift+f", focusMode],
+      ["Control+k", () => palette.count()],
+      ["Escape", async () => [await palette.count(), await focusMode()]],
+      ["Escape", focusMode],
+    ] as const) {
+      await page.keyboard.press(keys);
+      await page.clock.runFor(20);
+      seen.push([keys, await read()]);
+    }
+    expect(seen).toEqual([
+      ["Control+Shift+k", 0],
+      ["Control+k", 1],
+      ["Control+k", 0],
+      ["Control+Shift+l", 1],
+      ["Control+Shift+l", 0],
+      ["Control+Shift+f", true],
+      ["Control+k", 1],
+      ["Escape", [0, true]],
+      ["Escape", false],
+    ]);
+    await app.context.close();
+  });
+
   it("records typing in the script page as one undo step and autosaves it", async () => {
     const app = await openApp(site);
     const { page } = app;
