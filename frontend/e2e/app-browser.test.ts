@@ -85,6 +85,21 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
     await app.context.close();
   });
 
+  it("keeps a long notice without spaces (a path, an address) inside its line, its Dismiss button in reach", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    await page.evaluate((detail) => window.dispatchEvent(new CustomEvent("quillary:notice", { detail })), "/Users/rae/" + "x".repeat(480));
+    const alert = page.getByRole("alert");
+    const box = (await alert.boundingBox())!;
+    const text = (await alert.locator("span").boundingBox())!;
+    const dismiss = (await alert.getByRole("button", { name: "Dismiss" }).boundingBox())!;
+    const work = (await page.locator("#workspace").boundingBox())!;
+    expect(text.x + text.width).toBeLessThanOrEqual(dismiss.x);
+    expect(dismiss.x + dismiss.width).toBeLessThanOrEqual(box.x + box.width);
+    expect(box.x + box.width).toBeLessThanOrEqual(work.x + work.width);
+    await app.context.close();
+  });
+
   it("keeps an edit made as the page first shows, before its effects have run, in browser storage 400 ms on", async () => {
     // A draft as the app writes it, so the start has nothing of its own to write back.
     const first = await openApp(site);
@@ -159,6 +174,61 @@ describe("the application in a browser", { timeout: 120_000 }, () => {
       seen.push(await field.inputValue());
     }
     expect(seen).toEqual(steps.map(([, v]) => v));
+    await app.context.close();
+  });
+
+  it("undoes the typing in the focused title field through the field, not a document step made since", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const field = page.getByLabel("Title");
+    await field.click();
+    await field.press("End");
+    await field.pressSequentially(" II");
+    await page.clock.runFor(1_500);
+    // A document step after the typing: the format.
+    await (await openTopMenu(page, "File")).getByRole("group", { name: "Format" }).getByRole("menuitemcheckbox", { name: /^Stage play/ }).click();
+    await field.focus();
+    await page.keyboard.press("Control+z");
+    await expect.poll(() => field.inputValue()).toBe("The Long Night");
+    const format = (await openTopMenu(page, "File")).getByRole("group", { name: "Format" });
+    expect(await format.getByRole("menuitemcheckbox", { checked: true }).allTextContents()).toEqual([expect.stringMatching(/^Stage play/)]);
+    await app.context.close();
+  });
+
+  it("runs the window's keys: the palette with K but not Shift+K, focus mode, parked ideas; Escape leaves focus mode only once the palette is closed", async () => {
+    const app = await openApp(site);
+    const { page } = app;
+    const palette = page.getByRole("dialog", { name: "Jump to anything" });
+    const later = page.getByRole("dialog", { name: "Later" });
+    const focusMode = async () => ((await page.locator(".app").getAttribute("class")) ?? "").split(" ").includes("focus");
+    await page.locator('.pm-paper [data-type="action"]').first().click();
+    const seen: [string, unknown][] = [];
+    for (const [keys, read] of [
+      ["Control+Shift+k", () => palette.count()],
+      ["Control+k", () => palette.count()],
+      ["Control+k", () => palette.count()],
+      ["Control+Shift+l", () => later.count()],
+      ["Control+Shift+l", () => later.count()],
+      ["Control+Shift+f", focusMode],
+      ["Control+k", () => palette.count()],
+      ["Escape", async () => [await palette.count(), await focusMode()]],
+      ["Escape", focusMode],
+    ] as const) {
+      await page.keyboard.press(keys);
+      await page.clock.runFor(20);
+      seen.push([keys, await read()]);
+    }
+    expect(seen).toEqual([
+      ["Control+Shift+k", 0],
+      ["Control+k", 1],
+      ["Control+k", 0],
+      ["Control+Shift+l", 1],
+      ["Control+Shift+l", 0],
+      ["Control+Shift+f", true],
+      ["Control+k", 1],
+      ["Escape", [0, true]],
+      ["Escape", false],
+    ]);
     await app.context.close();
   });
 

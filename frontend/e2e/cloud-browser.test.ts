@@ -74,6 +74,45 @@ describe("the cloud client in a browser", { timeout: 120_000 }, () => {
       projectId: string;
     } | null;
 
+  it("starts the cloud side at start only while both the project's switch and the cloud's addresses are there", async () => {
+    const open = async (id: string, { settings, on }: { settings: boolean; on: boolean }) => {
+      const email = `${id}@example.com`;
+      const session = await accountApi.signUp(model.client(), email, "Rae", "long enough pass");
+      const doc = { ...makeDocument("feature", [makeBlock("action", "Fog on the water.")]), id };
+      return openInStandInApp(site, {
+        stored: {
+          "quillary.draft": JSON.stringify(doc),
+          ...(settings ? { "quillary.cloud": JSON.stringify({ convexUrl: wire.origin, readerUrl: "https://read.example.com" }) } : {}),
+          ...(on ? { [`quillary.cloudSync.${id}`]: "on" } : {}),
+        },
+        secrets: { [`account:${wire.origin}`]: JSON.stringify({ ...session, email, name: "Rae" }) },
+      });
+    };
+    const line = (page: Page) => page.locator(".statusbar .onset-status");
+    const devices = async (page: Page) => {
+      await (await openTopMenu(page, "File")).getByRole("menuitem", { name: "People and devices…" }).click();
+      return page.getByRole("dialog", { name: "People and devices" });
+    };
+    // Both: the start runs with the page.
+    const both = await open("doc_start_both", { settings: true, on: true });
+    await expect.poll(() => line(both).textContent()).toMatch(/cloud/i);
+    await both.context().close();
+    // The switch without addresses, and addresses without the switch: no start, however long the panel is open.
+    for (const [id, settings, on] of [["doc_start_switch", false, true], ["doc_start_addresses", true, false]] as const) {
+      const page = await open(id, { settings, on });
+      const panel = await devices(page);
+      await panel.getByRole("region", { name: "Live through the cloud" }).waitFor();
+      expect(await line(page).count(), id).toBe(0);
+      expect(await page.evaluate((name) => (window as unknown as { __secrets: Map<string, string> }).__secrets.has(name), `cloud-device:${id}`), id).toBe(false);
+      if (settings) {
+        // Turned on here, it starts.
+        await panel.getByRole("checkbox", { name: "Live through the cloud" }).check();
+        await expect.poll(() => line(page).textContent()).toMatch(/cloud/i);
+      }
+      await page.context().close();
+    }
+  });
+
   it("says when this project's cloud registration can't be read, and registers it again from the share dialog", async () => {
     const page = await withDamagedRegistration("doc_share1");
     const errors: string[] = [];
