@@ -18,10 +18,27 @@ export function firstWhere(count: number, holds: (i: number) => boolean): number
   return lo;
 }
 
-/** The span of `items`, laid out top to bottom, that meets the window and `around` pixels beyond it: [from, to). */
-export function spanInWindow(items: ArrayLike<Element>, around = margin): { from: number; to: number } {
-  const top = -around;
-  const bottom = window.innerHeight + around;
+/** The part of the window, top and bottom, that a box scrolled in `scroller` shows (the whole window without one). */
+export function viewThrough(scroller: Element | null): { top: number; bottom: number } {
+  const box = scroller?.getBoundingClientRect();
+  return { top: Math.max(0, box?.top ?? 0), bottom: Math.min(window.innerHeight, box?.bottom ?? Infinity) };
+}
+
+/** The nearest box around `el` that scrolls it, if any. */
+export function scrollerOf(el: Element): Element | null {
+  for (let box = el.parentElement; box && box !== document.body && box !== document.documentElement; box = box.parentElement) {
+    if (/auto|scroll|hidden/.test(getComputedStyle(box).overflowY)) return box;
+  }
+  return null;
+}
+
+/**
+ * The span of `items`, laid out top to bottom, that meets the view (the window by default) and
+ * `around` pixels beyond it: [from, to).
+ */
+export function spanInWindow(items: ArrayLike<Element>, around = margin, view = { top: 0, bottom: window.innerHeight }): { from: number; to: number } {
+  const top = view.top - around;
+  const bottom = view.bottom + around;
   const from = firstWhere(items.length, (i) => items[i].getBoundingClientRect().bottom >= top);
   const to = firstWhere(items.length, (i) => items[i].getBoundingClientRect().top > bottom);
   return { from, to };

@@ -5,7 +5,7 @@
 // in a drawn row leaves every run as it was laid out.
 import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from "react";
 import { flushSync } from "react-dom";
-import { keepDrawnHeights, spanInWindow, useWindowFollow } from "../../ui/windowFollow";
+import { keepDrawnHeights, scrollerOf, spanInWindow, useWindowFollow, viewThrough } from "../../ui/windowFollow";
 import { bodyRowOf, useRowForms } from "./rowForms";
 
 /** Drawn before the rows' places are known. */
@@ -66,8 +66,10 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
   const heights = useRef(new Map<string, number>());
   // A row never drawn stands in at the height the first drawn rows have (their median), as this engine draws them.
   const [rowHeight, setRowHeight] = useState<number | undefined>(undefined);
-  const latest = useRef({ items, rowKey });
-  latest.current = { items, rowKey };
+  const latest = useRef({ items, rowKey, span });
+  latest.current = { items, rowKey, span };
+  // The box the table scrolls in, whose visible part is the window the rows are drawn for.
+  const scroller = useRef<Element | null>(null);
 
   const measure = useCallback(() => {
     const el = table.current;
@@ -77,20 +79,23 @@ export function LongRows<T>({ items, rowKey, words, row, headRows = 1, keepEnds 
     const rows = el.rows;
     const head = el.tHead?.rows.length ?? 0;
     if (rows.length <= head || rows[rows.length - 1].getBoundingClientRect().bottom - rows[head].getBoundingClientRect().top === 0) return;
-    const span = spanInWindow(rows, rowMargin);
+    if (!scroller.current?.isConnected) scroller.current = scrollerOf(el);
+    const span = spanInWindow(rows, rowMargin, viewThrough(scroller.current));
     const from = Math.max(0, span.from - head);
     const to = Math.max(0, span.to - head);
-    // A drawn row's height is its stub's once it leaves the window.
-    const { items, rowKey } = latest.current;
-    const drawn = keepDrawnHeights(rows, from + head, Math.min(to, items.length) + head, (i) => rowKey(items[i - head]), heights.current);
+    // A drawn row's height is its stub's once it leaves the window: those drawn now and those about to be.
+    const { items, rowKey, span: was } = latest.current;
+    const drawn = keepDrawnHeights(rows, Math.min(from, was.from) + head, Math.min(Math.max(to, was.to), items.length) + head, (i) => rowKey(items[i - head]), heights.current);
     if (drawn.length) setRowHeight((h) => h ?? drawn.sort((a, b) => a - b)[drawn.length >> 1]);
     setSpan((s) => (s.from === from && s.to === to ? s : { from, to }));
   }, []);
 
   useWindowFollow(table, measure);
   useRowForms(table, items.length > 0);
-  // Before the first paint, and whenever rows come or go, the window is taken from where they are.
-  useLayoutEffect(measure, [measure, items.length]);
+  // Before the first paint, and whenever rows come or go, the window is taken from where they are;
+  // and again once the rows just drawn are laid out, as a row taller than its stub pushes the rows
+  // after it down, out of the window.
+  useLayoutEffect(measure, [measure, items.length, span]);
 
   const onFocus = (e: FocusEvent<HTMLTableSectionElement>) => {
     const i = table.current ? rowOf(table.current, e.target, headRows) : -1;
