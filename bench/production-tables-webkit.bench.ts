@@ -36,10 +36,13 @@ interface Field {
 }
 
 const rounds = Number(process.env.FRAMEWICK_BENCH_RUNS ?? 5);
+// FRAMEWICK_BENCH_TABLES="receipt vendor" times only the tables named (every one by default).
+const named = process.env.FRAMEWICK_BENCH_TABLES?.split(",");
+const timedTables = named ? typedTables.filter((t) => named.includes(t.table)) : typedTables;
 
 const fieldsOf = (count: number): Field[] => [
   { name: `${count}: floor, a lone field`, open: floorField.ready, ...floorField },
-  ...typedTables.flatMap((t: TypedTable) =>
+  ...timedTables.flatMap((t: TypedTable) =>
     typedRows(t, count).map(([where, n]) => ({
       name: `${count}: ${t.table}, ${where} row`,
       place: t.place,

@@ -127,7 +127,7 @@ const LineRow = memo(function LineRow({
         </select>
       </td>
       <td>
-        <input aria-label="What it's for" placeholder="What it's for" value={l.description} onChange={(e) => set(l.id, (x) => ({ ...x, description: e.target.value.slice(0, 200) }))} />
+        <input aria-label="What it's for" placeholder="What it's for" maxLength={200} value={l.description} onChange={(e) => set(l.id, (x) => ({ ...x, description: e.target.value.slice(0, 200) }))} />
       </td>
       <td>
         <NumberCell label="Qty" value={l.quantity} onChange={(n) => set(l.id, (x) => ({ ...x, quantity: n ?? 0 }))} />

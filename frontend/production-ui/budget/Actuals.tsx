@@ -125,13 +125,13 @@ const ExpenseRow = memo(function ExpenseRow({ item: e, rowIndex, lines, set, rem
         />
       </td>
       <td>
-        <input aria-label="No." value={e.number ?? ""} onChange={(ev) => set(e.id, (x) => (ev.target.value ? { ...x, number: ev.target.value.slice(0, 40) } : without(x, "number")))} />
+        <input aria-label="No." maxLength={40} value={e.number ?? ""} onChange={(ev) => set(e.id, (x) => (ev.target.value ? { ...x, number: ev.target.value.slice(0, 40) } : without(x, "number")))} />
       </td>
       <td>
-        <input aria-label="Vendor" value={e.vendor} onChange={(ev) => set(e.id, (x) => ({ ...x, vendor: ev.target.value.slice(0, 200) }))} />
+        <input aria-label="Vendor" maxLength={200} value={e.vendor} onChange={(ev) => set(e.id, (x) => ({ ...x, vendor: ev.target.value.slice(0, 200) }))} />
       </td>
       <td>
-        <input aria-label="What" value={e.description} onChange={(ev) => set(e.id, (x) => ({ ...x, description: ev.target.value.slice(0, 500) }))} />
+        <input aria-label="What" maxLength={500} value={e.description} onChange={(ev) => set(e.id, (x) => ({ ...x, description: ev.target.value.slice(0, 500) }))} />
       </td>
       <td>
         <select aria-label="Account" value={e.account} onChange={(ev) => set(e.id, (x) => ({ ...without(x, "lineId"), account: ev.target.value }))}>

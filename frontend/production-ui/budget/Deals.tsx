@@ -129,6 +129,7 @@ export function Deals(props: BudgetTabProps) {
                     <input
                       aria-label="Terms"
                       placeholder="Overtime, credit, meals…"
+                      maxLength={2000}
                       value={d.notes ?? ""}
                       onChange={(e) => (e.target.value ? set({ notes: e.target.value.slice(0, 2000) }) : set({}, "notes"))}
                     />
