@@ -30,7 +30,7 @@ export function CaptionsTab({ doc, projectTitle }: { doc: ScriptDocument; projec
       <div className="caption-options">
         <label>
           First caption at
-          <input className="timecode" placeholder="00:00:00" aria-invalid={!start.valid || undefined} value={startText} onChange={(e) => setStartText(e.target.value.slice(0, 16))} />
+          <input className="timecode" placeholder="00:00:00" maxLength={16} aria-invalid={!start.valid || undefined} value={startText} onChange={(e) => setStartText(e.target.value.slice(0, 16))} />
         </label>
         <label>
           Line length
