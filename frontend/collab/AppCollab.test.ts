@@ -9,7 +9,7 @@ import { emptyBudget, type Budget } from "../production/budget";
 import { emptyPrevis } from "../production/previs";
 import { emptyProduction, type CallSheet } from "../production/production";
 import { readBudgetDoc, writeBudgetDoc } from "../sync/budgetDoc";
-import { readProductionDoc } from "../sync/productionDoc";
+import { readProductionDoc, writeProductionDoc } from "../sync/productionDoc";
 import { Replica } from "../sync/replica";
 import { memorySecrets } from "../sync/secrets";
 import { appSyncHooks, type AppCollabOptions } from "./AppCollab";
@@ -96,6 +96,24 @@ describe("the remote road", () => {
     // This Mac's next write keeps them removed.
     engine.pushBudget(now);
     expect(readBudgetDoc(shared)).not.toHaveProperty("bondPct");
+  });
+
+  it("takes a peer's new contact into the production and keeps every part of it the shared record does not carry", async () => {
+    const { parts, engine } = app(emptyBudget());
+    const elements = [{ id: "el1", category: "props", name: "Lantern" }];
+    parts.current = { ...parts.current, production: { ...parts.current.production, elements } };
+    await engine.ensureDocs();
+    engine.pushProduction(() => parts.current.production);
+    const shared = engine.replica.docs.get("production")!;
+    const peer = new Y.Doc();
+    Y.applyUpdate(peer, Y.encodeStateAsUpdate(shared));
+    writeProductionDoc(peer, { contacts: [{ id: "k1", name: "Ida", role: "Gaffer" }] }, "phone");
+    Y.applyUpdate(shared, Y.encodeStateAsUpdate(peer, Y.encodeStateVector(shared)), "phone");
+
+    const now = parts.current.production;
+    expect(now.contacts.map((c) => c.name)).toEqual(["Ida"]);
+    expect(now.elements).toEqual(elements);
+    expect(now.callSheets.map((c) => c.id)).toEqual(["cs1"]);
   });
 
   it("hands the engine each call sheet with its day's scenes, which a crew phone reads without the script", async () => {
