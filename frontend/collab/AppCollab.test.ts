@@ -99,11 +99,11 @@ describe("the remote road", () => {
   });
 
   it("takes a peer's new contact into the production and keeps every part of it the shared record does not carry", async () => {
-    const { parts, engine } = app(emptyBudget());
+    const { parts, hooks, engine } = app(emptyBudget());
     const elements = [{ id: "el1", category: "props", name: "Lantern" }];
     parts.current = { ...parts.current, production: { ...parts.current.production, elements } };
     await engine.ensureDocs();
-    engine.pushProduction(() => parts.current.production);
+    engine.pushProduction(() => hooks.synced(parts.current.production, parts.current.previs));
     const shared = engine.replica.docs.get("production")!;
     const peer = new Y.Doc();
     Y.applyUpdate(peer, Y.encodeStateAsUpdate(shared));
